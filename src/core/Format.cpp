@@ -1,0 +1,396 @@
+#include "Format.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+
+#include "EvekException.h"
+
+namespace vek {
+
+namespace {
+char g_separator = '.';
+
+void appendPadded(std::string& out, std::string_view body, int width, bool left, bool zero) {
+    int pad = width - static_cast<int>(body.size());
+    if (pad <= 0) {
+        out.append(body);
+        return;
+    }
+    if (left) {
+        out.append(body);
+        out.append(static_cast<std::size_t>(pad), ' ');
+    } else if (zero && !body.empty() && (body[0] == '-' || body[0] == '+')) {
+        out.push_back(body[0]);
+        out.append(static_cast<std::size_t>(pad), '0');
+        out.append(body.substr(1));
+    } else {
+        out.append(static_cast<std::size_t>(pad), zero ? '0' : ' ');
+        out.append(body);
+    }
+}
+
+void replaceSeparator(std::string& s, std::size_t from, char separator) {
+    if (separator == '.') return;
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (s[i] == '.') s[i] = separator;
+}
+
+bool appendNonFinite(std::string& out, double v) {
+    if (std::isnan(v)) {
+        out += "NAN";
+        return true;
+    }
+    if (std::isinf(v)) {
+        out += v < 0 ? "-INF" : "INF";
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+char DecimalSeparator() { return g_separator; }
+void SetDecimalSeparator(char c) { g_separator = c; }
+
+char LocaleDecimalSeparator() {
+    // Read the user's numeric convention without installing it.
+    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    for (const char* var : names) {
+        const char* value = std::getenv(var);
+        if (!value || !*value) continue;
+        try {
+            std::locale loc(value);
+            return std::use_facet<std::numpunct<char>>(loc).decimal_point();
+        } catch (...) {
+            return '.';
+        }
+    }
+    return '.';
+}
+
+long long FormatArg::asInt() const {
+    if (auto p = std::get_if<long long>(&value_)) return *p;
+    if (auto d = std::get_if<double>(&value_)) return static_cast<long long>(*d);
+    return 0;
+}
+
+double FormatArg::asReal() const {
+    if (auto d = std::get_if<double>(&value_)) return *d;
+    if (auto p = std::get_if<long long>(&value_)) return static_cast<double>(*p);
+    return 0.0;
+}
+
+std::string_view FormatArg::asText() const {
+    if (auto s = std::get_if<std::string_view>(&value_)) return *s;
+    return {};
+}
+
+void AppendFixed(std::string& out, double v, int decimals, char separator) {
+    if (appendNonFinite(out, v)) return;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 300) decimals = 300;
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) {
+        out += "?";
+        return;
+    }
+    std::size_t from = out.size();
+    out.append(buf, res.ptr);
+    replaceSeparator(out, from, separator);
+}
+
+void AppendExp(std::string& out, double v, int precision, char separator) {
+    if (appendNonFinite(out, v)) return;
+    if (precision < 1) precision = 1;
+    if (precision > 40) precision = 40;
+    char buf[96];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
+    if (res.ec != std::errc()) {
+        out += "?";
+        return;
+    }
+    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+    std::size_t e = s.find('e');
+    std::string_view mantissa = s.substr(0, e);
+    char sign = s[e + 1];
+    std::string_view digits = s.substr(e + 2);
+    std::size_t from = out.size();
+    out.append(mantissa);
+    replaceSeparator(out, from, separator);
+    out.push_back('E');
+    out.push_back(sign);
+    for (std::size_t k = digits.size(); k < 3; ++k) out.push_back('0');
+    out.append(digits);
+}
+
+void AppendGeneral(std::string& out, double v, int significant, char separator) {
+    if (appendNonFinite(out, v)) return;
+    if (significant < 1) significant = 15;
+    if (significant > 17) significant = 17;
+    if (v == 0.0) {
+        out.push_back('0');
+        return;
+    }
+    // Decide by the exponent after rounding to the requested digits.
+    char buf[96];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significant - 1);
+    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+    std::size_t e = s.find('e');
+    int exponent = std::atoi(std::string(s.substr(e + 1)).c_str());
+    std::string mantissa(s.substr(0, e));
+    auto trimZeros = [](std::string& t) {
+        if (t.find('.') == std::string::npos) return;
+        while (!t.empty() && t.back() == '0') t.pop_back();
+        if (!t.empty() && t.back() == '.') t.pop_back();
+    };
+    std::size_t from = out.size();
+    if (exponent >= -5 && exponent < significant) {
+        int decimals = significant - 1 - exponent;
+        if (decimals < 0) decimals = 0;
+        char fbuf[400];
+        auto fr = std::to_chars(fbuf, fbuf + sizeof fbuf, v, std::chars_format::fixed, decimals);
+        std::string t(fbuf, fr.ptr);
+        trimZeros(t);
+        out += t;
+    } else {
+        trimZeros(mantissa);
+        out += mantissa;
+        out.push_back('E');
+        out.push_back(exponent < 0 ? '-' : '+');
+        std::string digits = std::to_string(std::abs(exponent));
+        if (digits.size() < 2) out.push_back('0');
+        out += digits;
+    }
+    replaceSeparator(out, from, separator);
+}
+
+void AppendFixedWidth(std::string& out, double v, int width, int decimals) {
+    std::string body;
+    AppendFixed(body, v, decimals, '.');
+    appendPadded(out, body, width, false, false);
+}
+
+std::string FixedWidth(double v, int width, int decimals) {
+    std::string s;
+    AppendFixedWidth(s, v, width, decimals);
+    return s;
+}
+
+std::string FormatArgs(std::string_view fmt, const FormatArg* args, std::size_t count) {
+    std::string out;
+    out.reserve(fmt.size() + 16 * count);
+    std::size_t next = 0;
+    auto take = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
+    const char sep = g_separator;
+
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        char c = fmt[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i >= fmt.size()) {
+            out.push_back('%');
+            break;
+        }
+        if (fmt[i] == '%') {
+            out.push_back('%');
+            continue;
+        }
+        bool left = false, zero = false, plus = false;
+        for (; i < fmt.size(); ++i) {
+            if (fmt[i] == '-') left = true;
+            else if (fmt[i] == '0') zero = true;
+            else if (fmt[i] == '+') plus = true;
+            else break;
+        }
+        int width = 0;
+        if (i < fmt.size() && fmt[i] == '*') {
+            const FormatArg* a = take();
+            width = a ? static_cast<int>(a->asInt()) : 0;
+            if (width < 0) {
+                left = true;
+                width = -width;
+            }
+            ++i;
+        } else {
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') width = width * 10 + (fmt[i++] - '0');
+        }
+        int precision = -1;
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            precision = 0;
+            if (i < fmt.size() && fmt[i] == '*') {
+                const FormatArg* a = take();
+                precision = a ? static_cast<int>(a->asInt()) : 0;
+                ++i;
+            } else {
+                while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') precision = precision * 10 + (fmt[i++] - '0');
+            }
+        }
+        while (i < fmt.size() && (fmt[i] == 'l' || fmt[i] == 'h' || fmt[i] == 'z')) ++i;
+        if (i >= fmt.size()) break;
+        char conv = fmt[i];
+        if (width > 100000) width = 100000;
+        const FormatArg* a = take();
+        std::string body;
+        switch (conv) {
+            case 'd':
+            case 'i':
+            case 'u': {
+                long long v = a ? a->asInt() : 0;
+                if (plus && v >= 0) body.push_back('+');
+                body += std::to_string(v);
+                appendPadded(out, body, width, left, zero && !left);
+                break;
+            }
+            case 's': {
+                std::string_view s = a ? a->asText() : std::string_view();
+                if (precision >= 0 && static_cast<std::size_t>(precision) < s.size()) s = s.substr(0, precision);
+                appendPadded(out, s, width, left, false);
+                break;
+            }
+            case 'f': {
+                double v = a ? a->asReal() : 0.0;
+                if (plus && v >= 0) body.push_back('+');
+                AppendFixed(body, v, precision < 0 ? 6 : precision, sep);
+                appendPadded(out, body, width, left, zero && !left);
+                break;
+            }
+            case 'e':
+            case 'E': {
+                double v = a ? a->asReal() : 0.0;
+                if (plus && v >= 0) body.push_back('+');
+                AppendExp(body, v, precision < 0 ? 15 : precision, sep);
+                appendPadded(out, body, width, left, zero && !left);
+                break;
+            }
+            case 'g':
+            case 'G': {
+                double v = a ? a->asReal() : 0.0;
+                if (plus && v >= 0) body.push_back('+');
+                AppendGeneral(body, v, precision < 0 ? 15 : precision, sep);
+                appendPadded(out, body, width, left, zero && !left);
+                break;
+            }
+            default:
+                out.push_back('%');
+                out.push_back(conv);
+                break;
+        }
+    }
+    return out;
+}
+
+bool TryParseReal(std::string_view text, double& value, char separator) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    if (b == e) return false;
+    char buf[128];
+    std::size_t n = 0;
+    std::size_t i = b;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (negative) buf[n++] = '-';
+    bool digits = false;
+    for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (n >= sizeof buf - 8) return false;
+        buf[n++] = text[i];
+        digits = true;
+    }
+    if (i < e && text[i] == separator) {
+        buf[n++] = '.';
+        ++i;
+        for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (n >= sizeof buf - 8) return false;
+            buf[n++] = text[i];
+            digits = true;
+        }
+    }
+    if (!digits) return false;
+    if (i < e && (text[i] == 'e' || text[i] == 'E')) {
+        buf[n++] = 'e';
+        ++i;
+        if (i < e && (text[i] == '+' || text[i] == '-')) buf[n++] = text[i++];
+        bool expDigits = false;
+        for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (n >= sizeof buf - 2) return false;
+            buf[n++] = text[i];
+            expDigits = true;
+        }
+        if (!expDigits) return false;
+    }
+    if (i != e) return false;
+    double v = 0.0;
+    auto res = std::from_chars(buf, buf + n, v);
+    if (res.ptr != buf + n) return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Underflow reads as zero; overflow is not a number we can hold.
+        bool expNegative = false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (buf[k] == 'e') expNegative = k + 1 < n && buf[k + 1] == '-';
+        if (!expNegative) return false;
+        v = negative ? -0.0 : 0.0;
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool TryParseReal(std::string_view text, double& value) { return TryParseReal(text, value, g_separator); }
+
+std::string FloatConversionMessage(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid floating point value";
+}
+
+std::string IntConversionMessage(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+double ParseReal(std::string_view text) {
+    double v;
+    if (!TryParseReal(text, v)) throw EConvertError(FloatConversionMessage(text));
+    return v;
+}
+
+bool TryParseInt(std::string_view text, long long& value) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    if (b == e) return false;
+    std::size_t i = b;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == e) return false;
+    long long v = 0;
+    for (; i < e; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > 2147483648LL) return false;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647LL || v < -2147483648LL) return false;
+    value = v;
+    return true;
+}
+
+int ParseInt(std::string_view text) {
+    long long v;
+    if (!TryParseInt(text, v)) throw EConvertError(IntConversionMessage(text));
+    return static_cast<int>(v);
+}
+
+}  // namespace vek

@@ -1,0 +1,284 @@
+#include "Matrix.h"
+
+#include <algorithm>
+
+#include "EvekException.h"
+#include "FileWriter.h"
+#include "Format.h"
+#include "TextUtil.h"
+
+namespace vek {
+
+namespace {
+
+std::size_t packedIndex(int i, int j) {
+    if (i < j) std::swap(i, j);
+    return static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 - 1;
+}
+
+std::size_t fullSize(int r, int c) {
+    if (r < 0 || c < 0) throw ERangeError("Range check error: negative matrix size");
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(c);
+}
+
+std::size_t halfSize(int r) {
+    if (r < 0) throw ERangeError("Range check error: negative matrix size");
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(r + 1) / 2;
+}
+
+const char* typeCode(Tkind k) {
+    switch (k) {
+        case Tkind::dSymmetric:
+        case Tkind::HalfdSymmetric: return "2 ";
+        case Tkind::sSymmetric:
+        case Tkind::HalfsSymmetric: return "3 ";
+        default: return "1 ";
+    }
+}
+
+std::string withoutBlanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+}  // namespace
+
+Tmatrix::Tmatrix(const std::string& comment, Tkind kind, int nRows, int nCols)
+    : Fcomment(comment), Fkind(kind), FnRows(nRows), FnCols(nCols) {
+    if (IsPacked(kind)) {
+        FSymMatrix.assign(halfSize(nRows), 0.0);
+        Fnn = static_cast<int>(FSymMatrix.size());
+        if (nCols < 0) throw ERangeError("Range check error: negative matrix size");
+    } else {
+        Fmatrix.assign(fullSize(nRows, nCols), 0.0);
+    }
+}
+
+Tmatrix::Tmatrix(const Tmatrix& other)
+    : Fcomment(other.Fcomment),
+      Fkind(other.Fkind),
+      Fmatrix(other.Fmatrix),
+      FSymMatrix(other.FSymMatrix),
+      FnRows(other.FnRows),
+      FnCols(other.FnCols),
+      Fnn(other.Fnn),
+      Fnc(other.Fnc),
+      Fmissing(other.Fmissing),
+      FRowLabs(other.FRowLabs ? std::make_unique<TLabels>(*other.FRowLabs) : nullptr),
+      FColLabs(other.FColLabs ? std::make_unique<TLabels>(*other.FColLabs) : nullptr) {}
+
+Tmatrix& Tmatrix::operator=(const Tmatrix& other) {
+    if (this != &other) {
+        Tmatrix copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+double& Tmatrix::cell(int i, int j) {
+    if (IsPacked(Fkind)) return FSymMatrix[packedIndex(i, j)];
+    return Fmatrix[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(FnCols) + static_cast<std::size_t>(j - 1)];
+}
+
+double Tmatrix::cell(int i, int j) const { return const_cast<Tmatrix*>(this)->cell(i, j); }
+
+double Tmatrix::Getij(int i, int j) const {
+    if (i < 1 || i > FnRows || j < 1 || j > FnCols || (IsPacked(Fkind) && (i > FnRows || j > FnRows)))
+        throw EvekException("subscript out of bounds in\nTMatrix.Getij: " + Format("%d %d. comment = %s", i, j, Fcomment));
+    return cell(i, j);
+}
+
+void Tmatrix::Putij(int i, int j, double x) {
+    if (i < 1 || i > FnRows || j < 1 || j > FnCols || (IsPacked(Fkind) && (i > FnRows || j > FnRows)))
+        throw EvekException("subscript out of bounds in\nTMatrix.Putij: " + Format("%d %d. comment = %s", i, j, Fcomment));
+    cell(i, j) = x;
+}
+
+double Tmatrix::geti(int i) const {
+    if (Fkind != Tkind::Rectangular) throw EvekException("Wrong matrix type in geti");
+    if (i < 1 || i > FnRows || FnCols < 1)
+        throw EvekException("subscript out of bounds in\nTMatrix.Geti: " + std::to_string(i));
+    return cell(i, 1);
+}
+
+void Tmatrix::Puti(int i, double x) {
+    if (Fkind != Tkind::Rectangular) throw EvekException("Wrong matrix type in puti");
+    if (i < 1 || i > FnRows || FnCols < 1)
+        throw EvekException("subscript out of bounds in\nTMatrix.Puti: " + std::to_string(i));
+    cell(i, 1) = x;
+}
+
+void Tmatrix::CopyTo(std::unique_ptr<Tmatrix>& dest) const {
+    if (!dest) dest = std::make_unique<Tmatrix>(Fcomment, Fkind, FnRows, FnCols);
+    CopyTo(*dest);
+}
+
+void Tmatrix::CopyTo(Tmatrix& dest) const {
+    if (!IsPacked(Fkind)) {
+        if (IsPacked(dest.Fkind) || dest.FnRows < FnRows || dest.FnCols < FnCols) {
+            // Report the first cell the destination cannot hold.
+            dest.Putij(std::min(FnRows, std::max(dest.FnRows + 1, 1)), FnCols, 0.0);
+            dest.Putij(FnRows, FnCols, 0.0);
+        }
+        for (int i = 0; i < FnRows; ++i)
+            std::copy_n(&Fmatrix[static_cast<std::size_t>(i) * FnCols], FnCols,
+                        &dest.Fmatrix[static_cast<std::size_t>(i) * dest.FnCols]);
+        if (FRowLabs) dest.FRowLabs = std::make_unique<TLabels>(*FRowLabs);
+        if (FColLabs) dest.FColLabs = std::make_unique<TLabels>(*FColLabs);
+        return;
+    }
+    if (dest.Fkind == Tkind::Rectangular) {
+        for (int i = 1; i <= dest.FnRows; ++i)
+            for (int j = 1; j <= dest.FnCols; ++j) dest.Putij(i, j, Getij(i, j));
+    } else if (IsPacked(dest.Fkind)) {
+        if (dest.Fnn < Fnn) dest.Putij(FnRows, FnRows, 0.0);
+        std::copy(FSymMatrix.begin(), FSymMatrix.end(), dest.FSymMatrix.begin());
+    }
+    // A full symmetric destination receives nothing from packed storage.
+}
+
+void Tmatrix::TransposeTo(Tmatrix& dest) const {
+    if (dest.FnRows < FnCols || dest.FnCols < FnRows) dest.Putij(FnCols, FnRows, 0.0);
+    for (int i = 1; i <= FnRows; ++i)
+        for (int j = 1; j <= FnCols; ++j) dest.cell(j, i) = cell(i, j);
+}
+
+void Tmatrix::Sum(const Tmatrix& a) {
+    if (IsPacked(Fkind) != IsPacked(a.Fkind) || a.FnRows != FnRows || (!IsPacked(Fkind) && a.FnCols != FnCols))
+        throw EvekException("Matrix operation (Sum) not defined");
+    std::vector<double>& mine = IsPacked(Fkind) ? FSymMatrix : Fmatrix;
+    const std::vector<double>& theirs = IsPacked(Fkind) ? a.FSymMatrix : a.Fmatrix;
+    for (std::size_t k = 0; k < mine.size(); ++k) mine[k] += theirs[k];
+}
+
+void Tmatrix::ScalarMult(double x) {
+    for (double& v : Fmatrix) v *= x;
+    for (double& v : FSymMatrix) v *= x;
+}
+
+void Tmatrix::fill(double) {
+    std::fill(Fmatrix.begin(), Fmatrix.end(), 0.0);
+    std::fill(FSymMatrix.begin(), FSymMatrix.end(), 0.0);
+    Fnc = false;
+}
+
+void Tmatrix::print(const AddProc& add, int width, int decimal) const {
+    if (!add) return;
+    width = std::max(width, 3);
+    const int pitch = width + 1;
+    const int perBlock = std::max(75 / pitch, 2);
+    const bool symmetric = Fkind != Tkind::Rectangular;
+    const int shown = symmetric ? FnRows : FnCols;
+    add("");
+    add(Fcomment);
+    add("");
+    for (int c = 1; c <= shown; c += perBlock) {
+        const int e = std::min(c + perBlock - 1, shown);
+        std::string line = Format("%*s |", width, " ");
+        for (int col = c; col <= e; ++col) {
+            if (FColLabs)
+                line += Format("%*s ", width, col <= static_cast<int>(FColLabs->size()) ? (*FColLabs)[col - 1] : "");
+            else
+                line += Format("%*d ", width, col);
+        }
+        add(line);
+        add(Format("%*s |", width, " ") + std::string(static_cast<std::size_t>(pitch * (e - c + 1)), '-'));
+        for (int r = symmetric ? c : 1; r <= FnRows; ++r) {
+            if (FRowLabs)
+                line = Format("%*s |", width, r <= static_cast<int>(FRowLabs->size()) ? (*FRowLabs)[r - 1] : "");
+            else
+                line = Format("%*d |", width, r);
+            const int last = symmetric ? std::min(r, e) : e;
+            for (int col = c; col <= last; ++col) line += Format("%*.*f ", width, decimal, cell(r, col));
+            add(line);
+        }
+        add(" ");
+    }
+}
+
+void Tmatrix::save(const std::string& fileName) const {
+    const std::string ext = UpperExtension(fileName);
+    // Refuse before touching the file, so that a wrong name loses nothing.
+    if (ext != ".DXM" && ext != ".M" && ext != ".CSV") throw EvekException("Invalid file type: " + ext);
+    BusyCursorScope busy;
+    const char sep = DecimalSeparator();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(FnRows) * static_cast<std::size_t>(FnCols) * 22 + 256);
+    if (ext == ".DXM") {
+        out += "\" " + Fcomment + "\n";
+        out += typeCode(Fkind);
+        out += std::to_string(FnRows);
+        if (FRowLabs) out += "L";
+        out += " " + std::to_string(FnCols);
+        if (FColLabs) out += "L";
+        out += Fnc ? " 1 " + Format("%e", Fmissing) : std::string(" 0");
+        out += "\n";
+        auto labelLine = [&](const TLabels& labels, int count, const char* fallback) {
+            for (int k = 1; k <= count; ++k) {
+                const std::string label = k <= static_cast<int>(labels.size()) ? labels[k - 1] : std::string();
+                out += label.empty() ? Format(fallback, k) : label + " ";
+            }
+            out += "\n";
+        };
+        if (FRowLabs) labelLine(*FRowLabs, FnRows, "Row_%d ");
+        if (FColLabs) labelLine(*FColLabs, FnCols, "Col_%d ");
+        const bool symmetric = Fkind != Tkind::Rectangular;
+        for (int r = 1; r <= FnRows; ++r) {
+            const int last = symmetric ? std::min(r, FnCols) : FnCols;
+            for (int c = 1; c <= last; ++c) {
+                AppendExp(out, cell(r, c), 15, sep);
+                out.push_back(' ');
+                if (c % 10 == 0 && c != last) out.push_back('\n');
+            }
+            out.push_back('\n');
+        }
+    } else if (ext == ".M") {
+        out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
+        for (int r = 1; r <= FnRows; ++r) {
+            if (r > 1) out.push_back('\n');
+            for (int c = 1; c <= FnCols; ++c) {
+                AppendExp(out, cell(r, c), 15, sep);
+                out.push_back(' ');
+                if (c < FnCols) out.push_back(',');
+            }
+        }
+        out += "];\n";
+    } else {
+        // Rows of values joined by the list separator; a comma would clash
+        // with a comma decimal separator.
+        const char listSep = sep == ',' ? ';' : ',';
+        std::string name = LowerCase(NamePart(fileName));
+        std::replace(name.begin(), name.end(), ' ', '_');
+        out += "' " + name + "\n";
+        for (int r = 1; r <= FnRows; ++r) {
+            for (int c = 1; c <= FnCols; ++c) {
+                if (c > 1) out.push_back(listSep);
+                AppendExp(out, cell(r, c), 15, sep);
+            }
+            out.push_back('\n');
+        }
+        out.push_back('\n');
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+void Tmatrix::saveRev(const std::string& fileName, int width, int decimal) const {
+    std::string out;
+    out += "\" " + Fcomment + "\n";
+    if (Fkind == Tkind::Rectangular && Fnc)
+        out += Format("1 %d %d 1 %e", FnRows, FnCols, Fmissing) + "\n";
+    else
+        out += std::string(typeCode(Fkind)) + std::to_string(FnRows) + " " + std::to_string(FnCols) + " 0\n";
+    const bool symmetric = Fkind != Tkind::Rectangular;
+    for (int r = 1; r <= FnRows; ++r) {
+        const int last = symmetric ? std::min(r, FnCols) : FnCols;
+        for (int k = 1; k <= last; ++k) {
+            out += Format("%*.*f ", width, decimal, cell(r, FnCols - k + 1));
+            if (k % 10 == 0 && k != last) out.push_back('\n');
+        }
+        out.push_back('\n');
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+}  // namespace vek

@@ -1,0 +1,43 @@
+#pragma once
+// Line-oriented reader over a whole file held in memory: the readers of the
+// landmark and matrix formats work through it, so reading is one pass over
+// contiguous text. A UTF-8 byte-order mark is dropped; lines end at LF with
+// an optional CR before it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vek {
+
+class TextReader {
+public:
+    // Reads the whole file; raises EInOutError when it cannot be read.
+    static TextReader FromFile(const std::string& fileName);
+    static TextReader FromText(std::string text);
+
+    bool Eof() const { return pos_ >= text_.size(); }
+    // At the end of a line (or of the input).
+    bool Eoln() const;
+    // Next whole line without its line end; empty at the end of the input.
+    std::string_view ReadLine();
+    // Skips blanks, tabs and line breaks; true when the input is then used up.
+    bool SeekEof();
+    // Skips blanks and tabs on the current line; true when at its end.
+    bool SeekEoln();
+    // Next field delimited by blanks, tabs or line ends, skipping line breaks
+    // before it; empty at the end of the input.
+    std::string_view ReadField();
+    // Next character, or '\0' at the end of the input.
+    char ReadChar();
+    // Moves to the start of the next line.
+    void SkipLine();
+    std::size_t Position() const { return pos_; }
+    const std::string& Text() const { return text_; }
+
+private:
+    explicit TextReader(std::string text);
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace vek
