@@ -1,0 +1,163 @@
+// Linear algebra of vek_linalg against the same work done by Eigen on one
+// thread, at the sizes of L matrices (n+3) and sliding matrices (2n).
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+#include <memory>
+#include <random>
+
+#include "linalg/LU.h"
+#include "linalg/Products.h"
+#include "linalg/SymmetricEigen.h"
+
+namespace {
+
+using vek::Tkind;
+using vek::Tmatrix;
+
+Eigen::MatrixXd RandomEigen(int n, unsigned seed, bool symmetric) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Eigen::MatrixXd m(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) m(i, j) = u(gen);
+    if (symmetric) m = (m + m.transpose()).eval();
+    return m;
+}
+
+Tmatrix ToVek(const Eigen::MatrixXd& m) {
+    Tmatrix t("bench", Tkind::Rectangular, static_cast<int>(m.rows()), static_cast<int>(m.cols()));
+    for (int i = 0; i < m.rows(); ++i)
+        for (int j = 0; j < m.cols(); ++j) t.data()[i * m.cols() + j] = m(i, j);
+    return t;
+}
+
+// Large sizes run few times: one eigen-decomposition at n = 2000 takes seconds.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    b->Arg(100)->Arg(500);
+}
+void SizesBig(benchmark::internal::Benchmark* b, int iterations) {
+    b->Unit(benchmark::kMillisecond);
+    b->Iterations(iterations);
+    b->Arg(1000)->Arg(2000);
+}
+
+enum class Prod { AB, AtB, ABt };
+
+template <Prod P>
+void BM_Vek_Product(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Tmatrix a = ToVek(RandomEigen(n, 1, false)), b = ToVek(RandomEigen(n, 2, false));
+    std::unique_ptr<Tmatrix> c;
+    for (auto _ : state) {
+        if (P == Prod::AB) vek::MultAB(a, b, c);
+        if (P == Prod::AtB) vek::MultAtB(a, b, c);
+        if (P == Prod::ABt) vek::MultABt(a, b, c);
+        benchmark::DoNotOptimize(c->data());
+    }
+}
+
+template <Prod P>
+void BM_Eigen_Product(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Eigen::MatrixXd a = RandomEigen(n, 1, false), b = RandomEigen(n, 2, false);
+    Eigen::MatrixXd c(n, n);
+    for (auto _ : state) {
+        if (P == Prod::AB) c.noalias() = a * b;
+        if (P == Prod::AtB) c.noalias() = a.transpose() * b;
+        if (P == Prod::ABt) c.noalias() = a * b.transpose();
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+
+void BM_Vek_LuSolve(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Tmatrix a = ToVek(RandomEigen(n, 3, false));
+    Tmatrix work = a;
+    vek::TiVect indx(n);
+    vek::TVect b(n);
+    for (auto _ : state) {
+        a.CopyTo(work);
+        for (int i = 0; i < n; ++i) b.data()[i] = 1.0;
+        vek::ludcmp(work, n, indx);
+        vek::lubksb(work, n, indx, b);
+        benchmark::DoNotOptimize(b.data());
+    }
+}
+
+void BM_Eigen_LuSolve(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Eigen::MatrixXd a = RandomEigen(n, 3, false);
+    const Eigen::VectorXd ones = Eigen::VectorXd::Ones(n);
+    Eigen::VectorXd x(n);
+    for (auto _ : state) {
+        Eigen::PartialPivLU<Eigen::MatrixXd> lu(a);
+        x = lu.solve(ones);
+        benchmark::DoNotOptimize(x.data());
+    }
+}
+
+void BM_Vek_Invert(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Tmatrix a = ToVek(RandomEigen(n, 4, false));
+    std::unique_ptr<Tmatrix> inv;
+    for (auto _ : state) {
+        vek::InvertMatrix(a, inv);
+        benchmark::DoNotOptimize(inv->data());
+    }
+}
+
+void BM_Eigen_Invert(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Eigen::MatrixXd a = RandomEigen(n, 4, false);
+    Eigen::MatrixXd inv(n, n);
+    for (auto _ : state) {
+        inv = a.inverse();
+        benchmark::DoNotOptimize(inv.data());
+    }
+}
+
+void BM_Vek_EigenDecompose(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Tmatrix s = ToVek(RandomEigen(n, 5, true));
+    Tmatrix e("E", Tkind::Rectangular, n, n);
+    vek::TVect lambda(n);
+    for (auto _ : state) {
+        vek::EigenDecompose(n, s, e, lambda);
+        benchmark::DoNotOptimize(e.data());
+    }
+}
+
+void BM_Eigen_EigenDecompose(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Eigen::MatrixXd s = RandomEigen(n, 5, true);
+    for (auto _ : state) {
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(s);
+        benchmark::DoNotOptimize(es.eigenvectors().data());
+    }
+}
+
+#define VEK_PAIR(name, vekFn, eigenFn, bigIterations)                                          \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply(Sizes);                                         \
+    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply(Sizes);                                     \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply([](auto* b) { SizesBig(b, bigIterations); });   \
+    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply([](auto* b) { SizesBig(b, bigIterations); })
+
+VEK_PAIR("MultAB", BM_Vek_Product<Prod::AB>, BM_Eigen_Product<Prod::AB>, 2);
+VEK_PAIR("MultAtB", BM_Vek_Product<Prod::AtB>, BM_Eigen_Product<Prod::AtB>, 2);
+VEK_PAIR("MultABt", BM_Vek_Product<Prod::ABt>, BM_Eigen_Product<Prod::ABt>, 2);
+VEK_PAIR("LuSolve", BM_Vek_LuSolve, BM_Eigen_LuSolve, 2);
+VEK_PAIR("InvertMatrix", BM_Vek_Invert, BM_Eigen_Invert, 2);
+VEK_PAIR("EigenDecompose", BM_Vek_EigenDecompose, BM_Eigen_EigenDecompose, 1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Eigen::setNbThreads(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

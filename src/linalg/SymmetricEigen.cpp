@@ -1,0 +1,331 @@
+#include "SymmetricEigen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "Gemm.h"
+#include "ScalarMath.h"
+#include "Sort.h"
+#include "Storage.h"
+#include "Vec.h"
+#include "core/Hooks.h"
+
+namespace vek {
+
+namespace {
+
+constexpr int kEventInterval = 200;
+constexpr int kReflectorBlock = 48;   // Householder transformations accumulated together
+constexpr int kRotationBatch = 32768; // plane rotations recorded before they are applied
+constexpr int kLanes = 8;             // rows of Z carried through a batch of rotations at once
+
+// row[k] -= f*e[k] + g*u[k] for k < n.
+inline void rank2Row(double* __restrict row, double f, const double* __restrict e, double g,
+                     const double* __restrict u, int n) {
+    const detail::v2d fv = {f, f}, gv = {g, g};
+    int k = 0;
+    for (; k + 2 <= n; k += 2)
+        detail::Store2(row + k, detail::Load2(row + k) - (fv * detail::Load2(e + k) + gv * detail::Load2(u + k)));
+    for (; k < n; ++k) row[k] -= f * e[k] + g * u[k];
+}
+
+// p[k] += s*x[k] for k < n.
+inline void addScaled(double* __restrict p, double s, const double* __restrict x, int n) {
+    const detail::v2d sv = {s, s};
+    int k = 0;
+    for (; k + 2 <= n; k += 2) detail::Store2(p + k, detail::Load2(p + k) + sv * detail::Load2(x + k));
+    for (; k < n; ++k) p[k] += s * x[k];
+}
+
+// Householder reduction of the leading n x n block (row stride lda); only
+// the lower triangle is read. Leaves u_i in row i left of the diagonal,
+// u_i/h_i in column i above it and h_i in d[i].
+void reduce(double* a, int lda, int n, double* d, double* e) {
+    auto row = [a, lda](int i) { return a + static_cast<std::size_t>(i) * lda; };
+    for (int i = n - 1; i >= 1; --i) {
+        const int len = i;  // elements left of the diagonal
+        double* ai = row(i);
+        double h = 0.0;
+        if (len > 1) {
+            double scale = 0.0;
+            for (int k = 0; k < len; ++k) scale += std::fabs(ai[k]);
+            if (scale == 0.0) {
+                e[i] = ai[len - 1];
+            } else {
+                for (int k = 0; k < len; ++k) {
+                    ai[k] /= scale;
+                    h += ai[k] * ai[k];
+                }
+                double f = ai[len - 1];
+                double g = -SignOf(std::sqrt(h), f);
+                e[i] = scale * g;
+                h -= f * g;
+                ai[len - 1] = f - g;
+                // p = A u from the lower triangle, one pass over its rows.
+                std::fill_n(e, len, 0.0);
+                for (int j = 0; j < len; ++j) {
+                    const double* aj = row(j);
+                    row(j)[i] = ai[j] / h;
+                    e[j] += detail::Dot(aj, ai, j + 1);
+                    addScaled(e, ai[j], aj, j);
+                }
+                f = 0.0;
+                for (int j = 0; j < len; ++j) {
+                    e[j] /= h;
+                    f += e[j] * ai[j];
+                }
+                const double hh = f / (h + h);
+                for (int j = 0; j < len; ++j) {
+                    const double fj = ai[j];
+                    e[j] -= hh * fj;
+                    rank2Row(row(j), fj, e, e[j], ai, j + 1);
+                }
+            }
+        } else {
+            e[i] = ai[len - 1];
+        }
+        d[i] = h;
+        if ((n - i) % kEventInterval == 0) ProcessPendingEvents();
+    }
+    d[0] = 0.0;
+    e[0] = 0.0;
+}
+
+// Turns the reflectors left by reduce() into the orthogonal matrix, with
+// d[i] receiving the diagonal. Reflector i maps the leading i x i block Q to
+// Q - w (u^T Q); consecutive reflectors are applied together through
+// matrix products.
+void accumulate(double* a, int lda, int n, double* d) {
+    auto at = [a, lda](int i, int j) -> double& { return a[static_cast<std::size_t>(i) * lda + j]; };
+    std::vector<double> ut, wt, r;
+    std::vector<int> active;
+    for (int b0 = 0; b0 < n; b0 += kReflectorBlock) {
+        const int b1 = std::min(n, b0 + kReflectorBlock);
+        const int m = b1;  // reflectors of this block act on rows 0..b1-2
+        active.clear();
+        for (int i = b0; i < b1; ++i)
+            if (d[i] != 0.0) active.push_back(i);
+        const int k = static_cast<int>(active.size());
+        ut.assign(static_cast<std::size_t>(k) * m, 0.0);
+        wt.assign(static_cast<std::size_t>(k) * m, 0.0);
+        for (int t = 0; t < k; ++t) {
+            const int i = active[t];
+            for (int x = 0; x < i; ++x) {
+                ut[static_cast<std::size_t>(t) * m + x] = at(i, x);
+                wt[static_cast<std::size_t>(t) * m + x] = at(x, i);
+            }
+        }
+        // Rows and columns b0..b1-1 become those of the identity.
+        for (int i = b0; i < b1; ++i) {
+            d[i] = at(i, i);
+            for (int x = 0; x < b1; ++x) at(i, x) = at(x, i) = 0.0;
+            at(i, i) = 1.0;
+        }
+        if (k == 0) continue;
+        // R = U^T Q, then r_t -= (u_t . w_s) r_s for s < t gives the rows that
+        // the sequential application subtracts.
+        r.assign(static_cast<std::size_t>(k) * m, 0.0);
+        detail::Gemm(k, m, m, ut.data(), m, false, a, lda, false, r.data(), m, false);
+        for (int t = 1; t < k; ++t)
+            for (int s = 0; s < t; ++s) {
+                const double nts = detail::Dot(&ut[static_cast<std::size_t>(t) * m], &wt[static_cast<std::size_t>(s) * m], m);
+                detail::SubScaled(&r[static_cast<std::size_t>(t) * m], nts, &r[static_cast<std::size_t>(s) * m], m);
+            }
+        detail::Gemm(m, m, k, wt.data(), m, true, r.data(), m, false, a, lda, true);
+    }
+}
+
+// Plane rotations of the QL sweeps, recorded so that Z is updated a few rows
+// at a time with those rows held in cache, instead of streaming all of Z
+// through memory once per sweep.
+class RotationLog {
+public:
+    RotationLog(double* z, int ldz, int n) : z_(z), ldz_(ldz), n_(n) {}
+
+    void beginSweep(int l, int m) {
+        sweeps_.push_back({l, m, cs_.size()});
+        lo_ = std::min(lo_, l);
+        hi_ = std::max(hi_, m);
+    }
+    void add(double c, double s) {
+        cs_.push_back(c);
+        cs_.push_back(s);
+    }
+    void flushIfFull() {
+        if (cs_.size() >= 2 * static_cast<std::size_t>(kRotationBatch)) flush();
+    }
+    void flush();
+
+private:
+    struct Sweep {
+        int l, m;
+        std::size_t off;
+    };
+    double* z_;
+    int ldz_, n_;
+    std::vector<Sweep> sweeps_;
+    std::vector<double> cs_;
+    std::vector<double> buf_;
+    int lo_ = 1 << 30, hi_ = -1;
+};
+
+void RotationLog::flush() {
+    if (sweeps_.empty()) return;
+    const int width = hi_ - lo_ + 1;
+    buf_.resize(static_cast<std::size_t>(width) * kLanes);
+    using detail::v2d;
+    for (int r0 = 0; r0 < n_; r0 += kLanes) {
+        const int rows = std::min(kLanes, n_ - r0);
+        // Columns lo..hi of rows r0.. into lane-interleaved storage; missing rows are zero.
+        for (int c = 0; c < width; ++c)
+            for (int q = 0; q < kLanes; ++q)
+                buf_[static_cast<std::size_t>(c) * kLanes + q] =
+                    q < rows ? z_[static_cast<std::size_t>(r0 + q) * ldz_ + lo_ + c] : 0.0;
+        double* t = buf_.data();
+        for (const Sweep& sw : sweeps_) {
+            const double* cs = cs_.data() + sw.off;
+            double* tm = t + static_cast<std::size_t>(sw.m - lo_) * kLanes;
+            v2d k0 = detail::Load2(tm), k1 = detail::Load2(tm + 2), k2 = detail::Load2(tm + 4),
+                k3 = detail::Load2(tm + 6);
+            for (int i = sw.m - 1; i >= sw.l; --i, cs += 2) {
+                const v2d c = {cs[0], cs[0]}, s = {cs[1], cs[1]};
+                double* ti = t + static_cast<std::size_t>(i - lo_) * kLanes;
+                const v2d z0 = detail::Load2(ti), z1 = detail::Load2(ti + 2), z2 = detail::Load2(ti + 4),
+                          z3 = detail::Load2(ti + 6);
+                double* tn = ti + kLanes;
+                detail::Store2(tn, s * z0 + c * k0);
+                detail::Store2(tn + 2, s * z1 + c * k1);
+                detail::Store2(tn + 4, s * z2 + c * k2);
+                detail::Store2(tn + 6, s * z3 + c * k3);
+                k0 = c * z0 - s * k0;
+                k1 = c * z1 - s * k1;
+                k2 = c * z2 - s * k2;
+                k3 = c * z3 - s * k3;
+            }
+            double* tl = t + static_cast<std::size_t>(sw.l - lo_) * kLanes;
+            detail::Store2(tl, k0);
+            detail::Store2(tl + 2, k1);
+            detail::Store2(tl + 4, k2);
+            detail::Store2(tl + 6, k3);
+        }
+        for (int c = 0; c < width; ++c)
+            for (int q = 0; q < rows; ++q)
+                z_[static_cast<std::size_t>(r0 + q) * ldz_ + lo_ + c] = buf_[static_cast<std::size_t>(c) * kLanes + q];
+    }
+    sweeps_.clear();
+    cs_.clear();
+    lo_ = 1 << 30;
+    hi_ = -1;
+}
+
+}  // namespace
+
+void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e) {
+    detail::RequireFullStorage(A, "Tridiagonalize");
+    detail::RequireGet(A, n, n);
+    if (n <= 0) return;
+    detail::RequirePut(d, n);
+    detail::RequirePut(e, n);
+    reduce(A.data(), A.nCols(), n, d.data(), e.data());
+    accumulate(A.data(), A.nCols(), n, d.data());
+}
+
+void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z) {
+    if (n < 2) return;
+    detail::RequirePut(d, n);
+    detail::RequirePut(e, n);
+    detail::RequireFullStorage(Z, "TridiagonalQL");
+    detail::RequireGet(Z, n, n);
+    double* dd = d.data();
+    double* ee = e.data();
+    RotationLog log(Z.data(), Z.nCols(), n);
+
+    for (int i = 1; i < n; ++i) ee[i - 1] = ee[i];
+    ee[n - 1] = 0.0;
+    for (int l = 0; l < n; ++l) {
+        int iter = 0;
+        for (;;) {
+            int m = l;
+            for (; m < n - 1; ++m) {
+                const double sum = std::fabs(dd[m]) + std::fabs(dd[m + 1]);
+                if (std::fabs(ee[m]) + sum == sum) break;
+            }
+            if (m == l) break;
+            if (iter == 30) {
+                log.flush();
+                std::cerr << "problem in computation - solution does not converge" << std::endl;
+                return;
+            }
+            ++iter;
+            double g = (dd[l + 1] - dd[l]) / (2.0 * ee[l]);
+            double r = std::sqrt(g * g + 1.0);
+            g = dd[m] - dd[l] + ee[l] / (g + SignOf(r, g));
+            double s = 1.0, c = 1.0, p = 0.0;
+            log.beginSweep(l, m);
+            for (int i = m - 1; i >= l; --i) {
+                const double f = s * ee[i];
+                const double b = c * ee[i];
+                if (std::fabs(f) >= std::fabs(g)) {
+                    c = g / f;
+                    r = std::sqrt(c * c + 1.0);
+                    ee[i + 1] = f * r;
+                    s = 1.0 / r;
+                    c *= s;
+                } else {
+                    s = f / g;
+                    r = std::sqrt(s * s + 1.0);
+                    ee[i + 1] = g * r;
+                    c = 1.0 / r;
+                    s *= c;
+                }
+                g = dd[i + 1] - p;
+                r = (dd[i] - g) * s + 2.0 * c * b;
+                p = s * r;
+                dd[i + 1] = g + p;
+                g = c * r - b;
+                log.add(c, s);
+            }
+            dd[l] -= p;
+            ee[l] = g;
+            ee[m] = 0.0;
+            log.flushIfFull();
+        }
+        if ((l + 1) % kEventInterval == 0) ProcessPendingEvents();
+    }
+    log.flush();
+}
+
+void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
+    detail::RequireGet(S, n, n);
+    if (n <= 0) return;
+    detail::RequirePut(lambda, n);
+    detail::RequirePut(E, n, n);
+    Tmatrix work("Bending energy matrix", Tkind::dSymmetric, n, n);
+    {
+        const detail::FullRead s(S);
+        for (int i = 0; i < n; ++i)
+            std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
+    }
+    TVect e(n);
+    Tridiagonalize(work, n, lambda, e);
+    TridiagonalQL(lambda, e, n, work);
+    TiVect index(n);
+    for (int i = 0; i < n; ++i) index.data()[i] = i + 1;
+    SortDescending(lambda, index, n);
+    const std::int32_t* ix = index.data();
+    const double* w = work.data();
+    if (IsPacked(E.kind())) {
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < n; ++j) E.Putij(k + 1, j + 1, w[static_cast<std::size_t>(k) * n + ix[j] - 1]);
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        const double* src = w + static_cast<std::size_t>(k) * n;
+        double* dst = E.data() + static_cast<std::size_t>(k) * E.nCols();
+        for (int j = 0; j < n; ++j) dst[j] = src[ix[j] - 1];
+    }
+}
+
+}  // namespace vek
