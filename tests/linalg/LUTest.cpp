@@ -1,0 +1,276 @@
+#include "linalg/LU.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TestUtil.h"
+#include "core/EvekException.h"
+
+namespace vek {
+namespace {
+
+using test::FromEigen;
+using test::FromRows;
+using test::RandomMatrix;
+using test::ToEigen;
+
+const char* const kSingular = "LUDCMP: Problem in calculation - matrix is singular";
+
+std::vector<int> Pivots(const TiVect& indx) {
+    std::vector<int> p;
+    for (int i = 1; i <= indx.n(); ++i) p.push_back(indx.geti(i));
+    return p;
+}
+
+// P*A rebuilt from the factors: the recorded exchanges applied in order.
+Eigen::MatrixXd PermutedRows(Eigen::MatrixXd a, const TiVect& indx) {
+    for (int j = 1; j <= indx.n(); ++j) a.row(j - 1).swap(a.row(indx.geti(j) - 1));
+    return a;
+}
+
+Eigen::MatrixXd LowerTimesUpper(const Tmatrix& lu, int n) {
+    const Eigen::MatrixXd f = ToEigen(lu, n, n);
+    Eigen::MatrixXd l = f.triangularView<Eigen::StrictlyLower>();
+    l.diagonal().setOnes();
+    const Eigen::MatrixXd u = f.triangularView<Eigen::Upper>();
+    return l * u;
+}
+
+TEST(Ludcmp, PivotRuleOnSmallMatrices) {
+    const struct {
+        const char* what;
+        Tmatrix a;
+        std::vector<int> pivots;
+        std::vector<double> factors;  // row by row
+    } cases[] = {
+        // Equal scaled magnitudes keep the upper row; the second column then
+        // has the single candidate 0, which becomes 1e-20.
+        {"tie", FromRows({{1, 2}, {2, 4}}), {1, 2}, {1, 2, 2, 1e-20}},
+        // Scaled, not absolute, magnitudes decide: 2/1000 < 1/1.
+        {"implicit", FromRows({{2, 1000}, {1, 1}}), {2, 2}, {1, 1, 2, 998}},
+        // A zero candidate column keeps row j with a 1e-20 pivot.
+        {"zero column", FromRows({{0, 1}, {0, 2}}), {1, 2}, {1e-20, 1, 0, 2}},
+        {"one by one", FromRows({{4}}), {1}, {4}},
+    };
+    for (const auto& c : cases) {
+        Tmatrix a = c.a;
+        TiVect indx(a.nRows());
+        ludcmp(a, a.nRows(), indx);
+        EXPECT_EQ(Pivots(indx), c.pivots) << c.what;
+        std::vector<double> f;
+        for (int i = 1; i <= a.nRows(); ++i)
+            for (int j = 1; j <= a.nCols(); ++j) f.push_back(a.Getij(i, j));
+        EXPECT_EQ(f, c.factors) << c.what;
+    }
+}
+
+TEST(Ludcmp, ZeroRowIsSingular) {
+    const Tmatrix cases[] = {FromRows({{0}}), FromRows({{1, 2}, {0, 0}}), FromRows({{0, 0, 0}, {1, 2, 3}, {4, 5, 7}})};
+    for (const Tmatrix& m : cases) {
+        Tmatrix a = m;
+        TiVect indx(a.nRows());
+        try {
+            ludcmp(a, a.nRows(), indx);
+            ADD_FAILURE() << "no exception for " << a.nRows();
+        } catch (const EvekException& e) {
+            EXPECT_STREQ(e.what(), kSingular);
+        }
+        std::unique_ptr<Tmatrix> inv;
+        try {
+            InvertMatrix(m, inv);
+            ADD_FAILURE() << "no exception for " << a.nRows();
+        } catch (const EvekException& e) {
+            EXPECT_STREQ(e.what(), kSingular);
+        }
+    }
+}
+
+TEST(Ludcmp, FactorsReproduceTheRowExchangedMatrix) {
+    // Sizes around the 64-column panels of the factorisation.
+    for (int n : {3, 63, 64, 65, 150, 300}) {
+        const Eigen::MatrixXd a = RandomMatrix(n, n, 100 + n);
+        Tmatrix lu = FromEigen(a);
+        TiVect indx(n);
+        ludcmp(lu, n, indx);
+        for (int j = 1; j <= n; ++j) {
+            EXPECT_GE(indx.geti(j), j);
+            EXPECT_LE(indx.geti(j), n);
+        }
+        const Eigen::MatrixXd pa = PermutedRows(a, indx);
+        EXPECT_LE((LowerTimesUpper(lu, n) - pa).cwiseAbs().maxCoeff(), 1e-12 * n) << n;
+    }
+}
+
+TEST(Ludcmp, PivotsDoNotDependOnRowScaling) {
+    // Implicit pivoting compares rows relative to their largest entry, so
+    // scaling rows by powers of two (exact) changes no pivot, in any panel.
+    const int n = 140;
+    const Eigen::MatrixXd a = RandomMatrix(n, n, 7);
+    Eigen::MatrixXd scaled = a;
+    for (int i = 0; i < n; ++i) scaled.row(i) *= std::ldexp(1.0, (i * 37) % 41 - 20);
+    Tmatrix fa = FromEigen(a), fs = FromEigen(scaled);
+    TiVect ia(n), is(n);
+    ludcmp(fa, n, ia);
+    ludcmp(fs, n, is);
+    EXPECT_EQ(Pivots(ia), Pivots(is));
+    // Plain partial pivoting (largest absolute value) would have chosen differently.
+    Eigen::Index largest = 0;
+    scaled.col(0).cwiseAbs().maxCoeff(&largest);
+    EXPECT_NE(largest + 1, is.geti(1));
+}
+
+TEST(Ludcmp, WorksOnTheLeadingBlockOfALargerMatrix) {
+    const Eigen::MatrixXd big = RandomMatrix(6, 8, 21);
+    Tmatrix a = FromEigen(big);
+    TiVect indx(4);
+    ludcmp(a, 4, indx);
+    EXPECT_LE((LowerTimesUpper(a, 4) - PermutedRows(big.topLeftCorner(4, 4), indx)).cwiseAbs().maxCoeff(), 1e-13);
+    EXPECT_EQ(ToEigen(a).rightCols(4), big.rightCols(4));
+    EXPECT_EQ(ToEigen(a).bottomRows(2), big.bottomRows(2));
+}
+
+TEST(Ludcmp, TooSmallArgumentsRaiseTheSubscriptError) {
+    Tmatrix a = FromRows({{1, 2}, {3, 4}});
+    TiVect indx(2);
+    EXPECT_THROW(ludcmp(a, 3, indx), EvekException);
+    TiVect shortIndx(1);
+    EXPECT_THROW(ludcmp(a, 2, shortIndx), EvekException);
+    TVect b(1);
+    TiVect ok(2);
+    ludcmp(a, 2, ok);
+    EXPECT_THROW(lubksb(a, 2, ok, b), EvekException);
+}
+
+TEST(Lubksb, SeveralRightHandSidesFromOneFactorisation) {
+    for (int n : {1, 5, 64, 129, 250}) {
+        const Eigen::MatrixXd a = RandomMatrix(n, n, 300 + n);
+        Tmatrix lu = FromEigen(a);
+        TiVect indx(n);
+        ludcmp(lu, n, indx);
+        const Tmatrix before = lu;
+        for (unsigned k = 0; k < 4; ++k) {
+            Eigen::VectorXd rhs = RandomMatrix(n, 1, 400 + k);
+            // The last right-hand side starts with zeros, whose terms are skipped.
+            if (k == 3) rhs.head(n / 2).setZero();
+            TVect b = test::VectFromEigen(rhs);
+            lubksb(lu, n, indx, b);
+            const Eigen::VectorXd x = test::ToEigen(b);
+            EXPECT_LE((a * x - rhs).cwiseAbs().maxCoeff(), 1e-10) << n << " rhs " << k;
+
+            Tmatrix fresh = FromEigen(a);
+            TiVect freshIndx(n);
+            ludcmp(fresh, n, freshIndx);
+            TVect again = test::VectFromEigen(rhs);
+            lubksb(fresh, n, freshIndx, again);
+            EXPECT_EQ(test::ToEigen(again), x) << n << " rhs " << k;
+        }
+        EXPECT_EQ(ToEigen(lu), ToEigen(before)) << "the factorisation is not changed";
+    }
+}
+
+TEST(Lubksb, ZeroRightHandSideAndZeroDiagonal) {
+    Tmatrix lu = FromRows({{2, 1}, {0.5, 3}});
+    TiVect indx(2);
+    indx.Puti(1, 1);
+    indx.Puti(2, 2);
+    TVect zero(2);
+    lubksb(lu, 2, indx, zero);
+    EXPECT_EQ(zero.geti(1), 0.0);
+    EXPECT_EQ(zero.geti(2), 0.0);
+
+    // Not a factorisation ludcmp could make: the zero pivot is met in the back pass.
+    Tmatrix bad = FromRows({{2, 1}, {0.5, 0}});
+    TVect b(2);
+    b.Puti(1, 1);
+    b.Puti(2, 1);
+    try {
+        lubksb(bad, 2, indx, b);
+        FAIL() << "no exception";
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), "Error in lubksb: matrix singular, unable to invert.");
+    }
+}
+
+TEST(Lubksb, PendingEventsAfterEveryTwoHundredRows) {
+    const int n = 450;
+    Tmatrix lu("I", Tkind::Rectangular, n, n);
+    TiVect indx(n);
+    for (int i = 1; i <= n; ++i) {
+        lu.Putij(i, i, 1.0);
+        indx.Puti(i, i);
+    }
+    TVect b(n);
+    test::EventCounter events;
+    lubksb(lu, n, indx, b);
+    EXPECT_EQ(events.count, 2);
+}
+
+TEST(InvertMatrix, SmallCases) {
+    std::unique_ptr<Tmatrix> inv;
+    InvertMatrix(FromRows({{4}}, "four"), inv);
+    EXPECT_EQ(inv->Getij(1, 1), 0.25);
+    EXPECT_EQ(inv->comment(), "four-inverse");
+    EXPECT_EQ(inv->kind(), Tkind::Rectangular);
+
+    // The singular [[1, 2], [2, 4]] inverts through its 1e-20 pivot.
+    std::unique_ptr<Tmatrix> huge;
+    InvertMatrix(FromRows({{1, 2}, {2, 4}}), huge);
+    const double want[2][2] = {{4e20, -2e20}, {-2e20, 1e20}};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_NEAR(huge->Getij(i + 1, j + 1), want[i][j], 1e-12 * std::abs(want[i][j])) << i << "," << j;
+}
+
+TEST(InvertMatrix, PermutationInvertsToItsTranspose) {
+    const int n = 7;
+    const int image[n] = {3, 0, 6, 1, 5, 2, 4};
+    Tmatrix p("P", Tkind::Rectangular, n, n);
+    for (int i = 0; i < n; ++i) p.Putij(i + 1, image[i] + 1, 1.0);
+    std::unique_ptr<Tmatrix> inv;
+    InvertMatrix(p, inv);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) EXPECT_EQ(inv->Getij(i, j), p.Getij(j, i)) << i << "," << j;
+}
+
+TEST(InvertMatrix, RandomNonSymmetricAgainstEigen) {
+    for (int n : {2, 3, 17, 95, 96, 97, 200, 301}) {
+        const Eigen::MatrixXd a = RandomMatrix(n, n, 500 + n);
+        const Tmatrix ta = FromEigen(a, "random");
+        std::unique_ptr<Tmatrix> inv;
+        InvertMatrix(ta, inv);
+        ASSERT_EQ(inv->nRows(), n);
+        ASSERT_EQ(inv->nCols(), n);
+        const Eigen::MatrixXd x = ToEigen(*inv);
+        const double cond = a.norm() * a.inverse().norm();
+        EXPECT_LE((a * x - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-15 * n * cond) << n;
+        EXPECT_LE((x - a.inverse()).cwiseAbs().maxCoeff(), 1e-15 * n * cond * a.inverse().cwiseAbs().maxCoeff()) << n;
+        EXPECT_EQ(ToEigen(ta), a) << "the source is unchanged";
+    }
+}
+
+TEST(InvertMatrix, SuppliedResultAndTooSmallOnes) {
+    const Eigen::MatrixXd a = RandomMatrix(5, 5, 77);
+    Tmatrix out("mine", Tkind::dSymmetric, 6, 6);
+    test::Fill(out, 9);
+    InvertMatrix(FromEigen(a), out);
+    EXPECT_EQ(out.comment(), "mine");
+    EXPECT_EQ(out.kind(), Tkind::dSymmetric);
+    EXPECT_LE((ToEigen(out, 5, 5) - a.inverse()).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_EQ(out.Getij(6, 6), 9);
+
+    // The result may be the source itself.
+    Tmatrix self = FromEigen(a);
+    InvertMatrix(self, self);
+    EXPECT_LE((ToEigen(self) - a.inverse()).cwiseAbs().maxCoeff(), 1e-12);
+
+    Tmatrix small("small", Tkind::Rectangular, 4, 5);
+    EXPECT_THROW(InvertMatrix(FromEigen(a), small), EvekException);
+    // More rows than columns: the copy of the source fails.
+    std::unique_ptr<Tmatrix> none;
+    EXPECT_THROW(InvertMatrix(Tmatrix("tall", Tkind::Rectangular, 3, 2), none), EvekException);
+    EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,134 @@
+#include "linalg/Svd.h"
+
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+
+namespace vek {
+namespace {
+
+using test::FromEigen;
+using test::ToEigen;
+
+struct Result {
+    std::unique_ptr<Tmatrix> u;
+    std::unique_ptr<TVect> w;
+    std::unique_ptr<Tmatrix> v;
+    Tmatrix* uBefore;
+    Tmatrix* vBefore;
+};
+
+Result Decompose(const Eigen::MatrixXd& a, const char* name = "A") {
+    Result r{std::make_unique<Tmatrix>(FromEigen(a, name)), nullptr, nullptr, nullptr, nullptr};
+    r.v = std::make_unique<Tmatrix>("Right", Tkind::Rectangular, static_cast<int>(a.cols()), static_cast<int>(a.cols()));
+    r.uBefore = r.u.get();
+    r.vBefore = r.v.get();
+    SingularValueDecomp(r.u, static_cast<int>(a.rows()), static_cast<int>(a.cols()), r.w, r.v);
+    return r;
+}
+
+void ExpectValidDecomposition(const Result& r, const Eigen::MatrixXd& a) {
+    const Eigen::MatrixXd u = ToEigen(*r.u), v = ToEigen(*r.v);
+    const Eigen::VectorXd w = test::ToEigen(*r.w);
+    const auto n = a.cols();
+    EXPECT_LE((u * w.asDiagonal() * v.transpose() - a).cwiseAbs().maxCoeff(), 1e-13);
+    EXPECT_LE((u.transpose() * u - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13);
+    EXPECT_LE((v.transpose() * v - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13);
+    for (int i = 0; i < n; ++i) EXPECT_GE(w(i), 0.0);
+    for (int i = 1; i < n; ++i) EXPECT_GE(w(i - 1), w(i));
+}
+
+TEST(SingularValueDecomp, UnorderedDiagonalMovesIntoSortedObjects) {
+    const Eigen::Matrix3d a = Eigen::Vector3d(1, 2, 3).asDiagonal();
+    const Result r = Decompose(a);
+    EXPECT_EQ(test::ToEigen(*r.w), Eigen::Vector3d(3, 2, 1));
+    EXPECT_EQ(r.u->comment(), "Left - sorted");
+    EXPECT_EQ(r.v->comment(), "Right - sorted");
+    EXPECT_EQ(r.u->kind(), Tkind::Rectangular);
+    const Eigen::Matrix3d perm = (Eigen::Matrix3d() << 0, 0, 1, 0, 1, 0, 1, 0, 0).finished();
+    EXPECT_EQ(ToEigen(*r.u).cwiseAbs(), Eigen::MatrixXd(perm));
+    EXPECT_EQ(ToEigen(*r.v).cwiseAbs(), Eigen::MatrixXd(perm));
+    ExpectValidDecomposition(r, a);
+}
+
+TEST(SingularValueDecomp, OrderedDiagonalKeepsTheObjects) {
+    const Eigen::Matrix3d a = Eigen::Vector3d(3, 2, 1).asDiagonal();
+    const Result r = Decompose(a, "mine");
+    EXPECT_EQ(test::ToEigen(*r.w), Eigen::Vector3d(3, 2, 1));
+    EXPECT_EQ(r.u.get(), r.uBefore);
+    EXPECT_EQ(r.v.get(), r.vBefore);
+    EXPECT_EQ(r.u->comment(), "mine");
+    EXPECT_EQ(r.v->comment(), "Right");
+    ExpectValidDecomposition(r, a);
+}
+
+TEST(SingularValueDecomp, NegativeDiagonalGivesNonNegativeValues) {
+    const Eigen::Matrix2d a = Eigen::Vector2d(-2, 1).asDiagonal();
+    const Result r = Decompose(a);
+    EXPECT_EQ(test::ToEigen(*r.w), Eigen::Vector2d(2, 1));
+    ExpectValidDecomposition(r, a);
+}
+
+TEST(SingularValueDecomp, RandomMatricesAgainstEigen) {
+    const struct {
+        int m, n;
+    } shapes[] = {{3, 3}, {3, 3}, {5, 3}, {4, 2}, {8, 5}, {1, 1}};
+    unsigned seed = 40;
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(testing::Message() << s.m << " x " << s.n);
+        const Eigen::MatrixXd a = test::RandomMatrix(s.m, s.n, ++seed);
+        const Result r = Decompose(a);
+        Eigen::JacobiSVD<Eigen::MatrixXd> ref(a);
+        EXPECT_LE((test::ToEigen(*r.w) - ref.singularValues()).cwiseAbs().maxCoeff(), 1e-13);
+        ExpectValidDecomposition(r, a);
+    }
+}
+
+TEST(SingularValueDecomp, RankDeficientAndCreatedOutputs) {
+    // Rank one: two zero singular values, still an orthogonal V.
+    const Eigen::Matrix3d a = Eigen::Vector3d(1, 2, 3) * Eigen::RowVector3d(1, -1, 2);
+    std::unique_ptr<Tmatrix> u = std::make_unique<Tmatrix>(FromEigen(a));
+    std::unique_ptr<TVect> w;
+    std::unique_ptr<Tmatrix> v;
+    SingularValueDecomp(u, 3, 3, w, v);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(w->n(), 3);
+    EXPECT_EQ(v->nRows(), 3);
+    EXPECT_NEAR(w->geti(1), std::sqrt(14.0) * std::sqrt(6.0), 1e-13);
+    EXPECT_NEAR(w->geti(2), 0.0, 1e-13);
+    EXPECT_NEAR(w->geti(3), 0.0, 1e-13);
+    const Eigen::MatrixXd vv = ToEigen(*v);
+    EXPECT_LE((vv.transpose() * vv - Eigen::MatrixXd::Identity(3, 3)).cwiseAbs().maxCoeff(), 1e-13);
+    const Eigen::MatrixXd uu = ToEigen(*u);
+    EXPECT_LE((uu * test::ToEigen(*w).asDiagonal() * vv.transpose() - a).cwiseAbs().maxCoeff(), 1e-13);
+}
+
+TEST(SortSingularValues, EqualNeighboursCountAsOrdered) {
+    auto a = std::make_unique<Tmatrix>("U", Tkind::Rectangular, 2, 2);
+    auto v = std::make_unique<Tmatrix>("V", Tkind::Rectangular, 2, 2);
+    Tmatrix* before = a.get();
+    TVect w(2);
+    w.Puti(1, 1.5);
+    w.Puti(2, 1.5);
+    SortSingularValues(a, v, 2, 2, w);
+    EXPECT_EQ(a.get(), before);
+    EXPECT_EQ(v->comment(), "V");
+}
+
+TEST(SortSingularValues, ColumnsFollowTheirValues) {
+    auto a = std::make_unique<Tmatrix>(test::FromRows({{1, 2, 3}, {4, 5, 6}}, "U"));
+    auto v = std::make_unique<Tmatrix>(test::FromRows({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, "V"));
+    TVect w(3);
+    w.Puti(1, 1);
+    w.Puti(2, 3);
+    w.Puti(3, 2);
+    SortSingularValues(a, v, 2, 3, w);
+    EXPECT_EQ(test::ToEigen(w), Eigen::Vector3d(3, 2, 1));
+    EXPECT_EQ(a->comment(), "Left - sorted");
+    EXPECT_EQ(ToEigen(*a), (Eigen::MatrixXd(2, 3) << 2, 3, 1, 5, 6, 4).finished());
+    EXPECT_EQ(ToEigen(*v), (Eigen::MatrixXd(3, 3) << 2, 3, 1, 5, 6, 4, 8, 9, 7).finished());
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,232 @@
+#include "linalg/SymmetricEigen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "TestUtil.h"
+#include "core/EvekException.h"
+#include "linalg/LU.h"
+
+namespace vek {
+namespace {
+
+using test::FromEigen;
+using test::FromRows;
+using test::ToEigen;
+
+struct Decomposition {
+    Eigen::VectorXd values;
+    Eigen::MatrixXd vectors;
+};
+
+Decomposition Decompose(const Tmatrix& s, int n) {
+    Tmatrix e("E", Tkind::Rectangular, n, n);
+    TVect lambda(n);
+    EigenDecompose(n, s, e, lambda);
+    return {test::ToEigen(lambda), ToEigen(e)};
+}
+
+// Column j of got equals column j of want up to its sign.
+void ExpectSameColumnsUpToSign(const Eigen::MatrixXd& got, const Eigen::MatrixXd& want, double tol) {
+    ASSERT_EQ(got.rows(), want.rows());
+    ASSERT_EQ(got.cols(), want.cols());
+    for (int j = 0; j < got.cols(); ++j) {
+        const double sign = got.col(j).dot(want.col(j)) < 0 ? -1.0 : 1.0;
+        EXPECT_LE((sign * got.col(j) - want.col(j)).cwiseAbs().maxCoeff(), tol) << "column " << j + 1;
+    }
+}
+
+TEST(EigenDecompose, SmallCasesInDescendingOrder) {
+    const double r = 1 / std::sqrt(2.0);
+    const struct {
+        const char* what;
+        Tmatrix s;
+        Eigen::VectorXd values;
+        Eigen::MatrixXd vectors;
+    } cases[] = {
+        {"diag(1, 3, 2)", FromRows({{1, 0, 0}, {0, 3, 0}, {0, 0, 2}}), Eigen::Vector3d(3, 2, 1),
+         (Eigen::Matrix3d() << 0, 0, 1, 1, 0, 0, 0, 1, 0).finished()},
+        {"[[2, 1], [1, 2]]", FromRows({{2, 1}, {1, 2}}), Eigen::Vector2d(3, 1),
+         (Eigen::Matrix2d() << r, r, r, -r).finished()},
+        {"[5]", FromRows({{5}}), Eigen::VectorXd::Constant(1, 5.0), Eigen::MatrixXd::Ones(1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decomposition d = Decompose(c.s, c.s.nRows());
+        EXPECT_LE((d.values - c.values).cwiseAbs().maxCoeff(), 1e-14);
+        ExpectSameColumnsUpToSign(d.vectors, c.vectors, 1e-14);
+    }
+}
+
+TEST(EigenDecompose, RandomSymmetricAgainstEigen) {
+    // Sizes around the 48-reflector blocks and the 8-row rotation blocks.
+    for (int n : {2, 3, 8, 9, 47, 48, 49, 97, 150, 260}) {
+        SCOPED_TRACE(n);
+        const Eigen::MatrixXd s = test::RandomSymmetric(n, 600 + n);
+        const Tmatrix ts = FromEigen(s, "S", Tkind::dSymmetric);
+        const Decomposition d = Decompose(ts, n);
+        EXPECT_EQ(ToEigen(ts), s) << "S is not changed";
+
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(s);
+        const Eigen::VectorXd want = ref.eigenvalues().reverse();
+        const Eigen::MatrixXd wantVectors = ref.eigenvectors().rowwise().reverse();
+        const double scale = want.cwiseAbs().maxCoeff();
+        EXPECT_LE((d.values - want).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
+        for (int j = 1; j < n; ++j) EXPECT_GE(d.values(j - 1), d.values(j));
+        // Random spectra are well separated, so each vector is determined up to sign.
+        double gap = std::numeric_limits<double>::max();
+        for (int j = 1; j < n; ++j) gap = std::min(gap, want(j - 1) - want(j));
+        ExpectSameColumnsUpToSign(d.vectors, wantVectors, 1e-13 * n * scale / gap);
+        EXPECT_LE((d.vectors.transpose() * d.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
+        EXPECT_LE((s * d.vectors - d.vectors * d.values.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
+    }
+}
+
+TEST(EigenDecompose, UsesTheLeadingBlockOnly) {
+    const Eigen::MatrixXd big = test::RandomSymmetric(7, 31);
+    Tmatrix s = FromEigen(big);
+    const Decomposition d = Decompose(s, 5);
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(big.topLeftCorner(5, 5));
+    EXPECT_LE((d.values - ref.eigenvalues().reverse()).cwiseAbs().maxCoeff(), 1e-13);
+
+    // Larger outputs keep their cells beyond n.
+    Tmatrix e("E", Tkind::Rectangular, 6, 6);
+    test::Fill(e, 3);
+    TVect lambda(6);
+    lambda.Puti(6, 3);
+    EigenDecompose(5, s, e, lambda);
+    EXPECT_EQ(e.Getij(6, 6), 3);
+    EXPECT_EQ(e.Getij(1, 6), 3);
+    EXPECT_EQ(lambda.geti(6), 3);
+}
+
+TEST(EigenDecompose, TooSmallOutputsRaiseTheSubscriptError) {
+    const Tmatrix s = FromRows({{2, 1}, {1, 2}});
+    Tmatrix e("E", Tkind::Rectangular, 1, 2), ok("E", Tkind::Rectangular, 2, 2);
+    TVect lambda(2), shortLambda(1);
+    EXPECT_THROW(EigenDecompose(2, s, e, lambda), EvekException);
+    EXPECT_THROW(EigenDecompose(2, s, ok, shortLambda), EvekException);
+    EXPECT_THROW(EigenDecompose(3, s, ok, lambda), EvekException);
+}
+
+TEST(Tridiagonalize, OrthogonalMatrixThatTridiagonalises) {
+    for (int n : {1, 2, 5, 50, 101}) {
+        SCOPED_TRACE(n);
+        const Eigen::MatrixXd s = test::RandomSymmetric(n, 700 + n);
+        Tmatrix a = FromEigen(s);
+        TVect d(n), e(n);
+        Tridiagonalize(a, n, d, e);
+        EXPECT_EQ(e.geti(1), 0.0);
+        Eigen::MatrixXd t = Eigen::MatrixXd::Zero(n, n);
+        for (int i = 1; i <= n; ++i) t(i - 1, i - 1) = d.geti(i);
+        for (int i = 2; i <= n; ++i) t(i - 1, i - 2) = t(i - 2, i - 1) = e.geti(i);
+        const Eigen::MatrixXd q = ToEigen(a);
+        EXPECT_LE((q.transpose() * q - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
+        EXPECT_LE((q.transpose() * s * q - t).cwiseAbs().maxCoeff(), 1e-13 * n);
+    }
+}
+
+TEST(TridiagonalQL, EigenvaluesOfATridiagonalMatrixWithIdentityStart) {
+    // The 1-2-1 matrix of size n has eigenvalues 2 - 2 cos(k pi / (n + 1)).
+    const int n = 40;
+    TVect d(n), e(n);
+    Tmatrix z("Z", Tkind::Rectangular, n, n);
+    for (int i = 1; i <= n; ++i) {
+        d.Puti(i, 2.0);
+        if (i > 1) e.Puti(i, -1.0);
+        z.Putij(i, i, 1.0);
+    }
+    TridiagonalQL(d, e, n, z);
+    std::vector<double> got, want;
+    for (int k = 1; k <= n; ++k) {
+        got.push_back(d.geti(k));
+        want.push_back(2 - 2 * std::cos(k * M_PI / (n + 1)));
+    }
+    std::sort(got.begin(), got.end());
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(got[k], want[k], 1e-13);
+    // Column j of Z is the eigenvector of d[j].
+    Eigen::MatrixXd t = Eigen::MatrixXd::Zero(n, n);
+    for (int i = 0; i < n; ++i) {
+        t(i, i) = 2;
+        if (i > 0) t(i, i - 1) = t(i - 1, i) = -1;
+    }
+    const Eigen::MatrixXd zz = ToEigen(z);
+    for (int j = 0; j < n; ++j)
+        EXPECT_LE((t * zz.col(j) - d.geti(j + 1) * zz.col(j)).cwiseAbs().maxCoeff(), 1e-13) << j;
+}
+
+TEST(TridiagonalQL, NonConvergenceIsReportedOnStandardErrorWithoutException) {
+    TVect d(3), e(3);
+    d.Puti(1, 1);
+    d.Puti(2, 2);
+    d.Puti(3, 3);
+    e.Puti(2, std::numeric_limits<double>::quiet_NaN());
+    Tmatrix z("Z", Tkind::Rectangular, 3, 3);
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(TridiagonalQL(d, e, 3, z));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "problem in computation - solution does not converge\n");
+
+    // Nothing happens below two values.
+    TVect one(1), none(1);
+    one.Puti(1, 4);
+    Tmatrix z1("Z", Tkind::Rectangular, 1, 1);
+    TridiagonalQL(one, none, 1, z1);
+    EXPECT_EQ(one.geti(1), 4);
+    EXPECT_EQ(z1.Getij(1, 1), 0);
+}
+
+TEST(EigenDecompose, PendingEventsDuringLargeDecompositions) {
+    const int n = 420;
+    const Tmatrix s = FromEigen(test::RandomSymmetric(n, 5));
+    test::EventCounter events;
+    Decompose(s, n);
+    // Twice in the reduction (after 200 and 400 rows) and twice between eigenvalues.
+    EXPECT_EQ(events.count, 4);
+}
+
+// The bending-energy matrix of a reference: the upper-left n x n block of
+// the inverse of the L matrix built with U(r) = r^2 ln r^2.
+TEST(EigenDecompose, BendingEnergyOfFiveHundredLandmarks) {
+    const int n = 500;
+    std::mt19937 gen(2024);
+    std::uniform_real_distribution<double> u(-50.0, 50.0);
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = u(gen);
+        y[i] = u(gen);
+    }
+    Tmatrix l("L matrix", Tkind::Rectangular, n + 3, n + 3);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            const double r2 = (x[i - 1] - x[j - 1]) * (x[i - 1] - x[j - 1]) + (y[i - 1] - y[j - 1]) * (y[i - 1] - y[j - 1]);
+            l.Putij(i, j, i == j ? 0.0 : r2 * std::log(r2));
+        }
+        const double border[3] = {1.0, x[i - 1], y[i - 1]};
+        for (int k = 0; k < 3; ++k) {
+            l.Putij(i, n + 1 + k, border[k]);
+            l.Putij(n + 1 + k, i, border[k]);
+        }
+    }
+    std::unique_ptr<Tmatrix> linv;
+    InvertMatrix(l, linv);
+    const Decomposition d = Decompose(*linv, n);
+
+    const Eigen::MatrixXd be = ToEigen(*linv, n, n);
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(0.5 * (be + be.transpose()));
+    const double largest = d.values(0);
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE((d.values - ref.eigenvalues().reverse()).cwiseAbs().maxCoeff(), 1e-9 * largest);
+    for (int j = 0; j < n - 3; ++j) EXPECT_GT(d.values(j), 1e-9 * largest) << "position " << j + 1;
+    for (int j = n - 3; j < n; ++j) EXPECT_LT(std::abs(d.values(j)), 1e-12 * largest) << "position " << j + 1;
+    // The vectors of the three zero values span the affine part: constants and both coordinates.
+    Eigen::MatrixXd affine(n, 3);
+    for (int i = 0; i < n; ++i) affine.row(i) << 1.0, x[i], y[i];
+    const Eigen::MatrixXd nullBasis = d.vectors.rightCols(3);
+    const Eigen::MatrixXd projected = nullBasis * (nullBasis.transpose() * affine);
+    EXPECT_LE((projected - affine).cwiseAbs().maxCoeff(), 1e-5 * affine.cwiseAbs().maxCoeff());
+}
+
+}  // namespace
+}  // namespace vek
