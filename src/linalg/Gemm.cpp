@@ -1,22 +1,18 @@
 #include "Gemm.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
+
+#include "Vec.h"
 
 namespace vek::detail {
 
 namespace {
 
-// Two doubles; plain SSE2 on x86-64, so no target-specific flags are needed.
-typedef double v2d __attribute__((vector_size(16)));
-
-inline v2d load2(const double* p) {
-    v2d v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+// Two-lane vectors are plain SSE2 on x86-64: no target-specific flags needed.
+using detail::v2d;
+inline v2d load2(const double* p) { return Load2(p); }
+inline void store2(double* p, v2d v) { Store2(p, v); }
 
 constexpr int MR = 6;  // rows of the register tile
 constexpr int NR = 4;  // columns of the register tile
