@@ -134,6 +134,18 @@ public:
         return *items_.back();
     }
     void Clear() { items_.clear(); }
+    // Takes specimen i out of the list.
+    std::unique_ptr<TSpecimen> Release(int i) {
+        auto it = items_.begin() + i;
+        std::unique_ptr<TSpecimen> s = std::move(*it);
+        items_.erase(it);
+        return s;
+    }
+    // Moves every specimen of other to the end of this list.
+    void AppendFrom(TdataList& other) {
+        for (auto& s : other.items_) items_.push_back(std::move(s));
+        other.items_.clear();
+    }
     bool AnyImages() const { return FAnyImages; }
     void setAnyImages(bool v) { FAnyImages = v; }
 
