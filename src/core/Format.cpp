@@ -92,7 +92,8 @@ void AppendFixed(std::string& out, double v, int decimals, char separator) {
     if (appendNonFinite(out, v)) return;
     if (decimals < 0) decimals = 0;
     if (decimals > 300) decimals = 300;
-    char buf[400];
+    // Room for the 309 integer digits of the largest double, sign, point and decimals.
+    char buf[320 + 300];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) {
         out += "?";
