@@ -292,7 +292,14 @@ bool TryParseReal(std::string_view text, double& value, char separator) {
     while (b < e && text[b] == ' ') ++b;
     while (e > b && text[e - 1] == ' ') --e;
     if (b == e) return false;
-    char buf[128];
+    // Sized by the text: a valid number may have any number of digits.
+    char small[128];
+    std::string large;
+    char* buf = small;
+    if (e - b + 1 > sizeof small) {
+        large.resize(e - b + 1);
+        buf = large.data();
+    }
     std::size_t n = 0;
     std::size_t i = b;
     bool negative = false;
@@ -303,7 +310,6 @@ bool TryParseReal(std::string_view text, double& value, char separator) {
     if (negative) buf[n++] = '-';
     bool digits = false;
     for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (n >= sizeof buf - 8) return false;
         buf[n++] = text[i];
         digits = true;
     }
@@ -311,7 +317,6 @@ bool TryParseReal(std::string_view text, double& value, char separator) {
         buf[n++] = '.';
         ++i;
         for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i) {
-            if (n >= sizeof buf - 8) return false;
             buf[n++] = text[i];
             digits = true;
         }
@@ -323,7 +328,6 @@ bool TryParseReal(std::string_view text, double& value, char separator) {
         if (i < e && (text[i] == '+' || text[i] == '-')) buf[n++] = text[i++];
         bool expDigits = false;
         for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i) {
-            if (n >= sizeof buf - 2) return false;
             buf[n++] = text[i];
             expDigits = true;
         }
