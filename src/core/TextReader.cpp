@@ -1,31 +1,95 @@
 #include "TextReader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "EvekException.h"
 
 namespace vek {
 
-TextReader::TextReader(std::string text) : text_(std::move(text)) {
+// A read-only private mapping of a whole regular file.
+struct TextReader::Mapping {
+    void* address = nullptr;
+    std::size_t length = 0;
+    ~Mapping() {
+        if (address) munmap(address, length);
+    }
+};
+
+TextReader::~TextReader() = default;
+
+TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+    if (this == &other) return *this;
+    // A view into other's own string must follow the string's new buffer.
+    const bool owned = !other.mapping_;
+    owned_ = std::move(other.owned_);
+    mapping_ = std::move(other.mapping_);
+    text_ = owned ? std::string_view(owned_) : other.text_;
+    pos_ = other.pos_;
+    other.text_ = {};
+    other.pos_ = 0;
+    return *this;
+}
+
+void TextReader::setText(std::string_view text) {
+    text_ = text;
+    pos_ = 0;
     if (text_.size() >= 3 && static_cast<unsigned char>(text_[0]) == 0xEF &&
         static_cast<unsigned char>(text_[1]) == 0xBB && static_cast<unsigned char>(text_[2]) == 0xBF)
         pos_ = 3;
 }
 
-TextReader TextReader::FromText(std::string text) { return TextReader(std::move(text)); }
+TextReader TextReader::FromText(std::string text) {
+    TextReader r;
+    r.owned_ = std::move(text);
+    r.setText(r.owned_);
+    return r;
+}
 
 TextReader TextReader::FromFile(const std::string& fileName) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(fileName.c_str(), "rb"), &std::fclose);
-    if (!f) throw EInOutError("Cannot open file " + fileName + ": " + std::strerror(errno));
-    std::string text;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EInOutError("Cannot open file " + fileName + ": " + std::strerror(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw EInOutError("Cannot read file " + fileName + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw EInOutError("Cannot read file " + fileName + ": it is a folder");
+
+    TextReader r;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Mapping is several times faster than copying into fresh memory.
+        const auto length = static_cast<std::size_t>(st.st_size);
+        void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (address != MAP_FAILED) {
+            r.mapping_ = std::make_unique<Mapping>();
+            r.mapping_->address = address;
+            r.mapping_->length = length;
+            r.setText(std::string_view(static_cast<const char*>(address), length));
+            return r;
+        }
+    }
+    // Pipes, devices and anything that cannot be mapped are read in chunks.
     char buf[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, got);
-    if (std::ferror(f.get())) throw EInOutError("Error reading file " + fileName);
-    return TextReader(std::move(text));
+    ssize_t got;
+    while ((got = ::read(fd, buf, sizeof buf)) != 0) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw EInOutError("Error reading file " + fileName + ": " + std::strerror(errno));
+        }
+        r.owned_.append(buf, static_cast<std::size_t>(got));
+    }
+    r.setText(r.owned_);
+    return r;
 }
 
 bool TextReader::Eoln() const {
@@ -69,7 +133,7 @@ std::string_view TextReader::ReadField() {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
         ++pos_;
     }
-    return std::string_view(text_).substr(b, pos_ - b);
+    return text_.substr(b, pos_ - b);
 }
 
 char TextReader::ReadChar() {

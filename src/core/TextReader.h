@@ -1,9 +1,10 @@
 #pragma once
-// Line-oriented reader over a whole file held in memory: the readers of the
-// landmark and matrix formats work through it, so reading is one pass over
-// contiguous text. A UTF-8 byte-order mark is dropped; lines end at LF with
-// an optional CR before it.
+// Line-oriented reader over a whole file held in memory (mapped when it is a
+// regular file): the readers of the landmark and matrix formats work through
+// it, so reading is one pass over contiguous text. A UTF-8 byte-order mark is
+// dropped; lines end at LF with an optional CR before it.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ public:
     // Reads the whole file; raises EInOutError when it cannot be read.
     static TextReader FromFile(const std::string& fileName);
     static TextReader FromText(std::string text);
+
+    TextReader(TextReader&& other) noexcept;
+    TextReader& operator=(TextReader&& other) noexcept;
+    ~TextReader();
 
     bool Eof() const { return pos_ >= text_.size(); }
     // At the end of a line (or of the input).
@@ -32,11 +37,17 @@ public:
     // Moves to the start of the next line.
     void SkipLine();
     std::size_t Position() const { return pos_; }
-    const std::string& Text() const { return text_; }
+    // Bytes not read yet: an upper bound for what the rest of the file can hold.
+    std::size_t Remaining() const { return text_.size() - pos_; }
 
 private:
-    explicit TextReader(std::string text);
-    std::string text_;
+    struct Mapping;
+    TextReader() = default;
+    void setText(std::string_view text);
+
+    std::string owned_;
+    std::unique_ptr<Mapping> mapping_;
+    std::string_view text_;
     std::size_t pos_ = 0;
 };
 

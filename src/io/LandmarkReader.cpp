@@ -68,7 +68,7 @@ std::string LandmarkFileReader::blockIOError() const {
 template <class Points>
 std::unique_ptr<Points> readPoints(TextReader& f, int count) {
     auto points = std::make_unique<Points>(0);
-    std::size_t remaining = f.Text().size() - f.Position();
+    std::size_t remaining = f.Remaining();
     points->Resize(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), remaining / 2 + 1)));
     int filled = 0;
     const int chunk = 4096;
@@ -170,7 +170,7 @@ std::string decimalHint(const char* text) { return std::string(text) + DecimalSe
 // Reads lines of at least two numbers, each rounded to an integer.
 std::vector<Ticoords> readIntegerPairs(TextReader& f, int m, const std::string& hint, bool blankOnly) {
     std::vector<Ticoords> pairs;
-    pairs.reserve(std::min<std::size_t>(static_cast<std::size_t>(m), (f.Text().size() - f.Position()) / 2 + 1));
+    pairs.reserve(std::min<std::size_t>(static_cast<std::size_t>(m), f.Remaining() / 2 + 1));
     for (int i = 0; i < m; ++i) {
         if (f.Eof()) throw EvekException("Error in file,\nend of file in outline points");
         std::string_view line = f.ReadLine();
@@ -230,7 +230,7 @@ void LandmarkFileReader::readOutlineRadii(TOutlineList& outlines, int r) {
         if (!TryParseReal(t4, yBar)) throw EvekException(FloatConversionMessage(t4) + "\n" + hint);
     }
     std::vector<double> radii;
-    radii.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), (f_.Text().size() - f_.Position()) / 2 + 1));
+    radii.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), f_.Remaining() / 2 + 1));
     while (static_cast<int>(radii.size()) < count) {
         if (f_.SeekEof()) throw EvekException("Error in file,\nend of file reading radii");
         std::string_view line = f_.ReadLine();
@@ -345,6 +345,46 @@ bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list) {
     }
     list = std::move(fresh);
     return true;
+}
+
+}  // namespace vek
+
+#include "core/FileWriter.h"
+
+namespace vek {
+
+void WriteLandmarkFile(const TdataList& list, const std::string& fileName) {
+    BusyCursorScope busy;
+    std::string out;
+    std::size_t points = 0;
+    for (int s = 0; s < list.Count(); ++s) points += static_cast<std::size_t>(list[s].nLM());
+    out.reserve(points * 34 + static_cast<std::size_t>(list.Count()) * 32);
+    for (int s = 0; s < list.Count(); ++s) {
+        const TSpecimen& sp = list[s];
+        if (sp.nDims() == 2) {
+            out += "LM=" + std::to_string(sp.nLM()) + "\n";
+            for (int i = 0; i < sp.nLM(); ++i) {
+                const Tcoords& p = sp.xy()->data()[i];
+                AppendFixedWidth(out, p.x, 10, 8);
+                out.push_back(' ');
+                AppendFixedWidth(out, p.y, 10, 8);
+                out.push_back('\n');
+            }
+        } else {
+            out += "LM3=" + std::to_string(sp.nLM()) + "\n";
+            for (int i = 0; i < sp.nLM(); ++i) {
+                const Tcoords3& p = sp.xyz()->data()[i];
+                AppendFixedWidth(out, p.x, 10, 8);
+                out.push_back(' ');
+                AppendFixedWidth(out, p.y, 10, 8);
+                out.push_back(' ');
+                AppendFixedWidth(out, p.z, 10, 8);
+                out.push_back('\n');
+            }
+        }
+        out += "ID=" + sp.ID() + "\n";
+    }
+    WriteFileAtomically(fileName, out);
 }
 
 }  // namespace vek

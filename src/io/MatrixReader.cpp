@@ -115,7 +115,7 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out) {
     const std::size_t total = static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols);
     // Grow with the data: a header that promises more than the file holds
     // fails at the file's end instead of allocating first.
-    out.values.reserve(std::min(total, (f.Text().size() - f.Position()) / 2 + 1));
+    out.values.reserve(std::min(total, f.Remaining() / 2 + 1));
     LineFields fields;
     for (int r = 1; r <= out.rows; ++r) {
         if (r % 200 == 0) ProcessPendingEvents();
@@ -236,7 +236,7 @@ void ReadIntegerMatrix(TextReader& f, std::unique_ptr<Tmatrix>& mx, const std::s
     if (colLabels) skipLabels(cols);
     std::vector<double> values;
     values.reserve(std::min(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
-                            (f.Text().size() - f.Position()) / 2 + 1));
+                            f.Remaining() / 2 + 1));
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
             std::string_view field = f.ReadField();

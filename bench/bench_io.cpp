@@ -1,0 +1,139 @@
+// Reading and writing large landmark and matrix files: 10,000 specimens of
+// 500 landmarks. Writing uses the program's own fixed 8-decimal layout, so
+// its files are larger than the inputs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "core/Matrix.h"
+#include "core/TextReader.h"
+#include "io/LandmarkReader.h"
+#include "io/MatrixReader.h"
+
+namespace {
+
+constexpr int kSpecimens = 10000;
+constexpr int kLandmarks = 500;
+
+std::filesystem::path dir() {
+    static std::filesystem::path d = [] {
+        auto p = std::filesystem::temp_directory_path() / "vek_bench_io";
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return d;
+}
+
+const vek::TdataList& sampleData() {
+    static std::unique_ptr<vek::TdataList> list = [] {
+        auto l = std::make_unique<vek::TdataList>();
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(0.0, 2000.0);
+        for (int s = 0; s < kSpecimens; ++s) {
+            auto sp = std::make_unique<vek::TSpecimen>(kLandmarks, 2);
+            for (int i = 0; i < kLandmarks; ++i) sp->xy()->data()[i] = {u(rng), u(rng)};
+            sp->setID("specimen" + std::to_string(s + 1));
+            l->Add(std::move(sp));
+        }
+        return l;
+    }();
+    return *list;
+}
+
+const vek::Tmatrix& sampleMatrix() {
+    static std::unique_ptr<vek::Tmatrix> m = [] {
+        const vek::TdataList& data = sampleData();
+        auto mx = std::make_unique<vek::Tmatrix>("specimens", vek::Tkind::Rectangular, kSpecimens, 2 * kLandmarks);
+        for (int s = 0; s < kSpecimens; ++s)
+            for (int i = 0; i < kLandmarks; ++i) {
+                mx->data()[static_cast<std::size_t>(s) * 2 * kLandmarks + 2 * i] = data[s].xy()->data()[i].x;
+                mx->data()[static_cast<std::size_t>(s) * 2 * kLandmarks + 2 * i + 1] = data[s].xy()->data()[i].y;
+            }
+        return mx;
+    }();
+    return *m;
+}
+
+// The input files hold coordinates as digitising programs write them, with
+// three decimals: about 50 MB each.
+std::string vekFile() {
+    static std::string f = [] {
+        std::string name = (dir() / "big.vek").string();
+        FILE* out = std::fopen(name.c_str(), "w");
+        const vek::TdataList& data = sampleData();
+        for (int s = 0; s < data.Count(); ++s) {
+            std::fprintf(out, "LM=%d\n", kLandmarks);
+            for (int i = 0; i < kLandmarks; ++i)
+                std::fprintf(out, "%.3f %.3f\n", data[s].xy()->data()[i].x, data[s].xy()->data()[i].y);
+            std::fprintf(out, "ID=%s\n", data[s].ID().c_str());
+        }
+        std::fclose(out);
+        return name;
+    }();
+    return f;
+}
+
+std::string dxmFile() {
+    static std::string f = [] {
+        std::string name = (dir() / "big.dxm").string();
+        FILE* out = std::fopen(name.c_str(), "w");
+        const vek::TdataList& data = sampleData();
+        std::fprintf(out, "\" specimens\n1 %dB %d 0\n", kSpecimens, 2 * kLandmarks);
+        for (int s = 0; s < data.Count(); ++s) {
+            std::fprintf(out, "%s", data[s].ID().c_str());
+            for (int i = 0; i < kLandmarks; ++i)
+                std::fprintf(out, " %.3f %.3f", data[s].xy()->data()[i].x, data[s].xy()->data()[i].y);
+            std::fprintf(out, "\n");
+        }
+        std::fclose(out);
+        return name;
+    }();
+    return f;
+}
+
+void BM_ReadLandmarkFile(benchmark::State& state) {
+    const std::string name = vekFile();
+    for (auto _ : state) {
+        vek::TextReader f = vek::TextReader::FromFile(name);
+        std::unique_ptr<vek::TdataList> list;
+        vek::ReadLandmarkFile(f, list);
+        benchmark::DoNotOptimize(list.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
+}
+
+void BM_WriteLandmarkFile(benchmark::State& state) {
+    const vek::TdataList& data = sampleData();
+    const std::string name = (dir() / "out.vek").string();
+    for (auto _ : state) vek::WriteLandmarkFile(data, name);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
+}
+
+void BM_ReadMatrixCoordinates(benchmark::State& state) {
+    const std::string name = dxmFile();
+    for (auto _ : state) {
+        vek::TextReader f = vek::TextReader::FromFile(name);
+        std::unique_ptr<vek::TdataList> list;
+        vek::ReadMatrixCoordinates(f, list);
+        benchmark::DoNotOptimize(list.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
+}
+
+void BM_WriteMatrix(benchmark::State& state) {
+    const vek::Tmatrix& m = sampleMatrix();
+    const std::string name = (dir() / "out.dxm").string();
+    for (auto _ : state) m.save(name);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
+}
+
+BENCHMARK(BM_ReadLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadMatrixCoordinates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteMatrix)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
