@@ -72,73 +72,9 @@ void factor(double* a, int lda, int n, std::int32_t* indx) {
     }
 }
 
-}  // namespace
-
-void ludcmp(Tmatrix& A, int n, TiVect& indx) {
-    detail::RequireFullStorage(A, "ludcmp");
-    detail::RequireGet(A, n, n);
-    if (n <= 0) return;
-    detail::RequirePut(indx, n);
-    factor(A.data(), A.nCols(), n, indx.data());
-}
-
-void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b) {
-    detail::RequireGet(A, n, n);
-    if (n <= 0) return;
-    detail::RequireGet(indx, n);
-    const std::int32_t* ix = indx.data();
-    for (int i = 0; i < n; ++i) {
-        if (ix[i] < 1 || ix[i] > b.n()) detail::FailGet(b, ix[i]);
-        if (i >= b.n()) detail::FailGet(b, i + 1);
-    }
-    const detail::FullRead a(A);
-    const int lda = a.ld();
-    const double* ad = a.data();
-    double* x = b.data();
-
-    int first = -1;  // first non-zero entry of the permuted right-hand side
-    for (int i = 0; i < n; ++i) {
-        const int p = ix[i] - 1;
-        double sum = x[p];
-        x[p] = x[i];
-        if (first >= 0)
-            sum -= detail::Dot(ad + static_cast<std::size_t>(i) * lda + first, x + first, i - first);
-        else if (sum != 0.0)
-            first = i;
-        x[i] = sum;
-        if ((i + 1) % kEventInterval == 0) ProcessPendingEvents();
-    }
-    for (int i = n - 1; i >= 0; --i) {
-        const double* row = ad + static_cast<std::size_t>(i) * lda;
-        const double sum = x[i] - detail::Dot(row + i + 1, x + i + 1, n - i - 1);
-        if (row[i] == 0.0) throw EvekException(kSingularSolve);
-        x[i] = sum / row[i];
-    }
-}
-
-void InvertMatrix(const Tmatrix& A, std::unique_ptr<Tmatrix>& Ainv) {
-    if (!Ainv) {
-        // The source is checked before the result exists, as its copy comes first.
-        detail::RequireGet(A, A.nRows(), A.nRows());
-        Ainv = std::make_unique<Tmatrix>(A.comment() + "-inverse", Tkind::Rectangular, A.nCols(), A.nRows());
-    }
-    InvertMatrix(A, *Ainv);
-}
-
-void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv) {
-    const int n = A.nRows();
-    detail::RequireGet(A, n, n);
-    if (n <= 0) return;
+// Inverse from the factors and pivot rows left by factor() (stride n).
+void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t* indx, Tmatrix& Ainv) {
     const std::size_t nn = static_cast<std::size_t>(n) * n;
-    std::vector<double> lu(nn);
-    {
-        const detail::FullRead a(A);
-        for (int i = 0; i < n; ++i)
-            std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n, lu.data() + static_cast<std::size_t>(i) * n);
-    }
-    std::vector<std::int32_t> indx(static_cast<std::size_t>(n));
-    factor(lu.data(), n, n, indx.data());
-
     // Column j of the inverse is filled first for j = 1, row by row.
     if (Ainv.nRows() < n) detail::FailPut(Ainv, Ainv.nRows() + 1, 1);
     if (detail::UsableCols(Ainv) < n) detail::FailPut(Ainv, 1, detail::UsableCols(Ainv) + 1);
@@ -198,6 +134,91 @@ void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv) {
         double* dst = out + static_cast<std::size_t>(r) * ldo;
         for (int c = 0; c < n; ++c) dst[q[c]] = src[c];
     }
+}
+
+}  // namespace
+
+void ludcmp(Tmatrix& A, int n, TiVect& indx) {
+    detail::RequireFullStorage(A, "ludcmp");
+    detail::RequireGet(A, n, n);
+    if (n <= 0) return;
+    detail::RequirePut(indx, n);
+    factor(A.data(), A.nCols(), n, indx.data());
+}
+
+void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b) {
+    detail::RequireGet(A, n, n);
+    if (n <= 0) return;
+    detail::RequireGet(indx, n);
+    const std::int32_t* ix = indx.data();
+    for (int i = 0; i < n; ++i) {
+        if (ix[i] < 1 || ix[i] > b.n()) detail::FailGet(b, ix[i]);
+        if (i >= b.n()) detail::FailGet(b, i + 1);
+    }
+    const detail::FullRead a(A);
+    const int lda = a.ld();
+    const double* ad = a.data();
+    double* x = b.data();
+
+    int first = -1;  // first non-zero entry of the permuted right-hand side
+    for (int i = 0; i < n; ++i) {
+        const int p = ix[i] - 1;
+        double sum = x[p];
+        x[p] = x[i];
+        if (first >= 0)
+            sum -= detail::Dot(ad + static_cast<std::size_t>(i) * lda + first, x + first, i - first);
+        else if (sum != 0.0)
+            first = i;
+        x[i] = sum;
+        if ((i + 1) % kEventInterval == 0) ProcessPendingEvents();
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const double* row = ad + static_cast<std::size_t>(i) * lda;
+        const double sum = x[i] - detail::Dot(row + i + 1, x + i + 1, n - i - 1);
+        if (row[i] == 0.0) throw EvekException(kSingularSolve);
+        x[i] = sum / row[i];
+    }
+}
+
+void InvertMatrix(const Tmatrix& A, std::unique_ptr<Tmatrix>& Ainv) {
+    if (!Ainv) {
+        // The source is checked before the result exists, as its copy comes first.
+        detail::RequireGet(A, A.nRows(), A.nRows());
+        Ainv = std::make_unique<Tmatrix>(A.comment() + "-inverse", Tkind::Rectangular, A.nCols(), A.nRows());
+    }
+    InvertMatrix(A, *Ainv);
+}
+
+void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv) {
+    const int n = A.nRows();
+    detail::RequireGet(A, n, n);
+    if (n <= 0) return;
+    std::vector<double> lu(static_cast<std::size_t>(n) * n);
+    {
+        const detail::FullRead a(A);
+        for (int i = 0; i < n; ++i)
+            std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n, lu.data() + static_cast<std::size_t>(i) * n);
+    }
+    std::vector<std::int32_t> indx(static_cast<std::size_t>(n));
+    factor(lu.data(), n, n, indx.data());
+
+    inverseFromFactors(lu, n, indx.data(), Ainv);
+}
+
+void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv) {
+    detail::RequireGet(LU, n, n);
+    if (n <= 0) return;
+    detail::RequireGet(indx, n);
+    // A pivot row outside 1..n fails as the substitution would on its right-hand side.
+    for (int i = 0; i < n; ++i)
+        if (indx.data()[i] < 1 || indx.data()[i] > n) detail::FailGet(TVect(n), indx.data()[i]);
+    std::vector<double> lu(static_cast<std::size_t>(n) * n);
+    {
+        const detail::FullRead a(LU);
+        for (int i = 0; i < n; ++i)
+            std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n, lu.data() + static_cast<std::size_t>(i) * n);
+    }
+    inverseFromFactors(lu, n, indx.data(), Ainv);
 }
 
 }  // namespace vek

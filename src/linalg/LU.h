@@ -17,6 +17,11 @@ void ludcmp(Tmatrix& A, int n, TiVect& indx);
 // Solves M x = b in place for the matrix M factorised by ludcmp.
 void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b);
 
+// Ainv := M^-1 for the matrix M whose factors ludcmp left in the leading
+// n x n block of LU with pivot rows indx; the factorisation is reused, not
+// repeated. Ainv must hold n x n.
+void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv);
+
 // Ainv := A^-1 (A is left unchanged). A missing Ainv is created Rectangular,
 // A.nCols x A.nRows, named after A with "-inverse" appended.
 void InvertMatrix(const Tmatrix& A, std::unique_ptr<Tmatrix>& Ainv);

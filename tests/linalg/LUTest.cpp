@@ -249,6 +249,27 @@ TEST(InvertMatrix, RandomNonSymmetricAgainstEigen) {
     }
 }
 
+TEST(InvertFromLU, ReusesTheFactorsOfTheLeadingBlock) {
+    // Factors in the leading block of a larger matrix, as the L matrix is held.
+    for (int n : {1, 5, 97, 250}) {
+        const Eigen::MatrixXd a = RandomMatrix(n, n, 900 + n);
+        Tmatrix lu("L", Tkind::Rectangular, n + 2, n + 2);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) lu.Putij(i + 1, j + 1, a(i, j));
+        TiVect indx(n);
+        ludcmp(lu, n, indx);
+        Tmatrix inv("inv", Tkind::Rectangular, n, n);
+        InvertFromLU(lu, n, indx, inv);
+        const double cond = a.norm() * a.inverse().norm();
+        EXPECT_LE((a * ToEigen(inv) - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-15 * n * cond) << n;
+    }
+    Tmatrix lu = FromRows({{2, 1}, {1, 3}});
+    TiVect indx(2);
+    ludcmp(lu, 2, indx);
+    Tmatrix small("small", Tkind::Rectangular, 1, 2);
+    EXPECT_THROW(InvertFromLU(lu, 2, indx, small), EvekException);
+}
+
 TEST(InvertMatrix, SuppliedResultAndTooSmallOnes) {
     const Eigen::MatrixXd a = RandomMatrix(5, 5, 77);
     Tmatrix out("mine", Tkind::dSymmetric, 6, 6);
