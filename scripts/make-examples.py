@@ -102,8 +102,8 @@ def main():
     links += [(profile[k], profile[k + 1]) for k in range(len(profile) - 1)]
     links = [l for l in links if l[0] != l[1]]
     write_dxm(os.path.join(OUT, "fish-links.dxm"), "fish outline links", links)
-    sliders = [(profile[k], profile[k - 1], profile[k + 1]) for k in range(1, len(profile) - 1)]
-    write_dxm(os.path.join(OUT, "fish-sliders.dxm"), "semilandmarks of the dorsal head profile: point, before, after",
+    sliders = [(profile[k - 1], profile[k], profile[k + 1]) for k in range(1, len(profile) - 1)]
+    write_dxm(os.path.join(OUT, "fish-sliders.dxm"), "semilandmarks of the dorsal head profile: before, sliding point, after",
               sliders)
 
 

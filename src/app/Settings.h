@@ -1,0 +1,40 @@
+#pragma once
+// The settings file: an INI text of [sections] and key=value lines. Section
+// and key names compare without case. Every read looks at the file and every
+// write goes straight to it (through a temporary file, so a failed write
+// never loses the settings already there).
+#include <string>
+#include <vector>
+
+namespace vek {
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+    const std::string& FileName() const { return fileName_; }
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    bool ValueExists(const std::string& section, const std::string& key) const;
+
+private:
+    std::vector<std::string> readLines() const;
+    std::string fileName_;
+};
+
+int IniReadInt(const TIniFile& ini, const std::string& section, const std::string& key, int def);
+void IniWriteInt(TIniFile& ini, const std::string& section, const std::string& key, int value);
+int IniReadByte(const TIniFile& ini, const std::string& section, const std::string& key, int def);
+void IniWriteByte(TIniFile& ini, const std::string& section, const std::string& key, int value);
+double IniReadFloat(const TIniFile& ini, const std::string& section, const std::string& key, double def);
+void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string& key, double value);
+bool IniReadBool(const TIniFile& ini, const std::string& section, const std::string& key, bool def);
+void IniWriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value);
+
+// The folder of the settings file: beside the program when inProgramFolder,
+// else the user's configuration folder + "/vek". Created with its parents.
+std::string SettingsFolder(bool inProgramFolder, const std::string& programPath);
+// Full path of "vekWarp.ini" in that folder.
+std::string SettingsFileName(bool inProgramFolder, const std::string& programPath);
+
+}  // namespace vek
