@@ -115,7 +115,9 @@ void Tmatrix::CopyTo(std::unique_ptr<Tmatrix>& dest) const {
 
 void Tmatrix::CopyTo(Tmatrix& dest) const {
     if (!IsPacked(Fkind)) {
-        if (IsPacked(dest.Fkind) || dest.FnRows < FnRows || dest.FnCols < FnCols) {
+        // Full storage goes only into full storage.
+        if (IsPacked(dest.Fkind)) throw EvekException("Wrong matrix type in CopyTo");
+        if (dest.FnRows < FnRows || dest.FnCols < FnCols) {
             // Report the first cell the destination cannot hold.
             dest.Putij(std::min(FnRows, std::max(dest.FnRows + 1, 1)), FnCols, 0.0);
             dest.Putij(FnRows, FnCols, 0.0);
