@@ -141,6 +141,12 @@ void Tmatrix::CopyTo(Tmatrix& dest) const {
 
 void Tmatrix::TransposeTo(Tmatrix& dest) const {
     if (dest.FnRows < FnCols || dest.FnCols < FnRows) dest.Putij(FnCols, FnRows, 0.0);
+    if (IsPacked(Fkind) || IsPacked(dest.Fkind)) {
+        // A packed triangle may not hold every (i, j) the sizes allow.
+        for (int i = 1; i <= FnRows; ++i)
+            for (int j = 1; j <= FnCols; ++j) dest.Putij(j, i, Getij(i, j));
+        return;
+    }
     for (int i = 1; i <= FnRows; ++i)
         for (int j = 1; j <= FnCols; ++j) dest.cell(j, i) = cell(i, j);
 }
