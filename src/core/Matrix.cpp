@@ -197,7 +197,7 @@ void Tmatrix::print(const AddProc& add, int width, int decimal) const {
             else
                 line = Format("%*d |", width, r);
             const int last = symmetric ? std::min(r, e) : e;
-            for (int col = c; col <= last; ++col) line += Format("%*.*f ", width, decimal, cell(r, col));
+            for (int col = c; col <= last; ++col) line += Format("%*.*f ", width, decimal, Getij(r, col));
             add(line);
         }
         add(" ");
@@ -234,7 +234,7 @@ void Tmatrix::save(const std::string& fileName) const {
         for (int r = 1; r <= FnRows; ++r) {
             const int last = symmetric ? std::min(r, FnCols) : FnCols;
             for (int c = 1; c <= last; ++c) {
-                AppendExp(out, cell(r, c), 15, sep);
+                AppendExp(out, Getij(r, c), 15, sep);
                 out.push_back(' ');
                 if (c % 10 == 0 && c != last) out.push_back('\n');
             }
@@ -245,7 +245,7 @@ void Tmatrix::save(const std::string& fileName) const {
         for (int r = 1; r <= FnRows; ++r) {
             if (r > 1) out.push_back('\n');
             for (int c = 1; c <= FnCols; ++c) {
-                AppendExp(out, cell(r, c), 15, sep);
+                AppendExp(out, Getij(r, c), 15, sep);
                 out.push_back(' ');
                 if (c < FnCols) out.push_back(',');
             }
@@ -261,7 +261,7 @@ void Tmatrix::save(const std::string& fileName) const {
         for (int r = 1; r <= FnRows; ++r) {
             for (int c = 1; c <= FnCols; ++c) {
                 if (c > 1) out.push_back(listSep);
-                AppendExp(out, cell(r, c), 15, sep);
+                AppendExp(out, Getij(r, c), 15, sep);
             }
             out.push_back('\n');
         }
@@ -281,7 +281,7 @@ void Tmatrix::saveRev(const std::string& fileName, int width, int decimal) const
     for (int r = 1; r <= FnRows; ++r) {
         const int last = symmetric ? std::min(r, FnCols) : FnCols;
         for (int k = 1; k <= last; ++k) {
-            out += Format("%*.*f ", width, decimal, cell(r, FnCols - k + 1));
+            out += Format("%*.*f ", width, decimal, Getij(r, FnCols - k + 1));
             if (k % 10 == 0 && k != last) out.push_back('\n');
         }
         out.push_back('\n');
