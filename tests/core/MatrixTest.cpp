@@ -1,0 +1,384 @@
+// Tmatrix: packed and full storage, index checks, copies, listing and saving.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "core/Matrix.h"
+
+namespace vek {
+namespace {
+
+using test::Lines;
+using test::MessageOf;
+using test::ReadText;
+using test::Report;
+using test::TempDir;
+using test::WriteText;
+
+// (i, j) holds 10 i + j in every cell the kind stores.
+Tmatrix Numbered(Tkind kind, int rows, int cols, const char* comment = "M") {
+    Tmatrix m(comment, kind, rows, cols);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j)
+            if (!IsPacked(kind) || j <= i) m.Putij(i, j, 10.0 * i + j);
+    return m;
+}
+
+Tmatrix Rows2x2() {
+    Tmatrix m("M", Tkind::Rectangular, 2, 2);
+    m.Putij(1, 1, 1);
+    m.Putij(1, 2, 2);
+    m.Putij(2, 1, 3);
+    m.Putij(2, 2, 4);
+    return m;
+}
+
+std::string Pad(const std::string& s, int width) {
+    return s.size() >= static_cast<std::size_t>(width) ? s : std::string(width - s.size(), ' ') + s;
+}
+
+std::vector<int> TokensPerLine(const std::vector<std::string>& lines, std::size_t from) {
+    std::vector<int> counts;
+    for (std::size_t k = from; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        std::string t;
+        int n = 0;
+        while (in >> t) ++n;
+        counts.push_back(n);
+    }
+    return counts;
+}
+
+TEST(MatrixStorageTest, CreationDefaults) {
+    Tmatrix half("H", Tkind::HalfdSymmetric, 3, 7);
+    EXPECT_EQ(half.nn(), 6);
+    EXPECT_EQ(half.nCols(), 7);
+    EXPECT_FALSE(half.nc());
+    EXPECT_EQ(half.Missing(), 999.0);
+    EXPECT_EQ(half.RowLabs(), nullptr);
+    EXPECT_EQ(half.ColLabs(), nullptr);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(half.Getij(i, j), 0.0);
+    Tmatrix full("F", Tkind::dSymmetric, 2, 3);
+    EXPECT_EQ(full.nn(), 0);
+    EXPECT_EQ(full.Getij(2, 3), 0.0);
+}
+
+TEST(MatrixStorageTest, PackedCellsAreSharedAndStoredRowByRow) {
+    Tmatrix m("H", Tkind::HalfsSymmetric, 3, 3);
+    m.Putij(1, 3, 7.5);
+    EXPECT_EQ(m.Getij(3, 1), 7.5);
+    const Tmatrix n = Numbered(Tkind::HalfdSymmetric, 3, 3);
+    const double want[] = {11, 21, 22, 31, 32, 33};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(n.packed()[k], want[k]) << k;
+    EXPECT_EQ(n.Getij(2, 3), 32.0);
+}
+
+TEST(MatrixStorageTest, FullSymmetricKindsKeepBothTriangles) {
+    Tmatrix m("D", Tkind::dSymmetric, 3, 3);
+    m.Putij(1, 3, 13);
+    m.Putij(3, 1, 31);
+    EXPECT_EQ(m.Getij(1, 3), 13.0);
+    EXPECT_EQ(m.Getij(3, 1), 31.0);
+}
+
+TEST(MatrixStorageTest, BadIndicesAndKinds) {
+    Tmatrix l("L matrix", Tkind::Rectangular, 3, 3);
+    Tmatrix a("A", Tkind::Rectangular, 3, 3);
+    Tmatrix half("H", Tkind::HalfdSymmetric, 3, 3);
+    Tmatrix sym("S", Tkind::dSymmetric, 3, 3);
+    struct {
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {[&] { l.Getij(0, 1); }, "subscript out of bounds in\nTMatrix.Getij: 0 1. comment = L matrix"},
+        {[&] { a.Putij(2, 4, 1.0); }, "subscript out of bounds in\nTMatrix.Putij: 2 4. comment = A"},
+        {[&] { half.Getij(4, 1); }, "subscript out of bounds in\nTMatrix.Getij: 4 1. comment = H"},
+        {[&] { a.geti(0); }, "subscript out of bounds in\nTMatrix.Geti: 0"},
+        {[&] { a.Puti(4, 1.0); }, "subscript out of bounds in\nTMatrix.Puti: 4"},
+        {[&] { sym.geti(1); }, "Wrong matrix type in geti"},
+        {[&] { half.Puti(1, 1.0); }, "Wrong matrix type in puti"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageOf(c.call), c.message);
+    a.Puti(2, 5.0);
+    EXPECT_EQ(a.Getij(2, 1), 5.0);
+    EXPECT_EQ(a.geti(2), 5.0);
+}
+
+TEST(MatrixCopyTest, FullStorageCopiesElementsAndLabelsButNotTheMissingCode) {
+    Tmatrix src = Numbered(Tkind::Rectangular, 2, 2, "src");
+    src.setRowLabs(std::make_unique<TLabels>(TLabels{"r1", "r2"}));
+    src.setNc(true);
+    src.setMissing(-1);
+    std::unique_ptr<Tmatrix> fresh;
+    src.CopyTo(fresh);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->comment(), "src");
+    EXPECT_EQ(fresh->Getij(2, 1), 21.0);
+    ASSERT_NE(fresh->RowLabs(), nullptr);
+    EXPECT_NE(fresh->RowLabs(), src.RowLabs());
+    EXPECT_EQ((*fresh->RowLabs())[1], "r2");
+    EXPECT_EQ(fresh->ColLabs(), nullptr);
+    EXPECT_FALSE(fresh->nc());
+    EXPECT_EQ(fresh->Missing(), 999.0);
+
+    Tmatrix bigger("big", Tkind::Rectangular, 3, 4);
+    src.CopyTo(bigger);
+    EXPECT_EQ(bigger.Getij(1, 2), 12.0);
+    EXPECT_EQ(bigger.Getij(2, 2), 22.0);
+    EXPECT_EQ(bigger.Getij(2, 3), 0.0);
+
+    Tmatrix narrow("narrow", Tkind::Rectangular, 2, 1);
+    EXPECT_THROW(src.CopyTo(narrow), EvekException);
+    Tmatrix shallow("shallow", Tkind::Rectangular, 1, 2);
+    EXPECT_THROW(src.CopyTo(shallow), EvekException);
+}
+
+// A packed destination has no full storage to receive a full matrix.
+TEST(MatrixCopyTest, FullStorageIntoPackedDestinationIsRefused) {
+    Tmatrix src = Numbered(Tkind::Rectangular, 3, 3);
+    Tmatrix packed("P", Tkind::HalfdSymmetric, 3, 3);
+    EXPECT_THROW(src.CopyTo(packed), EvekException);
+}
+
+TEST(MatrixCopyTest, PackedStorageExpandsCopiesOrGivesNothing) {
+    const Tmatrix half = Numbered(Tkind::HalfdSymmetric, 3, 3);
+    Tmatrix rect("R", Tkind::Rectangular, 3, 3);
+    half.CopyTo(rect);
+    EXPECT_EQ(rect.Getij(1, 3), 31.0);
+    EXPECT_EQ(rect.Getij(3, 1), 31.0);
+    EXPECT_EQ(rect.Getij(2, 2), 22.0);
+
+    Tmatrix otherHalf("P", Tkind::HalfsSymmetric, 3, 3);
+    half.CopyTo(otherHalf);
+    EXPECT_EQ(otherHalf.Getij(3, 2), 32.0);
+
+    Tmatrix fullSym("S", Tkind::dSymmetric, 3, 3);
+    half.CopyTo(fullSym);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(fullSym.Getij(i, j), 0.0);
+
+    Tmatrix smallHalf("p", Tkind::HalfdSymmetric, 2, 2);
+    EXPECT_THROW(half.CopyTo(smallHalf), EvekException);
+}
+
+TEST(MatrixArithmeticTest, TransposeSumScaleFill) {
+    const Tmatrix a = Numbered(Tkind::Rectangular, 2, 3);
+    Tmatrix t("T", Tkind::Rectangular, 3, 2);
+    a.TransposeTo(t);
+    EXPECT_EQ(t.Getij(3, 1), 13.0);
+    EXPECT_EQ(t.Getij(1, 2), 21.0);
+    Tmatrix tooSmall("T", Tkind::Rectangular, 2, 2);
+    EXPECT_THROW(a.TransposeTo(tooSmall), EvekException);
+
+    Tmatrix b = Numbered(Tkind::Rectangular, 2, 3);
+    b.Sum(a);
+    EXPECT_EQ(b.Getij(2, 3), 46.0);
+    b.ScalarMult(0.5);
+    EXPECT_EQ(b.Getij(2, 3), 23.0);
+    EXPECT_THROW(b.Sum(t), EvekException);
+
+    Tmatrix h = Numbered(Tkind::HalfdSymmetric, 3, 3);
+    h.Sum(Numbered(Tkind::HalfdSymmetric, 3, 3));
+    EXPECT_EQ(h.Getij(1, 3), 62.0);
+    h.setNc(true);
+    h.fill(5);
+    b.fill(5);
+    EXPECT_FALSE(h.nc());
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(h.Getij(i, j), 0.0);
+    EXPECT_EQ(b.Getij(2, 3), 0.0);
+}
+
+// Shapes where the packed triangle does not cover what is asked for must
+// raise, not reach past the storage.
+TEST(MatrixArithmeticTest, TransposeIntoTooNarrowPackedTriangleRaises) {
+    const Tmatrix a = Numbered(Tkind::Rectangular, 3, 2);
+    Tmatrix packed("P", Tkind::HalfdSymmetric, 2, 3);
+    EXPECT_THROW(a.TransposeTo(packed), EvekException);
+    const Tmatrix wide("W", Tkind::HalfdSymmetric, 2, 3);
+    Tmatrix dest("D", Tkind::Rectangular, 3, 2);
+    EXPECT_THROW(wide.TransposeTo(dest), EvekException);
+}
+
+TEST(MatrixPrintTest, TwoByTwoLayout) {
+    Report r;
+    Rows2x2().print(r.Proc(), 5, 2);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"", "M", "", "      |    1     2 ", "      |------------",
+                                                  "    1 | 1.00  2.00 ", "    2 | 3.00  4.00 ", " "}));
+}
+
+TEST(MatrixPrintTest, ColumnsPerBlockFollowTheWidth) {
+    struct {
+        int width;
+        int perBlock;
+    } cases[] = {{10, 6}, {8, 8}, {100, 2}, {1, 18}};
+    const Tmatrix m("wide", Tkind::Rectangular, 1, 20);
+    for (const auto& c : cases) {
+        Report r;
+        m.print(r.Proc(), c.width, 1);
+        const int shownWidth = std::max(c.width, 3);
+        const std::string firstHeader = r.lines.at(3);
+        std::istringstream in(firstHeader.substr(firstHeader.find('|') + 1));
+        int number = 0, count = 0;
+        while (in >> number) EXPECT_EQ(number, ++count);
+        EXPECT_EQ(count, c.perBlock) << c.width;
+        const int blocks = (20 + c.perBlock - 1) / c.perBlock;
+        EXPECT_EQ(r.lines.size(), static_cast<std::size_t>(3 + 4 * blocks)) << c.width;
+        EXPECT_EQ(r.lines.at(4), std::string(shownWidth + 1, ' ') + "|" + std::string((shownWidth + 1) * c.perBlock, '-'));
+    }
+}
+
+TEST(MatrixPrintTest, SymmetricKindsShowTheLowerTriangleOnly) {
+    Report r;
+    Numbered(Tkind::dSymmetric, 3, 3, "D").print(r.Proc(), 4, 0);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"", "D", "", "     |   1    2    3 ", "     |---------------",
+                                                  "   1 |  11 ", "   2 |  21   22 ", "   3 |  31   32   33 ", " "}));
+
+    // Width 30 gives 2 columns per block; the second block starts at row 3.
+    r.lines.clear();
+    Numbered(Tkind::HalfdSymmetric, 3, 3, "H").print(r.Proc(), 30, 0);
+    ASSERT_EQ(r.lines.size(), 3u + 6u + 4u);
+    EXPECT_EQ(r.lines[7], Pad("3", 30) + " |" + Pad("31", 30) + " " + Pad("32", 30) + " ");
+    EXPECT_EQ(r.lines[9], Pad(" ", 30) + " |" + Pad("3", 30) + " ");
+    EXPECT_EQ(r.lines[11], Pad("3", 30) + " |" + Pad("33", 30) + " ");
+}
+
+TEST(MatrixPrintTest, LabelsReplaceNumbers) {
+    Tmatrix m = Rows2x2();
+    m.setRowLabs(std::make_unique<TLabels>(TLabels{"r1", "r2"}));
+    m.setColLabs(std::make_unique<TLabels>(TLabels{"a", "b"}));
+    Report r;
+    m.print(r.Proc(), 5, 1);
+    EXPECT_EQ(r.lines[3], "      |    a     b ");
+    EXPECT_EQ(r.lines[5], "   r1 |  1.0   2.0 ");
+    m.print(AddProc(), 5, 1);
+}
+
+class MatrixSaveTest : public test::SeparatorTest {
+protected:
+    void SetUp() override { SetDecimalSeparator('.'); }
+    TempDir dir;
+};
+
+TEST_F(MatrixSaveTest, DxmOfSymmetricKindsWritesTheLowerTriangle) {
+    Tmatrix half("dist", Tkind::HalfdSymmetric, 3, 3);
+    double v = 1;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= i; ++j) half.Putij(i, j, v++);
+    half.save(dir.File("dist.dxm"));
+    EXPECT_EQ(ReadText(dir.File("dist.dxm")),
+              "\" dist\n2 3 3 0\n1.00000000000000E+000 \n2.00000000000000E+000 3.00000000000000E+000 \n"
+              "4.00000000000000E+000 5.00000000000000E+000 6.00000000000000E+000 \n");
+    Numbered(Tkind::sSymmetric, 2, 2, "").save(dir.File("s.DXM"));
+    EXPECT_EQ(ReadText(dir.File("s.DXM")),
+              "\" \n3 2 2 0\n1.10000000000000E+001 \n2.10000000000000E+001 2.20000000000000E+001 \n");
+}
+
+TEST_F(MatrixSaveTest, DxmBreaksRowsAfterEveryTenthValue) {
+    struct {
+        int cols;
+        std::vector<int> perLine;
+    } cases[] = {{25, {10, 10, 5}}, {10, {10}}, {20, {10, 10}}, {11, {10, 1}}};
+    for (const auto& c : cases) {
+        Tmatrix m("row", Tkind::Rectangular, 2, c.cols);
+        m.save(dir.File("row.dxm"));
+        const auto lines = Lines(ReadText(dir.File("row.dxm")));
+        std::vector<int> want = c.perLine;
+        want.insert(want.end(), c.perLine.begin(), c.perLine.end());
+        EXPECT_EQ(TokensPerLine(lines, 2), want) << c.cols;
+    }
+}
+
+TEST_F(MatrixSaveTest, DxmWithLabelsAndMissingValues) {
+    Tmatrix m = Numbered(Tkind::Rectangular, 2, 3);
+    m.setRowLabs(std::make_unique<TLabels>(TLabels{"a", ""}));
+    m.setColLabs(std::make_unique<TLabels>(TLabels{"x", "y"}));
+    m.setNc(true);
+    m.setMissing(-99);
+    m.save(dir.File("l.dxm"));
+    const auto lines = Lines(ReadText(dir.File("l.dxm")));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "1 2L 3L 1 -9.90000000000000E+001");
+    EXPECT_EQ(lines[2], "a Row_2 ");
+    EXPECT_EQ(lines[3], "x y Col_3 ");
+    EXPECT_EQ(lines[4], "1.10000000000000E+001 1.20000000000000E+001 1.30000000000000E+001 ");
+}
+
+TEST_F(MatrixSaveTest, MatlabLayout) {
+    Rows2x2().save(dir.File("m.m"));
+    EXPECT_EQ(ReadText(dir.File("m.m")),
+              "m.mMx = [1.00000000000000E+000 ,2.00000000000000E+000 \n"
+              "3.00000000000000E+000 ,4.00000000000000E+000 ];\n");
+    // Every kind writes its full grid; the name loses its blanks and capitals.
+    Tmatrix half("H", Tkind::HalfdSymmetric, 2, 2);
+    half.Putij(1, 1, 1);
+    half.Putij(2, 1, 2);
+    half.Putij(2, 2, 3);
+    half.save(dir.File("My Half.M"));
+    EXPECT_EQ(ReadText(dir.File("My Half.M")),
+              "myhalf.mMx = [1.00000000000000E+000 ,2.00000000000000E+000 \n"
+              "2.00000000000000E+000 ,3.00000000000000E+000 ];\n");
+}
+
+TEST_F(MatrixSaveTest, CsvLayoutAndItsSeparatorUnderACommaDecimal) {
+    Rows2x2().save(dir.File("My Mat.csv"));
+    EXPECT_EQ(ReadText(dir.File("My Mat.csv")),
+              "' my_mat.csv\n1.00000000000000E+000,2.00000000000000E+000\n"
+              "3.00000000000000E+000,4.00000000000000E+000\n\n");
+    SetDecimalSeparator(',');
+    Rows2x2().save(dir.File("c.CSV"));
+    EXPECT_EQ(Lines(ReadText(dir.File("c.CSV")))[1], "1,00000000000000E+000;2,00000000000000E+000");
+}
+
+TEST_F(MatrixSaveTest, OtherExtensionsAreRefusedWithoutTouchingTheFile) {
+    EXPECT_EQ(MessageOf([&] { Rows2x2().save(dir.File("m.txt")); }), "Invalid file type: .TXT");
+    EXPECT_TRUE(dir.Entries().empty());
+    WriteText(dir.File("m.vek"), "precious");
+    EXPECT_EQ(MessageOf([&] { Rows2x2().save(dir.File("m.vek")); }), "Invalid file type: .VEK");
+    EXPECT_EQ(ReadText(dir.File("m.vek")), "precious");
+}
+
+TEST_F(MatrixSaveTest, SaveRevReversesColumnsWithoutLabelsOrBusyCursor) {
+    test::BusyCapture busy;
+    Tmatrix r("R", Tkind::Rectangular, 2, 3);
+    for (int j = 1; j <= 3; ++j) {
+        r.Putij(1, j, j);
+        r.Putij(2, j, j + 3);
+    }
+    r.setRowLabs(std::make_unique<TLabels>(TLabels{"a", "b"}));
+    r.saveRev(dir.File("r.txt"), 6, 1);
+    EXPECT_EQ(ReadText(dir.File("r.txt")), "\" R\n1 2 3 0\n   3.0    2.0    1.0 \n   6.0    5.0    4.0 \n");
+    r.setNc(true);
+    r.saveRev(dir.File("r.txt"), 6, 1);
+    EXPECT_EQ(Lines(ReadText(dir.File("r.txt")))[1], "1 2 3 1 9.99000000000000E+002");
+
+    Numbered(Tkind::dSymmetric, 3, 3, "D").saveRev(dir.File("d.dxm"), 5, 0);
+    EXPECT_EQ(ReadText(dir.File("d.dxm")), "\" D\n2 3 3 0\n   13 \n   23    22 \n   33    32    31 \n");
+    EXPECT_TRUE(busy.calls.empty());
+}
+
+TEST_F(MatrixSaveTest, SaveShowsTheBusyCursorAndRestoresItOnFailure) {
+    test::BusyCapture busy;
+    Rows2x2().save(dir.File("ok.dxm"));
+    EXPECT_THROW(Rows2x2().save(dir.File("no/such/dir.dxm")), EInOutError);
+    EXPECT_EQ(busy.calls, (std::vector<bool>{true, false, true, false}));
+}
+
+// A packed matrix whose column count exceeds its rows has cells outside the
+// triangle; writing its full grid must raise, not read past the storage.
+TEST_F(MatrixSaveTest, GridsBeyondThePackedTriangleRaise) {
+    const Tmatrix wide("W", Tkind::HalfdSymmetric, 2, 3);
+    EXPECT_THROW(wide.save(dir.File("w.m")), EvekException);
+    EXPECT_THROW(wide.save(dir.File("w.csv")), EvekException);
+    EXPECT_THROW(wide.saveRev(dir.File("w.dxm"), 6, 1), EvekException);
+    EXPECT_TRUE(dir.Entries().empty());
+    const Tmatrix tall("T", Tkind::dSymmetric, 3, 2);
+    Report r;
+    EXPECT_THROW(tall.print(r.Proc(), 5, 1), EvekException);
+}
+
+}  // namespace
+}  // namespace vek
