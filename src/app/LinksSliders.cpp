@@ -1,0 +1,86 @@
+#include "LinksSliders.h"
+
+#include <cmath>
+
+#include "core/Format.h"
+#include "core/TextReader.h"
+#include "io/MatrixReader.h"
+
+namespace vek {
+
+std::string LinksSliders::OtherLab() const { return Format("%d links, %d sliders", nLinks, nSliders); }
+
+void LinksSliders::DropLinks() {
+    nLinks = 0;
+    LinksMx.reset();
+}
+
+void LinksSliders::DropSliders() {
+    nSliders = 0;
+    SliderSet.reset();
+    SlidersMx.reset();
+    SlideEnabled = false;
+    SlideChecked = false;
+    SlidersFileChecked = false;
+}
+
+void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const AddProc& report) {
+    if (!fileName) {
+        DropLinks();
+        return;
+    }
+    LinksFn = *fileName;
+    try {
+        TextReader f = TextReader::FromFile(LinksFn);
+        ReadIntegerMatrix(f, LinksMx, "Links", 2);
+    } catch (...) {
+        DropLinks();
+        throw;
+    }
+    nLinks = LinksMx ? LinksMx->nRows() : 0;
+    if (report) {
+        report(Format("Links read from file: %s", LinksFn));
+        report(Format("  %d links read", nLinks));
+    }
+}
+
+void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const AddProc& report) {
+    if (!fileName) {
+        DropSliders();
+        return;
+    }
+    SlidersFn = *fileName;
+    try {
+        TextReader f = TextReader::FromFile(SlidersFn);
+        ReadIntegerMatrix(f, SlidersMx, "Sliders", 3);
+    } catch (...) {
+        DropSliders();
+        throw;
+    }
+    nSliders = SlidersMx ? SlidersMx->nRows() : 0;
+    if (report) {
+        report(Format("Sliding semilandmarks definitions read from file: %s", SlidersFn));
+        report(Format("  %d semilandmarks defined", nSliders));
+    }
+    SlideEnabled = true;
+    SlideChecked = true;
+    SlidersFileChecked = true;
+    SliderSet.reset();
+    for (int i = 1; i <= nSliders; ++i) {
+        // Values are whole numbers already; reduce like a byte does.
+        const long long v = static_cast<long long>(std::nearbyint(SlidersMx->Getij(i, 2)));
+        SliderSet.set(static_cast<std::size_t>(((v % 256) + 256) % 256));
+    }
+}
+
+const char* SlideMethodName(unsigned method) {
+    switch (method) {
+        case 1: return "Chord - min d2";
+        case 2: return "Chord - min BE";
+        case 3: return "Adjacent - min d2";
+        case 4: return "Adjacent - min BE";
+        default: return "";
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,44 @@
+#pragma once
+// Links between landmarks (drawn as segments) and sliders (semilandmarks with
+// the neighbours that set their sliding direction), read from matrix files.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Hooks.h"
+#include "core/Matrix.h"
+#include "core/Specimen.h"
+
+namespace vek {
+
+struct LinksSliders {
+    std::unique_ptr<Tmatrix> LinksMx;  // nLinks x 2
+    int nLinks = 0;
+    std::string LinksFn;
+    std::unique_ptr<Tmatrix> SlidersMx;  // nSliders x 3: before, sliding landmark, after
+    int nSliders = 0;
+    std::string SlidersFn;
+    TSetOfByte SliderSet;  // column 2 of SlidersMx, modulo 256
+    unsigned SlideMethod = 2;
+
+    // The menu items that follow the sliders.
+    bool SlideChecked = false;
+    bool SlideEnabled = false;
+    bool SlidersFileChecked = false;
+
+    // Sliding happens only when "Slide semilandmarks" is checked and enabled.
+    bool SlidingOn() const { return SlideChecked && SlideEnabled && nSliders > 0; }
+    std::string OtherLab() const;
+
+    // A chosen file (or none when the dialog was cancelled). A file that
+    // cannot be read ends as a cancel and the error is raised afterwards.
+    void LoadLinks(const std::optional<std::string>& fileName, const AddProc& report);
+    void LoadSliders(const std::optional<std::string>& fileName, const AddProc& report);
+    void DropLinks();
+    void DropSliders();
+};
+
+// Names of the four sliding methods, 1 to 4.
+const char* SlideMethodName(unsigned method);
+
+}  // namespace vek
