@@ -32,7 +32,7 @@ N_SEMI = 8
 def head_profile(t, depth, head):
     """Dorsal profile from the snout (t=0) to the dorsal-fin origin (t=1)."""
     x = 40.0 * t * (1.0 + 0.15 * head * (1 - t))
-    y = (19.0 + 6.0 * depth) * math.sin(0.5 * math.pi * t) ** 1.3 + 2.0 * t * (1 - t)
+    y = (19.0 + 6.0 * depth) * math.sin(0.5 * math.pi * t) ** 0.75 + 2.0 * t * (1 - t)
     return x, y
 
 
