@@ -1,0 +1,159 @@
+#include "BendingEnergy.h"
+
+#include "Detail.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/Subscript.h"
+#include "linalg/LU.h"
+#include "linalg/SymmetricEigen.h"
+
+namespace vek {
+
+namespace {
+
+const char* const kColinear = "Problem in computing bending energy matrix,\nco-linear landmarks?";
+
+}  // namespace
+
+void BuildLMatrix(const TSpecimen& source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx) {
+    const int n3 = source.nLM() + 3;
+    if (!L) L = std::make_unique<Tmatrix>("L matrix", Tkind::Rectangular, n3, n3);
+    if (!indx) indx = std::make_unique<TiVect>(n3);
+    try {
+        BuildLMatrix(source, *L, *indx);
+    } catch (...) {
+        L.reset();
+        indx.reset();
+        throw;
+    }
+}
+
+void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx) {
+    const int n = source.nLM();
+    detail::RequireLandmarks(source, n);
+    if (IsPacked(L.kind())) throw EvekException("Wrong matrix type in ludcmp");
+    for (int i = n + 1; i <= n + 3; ++i)
+        for (int j = n + 1; j <= n + 3; ++j) L.Putij(i, j, 0.0);
+    if (indx.n() < n + 3) indx.Puti(indx.n() + 1, 0);
+    const Tcoords* p = source.xy()->data();
+    double* a = L.data();
+    const std::size_t ld = static_cast<std::size_t>(L.nCols());
+    for (int i = 0; i < n; ++i) {
+        double* row = a + i * ld;
+        row[i] = 0.0;
+        for (int j = i + 1; j < n; ++j) {
+            const double dx = p[i].x - p[j].x, dy = p[i].y - p[j].y;
+            const double r2 = dx * dx + dy * dy;
+            if (r2 <= 0.0) throw EvekException(Format("Landmarks %d and %d are identical in position.", i + 1, j + 1));
+            row[j] = a[j * ld + i] = detail::Kernel(r2);
+        }
+        row[n] = a[n * ld + i] = 1.0;
+        row[n + 1] = a[(n + 1) * ld + i] = p[i].x;
+        row[n + 2] = a[(n + 2) * ld + i] = p[i].y;
+    }
+    try {
+        ludcmp(L, n + 3, indx);
+    } catch (const EvekException&) {
+        throw EvekException(kColinear);
+    }
+}
+
+void InvertLMatrix(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx) {
+    if (!Linv) Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, n + 3, n + 3);
+    InvertLMatrix(n, LU, *Linv, indx);
+}
+
+void InvertLMatrix(int n, const Tmatrix& LU, Tmatrix& Linv, const TiVect& indx) {
+    // The columns solved one unit vector at a time, all at once: the same
+    // inverse up to rounding, from the same factors.
+    InvertFromLU(LU, n + 3, indx, Linv);
+}
+
+double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
+    const int n = A.nLM();
+    detail::RequireLandmarks(A, n);
+    detail::RequireLandmarks(B, n);
+    if (B.nLM() > n) RaiseSubscript("TSpecimen.getXY", n + 1);
+    if (n == 0) return 0.0;
+    if (M.nRows() < n) (void)M.Getij(M.nRows() + 1, 1);
+    if (M.nCols() < n) (void)M.Getij(1, M.nCols() + 1);
+    const Tcoords* a = A.xy()->data();
+    const Tcoords* b = B.xy()->data();
+    std::vector<double> dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        dx[i] = a[i].x - b[i].x;
+        dy[i] = a[i].y - b[i].y;
+    }
+    double e = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double sx = 0.0, sy = 0.0;
+        if (IsPacked(M.kind())) {
+            for (int j = 0; j < n; ++j) {
+                const double m = M.Getij(i + 1, j + 1);
+                sx += m * dx[j];
+                sy += m * dy[j];
+            }
+        } else {
+            const double* row = M.data() + static_cast<std::size_t>(i) * M.nCols();
+            for (int j = 0; j < n; ++j) {
+                sx += row[j] * dx[j];
+                sy += row[j] * dy[j];
+            }
+        }
+        e += dx[i] * sx + dy[i] * sy;
+    }
+    return e;
+}
+
+void ProcessNewReference(const TSpecimen& RefSpecimen, ReferenceAnalysis& ref, SplineAnalysis& spline,
+                         AnalysisUi& ui) {
+    const int nLM = RefSpecimen.nLM();
+    const int n3 = nLM + 3;
+    ref.Release();
+    try {
+        ref.RefLmx = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n3, n3);
+        ref.RefLindx = std::make_unique<TiVect>(n3);
+        BuildLMatrix(RefSpecimen, *ref.RefLmx, *ref.RefLindx);
+        ref.RefLinvMx = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n3, n3);
+        InvertLMatrix(nLM, *ref.RefLmx, *ref.RefLinvMx, *ref.RefLindx);
+        ui.SetMessage("Computing principal warps ...");
+        ref.RefPrinWarps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, nLM, nLM);
+        ref.RefPrinValues = std::make_unique<TVect>(nLM);
+        EigenDecompose(nLM, *ref.RefLinvMx, *ref.RefPrinWarps, *ref.RefPrinValues);
+        spline.PrinWarps = std::make_unique<Tmatrix>(*ref.RefPrinWarps);
+        spline.PrinValues = std::make_unique<TVect>(*ref.RefPrinValues);
+    } catch (...) {
+        // Matrices of a reference that failed half-way are of no use to anyone.
+        ref.Release();
+        ui.SetMessage(" ");
+        throw;
+    }
+    ui.SetMessage(" ");
+    ui.EnableCommand(UiCommand::PlotReference, true);
+    ui.EnableCommand(UiCommand::PrincipalWarps, true);
+    ui.EnableCommand(UiCommand::ThinPlateSplines, false);
+}
+
+void ReportPrincipalWarps(const TVect& PrinValues, int nLM, const AddProc& ReportAdd, bool& PrinWarpsReported) {
+    const int k = nLM - 3;
+    if (k > PrinValues.n()) (void)PrinValues.geti(PrinValues.n() + 1);
+    if (ReportAdd) {
+        ReportAdd("Principal warps for reference specimen");
+        ReportAdd("");
+        double total = 0.0;
+        for (int m = 1; m <= k; ++m) total += PrinValues.geti(m);
+        ReportAdd("Eigenvalues:");
+        ReportAdd(Format("%4s %12s %8s", "i", "Root", "Cum%"));
+        double cum = 0.0;
+        for (int m = 1; m <= k; ++m) {
+            cum += PrinValues.geti(m);
+            // A zero total (no bending at all) shows 0, not a division by zero.
+            const double pct = total != 0.0 ? cum * 100.0 / total : 0.0;
+            ReportAdd(Format("%4d %12.5f %8.2f%%", m, PrinValues.geti(m), pct));
+        }
+        ReportAdd(" ");
+    }
+    PrinWarpsReported = true;
+}
+
+}  // namespace vek

@@ -1,0 +1,205 @@
+#include "Comparisons.h"
+
+#include <cmath>
+#include <vector>
+
+#include "BendingEnergy.h"
+#include "Detail.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/Subscript.h"
+
+namespace vek {
+
+namespace {
+
+const char* const kUndefined = "Procrustes distance undefined: all landmarks of a configuration coincide.";
+constexpr int kMaxShown = 14;
+
+void angleToDistance(double S1, double S2, double sA, double sB, double& d, double& rho) {
+    const double c = std::sqrt(S1 * S1 + S2 * S2) / (sA * sB);
+    rho = c >= 1.0 ? 0.0 : std::acos(c);
+    d = 2.0 * std::sin(rho / 2.0);
+}
+
+// Per specimen, what the pair loop needs in contiguous rows of 2n values:
+// centred coordinates (x then y of each landmark), the same turned by a
+// right angle, the raw coordinates and the bending-energy matrix applied to
+// them.
+struct PairData {
+    int n2 = 0;
+    std::vector<double> centred, turned, raw, bent, csize;
+
+    const double* row(const std::vector<double>& v, int s) const { return v.data() + static_cast<std::size_t>(s) * n2; }
+};
+
+// Raw coordinates are taken relative to origin: a common shift leaves the
+// differences, and so the energies, as they are but keeps M x small.
+PairData preparePairs(const TdataList& list, const Tmatrix& M, int n, Tcoords origin) {
+    PairData p;
+    const int N = list.Count();
+    p.n2 = 2 * n;
+    const std::size_t size = static_cast<std::size_t>(N) * p.n2;
+    p.centred.resize(size);
+    p.turned.resize(size);
+    p.raw.resize(size);
+    p.bent.assign(size, 0.0);
+    p.csize.resize(static_cast<std::size_t>(N));
+    for (int s = 0; s < N; ++s) {
+        const TSpecimen& sp = list[s];
+        const Tcoords* xy = sp.xy()->data();
+        const Tcoords3 c = sp.Centroid();
+        double* ce = p.centred.data() + static_cast<std::size_t>(s) * p.n2;
+        double* tu = p.turned.data() + static_cast<std::size_t>(s) * p.n2;
+        double* ra = p.raw.data() + static_cast<std::size_t>(s) * p.n2;
+        double* be = p.bent.data() + static_cast<std::size_t>(s) * p.n2;
+        for (int i = 0; i < n; ++i) {
+            ce[2 * i] = xy[i].x - c.x;
+            ce[2 * i + 1] = xy[i].y - c.y;
+            tu[2 * i] = -(xy[i].y - c.y);
+            tu[2 * i + 1] = xy[i].x - c.x;
+            ra[2 * i] = xy[i].x - origin.x;
+            ra[2 * i + 1] = xy[i].y - origin.y;
+        }
+        for (int i = 0; i < n; ++i) {
+            double sx = 0.0, sy = 0.0;
+            if (IsPacked(M.kind())) {
+                for (int j = 0; j < n; ++j) {
+                    const double m = M.Getij(i + 1, j + 1);
+                    sx += m * ra[2 * j];
+                    sy += m * ra[2 * j + 1];
+                }
+            } else {
+                const double* row = M.data() + static_cast<std::size_t>(i) * M.nCols();
+                for (int j = 0; j < n; ++j) {
+                    sx += row[j] * ra[2 * j];
+                    sy += row[j] * ra[2 * j + 1];
+                }
+            }
+            be[2 * i] = sx;
+            be[2 * i + 1] = sy;
+        }
+        p.csize[s] = sp.csize();
+    }
+    return p;
+}
+
+}  // namespace
+
+double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, double& rho) {
+    const int n = A.nLM();
+    detail::RequireLandmarks(A, n);
+    detail::RequireLandmarks(B, n);
+    if (B.nLM() > n) RaiseSubscript("TSpecimen.GetXYc", n + 1);
+    const double sA = A.csize(), sB = B.csize();
+    if (!(sA > 0.0) || !(sB > 0.0)) throw EvekException(kUndefined);
+    const Tcoords* a = A.xy()->data();
+    const Tcoords* b = B.xy()->data();
+    const Tcoords3 ca = A.Centroid(), cb = B.Centroid();
+    double S1 = 0.0, S2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double xa = a[i].x - ca.x, ya = a[i].y - ca.y;
+        const double xb = b[i].x - cb.x, yb = b[i].y - cb.y;
+        S1 += xa * xb + ya * yb;
+        S2 += xb * ya - xa * yb;
+    }
+    angleToDistance(S1, S2, sA, sB, d, rho);
+    return d;
+}
+
+void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
+                      bool computeDistanceMxs, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui) {
+    ui.SetRunning(UiActivity::Comparisons, true);
+    data.ProcDistMx.reset();
+    data.AngleMx.reset();
+    ui.SetBusy(true);
+    ui.SetMessage("Comparing specimens to ref. ...");
+    ui.SetProgress(0);
+    const detail::ScopeExit restore([&ui] {
+        ui.HideProgress();
+        ui.SetMessage(" ");
+        ui.SetRunning(UiActivity::Comparisons, false);
+        ui.SetBusy(false);
+    });
+    auto report = [&ReportAdd](const std::string& line) {
+        if (ReportAdd) ReportAdd(line);
+    };
+    const int nSpec = DataList.Count();
+    const int n = RefSpecimen.nLM();
+
+    report("");
+    report("Bending energy, Procrustes distances, and angles (radians)");
+    report("Between each specimen and reference (no sliding):");
+    report(Format("%6s | %10s %8s %8s", "Spec.", "Energy", "d", "Angle"));
+    for (int i = 1; i <= nSpec; ++i) {
+        const TSpecimen& s = DataList[i - 1];
+        const double energy = BendingEnergy(RefSpecimen, s, RefLinvMx);
+        double d = 0.0, rho = 0.0;
+        ProcrustesDistance(RefSpecimen, s, d, rho);
+        report(Format("%6d | %10.5f %8.5f %8.5f", i, energy, d, rho));
+        ui.SetProgress(static_cast<int>(static_cast<long long>(i) * 50 / nSpec));
+        if (i % 10 == 0) ui.ProcessEvents();
+    }
+    report("");
+
+    if (computeDistanceMxs && nSpec > 1) {
+        auto energies = std::make_unique<Tmatrix>("Bending energies between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
+        auto dist = std::make_unique<Tmatrix>("Procrustes distances between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
+        auto angle = std::make_unique<Tmatrix>("Angles (radians) between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
+        ui.SetMessage("Comparing specimen pairs ...");
+        // Every specimen passed the checks of the loop above, so each has
+        // the reference's n landmarks and a centroid size above 0.
+        const Tcoords3 rc = RefSpecimen.Centroid();
+        const PairData p = preparePairs(DataList, RefLinvMx, n, {rc.x, rc.y});
+        double* pe = energies->packed();
+        double* pd = dist->packed();
+        double* pa = angle->packed();
+        const int n2 = p.n2;
+        for (int j = 2; j <= nSpec; ++j) {
+            const double* cj = p.row(p.centred, j - 1);
+            const double* tj = p.row(p.turned, j - 1);
+            const double* rj = p.row(p.raw, j - 1);
+            const double* bj = p.row(p.bent, j - 1);
+            // Row j of the packed lower triangle starts after j(j-1)/2 entries.
+            const std::size_t rowStart = static_cast<std::size_t>(j) * (j - 1) / 2;
+            for (int i = 1; i < j; ++i) {
+                const double* ci = p.row(p.centred, i - 1);
+                const double* ri = p.row(p.raw, i - 1);
+                const double* bi = p.row(p.bent, i - 1);
+                // By linearity (x_j - x_i)' M (x_j - x_i) = (x_j - x_i)'(M x_j - M x_i).
+                double e = 0.0, S1 = 0.0, S2 = 0.0;
+                for (int k = 0; k < n2; ++k) {
+                    e += (rj[k] - ri[k]) * (bj[k] - bi[k]);
+                    S1 += cj[k] * ci[k];
+                    S2 += tj[k] * ci[k];
+                }
+                double d = 0.0, rho = 0.0;
+                angleToDistance(S1, S2, p.csize[j - 1], p.csize[i - 1], d, rho);
+                pe[rowStart + i - 1] = e;
+                pd[rowStart + i - 1] = d;
+                pa[rowStart + i - 1] = rho;
+                if (i % 20 == 0) ui.ProcessEvents();
+            }
+            pe[rowStart + j - 1] = pd[rowStart + j - 1] = pa[rowStart + j - 1] = 0.0;
+            ui.SetProgress(static_cast<int>(static_cast<long long>(j) * 50 / nSpec + 50));
+            if (j % 10 == 0) ui.ProcessEvents();
+        }
+        ui.SetProgress(100);
+        if (nSpec > kMaxShown) {
+            report("Energy, Proc. dist., and angle mxs. too large to show.");
+            report("See File|Save menu to save to a file.");
+        } else if (ReportAdd) {
+            energies->print(ReportAdd, 10, 5);
+            dist->print(ReportAdd, 8, 5);
+            angle->print(ReportAdd, 8, 5);
+            report("");
+        }
+        data.ProcDistMx = std::move(dist);
+        data.AngleMx = std::move(angle);
+        ui.EnableCommand(UiCommand::SaveProcrustesDistance, true);
+        ui.EnableCommand(UiCommand::SaveGeodesicDistance, true);
+    }
+    data.ComparisonsReported = true;
+}
+
+}  // namespace vek

@@ -1,0 +1,142 @@
+#include "Consensus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Detail.h"
+#include "Superimpose.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/Subscript.h"
+
+namespace vek {
+
+namespace {
+
+constexpr double kTolerance = 1e-7;
+constexpr int kMaxIteration = 15;  // the loop ends after the first iteration above this
+constexpr int kEventInterval = 10;
+
+// The errors the iterations would meet, raised before the first specimen is
+// normalised so that a bad data set leaves the data as it was.
+void checkData(const TdataList& data) {
+    if (data.Count() == 0) throw EvekException("List index out of bounds (0)");
+    const int n = data[0].nLM(), dims = data[0].nDims();
+    for (int j = 0; j < data.Count(); ++j) {
+        const TSpecimen& s = data[j];
+        if (s.nDims() != dims) RaiseSubscript("TSpecimen.GetXY3", 1, std::max(s.nDims(), dims));
+        if (s.nLM() > n) RaiseSubscript("TSpecimen.GetXYc", n + 1);
+        if (s.nLM() < n) RaiseSubscript("TSpecimen.GetXY3", s.nLM() + 1, 1);
+        if (dims == 2 && n > 0 && detail::AllCoincide(*s.xy()))
+            throw EvekException(Format("All landmarks of specimen %d coincide: it cannot be fitted.", j + 1));
+    }
+}
+
+void addTo(TSpecimen& sum, const TSpecimen& s) {
+    const int n = s.nLM();
+    if (s.nDims() == 2) {
+        Tcoords* m = sum.xy()->data();
+        const Tcoords* p = s.xy()->data();
+        for (int i = 0; i < n; ++i) {
+            m[i].x += p[i].x;
+            m[i].y += p[i].y;
+        }
+    } else {
+        Tcoords3* m = sum.xyz()->data();
+        const Tcoords3* p = s.xyz()->data();
+        for (int i = 0; i < n; ++i) {
+            m[i].x += p[i].x;
+            m[i].y += p[i].y;
+            m[i].z += p[i].z;
+        }
+    }
+}
+
+void copyCoordinates(const TSpecimen& from, TSpecimen& to) {
+    if (from.nDims() == 2)
+        from.xy()->CopyTo(*to.xy());
+    else
+        std::copy_n(from.xyz()->data(), from.nLM(), to.xyz()->data());
+}
+
+}  // namespace
+
+bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, std::unique_ptr<TdataList>& aligned,
+                      const AddProc& report, AnalysisUi& ui) {
+    ui.SetProgress(0);
+    ui.SetBusy(true);
+    const detail::ScopeExit restore([&ui] {
+        ui.HideProgress();
+        ui.SetBusy(false);
+    });
+    aligned.reset();
+    consensus.reset();
+    try {
+        checkData(data);
+        const int n = data[0].nLM(), dims = data[0].nDims();
+        auto cons = std::make_unique<TSpecimen>(n, dims);
+        if (n > 0) copyCoordinates(data[0], *cons);
+        cons->setID("Consensus configuration");
+        cons->Normalize();
+        auto list = std::make_unique<TdataList>();
+        TSpecimen mean(n, dims);
+        if (report) {
+            report("@H.....GPA iterations .....");
+            report(Format("%5s %10s", "iter", "change"));
+        }
+        for (int iter = 1;; ++iter) {
+            mean.clear();
+            for (int j = 0; j < data.Count(); ++j) {
+                TSpecimen& s = data[j];
+                if (iter == 1) {
+                    s.Normalize();
+                    auto a = std::make_unique<TSpecimen>(n, dims);
+                    a->setID(s.ID().empty() ? Format("Aligned %d", j + 1) : s.ID());
+                    a->setComment(s.comment());
+                    a->setOrigScale(s.OrigScale());
+                    list->Add(std::move(a));
+                }
+                TSpecimen& al = (*list)[j];
+                if (n > 0) {
+                    if (dims == 2) {
+                        FitConfiguration(*s.xy(), *cons, *al.xy());
+                        al.Normalize();
+                    } else {
+                        FitRotate3D(n, *s.xyz(), *cons->xyz(), *al.xyz());
+                    }
+                }
+                al.Centroids();
+                if (n > 0) addTo(mean, al);
+            }
+            mean.Normalize();
+            const double change = mean.Diff(*cons);
+            // The indicator runs from 0 to 100 as the change falls from 1 to 0.
+            ui.SetProgress(static_cast<int>(std::nearbyint(std::clamp((1.0 - change) * 100.0, 0.0, 100.0))));
+            if (report) report(Format("%5d %10.8f", iter, change));
+            cons->Copy(mean);
+            if (iter % kEventInterval == 0) ui.ProcessEvents();
+            if (change < kTolerance || iter > kMaxIteration) break;
+        }
+        if (report) {
+            report(" ");
+            report("Consensus configuration:");
+            report(" ");
+            cons->print(report, 10, 5);
+        }
+        for (int j = 0; j < list->Count(); ++j) {
+            (*list)[j].MinMax();
+            (*list)[j].Centroids();
+        }
+        consensus = std::move(cons);
+        aligned = std::move(list);
+        return true;
+    } catch (const std::bad_alloc&) {
+        consensus.reset();
+        aligned.reset();
+        ui.ShowError("Out of memory allocating arrays");
+        return false;
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,39 @@
+#pragma once
+// Internal helpers of the analyses.
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "AnalysisUi.h"
+#include "core/Matrix.h"
+#include "core/Specimen.h"
+
+namespace vek::detail {
+
+// The spline kernel U(r) = r^2 ln r^2, given r^2; U(0) = 0.
+inline double Kernel(double r2) { return r2 > 0.0 ? r2 * std::log(r2) : 0.0; }
+
+// Runs f when the scope ends, also when an exception leaves it.
+template <class F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F f_;
+};
+
+// The subscript error of Tmatrix::Putij / Getij for a matrix that does not exist yet.
+[[noreturn]] void RaiseMatrixSubscript(const char* accessor, int i, int j, const std::string& comment);
+
+// Raises the subscript error of TSpecimen::GetXY unless s has at least n
+// two-coordinate landmarks.
+void RequireLandmarks(const TSpecimen& s, int n);
+
+// True when every landmark sits on the first one (or there are none).
+bool AllCoincide(const Txy& xy);
+
+}  // namespace vek::detail

@@ -1,0 +1,174 @@
+#include "PartialWarps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Detail.h"
+#include "core/Format.h"
+#include "core/Subscript.h"
+
+namespace vek {
+
+namespace {
+
+constexpr int kEventInterval = 10;
+
+// The first element of E the scores read (column by column) that E lacks.
+void requireWarps(const Tmatrix& E, int n) {
+    if (n < 4) return;
+    if (E.nRows() < n) (void)E.Getij(E.nRows() + 1, 1);
+    if (E.nCols() < n - 3) (void)E.Getij(1, E.nCols() + 1);
+}
+
+void requirePoints(const Txy& W, int n, const char* label) {
+    if (W.n() < n) RaiseSubscript(label, W.n() + 1, 1);
+}
+
+// Scores into sx, sy (n-3 entries each): the sums run over the landmarks in
+// ascending order, row by row of E.
+void scores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E, int n, double* sx, double* sy) {
+    const int k = n - 3;
+    std::fill_n(sx, k, 0.0);
+    std::fill_n(sy, k, 0.0);
+    const Tcoords* x = X.xy()->data();
+    const Tcoords* r = R.xy()->data();
+    for (int i = 0; i < n; ++i) {
+        const double dx = x[i].x - r[i].x, dy = x[i].y - r[i].y;
+        if (IsPacked(E.kind())) {
+            for (int j = 0; j < k; ++j) {
+                const double e = E.Getij(i + 1, j + 1);
+                sx[j] += dx * e;
+                sy[j] += dy * e;
+            }
+        } else {
+            const double* row = E.data() + static_cast<std::size_t>(i) * E.nCols();
+            for (int j = 0; j < k; ++j) {
+                sx[j] += dx * row[j];
+                sy[j] += dy * row[j];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void PartialWarpScores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E, Txy& S) {
+    const int n = R.nLM();
+    if (n < 4) return;
+    detail::RequireLandmarks(R, n);
+    detail::RequireLandmarks(X, n);
+    requireWarps(E, n);
+    requirePoints(S, n - 3, "TXY.put");
+    std::vector<double> sx(static_cast<std::size_t>(n - 3)), sy(static_cast<std::size_t>(n - 3));
+    scores(X, R, E, n, sx.data(), sy.data());
+    for (int j = 0; j < n - 3; ++j) S.data()[j] = {sx[j], sy[j]};
+}
+
+void RelativePartialWarpScores(const TSpecimen& X, const TSpecimen& first, const Tmatrix& E, double c, Txy& S) {
+    PartialWarpScores(X, first, E, S);
+    const double f = 1.0 / std::sqrt(c);
+    for (int j = 0; j < first.nLM() - 3; ++j) S.data()[j] = {S.data()[j].x * f, S.data()[j].y * f};
+}
+
+double WeightingFactor(int nSpec) { return nSpec == 1 ? 2.0 : static_cast<double>(nSpec); }
+
+PartialWarpMeasures MeasurePartialWarps(const Txy& S, const TVect& lambda, int n, double c) {
+    PartialWarpMeasures m;
+    const int k = std::max(n - 3, 0);
+    if (k == 0) return m;
+    requirePoints(S, k, "TXY.get");
+    if (lambda.n() < k) (void)lambda.geti(lambda.n() + 1);
+    m.magnitude.resize(k);
+    m.energy.resize(k);
+    m.share.assign(k, 0.0);
+    for (int j = 0; j < k; ++j) {
+        const Tcoords s = S.data()[j];
+        m.magnitude[j] = c * (s.x * s.x + s.y * s.y);
+        m.energy[j] = lambda.data()[j] * m.magnitude[j];
+        m.totalEnergy += m.energy[j];
+    }
+    if (m.totalEnergy != 0.0)
+        for (int j = 0; j < k; ++j) m.share[j] = 100.0 * m.energy[j] / m.totalEnergy;
+    return m;
+}
+
+void AffinePart(const Txy& F, int n, Txy& out) {
+    requirePoints(F, n + 3, "TXY.get");
+    requirePoints(out, n + 3, "TXY.put");
+    for (int i = 0; i < n; ++i) out.data()[i] = {0.0, 0.0};
+    for (int i = n; i < n + 3; ++i) out.data()[i] = F.data()[i];
+}
+
+void NonAffinePart(const Txy& F, int n, Txy& out) {
+    requirePoints(F, n + 3, "TXY.get");
+    requirePoints(out, n + 3, "TXY.put");
+    for (int i = 0; i <= n; ++i) out.data()[i] = F.data()[i];
+    out.data()[n + 1] = {1.0, 0.0};
+    out.data()[n + 2] = {0.0, 1.0};
+}
+
+void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda, const Txy& S, int j, double c,
+                      Txy& out) {
+    const Tcoords s = S.GetXY(j);
+    const double f = c * lambda.geti(j);
+    if (E.nRows() < n) (void)E.Getij(E.nRows() + 1, j);
+    (void)E.Getij(1, j);
+    NonAffinePart(F, n, out);
+    for (int i = 0; i < n; ++i) {
+        const double e = E.Getij(i + 1, j);
+        out.data()[i] = {f * e * s.x, f * e * s.y};
+    }
+}
+
+void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, const Tmatrix& PrinWarps,
+                    const TVect& PrinValues, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui) {
+    ui.SetRunning(UiActivity::Weights, true);
+    ui.SetBusy(true);
+    ui.SetMessage("Computing weights ...");
+    ui.SetProgress(0);
+    const detail::ScopeExit restore([&ui] {
+        ui.SetBusy(false);
+        ui.HideProgress();
+        ui.SetRunning(UiActivity::Weights, false);
+        ui.SetMessage(" ");
+    });
+    auto report = [&ReportAdd](const std::string& line) {
+        if (ReportAdd) ReportAdd(line);
+    };
+    data.WeightMx.reset();
+    const int n = RefSpecimen.nLM();
+    const int k = std::max(n - 3, 0);
+    const int nSpec = DataList.Count();
+    const double c = WeightingFactor(nSpec);
+    auto weights = std::make_unique<Tmatrix>("Weight matrix (rows are specimens, cols are x,y pairs)",
+                                             Tkind::Rectangular, nSpec, 2 * k);
+    report("");
+    Txy S(k);
+    for (int s = 1; s <= nSpec; ++s) {
+        const TSpecimen& spec = DataList[s - 1];
+        PartialWarpScores(spec, RefSpecimen, PrinWarps, S);
+        const PartialWarpMeasures m = MeasurePartialWarps(S, PrinValues, n, c);
+        double* row = weights->data() + static_cast<std::size_t>(s - 1) * weights->nCols();
+        for (int j = 0; j < k; ++j) {
+            row[2 * j] = S.data()[j].x;
+            row[2 * j + 1] = S.data()[j].y;
+        }
+        std::string title = Format("--- Partial warps for specimen %d", s);
+        if (!spec.ID().empty()) title += ": " + spec.ID();
+        report(title + " ---");
+        report("");
+        report("Contribution of each partial warp:");
+        report(Format("%3s %12s %5s  %12s", "i", "Energy", "%E", "Magnitude"));
+        for (int j = 0; j < k; ++j)
+            report(Format("%3d %12.5e %5.2f %12.5e", j + 1, m.energy[j], m.share[j], m.magnitude[j]));
+        report("");
+        ui.SetProgress(static_cast<int>(static_cast<long long>(s) * 100 / nSpec));
+        if (s % kEventInterval == 0) ui.ProcessEvents();
+    }
+    report("--------------------------------------");
+    report("");
+    data.WeightMx = std::move(weights);
+    data.WeightsReported = true;
+}
+
+}  // namespace vek

@@ -1,0 +1,58 @@
+#pragma once
+// Partial warps: the scores of a configuration on the principal warps of a
+// reference, the weight matrix of a data set with its report, and the
+// decomposition of a spline into affine part, non-affine part and single
+// partial warps. Eigen positions j = 1..n-3 count from the largest
+// eigenvalue.
+#include <vector>
+
+#include "AnalysisState.h"
+#include "AnalysisUi.h"
+#include "core/Hooks.h"
+#include "core/Specimen.h"
+
+namespace vek {
+
+// S[j] := (sum_i (X_i.x - R_i.x) E[i][j], sum_i (X_i.y - R_i.y) E[i][j]) for
+// j = 1..n-3, n = R.nLM(), on the stored coordinates. Nothing is written
+// when n < 4.
+void PartialWarpScores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E, Txy& S);
+
+// Scores relative to a first form other than the reference: those of
+// PartialWarpScores divided by sqrt(c).
+void RelativePartialWarpScores(const TSpecimen& X, const TSpecimen& first, const Tmatrix& E, double c, Txy& S);
+
+// The weighting factor c: the number of specimens, or 2 for a single one.
+double WeightingFactor(int nSpec);
+
+// Magnitude m_j = c (s_j.x^2 + s_j.y^2), energy e_j = lambda_j m_j and the
+// share 100 e_j / sum e (0 when the sum is 0), for j = 1..n-3 at index j-1.
+struct PartialWarpMeasures {
+    std::vector<double> magnitude;
+    std::vector<double> energy;
+    std::vector<double> share;
+    double totalEnergy = 0.0;
+};
+PartialWarpMeasures MeasurePartialWarps(const Txy& S, const TVect& lambda, int n, double c);
+
+// The parts of spline coefficients F (n+3 points); out may be F and must
+// hold n+3 points.
+// Affine part: the weights set to zero.
+void AffinePart(const Txy& F, int n, Txy& out);
+// Non-affine part: the weights and the constant of F with an identity
+// linear part.
+void NonAffinePart(const Txy& F, int n, Txy& out);
+// Partial warp j: weights c lambda_j E[i][j] (s_j.x, s_j.y), the remaining
+// points those of the non-affine part.
+void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda, const Txy& S, int j, double c,
+                      Txy& out);
+
+// Builds data.WeightMx from the scores of every specimen of DataList on
+// PrinWarps relative to RefSpecimen, writes each specimen's contribution
+// table and sets data.WeightsReported. On an error the report keeps the
+// lines written so far and WeightMx stays absent.
+void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, const Tmatrix& PrinWarps,
+                    const TVect& PrinValues, DataAnalysis& data, const AddProc& ReportAdd,
+                    AnalysisUi& ui = NoAnalysisUi());
+
+}  // namespace vek

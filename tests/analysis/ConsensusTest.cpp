@@ -1,0 +1,210 @@
+#include "analysis/Consensus.h"
+
+#include <gtest/gtest.h>
+
+#include "TestShapes.h"
+#include "core/EvekException.h"
+
+namespace vek {
+namespace {
+
+using test::Points;
+using test::Report;
+using test::Shape;
+
+std::vector<Tcoords> Normalised(const std::vector<Tcoords>& p) {
+    auto s = Shape(p);
+    s->Normalize();
+    return Points(*s);
+}
+
+double MaxDiff(const std::vector<Tcoords>& a, const std::vector<Tcoords>& b) {
+    double m = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) m = std::max({m, std::fabs(a[i].x - b[i].x), std::fabs(a[i].y - b[i].y)});
+    return m;
+}
+
+double SignedArea(const std::vector<Tcoords>& p) {
+    double a = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    return a / 2.0;
+}
+
+// The change column of the iteration rows, which follow the two heading lines.
+std::vector<double> Changes(const Report& r) {
+    std::vector<double> c;
+    for (std::size_t k = 2; k < r.lines.size() && r.lines[k] != " "; ++k) c.push_back(std::stod(r.lines[k].substr(6)));
+    return c;
+}
+
+TEST(ComputeConsensus, SingleSpecimenReportsOneIterationAndTheNormalisedShape) {
+    TdataList data;
+    data.Add(Shape({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    Report r;
+    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, r.sink()));
+    const std::vector<std::string> want = {
+        "@H.....GPA iterations .....", " iter     change", "    1 0.00000000", " ", "Consensus configuration:", " ",
+        "---",  // the coordinate array's own (empty) ID
+        "  1   -0.35355   -0.35355", "  2    0.35355   -0.35355", "  3    0.35355    0.35355",
+        "  4   -0.35355    0.35355"};
+    EXPECT_EQ(r.lines, want);
+    EXPECT_EQ(consensus->ID(), "Consensus configuration");
+    ASSERT_EQ(aligned->Count(), 1);
+    EXPECT_EQ((*aligned)[0].ID(), "Aligned 1");
+    EXPECT_LT(MaxDiff(Points((*aligned)[0]), Points(*consensus)), 1e-15);
+}
+
+TEST(ComputeConsensus, SimilarCopiesAlignOntoOneShapeAtOnce) {
+    const auto base = Shape(test::RandomPoints(8, 21));
+    const double turns[] = {0.0, 0.5, -2.0, 3.0, 1.0};
+    TdataList data;
+    for (int k = 0; k < 5; ++k) data.Add(test::Similar(*base, turns[k], 0.5 + k, 10.0 * k, -3.0 * k));
+    std::vector<std::vector<Tcoords>> before;
+    for (int k = 0; k < 5; ++k) before.push_back(Points(data[k]));
+
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    Report r;
+    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, r.sink()));
+    // The first mean already equals the first normalised specimen, so the
+    // first change is 0 and the loop stops there.
+    const std::vector<double> changes = Changes(r);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_LT(changes[0], 1e-7);
+    EXPECT_LT(MaxDiff(Points(*consensus), Normalised(before[0])), 1e-12);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_LT(MaxDiff(Points((*aligned)[k]), Points(*consensus)), 1e-12) << k;
+        // Inputs: centred, unit size, orientation kept.
+        EXPECT_LT(MaxDiff(Points(data[k]), Normalised(before[k])), 1e-12) << k;
+        EXPECT_NEAR((*aligned)[k].csize(), 1.0, 1e-12);
+    }
+}
+
+TEST(ComputeConsensus, StopsAfterSixteenIterationsWithoutConvergence) {
+    // Eight random triangles are still far from converged after 16 rounds.
+    TdataList data;
+    for (unsigned s = 0; s < 8; ++s) data.Add(Shape(test::RandomPoints(3, 100 + s)));
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    Report r;
+    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, r.sink()));
+    const std::vector<double> changes = Changes(r);
+    ASSERT_EQ(changes.size(), 16u);
+    EXPECT_GE(changes.back(), 1e-4);
+    EXPECT_EQ(r.lines[17], "   16 " + r.lines[17].substr(6));
+}
+
+TEST(ComputeConsensus, AlignedSpecimensKeepIdsCommentsAndMirrors) {
+    const auto base = Shape(test::RandomPoints(6, 8));
+    TdataList data;
+    data.Add(test::Similar(*base, 0.2, 1.0, 0, 0));
+    data.Add(test::Affine(*base, -1, 0, 0, 1, 5, 5));  // mirror image
+    data.Add(test::Jitter(*base, 0.5, 3));
+    data[0].setID("first");
+    data[1].setID("");
+    data[2].setID("");
+    data[2].setComment("third");
+    data[2].setOrigScale(2.5);
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned));
+    EXPECT_EQ((*aligned)[0].ID(), "first");
+    EXPECT_EQ((*aligned)[1].ID(), "Aligned 2");
+    EXPECT_EQ((*aligned)[2].ID(), "Aligned 3");
+    EXPECT_EQ((*aligned)[2].comment(), "third");
+    EXPECT_EQ((*aligned)[2].OrigScale(), 2.5);
+    EXPECT_LT(SignedArea(Points((*aligned)[1])) * SignedArea(Points(*base)), 0.0) << "no reflection";
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR((*aligned)[k].Centroid().x, 0.0, 1e-12);
+        EXPECT_NEAR((*aligned)[k].xMin(), std::min({Points((*aligned)[k])[0].x, Points((*aligned)[k])[1].x,
+                                                    Points((*aligned)[k])[2].x, Points((*aligned)[k])[3].x,
+                                                    Points((*aligned)[k])[4].x, Points((*aligned)[k])[5].x}),
+                    0.0);
+    }
+}
+
+TEST(ComputeConsensus, ThreeDimensionalCopiesAlign) {
+    TdataList data;
+    const Eigen::Matrix3d rot[] = {Eigen::Matrix3d::Identity(),
+                                   Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix(),
+                                   Eigen::AngleAxisd(-2.0, Eigen::Vector3d(0, 1, 1).normalized()).toRotationMatrix()};
+    for (const auto& R : rot) {
+        auto s = std::make_unique<TSpecimen>(5, 3);
+        for (int k = 1; k <= 5; ++k) {
+            const Eigen::Vector3d p = 2.0 * (R * Eigen::Vector3d(k, k * k % 7, (3 * k) % 5)) + Eigen::Vector3d(1, 1, 1);
+            for (int j = 1; j <= 3; ++j) s->putXY3(k, j, p(j - 1));
+        }
+        data.Add(std::move(s));
+    }
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned));
+    for (int s = 0; s < 3; ++s)
+        for (int k = 1; k <= 5; ++k)
+            for (int j = 1; j <= 3; ++j)
+                EXPECT_NEAR((*aligned)[s].getXY3(k, j), consensus->getXY3(k, j), 1e-12) << s << " " << k << " " << j;
+}
+
+struct BadData {
+    const char* name;
+    std::vector<std::vector<Tcoords>> specimens;
+    const char* message;
+};
+
+class ComputeConsensusBadData : public ::testing::TestWithParam<BadData> {};
+
+TEST_P(ComputeConsensusBadData, FailsBeforeChangingTheData) {
+    const BadData& c = GetParam();
+    TdataList data;
+    for (const auto& p : c.specimens) data.Add(Shape(p));
+    std::unique_ptr<TSpecimen> consensus = Shape({{0, 0}, {1, 1}});
+    auto aligned = std::make_unique<TdataList>();
+    test::RecordingUi ui;
+    try {
+        ComputeConsensus(consensus, data, aligned, {}, ui);
+        FAIL() << c.name;
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), c.message) << c.name;
+    }
+    EXPECT_FALSE(consensus);
+    EXPECT_FALSE(aligned);
+    for (int k = 0; k < data.Count(); ++k) EXPECT_EQ(MaxDiff(Points(data[k]), c.specimens[k]), 0.0) << c.name;
+    EXPECT_FALSE(ui.busy);
+    EXPECT_EQ(ui.calls.back(), "busy off");
+    EXPECT_TRUE(ui.Saw("hide progress"));
+}
+
+const std::vector<Tcoords> kTri = {{0, 0}, {4, 0}, {0, 3}};
+const std::vector<Tcoords> kQuad = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComputeConsensusBadData,
+    ::testing::Values(
+        BadData{"fewer landmarks", {kQuad, kQuad, kTri}, "subscript out of bounds in\nTSpecimen.GetXY3: 4 1"},
+        BadData{"more landmarks", {kTri, kQuad}, "subscript out of bounds in\nTSpecimen.GetXYc: 4"},
+        BadData{"coincident", {kTri, {{1, 1}, {1, 1}, {1, 1}}},
+                "All landmarks of specimen 2 coincide: it cannot be fitted."},
+        BadData{"empty", {}, "List index out of bounds (0)"}),
+    [](const auto& info) {
+        std::string s = info.param.name;
+        for (char& ch : s)
+            if (ch == ' ') ch = '_';
+        return s;
+    });
+
+TEST(ComputeConsensus, ShowsProgressAndBusyCursorAroundTheWork) {
+    TdataList data;
+    data.Add(Shape(kQuad));
+    data.Add(test::Similar(*Shape(kQuad), 1.0, 2.0, 1, 1));
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    test::RecordingUi ui;
+    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, {}, ui));
+    const std::vector<std::string> want = {"progress 0", "busy on", "progress 100", "hide progress", "busy off"};
+    EXPECT_EQ(ui.calls, want);
+}
+
+}  // namespace
+}  // namespace vek
