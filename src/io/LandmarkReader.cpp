@@ -234,9 +234,13 @@ void LandmarkFileReader::readOutlineRadii(TOutlineList& outlines, int r) {
     while (static_cast<int>(radii.size()) < count) {
         if (f_.SeekEof()) throw EvekException("Error in file,\nend of file reading radii");
         std::string_view line = f_.ReadLine();
-        const int fields = CountTokens(line);
-        for (int k = 1; k <= fields; ++k) {
-            const std::string t = NthToken(line, k);
+        // One pass over the blank-separated fields: a line may hold any number of radii.
+        std::string_view fields = Trim(line);
+        while (!fields.empty()) {
+            const std::size_t end = std::min(fields.find(' '), fields.size());
+            const std::string_view t = fields.substr(0, end);
+            fields.remove_prefix(end);
+            while (!fields.empty() && fields.front() == ' ') fields.remove_prefix(1);
             double v;
             if (!TryParseReal(t, v)) throw EvekException(FloatConversionMessage(t) + "\n" + hint);
             const int position = static_cast<int>(radii.size()) + 1;
