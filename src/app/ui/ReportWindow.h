@@ -1,0 +1,105 @@
+#pragma once
+// "Report listing": the editable rich-text document that every result of
+// the program is written to, with its file, print and PDF commands.
+#include <QMainWindow>
+#include <QTextCharFormat>
+
+#include <string>
+
+#include "core/Hooks.h"
+
+class QAction;
+class QPrinter;
+class QTextEdit;
+
+namespace vek {
+class TIniFile;
+}
+
+namespace vek::ui {
+
+class ReportWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Restores its placement from "WinPos"/"vekLstF". Closing it only hides
+    // it and saves the placement.
+    explicit ReportWindow(TIniFile* settings, QWidget* parent = nullptr);
+
+    void setup(const QString& programName, const QString& version, const QString& copyYear, int helpTopic);
+    // Appends the header: copyright line, version and date/time, a rule.
+    void initialize();
+    // Appends one line; "@H" followed by text appends an empty line and the
+    // text as a heading.
+    void add(const std::string& line);
+    void add(const QString& line);
+    // add() bound to this window, for the workspace's report sink.
+    AddProc addProc();
+
+    QTextEdit* editor() const { return editor_; }
+    int helpTopic() const { return helpTopic_; }
+    QString programName() const { return programName_; }
+    QString version() const { return version_; }
+    QString copyYear() const { return copyYear_; }
+
+    // The file operations behind the menu commands, without dialogs. Errors
+    // are thrown: std::runtime_error for input/output, EvekException for
+    // a file that is not rich text.
+    void loadText(const QString& fileName);
+    void loadRichText(const QString& fileName);
+    void saveText(const QString& fileName) const;
+    void saveRichText(const QString& fileName) const;
+    // Returns the number of pages written.
+    int exportPdf(const QString& fileName) const;
+    void printOn(QPrinter& printer) const;
+
+    // Menu commands (with their dialogs).
+    void openTxtFile();
+    void openRtFile();
+    void saveTxtFile();
+    void saveRtFile();
+    void openAnyFile();
+    void saveAnyFile();
+    void clearReport();
+    void printReport();
+    void exportToPdf();
+    void showAbout();
+
+    static QString AuthorText();
+    static QTextCharFormat LineFormat();
+    static QTextCharFormat HeadingFormat();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    void append(const QString& text, const QTextCharFormat& format);
+    QString askOpen(const QString& filter);
+    QString askSave(const QString& filter, const QString& suffix);
+    void mergeFormat(const QTextCharFormat& format);
+    void toggleList(int style);
+    void changeIndent(int delta);
+    void insertPicture();
+    void setHyperlink();
+    void chooseColour(bool background);
+    void syncFormatActions();
+
+    TIniFile* settings_;
+    QTextEdit* editor_;
+    QString programName_, version_, copyYear_;
+    int helpTopic_ = 0;
+    QString lastFolder_;
+    QAction* boldAct_ = nullptr;
+    QAction* italicAct_ = nullptr;
+    QAction* underlineAct_ = nullptr;
+    QAction* strikeAct_ = nullptr;
+    QAction* subAct_ = nullptr;
+    QAction* superAct_ = nullptr;
+    QAction* alignLeftAct_ = nullptr;
+    QAction* alignCenterAct_ = nullptr;
+    QAction* alignRightAct_ = nullptr;
+};
+
+}  // namespace vek::ui
