@@ -1,0 +1,239 @@
+#include "analysis/BendingEnergy.h"
+
+#include <gtest/gtest.h>
+
+#include "TestShapes.h"
+#include "core/EvekException.h"
+
+namespace vek {
+namespace {
+
+using test::EigenB;
+using test::EigenL;
+using test::Shape;
+using test::ToEigen;
+
+const std::vector<Tcoords> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// The matrix whose factors ludcmp left in LU: L*U with the row exchanges undone.
+Eigen::MatrixXd Unfactor(const Tmatrix& LU, const TiVect& indx) {
+    const Eigen::MatrixXd f = ToEigen(LU);
+    Eigen::MatrixXd l = f.triangularView<Eigen::StrictlyLower>();
+    l.diagonal().setOnes();
+    Eigen::MatrixXd a = l * Eigen::MatrixXd(f.triangularView<Eigen::Upper>());
+    for (int j = indx.n(); j >= 1; --j) a.row(j - 1).swap(a.row(indx.geti(j) - 1));
+    return a;
+}
+
+TEST(BuildLMatrix, FactorsTheLMatrixOfItsDefinition) {
+    for (const auto& pts : {kSquare, test::RandomPoints(9, 2)}) {
+        auto s = Shape(pts);
+        std::unique_ptr<Tmatrix> L;
+        std::unique_ptr<TiVect> indx;
+        BuildLMatrix(*s, L, indx);
+        ASSERT_EQ(L->nRows(), s->nLM() + 3);
+        EXPECT_EQ(L->comment(), "L matrix");
+        const Eigen::MatrixXd want = EigenL(*s);
+        EXPECT_LT((Unfactor(*L, *indx) - want).cwiseAbs().maxCoeff(), 1e-12 * want.cwiseAbs().maxCoeff());
+    }
+    auto sq = Shape(kSquare);
+    std::unique_ptr<Tmatrix> L;
+    std::unique_ptr<TiVect> indx;
+    BuildLMatrix(*sq, L, indx);
+    const Eigen::MatrixXd a = Unfactor(*L, *indx);
+    EXPECT_NEAR(a(0, 1), 0.0, 1e-15);                  // 1 ln 1
+    EXPECT_NEAR(a(0, 2), 2.0 * std::log(2.0), 1e-15);  // 2 ln 2
+    EXPECT_NEAR(a(0, 0), 0.0, 1e-15);
+}
+
+struct BadSource {
+    const char* name;
+    std::vector<Tcoords> points;
+    const char* message;
+};
+
+class BuildLMatrixBad : public ::testing::TestWithParam<BadSource> {};
+
+TEST_P(BuildLMatrixBad, RaisesAndKeepsNoMatrix) {
+    auto s = Shape(GetParam().points);
+    std::unique_ptr<Tmatrix> L;
+    std::unique_ptr<TiVect> indx;
+    try {
+        BuildLMatrix(*s, L, indx);
+        FAIL();
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
+    }
+    EXPECT_FALSE(L);
+    EXPECT_FALSE(indx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildLMatrixBad,
+    ::testing::Values(BadSource{"identical", {{0, 0}, {3, 1}, {1, 2}, {4, 4}, {3, 1}, {0, 5}},
+                                "Landmarks 2 and 5 are identical in position."},
+                      BadSource{"on_y0", {{0, 0}, {1, 0}, {2, 0}, {5, 0}},
+                                "Problem in computing bending energy matrix,\nco-linear landmarks?"},
+                      BadSource{"all_x0", {{0, 1}, {0, 2}, {0, 7}},
+                                "Problem in computing bending energy matrix,\nco-linear landmarks?"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildLMatrix, LandmarksOnAnotherLineFactoriseWithoutError) {
+    auto s = Shape({{0, 1}, {1, 1}, {2, 1}, {5, 1}});
+    std::unique_ptr<Tmatrix> L;
+    std::unique_ptr<TiVect> indx;
+    EXPECT_NO_THROW(BuildLMatrix(*s, L, indx));
+}
+
+TEST(InvertLMatrix, InvertsLAndItsBlockAnnihilatesTheAffineTerms) {
+    for (int n : {4, 10, 60}) {
+        auto s = Shape(test::RandomPoints(n, 30 + n));
+        std::unique_ptr<Tmatrix> L, Linv;
+        std::unique_ptr<TiVect> indx;
+        BuildLMatrix(*s, L, indx);
+        InvertLMatrix(n, *L, Linv, *indx);
+        EXPECT_EQ(Linv->comment(), "L inverse");
+        const Eigen::MatrixXd l = EigenL(*s), li = ToEigen(*Linv);
+        const double cond = l.norm() * li.norm();
+        EXPECT_LT((l * li - Eigen::MatrixXd::Identity(n + 3, n + 3)).cwiseAbs().maxCoeff(), 1e-14 * cond) << n;
+        const Eigen::MatrixXd B = li.topLeftCorner(n, n);
+        const double scale = B.cwiseAbs().maxCoeff() * 10.0 * n;
+        EXPECT_LT((B * Eigen::VectorXd::Ones(n)).cwiseAbs().maxCoeff(), 1e-13 * scale) << n;
+        EXPECT_LT((B * test::Xs(*s)).cwiseAbs().maxCoeff(), 1e-13 * scale) << n;
+        EXPECT_LT((B * test::Ys(*s)).cwiseAbs().maxCoeff(), 1e-13 * scale) << n;
+    }
+}
+
+struct AffineMap {
+    double a, b, c, d, tx, ty;
+};
+
+TEST(BendingEnergy, ZeroForAffineImagesSymmetricAndAQuadraticForm) {
+    auto src = Shape(test::RandomPoints(12, 7));
+    std::unique_ptr<Tmatrix> L, Linv;
+    std::unique_ptr<TiVect> indx;
+    BuildLMatrix(*src, L, indx);
+    InvertLMatrix(12, *L, Linv, *indx);
+    EXPECT_EQ(BendingEnergy(*src, *src, *Linv), 0.0);
+    for (const AffineMap& m : {AffineMap{1, 0, 0, 1, 5, -3}, AffineMap{0, -2, 2, 0, 1, 1},
+                               AffineMap{1.5, 0.3, -0.2, 0.7, 100, 0}}) {
+        auto t = test::Affine(*src, m.a, m.b, m.c, m.d, m.tx, m.ty);
+        EXPECT_NEAR(BendingEnergy(*src, *t, *Linv), 0.0, 1e-9) << m.a << " " << m.b;
+    }
+    auto t = test::Jitter(*src, 1.0, 5);
+    auto u = test::Jitter(*src, 2.0, 6);
+    const Eigen::MatrixXd B = EigenB(*src);
+    const Eigen::VectorXd dx = test::Xs(*t) - test::Xs(*u), dy = test::Ys(*t) - test::Ys(*u);
+    const double want = dx.dot(B * dx) + dy.dot(B * dy);
+    EXPECT_NEAR(BendingEnergy(*t, *u, *Linv), want, 1e-10 * std::fabs(want));
+    EXPECT_NEAR(BendingEnergy(*u, *t, *Linv), BendingEnergy(*t, *u, *Linv), 1e-12 * std::fabs(want));
+    EXPECT_GT(want, 0.0);
+}
+
+TEST(BendingEnergy, UnequalLandmarkCountsRaiseTheSubscriptError) {
+    auto a = Shape(kSquare);
+    auto b = Shape({{0, 0}, {1, 0}, {1, 1}});
+    Tmatrix M("M", Tkind::Rectangular, 7, 7);
+    for (auto [x, y] : {std::pair{a.get(), b.get()}, std::pair{b.get(), a.get()}}) {
+        try {
+            BendingEnergy(*x, *y, M);
+            FAIL();
+        } catch (const EvekException& e) {
+            EXPECT_STREQ(e.what(), "subscript out of bounds in\nTSpecimen.getXY: 4");
+        }
+    }
+}
+
+TEST(ProcessNewReference, SquareHasOneWarpOfEnergyOneOverTwoLnTwo) {
+    auto sq = Shape(kSquare);
+    ReferenceAnalysis ref;
+    SplineAnalysis spline;
+    ProcessNewReference(*sq, ref, spline);
+    const TVect& v = *ref.RefPrinValues;
+    EXPECT_NEAR(v.geti(1), 1.0 / (2.0 * std::log(2.0)), 1e-12);
+    for (int k = 2; k <= 4; ++k) EXPECT_NEAR(v.geti(k), 0.0, 1e-12);
+    // The warp moves opposite corners together: (1, -1, 1, -1) / 2 up to sign.
+    const double sign = ref.RefPrinWarps->Getij(1, 1) > 0 ? 1.0 : -1.0;
+    for (int i = 1; i <= 4; ++i) EXPECT_NEAR(sign * ref.RefPrinWarps->Getij(i, 1), i % 2 ? 0.5 : -0.5, 1e-12);
+}
+
+TEST(ProcessNewReference, FillsTheReferenceMatricesAndTheWorkingCopies) {
+    const int n = 15;
+    auto s = Shape(test::RandomPoints(n, 77));
+    ReferenceAnalysis ref;
+    SplineAnalysis spline;
+    test::RecordingUi ui;
+    ProcessNewReference(*s, ref, spline, ui);
+    EXPECT_EQ(ref.RefLmx->comment(), "L matrix");
+    EXPECT_EQ(ref.RefLmx->kind(), Tkind::dSymmetric);
+    EXPECT_EQ(ref.RefLindx->n(), n + 3);
+    EXPECT_EQ(ref.RefLinvMx->comment(), "L inverse matrix");
+    EXPECT_EQ(ref.RefLinvMx->kind(), Tkind::dSymmetric);
+    EXPECT_EQ(ref.RefPrinWarps->comment(), "Principal warps");
+    EXPECT_EQ(ref.RefPrinWarps->kind(), Tkind::Rectangular);
+    ASSERT_EQ(ref.RefPrinWarps->nRows(), n);
+    ASSERT_EQ(ref.RefPrinValues->n(), n);
+
+    const Eigen::MatrixXd B = EigenB(*s);
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(B);
+    const Eigen::VectorXd want = es.eigenvalues().reverse();
+    const Eigen::MatrixXd E = ToEigen(*ref.RefPrinWarps);
+    for (int k = 0; k < n; ++k) {
+        EXPECT_NEAR(ref.RefPrinValues->geti(k + 1), want(k), 1e-9 * want(0)) << k;
+        EXPECT_NEAR(E.col(k).norm(), 1.0, 1e-12);
+        if (k < n - 3) EXPECT_LT((B * E.col(k) - want(k) * E.col(k)).norm(), 1e-9 * want(0)) << k;
+    }
+    EXPECT_EQ(ToEigen(*spline.PrinWarps), E);
+    EXPECT_EQ(spline.PrinValues->geti(1), ref.RefPrinValues->geti(1));
+    const std::vector<std::string> calls = {"message 'Computing principal warps ...'", "message ' '", "command 0 on",
+                                            "command 1 on", "command 2 off"};
+    EXPECT_EQ(ui.calls, calls);
+}
+
+TEST(ProcessNewReference, FailureLeavesNoReferenceMatrices) {
+    ReferenceAnalysis ref;
+    SplineAnalysis spline;
+    ProcessNewReference(*Shape(kSquare), ref, spline);
+    const double before = spline.PrinValues->geti(1);
+    auto bad = Shape({{0, 0}, {1, 0}, {1, 0}, {0, 1}});
+    test::RecordingUi ui;
+    EXPECT_THROW(ProcessNewReference(*bad, ref, spline, ui), EvekException);
+    EXPECT_FALSE(ref.RefLmx);
+    EXPECT_FALSE(ref.RefLindx);
+    EXPECT_FALSE(ref.RefLinvMx);
+    EXPECT_FALSE(ref.RefPrinWarps);
+    EXPECT_FALSE(ref.RefPrinValues);
+    EXPECT_EQ(spline.PrinValues->geti(1), before);
+    EXPECT_EQ(ui.calls, std::vector<std::string>{"message ' '"});
+}
+
+TEST(ReportPrincipalWarps, EigenvalueTableWithCumulativePercentages) {
+    TVect v(5);
+    v.Puti(1, 3.0);
+    v.Puti(2, 1.0);
+    v.Puti(3, 1e-17);
+    test::Report r;
+    bool reported = false;
+    ReportPrincipalWarps(v, 5, r.sink(), reported);
+    const std::vector<std::string> want = {"Principal warps for reference specimen",
+                                           "",
+                                           "Eigenvalues:",
+                                           "   i         Root     Cum%",
+                                           "   1      3.00000    75.00%",
+                                           "   2      1.00000   100.00%",
+                                           " "};
+    EXPECT_EQ(r.lines, want);
+    EXPECT_TRUE(reported);
+
+    // Three landmarks: no warps, an empty table.
+    test::Report r3;
+    reported = false;
+    ReportPrincipalWarps(TVect(3), 3, r3.sink(), reported);
+    const std::vector<std::string> want3 = {"Principal warps for reference specimen", "", "Eigenvalues:",
+                                            "   i         Root     Cum%", " "};
+    EXPECT_EQ(r3.lines, want3);
+    EXPECT_TRUE(reported);
+}
+
+}  // namespace
+}  // namespace vek

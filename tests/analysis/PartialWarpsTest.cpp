@@ -1,0 +1,204 @@
+#include "analysis/PartialWarps.h"
+
+#include <gtest/gtest.h>
+
+#include "TestShapes.h"
+#include "analysis/BendingEnergy.h"
+#include "analysis/Spline.h"
+#include "core/EvekException.h"
+
+namespace vek {
+namespace {
+
+using test::Shape;
+
+const std::vector<Tcoords> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+struct Reference {
+    std::unique_ptr<TSpecimen> R;
+    ReferenceAnalysis ref;
+    SplineAnalysis spline;
+    explicit Reference(const std::vector<Tcoords>& pts) : R(Shape(pts)) { ProcessNewReference(*R, ref, spline); }
+    const Tmatrix& E() const { return *spline.PrinWarps; }
+    const TVect& lambda() const { return *spline.PrinValues; }
+};
+
+TEST(PartialWarpScores, AffineImagesScoreZero) {
+    const Reference r(test::RandomPoints(11, 4));
+    const double maps[][6] = {{1, 0, 0, 1, 4, 4}, {0.5, 0.5, -0.5, 0.5, 0, 9}, {2, 0.3, 0.1, 0.7, -1, 1}};
+    for (const auto& m : maps) {
+        auto X = test::Affine(*r.R, m[0], m[1], m[2], m[3], m[4], m[5]);
+        Txy S(8);
+        PartialWarpScores(*X, *r.R, r.E(), S);
+        for (int j = 1; j <= 8; ++j) {
+            EXPECT_NEAR(S.GetXY(j).x, 0.0, 1e-11) << j;
+            EXPECT_NEAR(S.GetXY(j).y, 0.0, 1e-11) << j;
+        }
+    }
+    // Fewer than four landmarks: nothing to score, nothing written.
+    const Reference tri({{0, 0}, {1, 0}, {0, 1}});
+    Txy none(0);
+    EXPECT_NO_THROW(PartialWarpScores(*tri.R, *tri.R, tri.E(), none));
+}
+
+TEST(PartialWarps, SumOverWarpsOverCIsTheNonAffineWeights) {
+    const int n = 14;
+    const Reference r(test::RandomPoints(n, 8));
+    auto X = test::Jitter(*test::Affine(*r.R, 1.1, 0.2, -0.1, 0.9, 3, 3), 1.5, 9);
+    std::unique_ptr<Txy> F;
+    SplineCoefsFor(*r.R, *X, F);
+    Txy S(n - 3);
+    PartialWarpScores(*X, *r.R, r.E(), S);
+    for (double c : {2.0, 7.0}) {
+        std::vector<Tcoords> sum(n);
+        Txy part(n + 3);
+        for (int j = 1; j <= n - 3; ++j) {
+            PartialWarpCoefs(*F, n, r.E(), r.lambda(), S, j, c, part);
+            for (int i = 0; i < n; ++i) {
+                sum[i].x += part.GetXY(i + 1).x / c;
+                sum[i].y += part.GetXY(i + 1).y / c;
+            }
+            EXPECT_EQ(part.GetXY(n + 1).x, F->GetXY(n + 1).x);
+            EXPECT_EQ(part.GetXY(n + 2).x, 1.0);
+            EXPECT_EQ(part.GetXY(n + 3).y, 1.0);
+        }
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(sum[i].x, F->GetXY(i + 1).x, 1e-9) << i;
+            EXPECT_NEAR(sum[i].y, F->GetXY(i + 1).y, 1e-9) << i;
+        }
+    }
+}
+
+TEST(PartialWarps, AffineAndNonAffinePartsAddUpToTheSpline) {
+    const int n = 9;
+    auto R = Shape(test::RandomPoints(n, 15));
+    auto X = test::Jitter(*test::Affine(*R, 0.8, -0.4, 0.3, 1.2, 5, -2), 1.0, 16);
+    std::unique_ptr<Txy> F;
+    SplineCoefsFor(*R, *X, F);
+    Txy affine(n + 3), nonAffine(n + 3);
+    AffinePart(*F, n, affine);
+    NonAffinePart(*F, n, nonAffine);
+    const Tcoords a = F->GetXY(n + 1);
+    for (const Tcoords& p : test::RandomPoints(10, 17)) {
+        Tcoords f, fa, fn;
+        EvalSpline(*R, F.get(), p, f);
+        EvalSpline(*R, &affine, p, fa);
+        EvalSpline(*R, &nonAffine, p, fn);
+        // f = (a + A p) + (a + p + sum w U) - p - a
+        EXPECT_NEAR(f.x, fa.x + fn.x - p.x - a.x, 1e-9);
+        EXPECT_NEAR(f.y, fa.y + fn.y - p.y - a.y, 1e-9);
+    }
+    // Over itself: the affine part may be the coefficients themselves.
+    AffinePart(*F, n, *F);
+    EXPECT_EQ(F->GetXY(1).x, 0.0);
+}
+
+TEST(PartialWarps, MeasuresAndRelativeScores) {
+    Txy S(3);
+    S.PutXY(1, {1, 2});
+    S.PutXY(2, {0, 0});
+    S.PutXY(3, {3, 0});
+    TVect lambda(6);
+    lambda.Puti(1, 2.0);
+    lambda.Puti(2, 1.0);
+    lambda.Puti(3, 0.5);
+    const PartialWarpMeasures m = MeasurePartialWarps(S, lambda, 6, 2.0);
+    EXPECT_EQ(m.magnitude, (std::vector<double>{10, 0, 18}));
+    EXPECT_EQ(m.energy, (std::vector<double>{20, 0, 9}));
+    EXPECT_NEAR(m.share[0], 2000.0 / 29, 1e-12);
+    EXPECT_EQ(m.share[1], 0.0);
+    EXPECT_EQ(WeightingFactor(1), 2.0);
+    EXPECT_EQ(WeightingFactor(5), 5.0);
+
+    const Reference r(test::RandomPoints(7, 2));
+    auto X = test::Jitter(*r.R, 1.0, 3);
+    Txy s(4), t(4);
+    PartialWarpScores(*X, *r.R, r.E(), s);
+    RelativePartialWarpScores(*X, *r.R, r.E(), 4.0, t);
+    for (int j = 1; j <= 4; ++j) EXPECT_DOUBLE_EQ(t.GetXY(j).x, s.GetXY(j).x / 2.0);
+}
+
+// %e with precision 5 writes five significant digits.
+// The unit square has one warp, (1, -1, 1, -1)/2 with eigenvalue 1/(2 ln 2);
+// corner 3 moved by (1, 0) scores (+-1/2, 0) on it.
+TEST(ComputeWeights, ReportAndWeightMatrixOfTheSquare) {
+    const Reference r(kSquare);
+    TdataList data;
+    data.Add(Shape({{0, 0}, {1, 0}, {2, 1}, {0, 1}}, "moved"));
+    data.Add(Shape(kSquare));
+    DataAnalysis results;
+    test::Report rep;
+    test::RecordingUi ui;
+    ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui);
+    const std::string heading = "  i       Energy    %E     Magnitude";
+    const std::vector<std::string> want = {"",
+                                           "--- Partial warps for specimen 1: moved ---",
+                                           "",
+                                           "Contribution of each partial warp:",
+                                           heading,
+                                           "  1  3.6067E-001 100.00  5.0000E-001",
+                                           "",
+                                           "--- Partial warps for specimen 2 ---",
+                                           "",
+                                           "Contribution of each partial warp:",
+                                           heading,
+                                           "  1  0.0000E+000  0.00  0.0000E+000",
+                                           "",
+                                           "--------------------------------------",
+                                           ""};
+    EXPECT_EQ(rep.lines, want);
+    ASSERT_TRUE(results.WeightMx);
+    EXPECT_EQ(results.WeightMx->comment(), "Weight matrix (rows are specimens, cols are x,y pairs)");
+    ASSERT_EQ(results.WeightMx->nRows(), 2);
+    ASSERT_EQ(results.WeightMx->nCols(), 2);
+    EXPECT_NEAR(std::fabs(results.WeightMx->Getij(1, 1)), 0.5, 1e-12);
+    EXPECT_NEAR(results.WeightMx->Getij(1, 2), 0.0, 1e-12);
+    EXPECT_EQ(results.WeightMx->Getij(2, 1), 0.0);
+    EXPECT_TRUE(results.WeightsReported);
+    const std::vector<std::string> calls = {"running 0 on", "busy on",  "message 'Computing weights ...'",
+                                            "progress 0",   "progress 50", "progress 100",
+                                            "busy off",     "hide progress", "running 0 off",
+                                            "message ' '"};
+    EXPECT_EQ(ui.calls, calls);
+}
+
+TEST(ComputeWeights, WeightingFactorFollowsTheNumberOfSpecimens) {
+    const Reference r(kSquare);
+    // c = 2 for one specimen, 3 for three: magnitudes 0.5 and 0.75.
+    for (auto [count, line] : {std::pair{1, "  1  3.6067E-001 100.00  5.0000E-001"},
+                               std::pair{3, "  1  5.4101E-001 100.00  7.5000E-001"}}) {
+        TdataList data;
+        for (int k = 0; k < count; ++k) data.Add(Shape({{0, 0}, {1, 0}, {2, 1}, {0, 1}}));
+        DataAnalysis results;
+        test::Report rep;
+        ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink());
+        EXPECT_EQ(rep.lines[5], line) << count;
+    }
+}
+
+TEST(ComputeWeights, ShortSpecimenStopsWithTheLinesSoFarAndNoMatrix) {
+    const Reference r(kSquare);
+    TdataList data;
+    data.Add(Shape(kSquare, "a"));
+    data.Add(Shape({{0, 0}, {1, 0}, {1, 1}}, "b"));
+    DataAnalysis results;
+    results.WeightMx = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1);
+    test::Report rep;
+    test::RecordingUi ui;
+    try {
+        ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui);
+        FAIL();
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), "subscript out of bounds in\nTSpecimen.getXY: 4");
+    }
+    ASSERT_EQ(rep.lines.size(), 7u);
+    EXPECT_EQ(rep.lines[1], "--- Partial warps for specimen 1: a ---");
+    EXPECT_FALSE(results.WeightMx);
+    EXPECT_FALSE(results.WeightsReported);
+    EXPECT_FALSE(ui.running);
+    EXPECT_FALSE(ui.busy);
+    EXPECT_EQ(ui.calls.back(), "message ' '");
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,77 @@
+#include "analysis/WarpImage.h"
+
+#include <gtest/gtest.h>
+
+#include "TestShapes.h"
+#include "analysis/Spline.h"
+
+namespace vek {
+namespace {
+
+using test::Shape;
+
+// A picture whose every pixel has its own colour.
+RgbImage Numbered(int w, int h) {
+    RgbImage p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.at(x, y) = static_cast<std::uint32_t>(y * 1000 + x);
+    return p;
+}
+
+// Data coordinates = picture coordinates with y up: pixel (px, py) of a
+// w x h destination is the data point (px, h-1-py).
+const WarpFrame kUnitFrame{0, 0, 1, 1, 0, 0};
+
+struct Fixture {
+    std::unique_ptr<TSpecimen> src = Shape({{0, 0}, {30, 0}, {30, 20}, {0, 20}, {12, 9}});
+    std::unique_ptr<Txy> W;
+    void MapBy(double a, double tx, double ty) {
+        auto tgt = test::Affine(*src, a, 0, 0, a, tx, ty);
+        SplineCoefsFor(*src, *tgt, W);
+    }
+};
+
+TEST(WarpImage, IdentityCopiesThePicture) {
+    Fixture f;
+    f.MapBy(1, 0, 0);
+    const RgbImage pic = Numbered(31, 21);
+    RgbImage dest(31, 21, 0xFFFFFFu);
+    WarpImage(*f.src, pic, *f.W, kUnitFrame, dest, {0, 0, 30, 20});
+    EXPECT_EQ(dest.pixels, pic.pixels);
+}
+
+TEST(WarpImage, ShiftedMapAndBorderPixelsOutsideThePicture) {
+    Fixture f;
+    f.MapBy(1, 3, -2);  // destination pixel takes the colour 3 to the right and 2 lower in data
+    const RgbImage pic = Numbered(20, 12);
+    RgbImage dest(20, 12, 0xFFFFFFu);
+    WarpImage(*f.src, pic, *f.W, kUnitFrame, dest, {0, 0, 19, 11});
+    for (int py = 0; py < 12; ++py)
+        for (int px = 0; px < 20; ++px) {
+            const int col = std::min(px + 3, 19);
+            const int row = std::min(py + 2, 11);  // data y down by 2 is picture row down by 2
+            EXPECT_EQ(dest.at(px, py), pic.at(col, row)) << px << " " << py;
+        }
+}
+
+TEST(WarpImage, OnlyTheRectangleIsPaintedAndEventsEveryFiftyRows) {
+    Fixture f;
+    f.MapBy(1, 0, 0);
+    const RgbImage pic = Numbered(5, 5);
+    RgbImage dest(10, 130, 7u);
+    test::RecordingUi ui;
+    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 0}, dest, {2, 1, 4, 125}, ui);
+    EXPECT_EQ(ui.events, 2);  // rows 50 and 100
+    EXPECT_EQ(dest.at(1, 1), 7u);
+    EXPECT_EQ(dest.at(5, 1), 7u);
+    EXPECT_EQ(dest.at(2, 0), 7u);
+    EXPECT_NE(dest.at(2, 1), 7u);
+    // Far below the picture in data: its bottom row; columns 2..4 as they are.
+    EXPECT_EQ(dest.at(3, 60), pic.at(3, 0));
+    EXPECT_EQ(dest.at(3, 125), pic.at(3, 4));
+    // Rectangles reaching outside the destination are clipped.
+    EXPECT_NO_THROW(WarpImage(*f.src, pic, *f.W, kUnitFrame, dest, {-5, -5, 50, 500}));
+}
+
+}  // namespace
+}  // namespace vek
