@@ -119,7 +119,12 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out) {
     LineFields fields;
     for (int r = 1; r <= out.rows; ++r) {
         if (r % 200 == 0) ProcessPendingEvents();
-        if (f.SeekEof() && (out.cols > 0 || rowLetter == 'B')) throw EvekException(Format("End of file reading row %d.", r));
+        if (f.SeekEof()) {
+            // Rows of no values and no in-row label need no input: stop at
+            // the end instead of counting through a huge row count.
+            if (out.cols == 0 && rowLetter != 'B' && rowLetter != 'E') break;
+            if (out.cols > 0 || rowLetter == 'B') throw EvekException(Format("End of file reading row %d.", r));
+        }
         fields.Split(f.ReadLine());
         auto next = [&](const std::string& eofMessage) {
             while (fields.Empty()) {
