@@ -1,5 +1,7 @@
 #include "FileWriter.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,12 @@ void WriteFileAtomically(const std::string& fileName, const std::string& content
         fs::path resolved = fs::canonical(target, ec);
         if (!ec) target = resolved;
     }
+    // An existing file keeps its permissions, and one that may not be
+    // written is refused, as writing it in place would be.
+    const fs::file_status existing = fs::status(target, ec);
+    const bool exists = !ec && fs::exists(existing);
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        throw EInOutError("Cannot write file " + fileName + ": " + std::strerror(errno));
     std::random_device rd;
     std::string temp = target.string() + ".tmp" + std::to_string(rd() % 1000000);
     FILE* f = std::fopen(temp.c_str(), "wb");
@@ -30,6 +38,7 @@ void WriteFileAtomically(const std::string& fileName, const std::string& content
         std::remove(temp.c_str());
         throw EInOutError("Cannot write file " + fileName);
     }
+    if (exists) fs::permissions(temp, existing.permissions() & fs::perms::all, ec);
     fs::rename(temp, target, ec);
     if (ec) {
         std::remove(temp.c_str());
