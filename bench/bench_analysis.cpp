@@ -1,0 +1,181 @@
+// The analyses at the sizes they must handle: the consensus of 10,000
+// specimens, a reference of 1,000 landmarks (against the same work in
+// Eigen), all pairs of 2,000 specimens, and sliding 900 of 1,000 landmarks.
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "analysis/BendingEnergy.h"
+#include "analysis/Comparisons.h"
+#include "analysis/Consensus.h"
+#include "analysis/Sliding.h"
+
+namespace {
+
+using namespace vek;
+
+// A wavy closed outline of n points, each moved by up to noise.
+std::unique_ptr<TSpecimen> Outline(int n, double noise, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-noise, noise);
+    auto s = std::make_unique<TSpecimen>(n, 2);
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n;
+        const double r = 10.0 + std::sin(5 * t) + 0.5 * std::cos(3 * t);
+        s->PutXY(i + 1, {1.5 * r * std::cos(t) + u(gen), r * std::sin(t) + u(gen)});
+    }
+    s->Centroids();
+    s->MinMax();
+    return s;
+}
+
+// Noisy copies of one outline, each turned, scaled and moved.
+void FillData(TdataList& data, int nSpec, int n) {
+    const auto base = Outline(n, 0.0, 1);
+    std::mt19937 gen(2);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int s = 0; s < nSpec; ++s) {
+        auto sp = Outline(n, 0.3, 100 + s);
+        const double a = u(gen), k = 1.0 + 0.5 * u(gen), tx = 50 * u(gen), ty = 50 * u(gen);
+        for (int i = 1; i <= n; ++i) {
+            const Tcoords p = sp->GetXY(i);
+            sp->PutXY(i, {k * (std::cos(a) * p.x - std::sin(a) * p.y) + tx, k * (std::sin(a) * p.x + std::cos(a) * p.y) + ty});
+        }
+        sp->Centroids();
+        sp->MinMax();
+        data.Add(std::move(sp));
+    }
+}
+
+void BM_ComputeConsensus(benchmark::State& state) {
+    const int nSpec = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    TdataList input;
+    FillData(input, nSpec, n);
+    int lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TdataList> data;
+        input.CopyTo(data);
+        state.ResumeTiming();
+        std::unique_ptr<TSpecimen> consensus;
+        std::unique_ptr<TdataList> aligned;
+        lines = 0;
+        ComputeConsensus(consensus, *data, aligned, [&lines](const std::string&) { ++lines; });
+        benchmark::DoNotOptimize(consensus.get());
+    }
+    state.counters["iterations"] = lines - 6 - n;
+}
+BENCHMARK(BM_ComputeConsensus)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Vek_ProcessNewReference(benchmark::State& state) {
+    const auto ref = Outline(static_cast<int>(state.range(0)), 0.2, 3);
+    for (auto _ : state) {
+        ReferenceAnalysis r;
+        SplineAnalysis s;
+        ProcessNewReference(*ref, r, s);
+        benchmark::DoNotOptimize(r.RefPrinValues->data());
+    }
+}
+
+// The same steps with Eigen: L, its LU factorisation, the inverse from it,
+// and the symmetric eigen-decomposition of the bending-energy block.
+void BM_Eigen_ProcessNewReference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto ref = Outline(n, 0.2, 3);
+    for (auto _ : state) {
+        Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n + 3, n + 3);
+        for (int i = 0; i < n; ++i) {
+            const Tcoords p = ref->GetXY(i + 1);
+            for (int j = i + 1; j < n; ++j) {
+                const Tcoords q = ref->GetXY(j + 1);
+                const double r2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+                L(i, j) = L(j, i) = r2 * std::log(r2);
+            }
+            L(i, n) = L(n, i) = 1.0;
+            L(i, n + 1) = L(n + 1, i) = p.x;
+            L(i, n + 2) = L(n + 2, i) = p.y;
+        }
+        Eigen::PartialPivLU<Eigen::MatrixXd> lu(L);
+        const Eigen::MatrixXd Linv = lu.inverse();
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(Linv.topLeftCorner(n, n));
+        benchmark::DoNotOptimize(es.eigenvalues().data());
+    }
+}
+BENCHMARK(BM_Vek_ProcessNewReference)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Eigen_ProcessNewReference)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CompareSpecimens(benchmark::State& state) {
+    const int nSpec = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    const auto ref = Outline(n, 0.0, 1);
+    ReferenceAnalysis r;
+    SplineAnalysis s;
+    ProcessNewReference(*ref, r, s);
+    TdataList data;
+    FillData(data, nSpec, n);
+    for (auto _ : state) {
+        DataAnalysis results;
+        CompareSpecimens(*ref, data, *r.RefLinvMx, true, results, [](const std::string&) {});
+        benchmark::DoNotOptimize(results.ProcDistMx->packed());
+    }
+    state.counters["pairs"] = static_cast<double>(nSpec) * (nSpec - 1) / 2;
+}
+BENCHMARK(BM_CompareSpecimens)->Args({2000, 100})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// 1,000 landmarks on an outline; every tenth is fixed, the 900 others slide
+// between their neighbours.
+struct SlideCase {
+    std::unique_ptr<TSpecimen> R, T;
+    Tmatrix sliders{"Sliders matrix", Tkind::Rectangular, 0, 3};
+    TSetOfByte set;
+    explicit SlideCase(int n) : R(Outline(n, 0.0, 1)), T(Outline(n, 0.3, 5)) {
+        int m = 0;
+        for (int i = 1; i <= n; ++i) m += i % 10 != 1;
+        sliders = Tmatrix("Sliders matrix", Tkind::Rectangular, m, 3);
+        int k = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (i % 10 == 1) continue;
+            ++k;
+            sliders.Putij(k, 1, i == 1 ? n : i - 1);
+            sliders.Putij(k, 2, i);
+            sliders.Putij(k, 3, i == n ? 1 : i + 1);
+            if (i <= 255) set.set(static_cast<std::size_t>(i));
+        }
+    }
+};
+
+void BM_BuildBigL(benchmark::State& state) {
+    SlideCase c(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<Tmatrix> big;
+        BuildBigL(*c.R, big);
+        benchmark::DoNotOptimize(big->data());
+    }
+}
+BENCHMARK(BM_BuildBigL)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The sliding step of a spline computation: BigL of the reference, then
+// one pass of the method on working copies.
+void BM_SlideSemilandmarks(benchmark::State& state) {
+    const unsigned method = static_cast<unsigned>(state.range(0));
+    SlideCase c(static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TSpecimen> R, T;
+        c.R->CopyTo(R);
+        c.T->CopyTo(T);
+        state.ResumeTiming();
+        std::unique_ptr<Tmatrix> big;
+        BuildBigL(*R, big);
+        SlideSemilandmarks(method, *R, *T, c.sliders, big.get(), c.set);
+        benchmark::DoNotOptimize(T->xy()->data());
+    }
+    state.counters["sliders"] = c.sliders.nRows();
+}
+BENCHMARK(BM_SlideSemilandmarks)->Args({2, 1000})->Args({4, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
