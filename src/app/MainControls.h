@@ -27,6 +27,7 @@ struct MainControls {
     bool SavereferenceMenu = false;
     bool ComputereferenceChecked = false;
     bool UsealigneddataChecked = false;
+    bool ComputedistancemxsChecked = false;
     std::string Ref_lab = "<-select file";
     std::string Ref_lab2;
     std::string Data_lab = "<-select file";

@@ -16,20 +16,17 @@ const TSpecimen& Workspace::Form(int k) const {
 
 void Workspace::InitForNewReference() {
     controls.SavereferenceMenu = false;
-    RefLindx.reset();
+    ref.RefLindx.reset();
     RefSpecimen.reset();  // the consensus, when it was one, goes with it
     ConsensusIsReference = false;
     nRefLM = 0;
     links.DropLinks();
     AlignedList.reset();
     DataList.reset();
-    RefLmx.reset();
-    RefLinvMx.reset();
-    RefPrinWarps.reset();
-    RefPrinValues.reset();
-    WeightMx.reset();
-    ProcDistMx.reset();
-    AngleMx.reset();
+    ref.Release();
+    data.WeightMx.reset();
+    data.ProcDistMx.reset();
+    data.AngleMx.reset();
     SplineLmxOf = 999;
 }
 
@@ -42,26 +39,16 @@ void Workspace::ResetDataBtn() {
     controls.SavereferenceMenu = false;
 }
 
-void Workspace::ReleaseDataResults() {
-    ProcDistMx.reset();
-    AngleMx.reset();
-    WeightMx.reset();
-}
-
 void Workspace::ReleaseAtClose() {
     RefSpecimen.reset();
     ConsensusIsReference = false;
     DataList.reset();
-    SplineLindx.reset();
+    spline.SplineLindx.reset();
     AlignedList.reset();
-    RefLmx.reset();
-    RefLindx.reset();
-    RefLinvMx.reset();
-    RefPrinWarps.reset();
-    RefPrinValues.reset();
-    WeightMx.reset();
-    ProcDistMx.reset();
-    AngleMx.reset();
+    ref.Release();
+    data.WeightMx.reset();
+    data.ProcDistMx.reset();
+    data.AngleMx.reset();
     links.DropLinks();
 }
 

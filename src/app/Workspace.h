@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LinksSliders.h"
+#include "analysis/AnalysisState.h"
 #include "MainControls.h"
 #include "core/Hooks.h"
 #include "core/Matrix.h"
@@ -35,25 +36,10 @@ struct Workspace {
     std::unique_ptr<TSpecimen> SplineRefSpec;
     std::unique_ptr<TSpecimen> SplineTargetSpec;
 
-    // Derived from the reference.
-    std::unique_ptr<Tmatrix> RefLmx;  // L matrix in LU form
-    std::unique_ptr<TiVect> RefLindx;
-    std::unique_ptr<Tmatrix> RefLinvMx;
-    std::unique_ptr<Tmatrix> RefPrinWarps;
-    std::unique_ptr<TVect> RefPrinValues;
-
-    // Derived from the spline's first form.
-    std::unique_ptr<Tmatrix> SplineLmx;
-    std::unique_ptr<TiVect> SplineLindx;
-    std::unique_ptr<Tmatrix> SplineLinvMx;
-    std::unique_ptr<Tmatrix> PrinWarps;
-    std::unique_ptr<TVect> PrinValues;
-    double SplineEnergy = 0.0;
-
-    // Results of the comparisons and the partial warps.
-    std::unique_ptr<Tmatrix> ProcDistMx;
-    std::unique_ptr<Tmatrix> AngleMx;
-    std::unique_ptr<Tmatrix> WeightMx;
+    // Derived from the reference, from the spline's first form and from the data.
+    ReferenceAnalysis ref;
+    SplineAnalysis spline;
+    DataAnalysis data;
 
     LinksSliders links;
 
@@ -64,9 +50,7 @@ struct Workspace {
     bool SplineReady = false;
     bool PrinWarpsReady = false;
     bool PartialWarpsReady = false;
-    bool PrinWarpsReported = false;
-    bool ComparisonsReported = false;
-    bool WeightsReported = false;
+    bool PrinWarpsReported = false;  // ComparisonsReported and WeightsReported live in data
 
     // Services.
     AddProc ReportAdd;
@@ -85,8 +69,6 @@ struct Workspace {
 
     void InitForNewReference();
     void ResetDataBtn();
-    // Drops the results that belong to one data set.
-    void ReleaseDataResults();
     // What the main window releases when it closes.
     void ReleaseAtClose();
 };

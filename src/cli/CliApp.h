@@ -1,6 +1,7 @@
 #pragma once
 // The command-line front end: parses the arguments and runs the job over the
 // same loaders and analyses as the windows.
+#include <iostream>
 #include <ostream>
 
 #include <QStringList>

@@ -53,7 +53,7 @@ TEST(Cli, ExitCodesTellUsageFromFailure) {
     };
     const Case cases[] = {
         {{"--frobnicate"}, 2, "Unknown option"},
-        {{"--list"}, 2, "--list needs --data"},
+        {{"--list"}, 2, "Give the specimens with --data"},
         {{"--data", "nowhere.txt", "--list"}, 1, "Unknown file extension: .TXT"},
         {{"--data", "/nonexistent/dir/a.vek", "--list"}, 1, "Cannot open file"},
         {{"--data", QString::fromStdString(example("fish.vek")), "--decimal-separator", "ab"}, 2, "one character"},

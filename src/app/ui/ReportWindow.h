@@ -32,6 +32,7 @@ public:
     // text as a heading.
     void add(const std::string& line);
     void add(const QString& line);
+    void add(const char* line) { add(std::string(line)); }
     // add() bound to this window, for the workspace's report sink.
     AddProc addProc();
 

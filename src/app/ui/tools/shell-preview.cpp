@@ -1,6 +1,6 @@
 // Opens one window of the application shell with sample content, for
 // screenshots and manual checks:
-//   vek-shell-preview --window report|about|styles|help [--style NAME]
+//   vek-shell-preview --window report|about|styles|help [--theme NAME]
 //                     [--select NAME] [--topic N] [--out FILE.png]
 // With --out the window is grabbed into the file and the program ends.
 #include <QApplication>
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     p.addHelpOption();
     p.addOption({QStringLiteral("window"), QStringLiteral("report, about, styles or help"), QStringLiteral("name"),
                  QStringLiteral("report")});
-    p.addOption({QStringLiteral("style"), QStringLiteral("window style to apply"), QStringLiteral("name"),
+    p.addOption({QStringLiteral("theme"), QStringLiteral("window style to apply (Qt itself takes -style)"), QStringLiteral("name"),
                  kDefaultStyleName});
     p.addOption({QStringLiteral("select"), QStringLiteral("style to select in the style dialog"), QStringLiteral("name")});
     p.addOption({QStringLiteral("topic"), QStringLiteral("help topic"), QStringLiteral("n"), QStringLiteral("1")});
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     });
     InstallUiHooks();
     try {
-        ApplyStyle(p.value(QStringLiteral("style")));
+        ApplyStyle(p.value(QStringLiteral("theme")));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

@@ -1,0 +1,329 @@
+#include "LoadingWorkflow.h"
+
+#include <filesystem>
+
+#include "ControlsUi.h"
+#include "Settings.h"
+#include "TextItems.h"
+#include "analysis/BendingEnergy.h"
+#include "analysis/Consensus.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/TextReader.h"
+#include "core/TextUtil.h"
+#include "io/LandmarkReader.h"
+#include "io/MatrixReader.h"
+
+namespace vek {
+
+namespace {
+
+std::string fileNamePart(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string checkedExtension(const std::string& fileName) {
+    const std::string ext = UpperExtension(fileName);
+    if (ext != ".VEK" && ext != ".DXM") throw EvekException("Unknown file extension: " + ext);
+    return ext;
+}
+
+// A file that holds no specimen reads successfully but gives nothing to use.
+[[noreturn]] void noSpecimens(const std::string& fileName) {
+    throw EvekException("No specimens found in file\n" + fileName);
+}
+
+}  // namespace
+
+void LoadingWorkflow::setMessage(const std::string& text) {
+    ws_.controls.MsgLabel = text;
+    ui_.SetMessage(text);
+    ui_.ControlsChanged();
+}
+
+void LoadingWorkflow::Start(bool computeReference) {
+    MainControls& c = ws_.controls;
+    c.ComputereferenceChecked = computeReference;
+    if (computeReference) {
+        c.Enter(Stage::C0);
+        c.Ref_lab.clear();
+        c.Ref_lab2 = "GPA reference will be used";
+    } else {
+        c.Enter(Stage::R0);
+        c.Ref_lab = "<-select file";
+        c.Ref_lab2.clear();
+    }
+    c.Data_lab = "<-select file";
+    c.Data_lab2.clear();
+    c.OtherLab = ws_.links.OtherLab();
+    ui_.ControlsChanged();
+}
+
+bool LoadingWorkflow::LoadReferenceFile() {
+    const std::string ext = checkedExtension(ws_.RefFn);
+    TextReader f = TextReader::FromFile(ws_.RefFn);
+    ws_.nRefLM = 0;
+    ws_.RefSpecimen.reset();
+    std::unique_ptr<TSpecimen> specimen;
+    const bool ok = ext == ".VEK" ? ReadLandmarkFile(f, specimen) : ReadMatrixCoordinates(f, specimen);
+    if (!ok) return false;
+    if (!specimen) noSpecimens(ws_.RefFn);
+    ws_.RefSpecimen = std::move(specimen);
+    ws_.nLM = ws_.RefSpecimen->nLM();
+    ws_.nRefLM = ws_.nLM;
+    return true;
+}
+
+bool LoadingWorkflow::LoadDataFile() {
+    const std::string ext = checkedExtension(ws_.DataFn);
+    TextReader f = TextReader::FromFile(ws_.DataFn);
+    ws_.DataList = std::make_unique<TdataList>();
+    std::unique_ptr<TdataList> list;
+    const bool ok = ext == ".VEK" ? ReadLandmarkFile(f, list) : ReadMatrixCoordinates(f, list);
+    if (!ok) {
+        ws_.DataList.reset();
+        return false;
+    }
+    if (!list || list->Count() == 0) noSpecimens(ws_.DataFn);
+    const int count = (*list)[0].nLM();
+    if (ws_.nRefLM > 0 && count != ws_.nRefLM)
+        throw EvekException("Number of landmarks in data\nnot the same as in reference");
+    ws_.DataList = std::move(list);
+    ws_.nDataLM = count;
+    ws_.nSpec = ws_.DataList->Count();
+    return true;
+}
+
+void LoadingWorkflow::referenceFailed() {
+    MainControls& c = ws_.controls;
+    ws_.RefSpecimen.reset();
+    ws_.ref.Release();
+    c.Ref_lab = "<-select file";
+    c.Ref_lab2.clear();
+    c.Enter(Stage::R0);
+    ui_.ControlsChanged();
+}
+
+bool LoadingWorkflow::processReference() {
+    setMessage("Computing bending energy matrix ...");
+    ControlsUi analysisUi(ws_, ui_);
+    ProcessNewReference(*ws_.RefSpecimen, ws_.ref, ws_.spline, analysisUi);
+    return true;
+}
+
+bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen) {
+    MainControls& c = ws_.controls;
+    ui_.CloseWindows(true, true, true);
+    ws_.InitForNewReference();
+    c.Ref_lab.clear();
+    c.Ref_lab2.clear();
+    ws_.ResetDataBtn();
+    ws_.PrinWarpsReported = false;
+    ws_.data.ComparisonsReported = false;
+    ws_.data.WeightsReported = false;
+    if (!chosen) {
+        referenceFailed();
+        return false;
+    }
+    ws_.RefFn = *chosen;
+    c.Ref_lab = fileNamePart(ws_.RefFn);
+    RememberFolderOf(ws_.RefFn);
+    ui_.ControlsChanged();
+    try {
+        if (!LoadReferenceFile()) {
+            referenceFailed();
+            return false;
+        }
+        c.Ref_lab2 = std::to_string(ws_.nLM) + " landmarks";
+        processReference();
+    } catch (const EvekException& e) {
+        ui_.ShowError(e.what());
+        referenceFailed();
+        return false;
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        referenceFailed();
+        return false;
+    }
+    ws_.nDataLM = 0;
+    c.Enter(Stage::R1);
+    ws_.Report("Reference file: " + ws_.RefFn);
+    ws_.Report(Format("%d landmarks", ws_.nLM));
+    if (!ws_.RefSpecimen->ID().empty()) ws_.Report(Format("ID: %s", ws_.RefSpecimen->ID()));
+    ws_.Report("");
+    ui_.ControlsChanged();
+    return true;
+}
+
+void LoadingWorkflow::dataFailed() {
+    ws_.ResetDataBtn();
+    ws_.AlignedList.reset();
+    if (ws_.controls.ComputereferenceChecked) {
+        // The reference went with the data it was computed from.
+        ws_.InitForNewReference();
+        ws_.controls.Enter(Stage::C0);
+    } else {
+        ws_.controls.Enter(ws_.RefSpecimen ? Stage::R1 : Stage::R0);
+    }
+    ws_.controls.Data_lab = "<-select file";
+    ws_.controls.Data_lab2.clear();
+    ui_.ControlsChanged();
+}
+
+bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
+    MainControls& c = ws_.controls;
+    const bool consensusMode = c.ComputereferenceChecked;
+    ui_.CloseWindows(true, consensusMode, true);
+    ws_.ResetDataBtn();
+    if (consensusMode) ws_.InitForNewReference();
+    ws_.data.ProcDistMx.reset();
+    ws_.data.AngleMx.reset();
+    ws_.data.WeightMx.reset();
+    if (!chosen) {
+        // Without data there is nothing to plot; in consensus mode not even a reference.
+        dataFailed();
+        return false;
+    }
+    ws_.DataFn = *chosen;
+    ws_.data.ComparisonsReported = false;
+    ws_.data.WeightsReported = false;
+    c.Data_lab = fileNamePart(ws_.DataFn);
+    c.Data_lab2.clear();
+    RememberFolderOf(ws_.DataFn);
+    ui_.ControlsChanged();
+    try {
+        if (!LoadDataFile()) {
+            dataFailed();
+            return false;
+        }
+        c.Data_lab2 = ws_.nSpec == 1 ? Format("1 specimen, %d landmarks", ws_.nDataLM)
+                                     : Format("%d specimens, %d landmarks", ws_.nSpec, ws_.nDataLM);
+        ws_.Report("@HData file: " + ws_.DataFn);
+        ws_.Report(ws_.nSpec == 1 ? Format("with %d specimen", ws_.nSpec) : Format("containing %d specimens", ws_.nSpec));
+        for (int k = 1; k <= ws_.nSpec; ++k) {
+            const std::string& id = (*ws_.DataList)[k - 1].ID();
+            if (!id.empty()) ws_.Report(Format("ID[%d]: %s", k, id));
+        }
+        ws_.Report("");
+        if (consensusMode) {
+            ws_.nLM = ws_.nDataLM;
+            setMessage("Computing GPA consensus...");
+            ControlsUi analysisUi(ws_, ui_);
+            if (!ComputeConsensus(ws_.RefSpecimen, *ws_.DataList, ws_.AlignedList, ws_.ReportAdd, analysisUi)) {
+                dataFailed();
+                return false;
+            }
+            ws_.ConsensusIsReference = true;
+            ws_.Report("GPA consensus will be used.");
+            if (c.UsealigneddataChecked) {
+                ws_.DataList = std::move(ws_.AlignedList);
+                ws_.Report("GPA aligned specimens will be used.");
+            } else {
+                ws_.AlignedList.reset();
+                ws_.Report("Original, not GPA aligned, specimens will be used.");
+            }
+            c.SavereferenceMenu = true;
+            processReference();
+        }
+    } catch (const EvekException& e) {
+        ui_.ShowError(e.what());
+        dataFailed();
+        return false;
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        dataFailed();
+        return false;
+    }
+    c.Enter(consensusMode ? Stage::C1 : Stage::R2);
+    ui_.ControlsChanged();
+    return true;
+}
+
+void LoadingWorkflow::ToggleComputeReference() {
+    MainControls& c = ws_.controls;
+    c.ComputereferenceChecked = !c.ComputereferenceChecked;
+    if (ws_.IniFile) IniWriteBool(*ws_.IniFile, "Options", "ComputeReference", c.ComputereferenceChecked);
+    ui_.CloseWindows(true, true, true);
+    ws_.InitForNewReference();
+    if (c.ComputereferenceChecked) {
+        c.Enter(Stage::C0);
+        c.Ref_lab.clear();
+        c.Ref_lab2 = "GLS reference will be used";
+        ws_.nRefLM = 0;
+    } else {
+        c.Enter(Stage::R0);
+        c.Ref_lab = "<-select file";
+        c.Ref_lab2.clear();
+    }
+    // The data went with the reference.
+    c.Data_lab = "<-select file";
+    c.Data_lab2.clear();
+    ui_.ControlsChanged();
+}
+
+void LoadingWorkflow::ToggleUseAlignedData() {
+    ws_.controls.UsealigneddataChecked = !ws_.controls.UsealigneddataChecked;
+    ui_.ControlsChanged();
+}
+
+void LoadingWorkflow::SaveReference(const std::string& fileName) {
+    const TSpecimen* consensus = ws_.Consensus();
+    if (!consensus || !consensus->xy()) throw EvekException("No consensus to save");
+    consensus->xy()->save(fileName, "consensus");
+}
+
+bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {
+    bool ok = true;
+    if (chosen) RememberFolderOf(*chosen);
+    try {
+        ws_.links.LoadLinks(chosen, ws_.ReportAdd);
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        ok = false;
+    }
+    ws_.controls.OtherLab = ws_.links.OtherLab();
+    ui_.ControlsChanged();
+    return ok;
+}
+
+bool LoadingWorkflow::SlidersCommand(const std::optional<std::string>& chosen) {
+    bool ok = true;
+    if (chosen) RememberFolderOf(*chosen);
+    try {
+        ws_.links.LoadSliders(chosen, ws_.ReportAdd);
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        ok = false;
+    }
+    ws_.controls.OtherLab = ws_.links.OtherLab();
+    ui_.ControlsChanged();
+    ui_.SplineSettingsChanged();
+    return ok;
+}
+
+void LoadingWorkflow::ToggleSlide() {
+    if (!ws_.links.SlideEnabled) return;
+    ws_.links.SlideChecked = !ws_.links.SlideChecked;
+    ui_.ControlsChanged();
+    ui_.SplineSettingsChanged();
+}
+
+void LoadingWorkflow::SetSlideMethod(unsigned method) {
+    if (method < 1 || method > 4) throw EvekException(Format("Sliding method must be 1 to 4, not %d", method));
+    ws_.links.SlideMethod = method;
+    ui_.ControlsChanged();
+    ui_.SplineSettingsChanged();
+}
+
+std::string LoadingWorkflow::RememberedFolder() const {
+    if (!ws_.IniFile) return {};
+    const std::string folder = RemoveTrailingSlash(ws_.IniFile->ReadString("Files", "Directory", ""));
+    return DirExists(folder) ? folder : std::string();
+}
+
+void LoadingWorkflow::RememberFolderOf(const std::string& fileName) {
+    if (!ws_.IniFile) return;
+    std::string folder = std::filesystem::absolute(fileName).parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    ws_.IniFile->WriteString("Files", "Directory", folder);
+}
+
+}  // namespace vek

@@ -1,0 +1,106 @@
+#include "SplineComputation.h"
+
+#include "ControlsUi.h"
+#include "analysis/BendingEnergy.h"
+#include "analysis/Comparisons.h"
+#include "analysis/Sliding.h"
+#include "analysis/Spline.h"
+#include "core/EvekException.h"
+#include "core/FileWriter.h"
+#include "core/Format.h"
+#include "linalg/SymmetricEigen.h"
+
+namespace vek {
+
+std::string SplineResult::EnergyLabel() const {
+    return Format("Energy = %-10.5f d\xC2\xB2 = %9.5f", energy, distance);
+}
+
+namespace {
+
+std::unique_ptr<TSpecimen> copyOf(const TSpecimen& s) {
+    std::unique_ptr<TSpecimen> copy;
+    s.CopyTo(copy);
+    return copy;
+}
+
+}  // namespace
+
+SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetNo) {
+    if (!ws.RefSpecimen || !ws.ref.RefLmx) throw EvekException("No reference has been processed");
+    const int nSpec = ws.DataList ? ws.DataList->Count() : 0;
+    if (refNo < 0 || refNo > nSpec || targetNo < 0 || targetNo > nSpec)
+        throw EvekException(Format("Forms are numbered 0 (the reference) to %d", nSpec));
+    ControlsUi analysisUi(ws, ui);
+    ws.SplineRefNo = refNo;
+    ws.TargetNo = targetNo;
+    ws.SplineReady = false;
+
+    // Work on copies, so that a failure leaves the workspace's spline state as it was.
+    std::unique_ptr<TSpecimen> first = copyOf(ws.Form(refNo));
+    std::unique_ptr<TSpecimen> second = copyOf(ws.Form(targetNo));
+    ws.Report(Format("Reference = %d, target = %d", refNo, targetNo));
+
+    SplineResult result;
+    const int n = first->nLM();
+    if (refNo != targetNo && ws.links.SlidingOn()) {
+        const unsigned method = ws.links.SlideMethod;
+        ws.Report(Format("Sliding method = %d", method));
+        std::unique_ptr<Tmatrix> bigL;
+        if (method == 2 || method == 4) BuildBigL(*first, bigL, analysisUi);
+        SlideSemilandmarks(method, *first, *second, *ws.links.SlidersMx, bigL.get(), ws.links.SliderSet, analysisUi);
+        result.slid = true;
+    }
+
+    SplineAnalysis fresh;
+    BuildLMatrix(*first, fresh.SplineLmx, fresh.SplineLindx);
+    result.coefs = std::make_unique<Txy>(n + 3);
+    SolveSplineCoefs(*second, *fresh.SplineLmx, *fresh.SplineLindx, *result.coefs);
+    InvertLMatrix(n, *fresh.SplineLmx, fresh.SplineLinvMx, *fresh.SplineLindx);
+    fresh.PrinWarps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
+    fresh.PrinValues = std::make_unique<TVect>(n);
+    EigenDecompose(n, *fresh.SplineLinvMx, *fresh.PrinWarps, *fresh.PrinValues);
+    fresh.SplineEnergy = BendingEnergy(*first, *second, *fresh.SplineLinvMx);
+    result.energy = fresh.SplineEnergy;
+
+    std::unique_ptr<TSpecimen> a = copyOf(*first), b = copyOf(*second);
+    a->Normalize();
+    b->Normalize();
+    ProcrustesDistance(*a, *b, result.distance, result.angle);
+
+    ws.spline = std::move(fresh);
+    ws.SplineRefSpec = std::move(first);
+    ws.SplineTargetSpec = std::move(second);
+    ws.SplineLmxOf = refNo;
+    ws.SplineReady = true;
+
+    if (!ws.data.ComparisonsReported) RunComparisons(ws, ui);
+    return result;
+}
+
+void RunComparisons(Workspace& ws, WorkflowUi& ui) {
+    if (!ws.RefSpecimen || !ws.DataList || !ws.ref.RefLinvMx) return;
+    ControlsUi analysisUi(ws, ui);
+    CompareSpecimens(*ws.RefSpecimen, *ws.DataList, *ws.ref.RefLinvMx, ws.controls.ComputedistancemxsChecked,
+                     ws.data, ws.ReportAdd, analysisUi);
+}
+
+Tcoords MapPoint(const Workspace& ws, const SplineResult& spline, Tcoords p) {
+    Tcoords out = p;
+    if (ws.SplineRefSpec) EvalSpline(*ws.SplineRefSpec, spline.coefs.get(), p, out);
+    return out;
+}
+
+void SavePrincipalValues(const TVect& values, int nLM, const std::string& fileName) {
+    std::string out;
+    out += "\" Eigenvalues of bending energy matrix\n";
+    out += std::string("\" (from vekWarp, ver. ") + VEK_VERSION + ")\n";
+    out += "1 " + std::to_string(nLM - 3) + " 1 0\n";
+    for (int j = 1; j <= nLM - 3; ++j) {
+        AppendFixedWidth(out, values.geti(j), 10, 7);
+        out += "\n";
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+}  // namespace vek

@@ -1,0 +1,37 @@
+#pragma once
+// The computation behind the spline window: the spline from one form to
+// another (0 the reference, k the k-th specimen), with sliding of the
+// semilandmarks, the matrices of the first form, the bending energy, the
+// Procrustes distance and, the first time for a data set, the comparisons.
+#include <memory>
+#include <string>
+
+#include "Workspace.h"
+#include "WorkflowUi.h"
+
+namespace vek {
+
+struct SplineResult {
+    std::unique_ptr<Txy> coefs;  // nLM + 3 points, for the base SplineRefSpec
+    double energy = 0.0;
+    double distance = 0.0;  // Procrustes distance d
+    double angle = 0.0;     // Procrustes angle rho
+    bool slid = false;
+    std::string EnergyLabel() const;
+};
+
+// Recomputes everything for the pair (refNo, targetNo) and records them as
+// SplineRefNo and TargetNo. Raises the analyses' errors.
+SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetNo);
+
+// The comparisons of every specimen with the reference and, when asked, of
+// all pairs; runs once per data set.
+void RunComparisons(Workspace& ws, WorkflowUi& ui);
+
+// Points mapped through the spline of the last computation.
+Tcoords MapPoint(const Workspace& ws, const SplineResult& spline, Tcoords p);
+
+// The eigenvalue file of the principal warps window.
+void SavePrincipalValues(const TVect& values, int nLM, const std::string& fileName);
+
+}  // namespace vek

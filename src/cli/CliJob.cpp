@@ -1,0 +1,178 @@
+#include "CliJob.h"
+
+#include <vector>
+
+#include "CliUi.h"
+#include "SpecimenListing.h"
+#include "app/ControlsUi.h"
+#include "app/LoadingWorkflow.h"
+#include "app/SplineComputation.h"
+#include "analysis/BendingEnergy.h"
+#include "analysis/PartialWarps.h"
+#include "core/EvekException.h"
+#include "core/FileWriter.h"
+#include "core/Format.h"
+#include "core/TextReader.h"
+#include "core/TextUtil.h"
+#include "io/MatrixReader.h"
+
+namespace vek {
+
+namespace {
+
+// Ends the job with the message the user sees.
+struct JobFailed {
+    std::string message;
+};
+
+class Job {
+public:
+    Job(const CliOptions& o, std::ostream& out, CliUi& ui) : o_(o), out_(out), ui_(ui), flow_(ws_, ui_) {
+        ws_.ReportAdd = [this](const std::string& line) {
+            report_.push_back(line.rfind("@H", 0) == 0 ? line.substr(2) : line);
+        };
+    }
+
+    void Run();
+
+private:
+    void check(bool ok, const std::string& what) {
+        if (ok) return;
+        std::string e = ui_.TakeError();
+        throw JobFailed{e.empty() ? what : e};
+    }
+    template <class T>
+    const T& need(const std::unique_ptr<T>& p, const std::string& what) {
+        if (!p) throw JobFailed{what};
+        return *p;
+    }
+    void list();
+    void mapPoints();
+    void writeReport();
+
+    const CliOptions& o_;
+    std::ostream& out_;
+    CliUi& ui_;
+    Workspace ws_;
+    LoadingWorkflow flow_;
+    std::vector<std::string> report_;
+    SplineResult lastSpline_;
+};
+
+void Job::list() {
+    ws_.DataFn = o_.data;
+    flow_.LoadDataFile();
+    if (!ws_.DataList) throw JobFailed{"Could not read the data file " + o_.data};
+    ListSpecimens(o_.data, *ws_.DataList, [this](const std::string& line) { out_ << line << "\n"; });
+}
+
+// Rows of x y from a matrix file or from plain text lines.
+std::vector<Tcoords> readPoints(const std::string& fileName) {
+    std::vector<Tcoords> points;
+    TextReader f = TextReader::FromFile(fileName);
+    if (UpperExtension(fileName) == ".DXM") {
+        MatrixStrings m;
+        ReadMatrixStrings(f, m);
+        if (m.cols != 2) throw EvekException(Format("Points file must have just 2 columns - not %d.", m.cols));
+        for (int r = 1; r <= m.rows; ++r) points.push_back({ParseReal(m.Value(r, 1)), ParseReal(m.Value(r, 2))});
+        return points;
+    }
+    int lineNo = 0;
+    while (!f.Eof()) {
+        std::string_view line = f.ReadLine();
+        ++lineNo;
+        std::string_view t = Trim(line);
+        if (t.empty() || t[0] == '"' || t[0] == '\'' || t[0] == '#') continue;
+        std::string_view tokens[2];
+        if (SplitCoordinateLine(t, tokens, 2) != 2)
+            throw EvekException(Format("Points file line %d: expected two numbers: %s", lineNo, t));
+        points.push_back({ParseReal(tokens[0]), ParseReal(tokens[1])});
+    }
+    return points;
+}
+
+void Job::mapPoints() {
+    const std::vector<Tcoords> points = readPoints(o_.mapPoints);
+    Tmatrix mapped("Mapped points", Tkind::Rectangular, static_cast<int>(points.size()), 2);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Tcoords q = MapPoint(ws_, lastSpline_, points[i]);
+        mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
+        mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
+    }
+    mapped.save(o_.saveMapped);
+}
+
+void Job::writeReport() {
+    if (o_.report.empty()) return;
+    std::string text;
+    for (const std::string& line : report_) text += line + "\n";
+    if (o_.report == "-")
+        out_ << text;
+    else
+        WriteFileAtomically(o_.report, text);
+}
+
+void Job::Run() {
+    if (o_.list) {
+        list();
+        return;
+    }
+    flow_.Start(o_.computeReference);
+    ws_.controls.UsealigneddataChecked = o_.useAligned;
+    ws_.controls.ComputedistancemxsChecked = o_.distanceMatrices;
+    ws_.links.SlideMethod = o_.slideMethod;
+
+    if (!o_.computeReference)
+        check(flow_.ReferenceCommand(o_.reference), "Could not read the reference file " + o_.reference);
+    check(flow_.DataCommand(o_.data), "Could not read the data file " + o_.data);
+    // Links after the data: a computed reference replaces the reference, which drops the links.
+    if (!o_.links.empty()) check(flow_.LinksCommand(o_.links), "Could not read the links file " + o_.links);
+    if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
+
+    for (const auto& [a, b] : o_.splines) lastSpline_ = ComputeSpline(ws_, ui_, a, b);
+    if (o_.distanceMatrices && !ws_.data.ComparisonsReported) RunComparisons(ws_, ui_);
+    if (!o_.mapPoints.empty()) mapPoints();
+    if (!o_.saveSlid.empty()) {
+        const TSpecimen& slid = need(ws_.SplineTargetSpec, "No spline was computed");
+        slid.xy()->save(o_.saveSlid, slid.ID());
+    }
+    if (o_.partialWarps) {
+        ControlsUi analysisUi(ws_, ui_);
+        ComputeWeights(*ws_.DataList, *ws_.RefSpecimen, need(ws_.spline.PrinWarps, "No principal warps"),
+                       need(ws_.spline.PrinValues, "No principal warps"), ws_.data, ws_.ReportAdd, analysisUi);
+    }
+    if (o_.principalWarps)
+        ReportPrincipalWarps(need(ws_.ref.RefPrinValues, "No principal warps"), ws_.nLM, ws_.ReportAdd,
+                             ws_.PrinWarpsReported);
+
+    if (!o_.saveReference.empty()) flow_.SaveReference(o_.saveReference);
+    if (!o_.saveDistances.empty()) need(ws_.data.ProcDistMx, "No distance matrix: it needs at least two specimens").save(o_.saveDistances);
+    if (!o_.saveAngles.empty()) need(ws_.data.AngleMx, "No angle matrix: it needs at least two specimens").save(o_.saveAngles);
+    if (!o_.saveWeights.empty()) need(ws_.data.WeightMx, "No weight matrix").save(o_.saveWeights);
+    if (!o_.savePrincipalWarps.empty()) need(ws_.spline.PrinWarps, "No principal warps").save(o_.savePrincipalWarps);
+    if (!o_.savePrincipalValues.empty())
+        SavePrincipalValues(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.savePrincipalValues);
+    writeReport();
+}
+
+}  // namespace
+
+int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, bool showProgress) {
+    CliUi ui(err, showProgress);
+    try {
+        Job job(options, out, ui);
+        job.Run();
+    } catch (const JobFailed& f) {
+        ui.HideProgress();
+        err << f.message << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        ui.HideProgress();
+        err << e.what() << "\n";
+        return 1;
+    }
+    ui.HideProgress();
+    return 0;
+}
+
+}  // namespace vek
