@@ -31,7 +31,7 @@ TEST(Workspace, ResetsWorkOnAnEmptyWorkspaceAndKeepTheSliders) {
     vek::Workspace ws;
     ws.InitForNewReference();
     ws.ResetDataBtn();
-    EXPECT_FALSE(ws.RefSpecimen || ws.DataList || ws.RefLmx);
+    EXPECT_FALSE(ws.RefSpecimen || ws.DataList || ws.ref.RefLmx);
     EXPECT_EQ(ws.SplineLmxOf, 999);
 
     ws.RefSpecimen = std::make_unique<vek::TSpecimen>(3, 2);

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/LoadingWorkflow.h"
+#include "app/Settings.h"
+#include "app/SplineComputation.h"
+#include "core/EvekException.h"
+#include "core/TextReader.h"
+#include "io/LandmarkReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingUi : public vek::WorkflowUi {
+public:
+    void ShowError(const std::string& m) override { errors.push_back(m); }
+    void ShowStandardError(const std::string& m) override { errors.push_back(m); }
+    void CloseWindows(bool p, bool w, bool s) override { closed.push_back({p, w, s}); }
+    std::vector<std::string> errors;
+    std::vector<std::array<bool, 3>> closed;
+};
+
+class Files {
+public:
+    Files() {
+        dir_ = fs::temp_directory_path() / "vek_workflow_test";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const char* pentagon = "0 0\n2 0\n3 2\n1 3\n-1 2\n";
+        write("ref.vek", std::string("LM=5\n") + pentagon + "ID=pentagon\n");
+        write("data.vek", std::string("LM=5\n") + pentagon + "ID=a\nLM=5\n0 0\n2.2 0\n3 2.1\n1 3.3\n-1 2\n" +
+                              "LM=5\n0.1 0\n2 0.2\n3 2\n1 2.8\n-1.2 2\n");
+        write("one.vek", std::string("LM=5\n") + pentagon);
+        write("four.vek", "LM=4\n0 0\n1 0\n1 1\n0 1\n");
+        write("data.dxm", "\" rows\n1 2 10 0\n0 0 2 0 3 2 1 3 -1 2\n0 0 2.1 0 3 2 1 3.1 -1 2\n");
+        write("empty.vek", "\n   \n");
+        write("points.txt", "0 0\n1 1\n");
+        write("twin.vek", "LM=4\n0 0\n1 0\n1 0\n0 1\n");
+        write("line.vek", "LM=4\n0 0\n1 0\n2 0\n3 0\n");
+        write("nocount.vek", "LM=\n");
+    }
+    ~Files() { fs::remove_all(dir_); }
+    std::string operator()(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    fs::path dir_;
+};
+
+struct Fixture {
+    Files files;
+    vek::Workspace ws;
+    RecordingUi ui;
+    vek::LoadingWorkflow flow{ws, ui};
+    std::vector<std::string> report;
+    Fixture() {
+        ws.ReportAdd = [this](const std::string& l) { report.push_back(l); };
+        flow.Start(false);
+    }
+};
+
+using Step = std::function<void(Fixture&)>;
+
+Step reference(const char* name) {
+    return [=](Fixture& f) { f.flow.ReferenceCommand(f.files(name)); };
+}
+Step data(const char* name) {
+    return [=](Fixture& f) { f.flow.DataCommand(f.files(name)); };
+}
+Step cancelReference() {
+    return [](Fixture& f) { f.flow.ReferenceCommand(std::nullopt); };
+}
+Step toggleConsensus() {
+    return [](Fixture& f) { f.flow.ToggleComputeReference(); };
+}
+
+TEST(LoadingWorkflow, StageTransitionsAndFailures) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        vek::Stage stage;
+        const char* error;  // substring of the last error shown, "" for none
+        const char* refLab2;
+        const char* dataLab2;
+    };
+    const Case cases[] = {
+        {"reference", {reference("ref.vek")}, vek::Stage::R1, "", "5 landmarks", ""},
+        {"reference and data", {reference("ref.vek"), data("data.vek")}, vek::Stage::R2, "", "5 landmarks",
+         "3 specimens, 5 landmarks"},
+        {"data from a matrix file", {reference("ref.vek"), data("data.dxm")}, vek::Stage::R2, "", "5 landmarks",
+         "2 specimens, 5 landmarks"},
+        {"one specimen", {reference("ref.vek"), data("one.vek")}, vek::Stage::R2, "", "5 landmarks",
+         "1 specimen, 5 landmarks"},
+        {"landmark counts differ", {reference("ref.vek"), data("data.vek"), data("four.vek")}, vek::Stage::R1,
+         "Number of landmarks in data\nnot the same as in reference", "5 landmarks", ""},
+        {"cancelled reference", {reference("ref.vek"), data("data.vek"), cancelReference()}, vek::Stage::R0, "", "", ""},
+        {"unknown extension", {reference("points.txt")}, vek::Stage::R0, "Unknown file extension: .TXT", "", ""},
+        {"missing file", {reference("nothere.vek")}, vek::Stage::R0, "nothere.vek", "", ""},
+        {"file without specimens", {reference("empty.vek")}, vek::Stage::R0, "No specimens found", "", ""},
+        {"count missing", {reference("nocount.vek")}, vek::Stage::R0, "", "", ""},
+        {"identical landmarks", {reference("twin.vek")}, vek::Stage::R0, "Landmarks 2 and 3 are identical in position.",
+         "", ""},
+        {"collinear landmarks", {reference("line.vek")}, vek::Stage::R0, "co-linear", "", ""},
+        {"consensus mode", {toggleConsensus()}, vek::Stage::C0, "", "GLS reference will be used", ""},
+        {"consensus of any landmark count", {toggleConsensus(), data("four.vek")}, vek::Stage::C1, "",
+         "GLS reference will be used", "1 specimen, 4 landmarks"},
+        {"consensus then bad data", {toggleConsensus(), data("data.vek"), data("empty.vek")}, vek::Stage::C0,
+         "No specimens found", "GLS reference will be used", ""},
+        {"consensus toggled twice", {reference("ref.vek"), toggleConsensus(), toggleConsensus()}, vek::Stage::R0, "",
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        for (const Step& s : c.steps) s(f);
+        EXPECT_EQ(vek::StageName(f.ws.controls.stage), std::string(vek::StageName(c.stage)));
+        const std::string lastError = f.ui.errors.empty() ? "" : f.ui.errors.back();
+        if (*c.error)
+            EXPECT_NE(lastError.find(c.error), std::string::npos) << "last error: " << lastError;
+        else
+            EXPECT_TRUE(f.ui.errors.empty()) << lastError;
+        EXPECT_EQ(f.ws.controls.Ref_lab2, c.refLab2);
+        EXPECT_EQ(f.ws.controls.Data_lab2, c.dataLab2);
+        // The workspace follows the stage: no half-built reference or data.
+        const bool hasReference = c.stage == vek::Stage::R1 || c.stage == vek::Stage::R2 || c.stage == vek::Stage::C1;
+        const bool hasData = c.stage == vek::Stage::R2 || c.stage == vek::Stage::C1;
+        EXPECT_EQ(static_cast<bool>(f.ws.RefSpecimen), hasReference);
+        EXPECT_EQ(static_cast<bool>(f.ws.ref.RefLinvMx), hasReference);
+        EXPECT_EQ(static_cast<bool>(f.ws.DataList), hasData);
+        if (c.stage == vek::Stage::R0) EXPECT_EQ(f.ws.controls.Ref_lab, "<-select file");
+    }
+}
+
+TEST(LoadingWorkflow, ReportLinesOfReferenceAndData) {
+    Fixture f;
+    f.flow.ReferenceCommand(f.files("ref.vek"));
+    f.flow.DataCommand(f.files("data.vek"));
+    const std::vector<std::string> expected = {
+        "Reference file: " + f.files("ref.vek"),
+        "5 landmarks",
+        "ID: pentagon ",
+        "",
+        "@HData file: " + f.files("data.vek"),
+        "containing 3 specimens",
+        "ID[1]: a ",
+        "ID[2]: 1",
+        "ID[3]: 2",
+        "",
+    };
+    EXPECT_EQ(f.report, expected);
+    EXPECT_EQ(f.ws.controls.Ref_lab, "ref.vek");
+    EXPECT_EQ(f.ws.controls.Data_lab, "data.vek");
+    EXPECT_EQ(f.ws.nSpec, 3);
+    EXPECT_EQ(f.ws.nRefLM, 5);
+}
+
+TEST(LoadingWorkflow, ConsensusModeWithAlignedDataAndSavedReference) {
+    Fixture f;
+    f.flow.ToggleComputeReference();
+    f.flow.ToggleUseAlignedData();
+    ASSERT_TRUE(f.flow.DataCommand(f.files("data.vek")));
+    EXPECT_TRUE(f.ws.controls.SavereferenceMenu);
+    ASSERT_NE(f.ws.Consensus(), nullptr);
+    EXPECT_EQ(f.ws.Consensus(), f.ws.RefSpecimen.get());
+    EXPECT_EQ(f.ws.RefSpecimen->ID(), "Consensus configuration");
+    EXPECT_FALSE(f.ws.AlignedList);  // it became the data
+    EXPECT_EQ(f.ws.DataList->Count(), 3);
+    EXPECT_NEAR((*f.ws.DataList)[0].csize(), 1.0, 1e-12);
+    EXPECT_EQ(f.report.back(), "GPA aligned specimens will be used.");
+
+    const std::string saved = f.files("consensus.vek");
+    f.flow.SaveReference(saved);
+    vek::TextReader r = vek::TextReader::FromFile(saved);
+    std::unique_ptr<vek::TSpecimen> back;
+    ASSERT_TRUE(vek::ReadLandmarkFile(r, back));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->ID(), "consensus ");
+    EXPECT_NEAR(back->GetXY(2).x, f.ws.RefSpecimen->GetXY(2).x, 1e-8);
+
+    // A new reference choice releases the consensus and returns to consensus mode's start.
+    f.flow.ToggleComputeReference();
+    EXPECT_EQ(f.ws.Consensus(), nullptr);
+    EXPECT_EQ(f.ws.controls.stage, vek::Stage::R0);
+}
+
+TEST(LoadingWorkflow, RemembersTheFolderAndStoresTheMode) {
+    Fixture f;
+    const std::string iniName = f.files("vekWarp.ini");
+    vek::TIniFile ini(iniName);
+    f.ws.IniFile = &ini;
+    f.flow.ReferenceCommand(f.files("ref.vek"));
+    EXPECT_EQ(ini.ReadString("Files", "Directory", ""), fs::path(f.files("ref.vek")).parent_path().string() + "/");
+    EXPECT_EQ(f.flow.RememberedFolder(), fs::path(f.files("ref.vek")).parent_path().string());
+    f.flow.ToggleComputeReference();
+    EXPECT_EQ(ini.ReadString("Options", "ComputeReference", ""), "True");
+}
+
+TEST(LoadingWorkflow, NewDataInReferenceModeKeepsThePrincipalWarpsWindow) {
+    Fixture f;
+    f.flow.ReferenceCommand(f.files("ref.vek"));
+    f.ui.closed.clear();
+    f.flow.DataCommand(f.files("data.vek"));
+    ASSERT_EQ(f.ui.closed.size(), 1u);
+    EXPECT_EQ(f.ui.closed[0], (std::array<bool, 3>{true, false, true}));
+    f.flow.ToggleComputeReference();
+    f.ui.closed.clear();
+    f.flow.DataCommand(f.files("data.vek"));
+    EXPECT_EQ(f.ui.closed[0], (std::array<bool, 3>{true, true, true}));
+}
+
+TEST(SplineComputation, IdentityAndComparisonsOnFirstUse) {
+    Fixture f;
+    f.flow.ReferenceCommand(f.files("ref.vek"));
+    f.flow.DataCommand(f.files("data.vek"));
+    f.ws.controls.ComputedistancemxsChecked = true;
+    vek::SplineResult same = vek::ComputeSpline(f.ws, f.ui, 1, 1);
+    EXPECT_NEAR(same.energy, 0.0, 1e-12);
+    EXPECT_NEAR(same.distance, 0.0, 1e-7);
+    EXPECT_TRUE(f.ws.data.ComparisonsReported);
+    ASSERT_TRUE(f.ws.data.ProcDistMx);
+    EXPECT_EQ(f.ws.data.ProcDistMx->nRows(), 3);
+    const vek::Tcoords p = vek::MapPoint(f.ws, same, {0.5, 0.25});
+    EXPECT_NEAR(p.x, 0.5, 1e-9);
+    EXPECT_NEAR(p.y, 0.25, 1e-9);
+
+    const std::size_t before = f.report.size();
+    vek::SplineResult warp = vek::ComputeSpline(f.ws, f.ui, 0, 2);
+    EXPECT_GT(warp.energy, 0.0);
+    EXPECT_EQ(f.report[before], "Reference = 0, target = 2");
+    EXPECT_EQ(f.report.size(), before + 1);  // the comparisons ran once
+    EXPECT_EQ(f.ws.SplineLmxOf, 0);
+    EXPECT_THROW(vek::ComputeSpline(f.ws, f.ui, 0, 4), vek::EvekException);
+}
+
+}  // namespace

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTextList>
+#include <QToolBar>
+
+#include "UiTestSupport.h"
+#include "app/ui/Desktop.h"
+#include "app/ui/ReportWindow.h"
+#include "app/ui/WindowPlacement.h"
+#include "core/EvekException.h"
+
+namespace {
+
+using vek::ui::ReportWindow;
+using vek::uitest::ChooseFile;
+using vek::uitest::ModalAnswers;
+using vek::uitest::TempSettings;
+
+QByteArray fileBytes(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& name, const QByteArray& data) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QAction* menuAction(QMainWindow& w, const QString& text) {
+    for (QAction* top : w.menuBar()->actions())
+        for (QAction* a : top->menu()->actions())
+            if (a->text() == text) return a;
+    return nullptr;
+}
+
+QAction* toolAction(QMainWindow& w, const QString& tip) {
+    for (QToolBar* bar : w.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->toolTip() == tip) return a;
+    return nullptr;
+}
+
+class ReportWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<ReportWindow>(&settings_.ini());
+        window_->setup("vekWarp", "4.5.6", "2025", 16);
+        vek::ui::SetOpenUrlHandler([this](const QUrl& url) {
+            opened_.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override { vek::ui::SetOpenUrlHandler({}); }
+
+    QTextDocument& doc() { return *window_->editor()->document(); }
+    QStringList lines() { return doc().toPlainText().split('\n'); }
+    QTextBlock block(int n) { return doc().findBlockByNumber(n); }
+    QTextCharFormat charFormatOf(const QTextBlock& b) {
+        return b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
+    }
+    void triggerMenu(const QString& text, std::vector<std::function<void(QWidget*)>> answers) {
+        QAction* a = menuAction(*window_, text);
+        ASSERT_NE(a, nullptr) << text.toStdString();
+        ModalAnswers modal(std::move(answers));
+        a->trigger();
+        EXPECT_EQ(modal.answered(), int(modal.answered()));
+    }
+
+    TempSettings settings_;
+    std::unique_ptr<ReportWindow> window_;
+    std::vector<QUrl> opened_;
+};
+
+TEST_F(ReportWindowTest, IsTheReportListingWindow) {
+    EXPECT_EQ(window_->objectName(), "vekLstF");
+    EXPECT_EQ(window_->windowTitle(), "Report listing");
+    EXPECT_TRUE(vek::ui::FormExists("VEKLSTF"));
+    const char* items[] = {"Open TXT file ...", "Open RT file ...", "Save TXT file ...", "Save RT file ...",
+                           "Clear", "Print...", "Export to PDF ...", "E&xit", "Select all", "Cut", "Copy",
+                           "Paste", "Contents", "&About..."};
+    for (const char* item : items) EXPECT_NE(menuAction(*window_, item), nullptr) << item;
+    const char* tips[] = {"Open (Ctrl+O)", "Save (Ctrl+S)", "Cut (Ctrl+X)", "Copy (Ctrl+C)", "Paste (Ctrl+V)",
+                          "Undo (Ctrl+Z)", "Redo (Ctrl+Y)", "Bold (Ctrl+B)", "Italic (Ctrl+I)",
+                          "Underline (Ctrl+U)", "Strikethrough", "Subscript", "Superscript", "Insert picture",
+                          "Insert special character", "Insert bullet", "Start list", "Text color",
+                          "Background color", "Align text left (Ctrl+L)", "Align center (Ctrl+E)",
+                          "Align text right (Ctrl+R)", "Set hyperlink", "Increase indent", "Decrease indent"};
+    for (const char* tip : tips) EXPECT_NE(toolAction(*window_, tip), nullptr) << tip;
+}
+
+TEST_F(ReportWindowTest, AddAppendsLinesAndHeadings) {
+    struct Case {
+        std::string line;
+        QStringList added;  // the new lines, before the open last one
+        int heading;        // index in added of the heading line, or -1
+    } cases[] = {
+        {"", {""}, -1},
+        {"ab", {"ab"}, -1},
+        {"@H", {"@H"}, -1},
+        {"@Hx", {"", "x"}, 1},
+        {"@HPrincipal warps", {"", "Principal warps"}, 1},
+        {"  1     0.084213", {"  1     0.084213"}, -1},
+        {"x@Hy", {"x@Hy"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        window_->add("before");
+        const int first = doc().blockCount() - 1;
+        vek::AddProc sink = window_->addProc();
+        sink(c.line);
+        ASSERT_EQ(doc().blockCount(), first + c.added.size() + 1);
+        for (int i = 0; i < c.added.size(); ++i) {
+            QTextBlock b = block(first + i);
+            EXPECT_EQ(b.text(), c.added[i]);
+            if (b.text().isEmpty()) continue;
+            QTextCharFormat f = charFormatOf(b);
+            EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Courier New");
+            EXPECT_EQ(f.fontPointSize(), i == c.heading ? 14 : 10);
+            EXPECT_EQ(f.fontWeight() == QFont::Bold, i == c.heading);
+        }
+        EXPECT_EQ(block(doc().blockCount() - 1).text(), "");
+    }
+}
+
+TEST_F(ReportWindowTest, HeaderNamesProgramVersionDateAndEndsWithARule) {
+    window_->add("earlier text");
+    window_->initialize();
+    QStringList l = lines();
+    ASSERT_GE(l.size(), 5);
+    EXPECT_EQ(l[0], "earlier text");
+    EXPECT_TRUE(l[1].startsWith("vekWarp")) << l[1].toStdString();
+    EXPECT_TRUE(l[1].contains("2025"));
+    EXPECT_TRUE(l[1].contains(ReportWindow::AuthorText()));
+    QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    EXPECT_TRUE(l[2].startsWith("Program version: 4.5.6, Date/time: " + date + " ")) << l[2].toStdString();
+    EXPECT_EQ(l[3], QString(74, '-'));
+    EXPECT_EQ(l[4], "");
+}
+
+TEST_F(ReportWindowTest, ClearWritesASecondHeaderBelowTheText) {
+    window_->initialize();
+    window_->add("result line");
+    triggerMenu("Clear", {});
+    QStringList l = lines();
+    EXPECT_EQ(l.count(QString(74, '-')), 2);
+    EXPECT_EQ(l.indexOf("result line"), 4);
+    EXPECT_GT(l.lastIndexOf(QString(74, '-')), 4);
+}
+
+TEST_F(ReportWindowTest, ManyLinesLetPendingEventsRunEvery200Lines) {
+    bool ran = false;
+    QMetaObject::invokeMethod(window_.get(), [&] { ran = true; }, Qt::QueuedConnection);
+    // the document starts with one block; each line adds one
+    for (int i = 1; i < 199; ++i) window_->add(std::to_string(i));
+    EXPECT_FALSE(ran);
+    window_->add("199");
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ReportWindowTest, PlainTextSaveAndReopen) {
+    struct Case {
+        const char* what;
+        std::function<void(ReportWindow&)> fill;
+        QByteArray saved;
+    } cases[] = {
+        {"empty document", [](ReportWindow&) {}, "\n"},
+        {"report lines", [](ReportWindow& w) {
+             w.add("first");
+             w.add("@HHeading");
+             w.add("  1  0.5");
+         }, "first\n\nHeading\n  1  0.5\n\n"},
+        {"typed text without final break", [](ReportWindow& w) { w.editor()->setPlainText("a\n\nb"); }, "a\n\nb\n"},
+        {"non-ASCII", [](ReportWindow& w) { w.add("\xce\xb1 = 5 \xc2\xb0"); }, "\xce\xb1 = 5 \xc2\xb0\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportWindow w(&settings_.ini());
+        c.fill(w);
+        QString before = w.editor()->toPlainText();
+        QString name = settings_.path("report.txt");
+        w.saveText(name);
+        EXPECT_EQ(fileBytes(name), c.saved);
+        ReportWindow other(&settings_.ini());
+        other.add("to be replaced");
+        other.loadText(name);
+        EXPECT_EQ(other.editor()->toPlainText(), before);
+        other.saveText(name);
+        EXPECT_EQ(fileBytes(name), c.saved);  // stable over further rounds
+    }
+}
+
+TEST_F(ReportWindowTest, OpensTextFilesFromOtherSystems) {
+    struct Case {
+        QByteArray file;
+        QString text;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb"},
+        {"no final break", "no final break"},
+        {"caf\xe9 \x80", QString::fromUtf8("caf\u00e9 \u20ac")},  // code page 1252
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        QString name = settings_.path("in.txt");
+        writeFile(name, c.file);
+        window_->loadText(name);
+        EXPECT_EQ(window_->editor()->toPlainText(), c.text) << c.file.toStdString();
+        EXPECT_EQ(charFormatOf(doc().begin()).fontFamilies().toStringList().value(0), "Courier New");
+    }
+}
+
+TEST_F(ReportWindowTest, RichTextSaveAndReopenKeepsHeadingsAndFormatting) {
+    window_->initialize();
+    window_->add("@HPrincipal warps");
+    window_->add("  1    0.084213");
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat red = ReportWindow::LineFormat();
+    red.setForeground(QColor(200, 0, 0));
+    red.setFontItalic(true);
+    c.insertText("note", red);
+    const QString before = doc().toPlainText();
+
+    QString name = settings_.path("report.rtf");
+    window_->saveRichText(name);
+    ReportWindow other(&settings_.ini());
+    other.loadRichText(name);
+    QTextDocument& back = *other.editor()->document();
+    EXPECT_EQ(back.toPlainText(), before);
+    QTextBlock heading = back.findBlockByNumber(5);
+    EXPECT_EQ(heading.text(), "Principal warps");
+    EXPECT_EQ(charFormatOf(heading).fontPointSize(), 14);
+    EXPECT_EQ(charFormatOf(heading).fontWeight(), QFont::Bold);
+    QTextBlock line = heading.next();
+    EXPECT_EQ(charFormatOf(line).fontPointSize(), 10);
+    EXPECT_EQ(charFormatOf(line).fontFamilies().toStringList().value(0), "Courier New");
+    QTextCharFormat note = charFormatOf(back.lastBlock());
+    EXPECT_TRUE(note.fontItalic());
+    EXPECT_EQ(note.foreground().color(), QColor(200, 0, 0));
+}
+
+TEST_F(ReportWindowTest, NotRichTextIsRefusedAndTheReportStays) {
+    window_->add("kept");
+    QString name = settings_.path("fake.rtf");
+    writeFile(name, "just text");
+    EXPECT_THROW(window_->loadRichText(name), vek::EvekException);
+    EXPECT_EQ(lines().front(), "kept");
+    EXPECT_THROW(window_->saveText(settings_.path("no/such/folder/x.txt")), std::runtime_error);
+}
+
+TEST_F(ReportWindowTest, MenuCommandsGoThroughTheirFileDialogs) {
+    window_->add("menu line");
+    // the default extension is added to a name typed without one
+    triggerMenu("Save TXT file ...", {ChooseFile(settings_.path("typed"))});
+    EXPECT_EQ(fileBytes(settings_.path("typed.txt")), "menu line\n\n");
+    triggerMenu("Save RT file ...", {ChooseFile(settings_.path("typed"))});
+    EXPECT_TRUE(fileBytes(settings_.path("typed.rtf")).startsWith("{\\rtf1"));
+
+    writeFile(settings_.path("other.txt"), "from file\n");
+    triggerMenu("Open TXT file ...", {ChooseFile(settings_.path("other.txt"))});
+    EXPECT_EQ(doc().toPlainText(), "from file");
+    triggerMenu("Open RT file ...", {ChooseFile(settings_.path("typed.rtf"))});
+    EXPECT_EQ(doc().toPlainText(), "menu line\n");
+
+    // cancelling leaves the document as it was and writes nothing
+    triggerMenu("Open TXT file ...", {ChooseFile("")});
+    triggerMenu("Export to PDF ...", {ChooseFile("")});
+    EXPECT_EQ(doc().toPlainText(), "menu line\n");
+    EXPECT_TRUE(opened_.empty());
+}
+
+// Pages of a PDF file as pdftotext sees them; empty when the tool is missing.
+QStringList pdfPages(const QString& pdf) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) return {};
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+int pdfPageObjects(const QString& pdf) {
+    static const QRegularExpression re("/Type\\s*/Page(?![a-zA-Z])");
+    return int(QString::fromLatin1(fileBytes(pdf)).count(re));
+}
+
+TEST_F(ReportWindowTest, ExportToPdfWritesNumberedPagesAndOpensTheFile) {
+    window_->initialize();
+    const int n = 300;
+    for (int i = 1; i <= n; ++i) window_->add(QString("line %1").arg(i, 4, 10, QChar('0')).toStdString());
+    QString name = settings_.path("report");
+    triggerMenu("Export to PDF ...", {ChooseFile(name)});
+    name += ".pdf";
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], QUrl::fromLocalFile(name));
+    QByteArray pdf = fileBytes(name);
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    const int pages = pdfPageObjects(name);
+    EXPECT_GT(pages, 1);
+
+    QStringList texts = pdfPages(name);
+    if (texts.isEmpty()) GTEST_SKIP() << "pdftotext not found";
+    ASSERT_EQ(texts.size(), pages);
+    static const QRegularExpression lineRe("line (\\d{4})");
+    int expected = 1;
+    std::vector<int> perPage;
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p + 1);
+        const QString& t = texts[p];
+        EXPECT_TRUE(t.contains("vekWarp ver. " VEK_VERSION));
+        EXPECT_TRUE(t.contains(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
+        EXPECT_TRUE(QRegularExpression(QString("\\b%1\\s*$").arg(p + 1)).match(t).hasMatch()) << t.right(80).toStdString();
+        int count = 0;
+        for (auto it = lineRe.globalMatch(t); it.hasNext();) {
+            EXPECT_EQ(it.next().captured(1).toInt(), expected++);  // every line once, in order
+            ++count;
+        }
+        perPage.push_back(count);
+    }
+    EXPECT_EQ(expected, n + 1);
+    // full pages hold the same number of lines: nothing is lost or repeated at page breaks
+    for (int p = 1; p + 1 < pages; ++p) EXPECT_EQ(perPage[p], perPage[1]);
+    EXPECT_GE(perPage[1], 40);
+    EXPECT_LE(perPage[1], 90);
+}
+
+TEST_F(ReportWindowTest, ShortReportIsOnePageAndPrinterPagesMatchThePdf) {
+    window_->initialize();
+    window_->add("one line");
+    EXPECT_EQ(window_->exportPdf(settings_.path("short.pdf")), 1);
+    EXPECT_EQ(pdfPageObjects(settings_.path("short.pdf")), 1);
+
+    for (int i = 0; i < 150; ++i) window_->add("@Hheading " + std::to_string(i));
+    const int pdfPages = window_->exportPdf(settings_.path("long.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(settings_.path("printed.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    window_->printOn(printer);
+    EXPECT_GT(pdfPages, 5);
+    EXPECT_EQ(pdfPageObjects(settings_.path("printed.pdf")), pdfPages);
+}
+
+TEST_F(ReportWindowTest, ClosingHidesAndSavesThePlacement) {
+    window_->setGeometry(30, 40, 640, 480);
+    window_->show();
+    EXPECT_TRUE(window_->close());
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(vek::ui::FormExists("vekLstF"));
+    EXPECT_EQ(settings_.ini().ReadString("WinPos", "vekLstF", ""), "0 1 -1 -1 -1 -1 30 40 670 520");
+
+    ReportWindow again(&settings_.ini());
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 640, 480));
+}
+
+TEST_F(ReportWindowTest, ExitOnlyHides) {
+    window_->show();
+    menuAction(*window_, "E&xit")->trigger();
+    EXPECT_FALSE(window_->isVisible());
+    window_->add("still usable");
+    EXPECT_TRUE(lines().contains("still usable"));
+}
+
+TEST_F(ReportWindowTest, FormatButtonsApplyToTheSelection) {
+    struct Case {
+        const char* tip;
+        std::function<bool(const QTextCharFormat&)> holds;
+    } cases[] = {
+        {"Bold (Ctrl+B)", [](auto& f) { return f.fontWeight() == QFont::Bold; }},
+        {"Italic (Ctrl+I)", [](auto& f) { return f.fontItalic(); }},
+        {"Underline (Ctrl+U)", [](auto& f) { return f.fontUnderline(); }},
+        {"Strikethrough", [](auto& f) { return f.fontStrikeOut(); }},
+        {"Subscript", [](auto& f) { return f.verticalAlignment() == QTextCharFormat::AlignSubScript; }},
+        {"Superscript", [](auto& f) { return f.verticalAlignment() == QTextCharFormat::AlignSuperScript; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        window_->editor()->clear();
+        window_->add("alpha beta gamma");
+        QTextCursor sel(&doc());
+        sel.setPosition(6);
+        sel.setPosition(10, QTextCursor::KeepAnchor);
+        window_->editor()->setTextCursor(sel);
+        toolAction(*window_, c.tip)->trigger();
+        auto at = [&](int pos) {
+            QTextCursor x(&doc());
+            x.setPosition(pos);
+            return x.charFormat();
+        };
+        EXPECT_TRUE(c.holds(at(8)));
+        EXPECT_FALSE(c.holds(at(3)));
+        EXPECT_FALSE(c.holds(at(14)));
+        EXPECT_TRUE(toolAction(*window_, c.tip)->isChecked());
+        toolAction(*window_, c.tip)->trigger();  // again: off
+        EXPECT_FALSE(c.holds(at(8)));
+    }
+}
+
+TEST_F(ReportWindowTest, ParagraphButtonsChangeTheCurrentParagraph) {
+    window_->add("first");
+    window_->add("second");
+    QTextCursor c(&doc());
+    c.setPosition(2);
+    window_->editor()->setTextCursor(c);
+    auto first = [&] { return doc().begin(); };
+
+    toolAction(*window_, "Align center (Ctrl+E)")->trigger();
+    EXPECT_TRUE(first().blockFormat().alignment() & Qt::AlignHCenter);
+    toolAction(*window_, "Align text right (Ctrl+R)")->trigger();
+    EXPECT_TRUE(first().blockFormat().alignment() & Qt::AlignRight);
+    toolAction(*window_, "Align text left (Ctrl+L)")->trigger();
+    EXPECT_TRUE(first().blockFormat().alignment() & Qt::AlignLeft);
+
+    toolAction(*window_, "Increase indent")->trigger();
+    toolAction(*window_, "Increase indent")->trigger();
+    EXPECT_EQ(first().blockFormat().indent(), 2);
+    toolAction(*window_, "Decrease indent")->trigger();
+    toolAction(*window_, "Decrease indent")->trigger();
+    toolAction(*window_, "Decrease indent")->trigger();
+    EXPECT_EQ(first().blockFormat().indent(), 0);
+
+    toolAction(*window_, "Insert bullet")->trigger();
+    ASSERT_NE(first().textList(), nullptr);
+    EXPECT_EQ(first().textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(first().next().textList(), nullptr);
+    toolAction(*window_, "Start list")->trigger();
+    ASSERT_NE(first().textList(), nullptr);
+    EXPECT_EQ(first().textList()->format().style(), QTextListFormat::ListDecimal);
+    toolAction(*window_, "Start list")->trigger();
+    EXPECT_EQ(first().textList(), nullptr);
+    EXPECT_EQ(first().text(), "first");
+}
+
+TEST_F(ReportWindowTest, AClickOnAHyperlinkOpensItsAddress) {
+    window_->resize(600, 400);
+    window_->show();
+    window_->add("see");
+    QTextCursor c(&doc());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat link = ReportWindow::LineFormat();
+    link.setAnchor(true);
+    link.setAnchorHref("https://example.org/vek");
+    c.insertText("the web page", link);
+    QTextCursor inLink(&doc());
+    inLink.setPosition(doc().lastBlock().position() + 4);
+    QPoint at = window_->editor()->cursorRect(inLink).center();
+    QTest::mouseClick(window_->editor()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], QUrl("https://example.org/vek"));
+
+    QTextCursor plain(&doc());
+    plain.setPosition(1);
+    QTest::mouseClick(window_->editor()->viewport(), Qt::LeftButton, {}, window_->editor()->cursorRect(plain).center());
+    EXPECT_EQ(opened_.size(), 1u);
+}
+
+}  // namespace

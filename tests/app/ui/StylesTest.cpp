@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <map>
+
+#include "app/ui/Styles.h"
+
+namespace {
+
+using namespace vek::ui;
+
+double luminance(QRgb c) {
+    auto lin = [](int v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast between any pixel and the commonest colour of the
+// picture: for a widget that shows text, the text against its background.
+double textContrast(const QImage& img) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y) | 0xff000000u];
+    QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                          return a.second < b.second;
+                      })->first;
+    double best = 1;
+    for (const auto& [colour, n] : counts)
+        if (n >= 3) best = std::max(best, contrast(colour, background));
+    return best;
+}
+
+class WarningCatcher {
+public:
+    WarningCatcher() { previous_ = qInstallMessageHandler(&WarningCatcher::handler); }
+    ~WarningCatcher() { qInstallMessageHandler(previous_); }
+    static QStringList& warnings() {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings() << msg;
+    }
+    QtMessageHandler previous_;
+};
+
+TEST(Styles, TheProgramOffersItsNamedStylesAndQtsOwn) {
+    QStringList names = StyleNames();
+    EXPECT_TRUE(names.contains(kDefaultStyleName));
+    EXPECT_TRUE(names.contains("Fusion"));
+    EXPECT_GE(NamedStyleNames().size(), 6);
+    QStringList sorted = names;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, sorted);
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    int dark = 0;
+    for (const QString& n : NamedStyleNames())
+        if (StylePalette(n).color(QPalette::Window).lightnessF() < 0.35) ++dark;
+    EXPECT_GE(dark, 1);
+    EXPECT_TRUE(StyleExists("iceberg classico"));
+    EXPECT_FALSE(StyleExists("Iceberg"));
+}
+
+TEST(Styles, ApplyingChangesThePaletteAndTheActiveName) {
+    for (const QString& name : {QString("Midnight Graphite"), QString("fusion"), kDefaultStyleName}) {
+        ApplyStyle(name);
+        EXPECT_EQ(ActiveStyleName().toLower(), name.toLower());
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), StylePalette(name).color(QPalette::Window));
+        EXPECT_EQ(qApp->styleSheet(), StyleSheet(name)) << name.toStdString();
+    }
+}
+
+TEST(Styles, AnUnknownStyleIsRefusedAndChangesNothing) {
+    ApplyStyle(kDefaultStyleName);
+    EXPECT_THROW(ApplyStyle("Windows95 Teal"), std::runtime_error);
+    EXPECT_FALSE(TryApplyStyle("Windows95 Teal"));
+    EXPECT_EQ(ActiveStyleName(), kDefaultStyleName);
+    EXPECT_EQ(qApp->styleSheet(), StyleSheet(kDefaultStyleName));
+}
+
+TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
+    for (const QString& name : NamedStyleNames()) {
+        SCOPED_TRACE(name.toStdString());
+        QPalette p = StylePalette(name);
+        const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+            {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, QPalette::Button}, {QPalette::HighlightedText, QPalette::Highlight},
+            {QPalette::ToolTipText, QPalette::ToolTipBase}};
+        for (auto [fg, bg] : pairs) EXPECT_GE(contrast(p.color(fg).rgb(), p.color(bg).rgb()), 4.5) << fg << " on " << bg;
+
+        WarningCatcher catcher;
+        WarningCatcher::warnings().clear();
+        ApplyStyle(name);
+        QWidget panel;
+        auto* layout = new QVBoxLayout(&panel);
+        auto* button = new QPushButton("MWMWMW");
+        auto* edit = new QLineEdit("MWMWMW");
+        auto* readOnly = new QLineEdit("MWMWMW");
+        readOnly->setReadOnly(true);
+        auto* combo = new QComboBox;
+        combo->addItem("MWMWMW");
+        auto* group = new QGroupBox("MWMWMW");
+        auto* label = new QLabel("MWMWMW", group);
+        (new QVBoxLayout(group))->addWidget(label);
+        auto* tool = new QToolButton;
+        tool->setText("MWMWMW");
+        for (QWidget* w : std::initializer_list<QWidget*>{button, edit, readOnly, combo, group, tool}) layout->addWidget(w);
+        panel.show();
+        QApplication::processEvents();
+        for (QWidget* w : std::initializer_list<QWidget*>{button, edit, readOnly, combo, label, tool})
+            EXPECT_GE(textContrast(w->grab().toImage()), 4.5) << w->metaObject()->className();
+        EXPECT_TRUE(WarningCatcher::warnings().isEmpty()) << WarningCatcher::warnings().join("\n").toStdString();
+    }
+    ApplyStyle(kDefaultStyleName);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// GoogleTest main for the window tests: one application for all tests, on
+// the offscreen platform unless another one is asked for.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/ui/Messages.h"
+
+int main(int argc, char** argv) {
+    // Test discovery runs this program without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    vek::ui::GuardedApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Thin-plate spline"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
