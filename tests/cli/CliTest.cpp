@@ -5,7 +5,11 @@
 #include <sstream>
 
 #include "cli/CliApp.h"
+#include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/TextReader.h"
+#include "io/LandmarkReader.h"
+#include "io/MatrixReader.h"
 
 namespace {
 
@@ -87,6 +91,95 @@ TEST(Cli, FileWithoutSpecimensIsRejected) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("No specimens found"), std::string::npos) << r.err;
     std::filesystem::remove(file);
+}
+
+}  // namespace
+
+namespace {
+
+std::string tempPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
+    const QString fish = QString::fromStdString(example("fish.vek"));
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--data", fish}, "Give a reference with --reference FILE, or use --compute-reference."},
+        {{"--data", fish, "--compute-reference", "--reference", fish}, "exclude each other"},
+        {{"--data", fish, "--compute-reference", "--slide-method", "5"}, "--slide-method takes 1, 2, 3 or 4"},
+        {{"--data", fish, "--compute-reference", "--spline", "0-1"}, "--spline takes two form numbers"},
+        {{"--data", fish, "--use-aligned", "--reference", fish}, "--use-aligned needs --compute-reference."},
+        {{"--data", fish, "--compute-reference", "--save-slid", "x.vek"}, "need a --spline"},
+        {{"--data", fish, "--compute-reference", "--distance-matrices", "--save-distances", "d.txt"},
+         "--save-distances writes .dxm, .csv, .m files, not d.txt"},
+        {{"--data", fish, "--compute-reference", "--map-points", "p.txt", "--spline", "0:1"},
+         "--map-points and --save-mapped go together."},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(Cli, FullAnalysisWritesReadableMatrices) {
+    const std::string dist = tempPath("vek_cli_dist.dxm"), weights = tempPath("vek_cli_w.csv"),
+                      consensus = tempPath("vek_cli_consensus.vek"), mapped = tempPath("vek_cli_mapped.dxm"),
+                      points = tempPath("vek_cli_points.txt"), slid = tempPath("vek_cli_slid.vek");
+    std::ofstream(points) << "# x y\n0 0\n-0.2 0.05\n";
+    CliRun r = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference", "--use-aligned",
+                    "--links", QString::fromStdString(example("fish-links.dxm")), "--sliders",
+                    QString::fromStdString(example("fish-sliders.dxm")), "--distance-matrices", "--spline", "0:0",
+                    "--spline", "0:1", "--partial-warps", "--principal-warps", "--save-distances",
+                    QString::fromStdString(dist), "--save-weights", QString::fromStdString(weights),
+                    "--save-reference", QString::fromStdString(consensus), "--map-points",
+                    QString::fromStdString(points), "--save-mapped", QString::fromStdString(mapped), "--save-slid",
+                    QString::fromStdString(slid), "--report", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* line : {"GPA aligned specimens will be used.", "Reference = 0, target = 0",
+                             "Reference = 0, target = 1", "Sliding method = 2", "Principal warps for reference specimen",
+                             "  8 semilandmarks defined", "  19 links read"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    // Only the differing pair slides.
+    EXPECT_EQ(r.out.find("Sliding method"), r.out.rfind("Sliding method"));
+
+    vek::TextReader f = vek::TextReader::FromFile(dist);
+    vek::MatrixStrings m;
+    EXPECT_THROW(vek::ReadMatrixStrings(f, m), vek::EvekException);  // a symmetric table is type 2
+    std::ifstream in(dist);
+    std::string comment, header;
+    std::getline(in, comment);
+    std::getline(in, header);
+    EXPECT_EQ(comment, "\" Procrustes distances between all pairs:");
+    EXPECT_EQ(header, "2 30 30 0");
+
+    vek::TextReader c = vek::TextReader::FromFile(consensus);
+    std::unique_ptr<vek::TSpecimen> ref;
+    ASSERT_TRUE(vek::ReadLandmarkFile(c, ref));
+    EXPECT_EQ(ref->nLM(), 20);
+    EXPECT_NEAR(ref->csize(), 1.0, 1e-6);
+
+    vek::TextReader mp = vek::TextReader::FromFile(mapped);
+    vek::MatrixStrings mm;
+    ASSERT_TRUE(vek::ReadMatrixStrings(mp, mm));
+    EXPECT_EQ(mm.rows, 2);
+    EXPECT_EQ(mm.cols, 2);
+    EXPECT_TRUE(std::filesystem::exists(weights));
+    EXPECT_TRUE(std::filesystem::exists(slid));
+    for (const auto& p : {dist, weights, consensus, mapped, points, slid}) std::filesystem::remove(p);
+}
+
+TEST(Cli, FailedRunLeavesNoOutputFile) {
+    const std::string report = tempPath("vek_cli_failed_report.txt");
+    std::filesystem::remove(report);
+    CliRun r = run({"--reference", QString::fromStdString(example("fish-reference.vek")), "--data",
+                    QString::fromStdString(example("fish-links.dxm")), "--report", QString::fromStdString(report)});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Error: cannot use < 3 landmarks"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(report));
 }
 
 }  // namespace
