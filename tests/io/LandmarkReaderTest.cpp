@@ -259,6 +259,8 @@ TEST_F(LandmarkReaderTest, BadCounts) {
     EXPECT_THROW(ReadData("LM=-5\n"), ERangeError);
     EXPECT_THROW(ReadData("LM=-2147483648\n"), ERangeError);
     EXPECT_THROW(ReadData(kTri + "CURVES=-2\n"), ERangeError);
+    for (const char* block : {"POINTS=-3\n", "RADIIXY=-2\n", "CHAIN=-2\n", "RADII=-2147483648\n"})
+        EXPECT_THROW(ReadData(kTri + "OUTLINES=1\n" + block + "0 0 0 0\n"), ERangeError) << block;
     EXPECT_THROW(ReadData(kTri + "OUTLINES=1\nCHAIN=12001\n0 0\n"), ERangeError);
     EXPECT_EQ(RefError("LM=-5\n").substr(0, 5), "Range");
 }
