@@ -53,7 +53,6 @@ void LoadingWorkflow::Start(bool computeReference) {
     }
     c.Data_lab = "<-select file";
     c.Data_lab2.clear();
-    c.OtherLab = ws_.links.OtherLab();
     ui_.ControlsChanged();
 }
 

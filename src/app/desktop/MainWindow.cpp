@@ -1,0 +1,385 @@
+#include "MainWindow.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/ui/AboutBox.h"
+#include "app/ui/Desktop.h"
+#include "app/ui/HelpWindow.h"
+#include "app/ui/Logo.h"
+#include "app/ui/Messages.h"
+#include "app/ui/ReportWindow.h"
+#include "app/ui/StyleDialog.h"
+#include "app/ui/Styles.h"
+#include "app/ui/UiResources.h"
+#include "app/ui/WindowPlacement.h"
+#include "core/Format.h"
+
+namespace vek::ui {
+
+namespace {
+
+const char* kProgramName = "vekWarp";
+const char* kCopyYear = "2026";
+const char* kDataFilter = "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm)";
+const char* kMatrixFilter = "DXM files (*.DXM *.dxm)";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QPushButton* button(const char* name, const QString& text, const QString& hint) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    return b;
+}
+
+QLabel* label(const char* name) {
+    auto* l = new QLabel;
+    l->setObjectName(name);
+    l->setMinimumWidth(60);
+    return l;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settingsFile) {
+    EnsureUiResources();
+    setObjectName("vekWarpF");
+    setWindowTitle("Thin-plate spline");
+    ws_.IniInExeDir = settingsInProgramFolder;
+    ws_.IniFileName = settingsFile.empty()
+                          ? SettingsFileName(settingsInProgramFolder, QCoreApplication::applicationFilePath().toStdString())
+                          : settingsFile;
+    ini_ = std::make_unique<TIniFile>(ws_.IniFileName);
+    ws_.IniFile = ini_.get();
+    setWindowTitle(QString("vekWarp ver. %1 %2").arg(VEK_VERSION, q(ws_.ProgBits)));
+    writeProgramSettings();
+    applyStoredStyle();
+
+    buildControls();
+    buildMenus();
+
+    report_ = new ReportWindow(ini_.get(), this);
+    report_->setup(kProgramName, VEK_VERSION, kCopyYear, 16);
+    report_->initialize();
+    ws_.ReportAdd = report_->addProc();
+    about_ = new AboutBox(ini_.get(), nullptr);
+    about_->setLogo(ProgramLogo(150));
+
+    // Pending events during long computations repaint the windows.
+    SetPendingEventsHook([this] { ProcessEvents(); });
+    flow_.Start(IniReadBool(*ini_, "Options", "ComputeReference", false));
+    ws_.links.SlideEnabled = false;
+    ControlsChanged();
+}
+
+bool MainWindow::SettingsInProgramFolder(const QStringList& arguments) {
+    return arguments.size() > 1 && arguments[1].compare("-E", Qt::CaseInsensitive) == 0;
+}
+
+MainWindow::~MainWindow() {
+    SetPendingEventsHook({});
+    delete about_;
+}
+
+void MainWindow::writeProgramSettings() {
+    ini_->WriteString("Prog", "ProgName", kProgramName);
+    ini_->WriteString("Prog", "ProgVersion", VEK_VERSION);
+    ini_->WriteString("Prog", "CopyYear", kCopyYear);
+    ini_->WriteString("Prog", "Bits", ws_.ProgBits);
+}
+
+void MainWindow::applyStoredStyle() {
+    const QString stored = q(ini_->ReadString("Style", "Name", ""));
+    if (!stored.isEmpty() && TryApplyStyle(stored)) return;
+    if (!TryApplyStyle(kDefaultStyleName)) ErrorMessage(QString("Cannot apply the window style ") + kDefaultStyleName);
+}
+
+void MainWindow::buildControls() {
+    auto* central = new QWidget;
+    auto* outer = new QVBoxLayout(central);
+
+    auto* refBox = new QGroupBox("Reference");
+    refBox->setObjectName("GroupBox1");
+    auto* refGrid = new QGridLayout(refBox);
+    refButton_ = button("RefButton", "Reference", "Select file for reference (tangent) configuration");
+    plotRefButton_ = button("PlotRefButton", "Plot reference", "View plot of reference");
+    prinWarpsButton_ = button("PrinWarpsButton", "Principal warps", "View plots of principal warps");
+    refLab_ = label("Ref_lab");
+    refLab2_ = label("Ref_lab2");
+    otherLab_ = label("OtherLab");
+    refGrid->addWidget(refButton_, 0, 0);
+    refGrid->addWidget(refLab_, 0, 1, 1, 2);
+    refGrid->addWidget(plotRefButton_, 0, 3);
+    refGrid->addWidget(refLab2_, 1, 1);
+    refGrid->addWidget(otherLab_, 1, 2);
+    refGrid->addWidget(prinWarpsButton_, 1, 3);
+    refGrid->setColumnStretch(1, 1);
+    refGrid->setColumnStretch(2, 1);
+
+    auto* dataBox = new QGroupBox("Data");
+    dataBox->setObjectName("GroupBox2");
+    auto* dataGrid = new QGridLayout(dataBox);
+    dataButton_ = button("DataButton", "Data", "Select file with configurations of each specimen");
+    plotDataButton_ = button("PlotDataButton", "Plot data", "View plots of data");
+    splinesButton_ = button("SplinesButton", "Thin-plate splines", "View plots of thin-plate splines and partial warps");
+    dataLab_ = label("Data_lab");
+    dataLab2_ = label("Data_lab2");
+    dataGrid->addWidget(dataButton_, 0, 0);
+    dataGrid->addWidget(dataLab_, 0, 1);
+    dataGrid->addWidget(plotDataButton_, 0, 2);
+    dataGrid->addWidget(dataLab2_, 1, 1);
+    dataGrid->addWidget(splinesButton_, 1, 2);
+    dataGrid->setColumnStretch(1, 1);
+
+    // Long texts must not be cut off, and long file names must not widen the window.
+    const QFontMetrics fm(refLab2_->font());
+    refLab2_->setMinimumWidth(fm.horizontalAdvance("GPA reference will be used") + 6);
+    otherLab_->setMinimumWidth(fm.horizontalAdvance("9999 links, 9999 sliders") + 6);
+    dataLab2_->setMinimumWidth(fm.horizontalAdvance("99999 specimens, 9999 landmarks") + 6);
+    for (QLabel* l : {refLab_, dataLab_}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    // The right-hand buttons share one width in both boxes.
+    const int wide = std::max({plotRefButton_->sizeHint().width(), prinWarpsButton_->sizeHint().width(),
+                               plotDataButton_->sizeHint().width(), splinesButton_->sizeHint().width()});
+    for (QPushButton* b : {plotRefButton_, prinWarpsButton_, plotDataButton_, splinesButton_}) b->setFixedWidth(wide);
+    const int narrow = std::max(refButton_->sizeHint().width(), dataButton_->sizeHint().width());
+    refButton_->setFixedWidth(narrow);
+    dataButton_->setFixedWidth(narrow);
+
+    auto* msgPanel = new QFrame;
+    msgPanel->setObjectName("MsgPanel");
+    msgPanel->setFrameShape(QFrame::Panel);
+    msgPanel->setFrameShadow(QFrame::Sunken);
+    auto* msgRow = new QHBoxLayout(msgPanel);
+    msgRow->setContentsMargins(4, 2, 4, 2);
+    msgLabel_ = label("MsgLabel");
+    gauge_ = new QProgressBar;
+    gauge_->setObjectName("Gauge");
+    gauge_->setRange(0, 100);
+    gauge_->setTextVisible(false);
+    gauge_->setMaximumWidth(140);
+    gauge_->setStyleSheet("QProgressBar::chunk { background: #32cd32; }");
+    gauge_->hide();
+    msgRow->addWidget(msgLabel_, 1);
+    msgRow->addWidget(gauge_);
+    auto* closeButton = button("CloseButton", "Close", "Exit program");
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(msgPanel, 1);
+    bottom->addWidget(closeButton);
+
+    outer->addWidget(refBox);
+    outer->addWidget(dataBox);
+    outer->addLayout(bottom);
+    setCentralWidget(central);
+    // A fixed border, as designed: the window keeps the size its controls need.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(refButton_, &QPushButton::clicked, this, [this] { referenceCommand(); });
+    connect(dataButton_, &QPushButton::clicked, this, [this] { dataCommand(); });
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    // The plot windows are not built yet: their buttons follow the stages only.
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    refMenu_ = file->addAction("Load &reference...", this, [this] { referenceCommand(); });
+    refMenu_->setStatusTip("Load configuration for reference");
+    dataMenu_ = file->addAction("Load &data...", this, [this] { dataCommand(); });
+    dataMenu_->setStatusTip("Load configurations for specimens");
+    file->addAction("Load links ...", this, [this] { linksCommand(); });
+    openSlidersMenu_ = file->addAction("Open sliders file ...", this, [this] { slidersCommand(); });
+    openSlidersMenu_->setCheckable(true);
+    saveReferenceMenu_ = file->addAction("Save reference...", this, [this] { saveReferenceCommand(); });
+    file->addSeparator();
+    QAction* viewReport = file->addAction("&View report...", this, [this] {
+        report_->show();
+        report_->raise();
+    });
+    viewReport->setStatusTip("View listing window");
+    file->addSeparator();
+    QAction* exitAct = file->addAction("E&xit", this, &QWidget::close);
+    exitAct->setStatusTip("Quit the VEK program");
+
+    QMenu* options = menuBar()->addMenu("&Options");
+    computeReferenceMenu_ = options->addAction("Compute reference", this, [this] { computeReferenceCommand(); });
+    computeReferenceMenu_->setCheckable(true);
+    computeDistanceMenu_ = options->addAction("Compute distance mxs.");
+    computeDistanceMenu_->setCheckable(true);
+    connect(computeDistanceMenu_, &QAction::toggled, this,
+            [this](bool on) { ws_.controls.ComputedistancemxsChecked = on; });
+    useAlignedMenu_ = options->addAction("Use aligned data", this, [this] { flow_.ToggleUseAlignedData(); });
+    useAlignedMenu_->setCheckable(true);
+    slideMenu_ = options->addAction("Slide semilandmarks", this, [this] { run([this] { flow_.ToggleSlide(); }); });
+    slideMenu_->setCheckable(true);
+    QMenu* methods = options->addMenu("Slide method");
+    methods->setObjectName("SlidemethodMenu");
+    slideMethods_ = new QActionGroup(this);
+    for (unsigned m = 1; m <= 4; ++m) {
+        QAction* a = methods->addAction(SlideMethodName(m), this, [this, m] { run([this, m] { flow_.SetSlideMethod(m); }); });
+        a->setCheckable(true);
+        a->setData(m);
+        slideMethods_->addAction(a);
+    }
+    options->addAction("Windows style options", this, [this] {
+        auto* dialog = new StyleDialog(ini_.get(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* contents = help->addAction("&Contents", this, [] { HelpWindow::Instance()->showTopic(1); });
+    contents->setStatusTip("Show contents of help file");
+    help->addSeparator();
+    QAction* about = help->addAction("&About...", this, [this] {
+        about_->readSettings();
+        about_->show();
+        about_->raise();
+    });
+    about->setStatusTip("Show copyright information");
+}
+
+void MainWindow::run(const std::function<void()>& command) {
+    if (running_) return;
+    running_ = true;
+    RunGuarded(command);
+    running_ = false;
+    ControlsChanged();
+}
+
+std::optional<std::string> MainWindow::askOpen(const QString& title, const QString& filter) {
+    if (chooseFile_) return chooseFile_(title, filter);
+    const QString file = QFileDialog::getOpenFileName(this, title, q(flow_.RememberedFolder()), filter);
+    if (file.isEmpty()) return std::nullopt;
+    return file.toStdString();
+}
+
+void MainWindow::referenceCommand() {
+    run([this] {
+        // The dialog comes after the reset, as the reference is dropped even when it is cancelled.
+        flow_.ReferenceCommand(askOpen("Open file", kDataFilter));
+    });
+}
+
+void MainWindow::dataCommand() {
+    run([this] { flow_.DataCommand(askOpen("Open file", kDataFilter)); });
+}
+
+void MainWindow::linksCommand() {
+    run([this] { flow_.LinksCommand(askOpen("Link file", kMatrixFilter)); });
+}
+
+void MainWindow::slidersCommand() {
+    run([this] { flow_.SlidersCommand(askOpen("Sliders file", kMatrixFilter)); });
+}
+
+void MainWindow::saveReferenceCommand() {
+    run([this] {
+        std::optional<std::string> file;
+        const QString filter = "DXM files (*.dxm);;VEK files (*.vek)";
+        if (chooseSaveFile_) {
+            file = chooseSaveFile_("Save as", filter);
+        } else {
+            QString selected;
+            QString name = QFileDialog::getSaveFileName(this, "Save as", q(flow_.RememberedFolder()), filter, &selected);
+            if (!name.isEmpty()) {
+                if (QFileInfo(name).suffix().isEmpty()) name += selected.startsWith("VEK") ? ".vek" : ".dxm";
+                file = name.toStdString();
+            }
+        }
+        if (file) flow_.SaveReference(*file);
+    });
+}
+
+void MainWindow::computeReferenceCommand() {
+    run([this] { flow_.ToggleComputeReference(); });
+}
+
+void MainWindow::CloseWindows(bool, bool, bool) {
+    // The plot windows come later; nothing of theirs can be open yet.
+}
+
+void MainWindow::ShowError(const std::string& message) { ErrorMessage(message); }
+
+void MainWindow::ShowStandardError(const std::string& message) { vek::ui::ShowStandardError(q(message)); }
+
+void MainWindow::ControlsChanged() {
+    const MainControls& c = ws_.controls;
+    const bool idle = !running_;
+    refButton_->setEnabled(c.RefButton && idle);
+    refMenu_->setEnabled(c.RefButton && idle);
+    dataButton_->setEnabled(c.DataButton && idle);
+    dataMenu_->setEnabled(c.DataButton && idle);
+    plotRefButton_->setEnabled(c.PlotRefButton && idle);
+    prinWarpsButton_->setEnabled(c.PrinWarpsButton && idle);
+    plotDataButton_->setEnabled(c.PlotDataButton && idle);
+    splinesButton_->setEnabled(c.SplinesButton && idle);
+    saveReferenceMenu_->setEnabled(c.SavereferenceMenu && idle);
+    computeReferenceMenu_->setChecked(c.ComputereferenceChecked);
+    computeDistanceMenu_->setChecked(c.ComputedistancemxsChecked);
+    useAlignedMenu_->setChecked(c.UsealigneddataChecked);
+    slideMenu_->setEnabled(ws_.links.SlideEnabled);
+    slideMenu_->setChecked(ws_.links.SlideChecked);
+    openSlidersMenu_->setChecked(ws_.links.SlidersFileChecked);
+    for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == ws_.links.SlideMethod);
+    refLab_->setText(q(c.Ref_lab));
+    refLab_->setToolTip(c.Ref_lab == "<-select file" ? QString() : q(ws_.RefFn));
+    refLab2_->setText(q(c.Ref_lab2));
+    dataLab_->setText(q(c.Data_lab));
+    dataLab_->setToolTip(c.Data_lab == "<-select file" ? QString() : q(ws_.DataFn));
+    dataLab2_->setText(q(c.Data_lab2));
+    otherLab_->setText(q(c.OtherLab));
+    msgLabel_->setText(q(c.MsgLabel));
+}
+
+void MainWindow::SetProgress(int percent) {
+    gauge_->setValue(percent);
+    gauge_->show();
+    gauge_->repaint();
+}
+
+void MainWindow::HideProgress() { gauge_->hide(); }
+
+void MainWindow::SetMessage(const std::string& text) {
+    msgLabel_->setText(q(text));
+    msgLabel_->repaint();
+}
+
+void MainWindow::SetBusy(bool busy) {
+    if (busy)
+        PushBusyCursor();
+    else
+        PopBusyCursor();
+}
+
+void MainWindow::ProcessEvents() {
+    // Repaints and timers only: a click now cannot start a second command.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    report_->hide();
+    CloseWindows(true, true, true);
+    ws_.ReleaseAtClose();
+    about_->hide();
+    HelpWindow::Instance()->close();
+    event->accept();
+}
+
+}  // namespace vek::ui
