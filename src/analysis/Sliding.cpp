@@ -168,7 +168,8 @@ void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tma
     const int n2 = U.nRows(), m = U.nCols();
     const int cols = IsPacked(BigL.kind()) ? BigL.nRows() : BigL.nCols();
     if (cols != n2) throw EvekException("Matrix operation (A*B) not defined");
-    if (IsPacked(U.kind())) throw EvekException("Wrong matrix type in SlidingProjector");
+    if (IsPacked(U.kind()) || (P && IsPacked(P->kind()))) throw EvekException("Wrong matrix type in SlidingProjector");
+    if (P && (P->nRows() < n2 || P->nCols() < n2)) P->Putij(n2, n2, 0.0);
     // The non-zero entries of each column of U: two per column for tangents.
     std::vector<std::vector<std::pair<int, double>>> nz(static_cast<std::size_t>(m));
     for (int r = 0; r < n2; ++r)
@@ -203,7 +204,6 @@ void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tma
     MultAB(*Sinv, A, G);
     ui.ProcessEvents();
     if (!P) P = std::make_unique<Tmatrix>("A*B=C", Tkind::Rectangular, n2, n2);
-    if (IsPacked(P->kind()) || P->nRows() < n2 || P->nCols() < n2) P->Putij(n2, n2, 0.0);
     P->fill(0.0);
     const int ldp = P->nCols();
     for (int k = 0; k < m; ++k) {
