@@ -326,6 +326,7 @@ void ReportWindow::loadText(const QString& fileName) {
     doc->clear();
     QTextCursor c(doc);
     c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(LineFormat());
     c.insertText(text, LineFormat());
     editor_->setCurrentCharFormat(LineFormat());
 }

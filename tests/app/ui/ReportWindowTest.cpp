@@ -158,8 +158,8 @@ TEST_F(ReportWindowTest, ClearWritesASecondHeaderBelowTheText) {
     triggerMenu("Clear", {});
     QStringList l = lines();
     EXPECT_EQ(l.count(QString(74, '-')), 2);
-    EXPECT_EQ(l.indexOf("result line"), 4);
-    EXPECT_GT(l.lastIndexOf(QString(74, '-')), 4);
+    EXPECT_EQ(l.indexOf("result line"), 3);
+    EXPECT_GT(l.lastIndexOf(QString(74, '-')), 3);
 }
 
 TEST_F(ReportWindowTest, ManyLinesLetPendingEventsRunEvery200Lines) {
@@ -241,7 +241,7 @@ TEST_F(ReportWindowTest, RichTextSaveAndReopenKeepsHeadingsAndFormatting) {
     other.loadRichText(name);
     QTextDocument& back = *other.editor()->document();
     EXPECT_EQ(back.toPlainText(), before);
-    QTextBlock heading = back.findBlockByNumber(5);
+    QTextBlock heading = back.findBlockByNumber(4);  // after the header and an empty line
     EXPECT_EQ(heading.text(), "Principal warps");
     EXPECT_EQ(charFormatOf(heading).fontPointSize(), 14);
     EXPECT_EQ(charFormatOf(heading).fontWeight(), QFont::Bold);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -46,6 +47,16 @@ double textContrast(const QImage& img) {
     return best;
 }
 
+// The widget as it shows on its window: transparent parts let the window's
+// colour through.
+QImage onWindow(QWidget& w) {
+    QPixmap shot = w.grab();
+    QImage img(shot.size(), QImage::Format_RGB32);
+    img.fill(w.window()->palette().color(QPalette::Window));
+    QPainter(&img).drawPixmap(0, 0, shot);
+    return img;
+}
+
 class WarningCatcher {
 public:
     WarningCatcher() { previous_ = qInstallMessageHandler(&WarningCatcher::handler); }
@@ -57,7 +68,9 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type != QtDebugMsg && type != QtInfoMsg) warnings() << msg;
+        // the offscreen platform's notes about itself are not about styles
+        if (type != QtDebugMsg && type != QtInfoMsg && !msg.startsWith("This plugin does not support"))
+            warnings() << msg;
     }
     QtMessageHandler previous_;
 };
@@ -126,7 +139,7 @@ TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
         panel.show();
         QApplication::processEvents();
         for (QWidget* w : std::initializer_list<QWidget*>{button, edit, readOnly, combo, label, tool})
-            EXPECT_GE(textContrast(w->grab().toImage()), 4.5) << w->metaObject()->className();
+            EXPECT_GE(textContrast(onWindow(*w)), 4.5) << w->metaObject()->className();
         EXPECT_TRUE(WarningCatcher::warnings().isEmpty()) << WarningCatcher::warnings().join("\n").toStdString();
     }
     ApplyStyle(kDefaultStyleName);
