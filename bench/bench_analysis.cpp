@@ -50,10 +50,26 @@ void FillData(TdataList& data, int nSpec, int n) {
     }
 }
 
+// Unrelated random configurations: a consensus that converges slowly.
+void FillRandom(TdataList& data, int nSpec, int n) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(-10.0, 10.0);
+    for (int s = 0; s < nSpec; ++s) {
+        auto sp = std::make_unique<TSpecimen>(n, 2);
+        for (int i = 1; i <= n; ++i) sp->PutXY(i, {u(gen), u(gen)});
+        sp->Centroids();
+        data.Add(std::move(sp));
+    }
+}
+
+// range(2): 0 noisy copies of one outline, 1 unrelated random shapes.
 void BM_ComputeConsensus(benchmark::State& state) {
     const int nSpec = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
     TdataList input;
-    FillData(input, nSpec, n);
+    if (state.range(2) == 0)
+        FillData(input, nSpec, n);
+    else
+        FillRandom(input, nSpec, n);
     int lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -68,7 +84,7 @@ void BM_ComputeConsensus(benchmark::State& state) {
     }
     state.counters["iterations"] = lines - 6 - n;
 }
-BENCHMARK(BM_ComputeConsensus)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ComputeConsensus)->Args({10000, 100, 0})->Args({10000, 100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Vek_ProcessNewReference(benchmark::State& state) {
     const auto ref = Outline(static_cast<int>(state.range(0)), 0.2, 3);
