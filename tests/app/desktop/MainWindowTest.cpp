@@ -161,6 +161,45 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     EXPECT_TRUE(again.findChild<QPushButton*>("DataButton")->isEnabled());
 }
 
+// Counts what the window is asked to show while a long command runs.
+class WatchedWindow : public vek::ui::MainWindow {
+public:
+    using MainWindow::MainWindow;
+    void ProcessEvents() override {
+        ++events;
+        MainWindow::ProcessEvents();
+    }
+    void SetProgress(int percent) override {
+        progress.push_back(percent);
+        gaugeShown = gaugeShown || findChild<QProgressBar*>("Gauge")->isVisibleTo(this);
+        MainWindow::SetProgress(percent);
+        gaugeShown = gaugeShown || findChild<QProgressBar*>("Gauge")->isVisibleTo(this);
+    }
+    int events = 0;
+    std::vector<int> progress;
+    bool gaugeShown = false;
+};
+
+TEST(MainWindowLongCommands, ThousandSpecimenConsensusRepaintsAndShowsProgress) {
+    TempSettings settings;
+    const std::string data = settings.path("many.vek").toStdString();
+    {
+        std::ofstream out(data);
+        for (int s = 0; s < 1000; ++s)
+            out << "LM=4\n0 0\n" << 1 + s % 7 * 0.01 << " 0\n1 1\n0 " << 1 + s % 5 * 0.01 << "\n";
+    }
+    WatchedWindow w(false, settings.path("vekWarp.ini").toStdString());
+    w.setFileChooser([&](const QString&, const QString&) { return std::optional<std::string>(data); });
+    w.computeReferenceCommand();
+    w.show();
+    w.dataCommand();
+    EXPECT_GE(w.events, 1000);  // once per specimen read, at least
+    ASSERT_FALSE(w.progress.empty());
+    EXPECT_TRUE(w.gaugeShown);
+    EXPECT_FALSE(w.findChild<QProgressBar*>("Gauge")->isVisible());  // hidden again at the end
+    EXPECT_EQ(w.findChild<QLabel*>("Data_lab2")->text(), "1000 specimens, 4 landmarks");
+}
+
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
     const std::pair<QStringList, bool> cases[] = {
         {{"vekwarp", "-E"}, true}, {{"vekwarp", "-e"}, true}, {{"vekwarp", "x", "-E"}, false}, {{"vekwarp"}, false},
