@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -342,6 +343,16 @@ TEST(Rtf, UnicodeFallbacksAreSkippedByTheCountInForce) {
         {"{\\rtf1 a\\u8364{}b}", QString::fromUtf8("a\u20acb")},  // a group ends the fallback
     };
     for (const Case& c : cases) EXPECT_EQ(read(c.rtf)->toPlainText(), c.text) << c.rtf.toStdString();
+}
+
+TEST(Rtf, OtherCodePagesFollowTheDocumentAndFontCharacterSets) {
+    if (!QStringDecoder("windows-1251").isValid()) GTEST_SKIP() << "this Qt has no windows-1251 decoder";
+    // "Mir" in Cyrillic, once by the document's code page, once by a font's character set
+    EXPECT_EQ(read("{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}")->toPlainText(), QString::fromUtf8("\u041c\u0438\u0440"));
+    EXPECT_EQ(read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial CYR;}}"
+                   "\\f0 \\'e9 {\\f1 \\'cc\\'e8\\'f0}}")
+                  ->toPlainText(),
+              QString::fromUtf8("\u00e9 \u041c\u0438\u0440"));
 }
 
 TEST(Rtf, DamagedOrForeignInputIsHandled) {

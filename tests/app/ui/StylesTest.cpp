@@ -140,6 +140,12 @@ TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
         QApplication::processEvents();
         for (QWidget* w : std::initializer_list<QWidget*>{button, edit, readOnly, combo, label, tool})
             EXPECT_GE(textContrast(onWindow(*w)), 4.5) << w->metaObject()->className();
+        // disabled controls must look disabled
+        for (QWidget* w : std::initializer_list<QWidget*>{button, tool}) {
+            double enabled = textContrast(onWindow(*w));
+            w->setEnabled(false);
+            EXPECT_LT(textContrast(onWindow(*w)), 0.75 * enabled) << "disabled " << w->metaObject()->className();
+        }
         EXPECT_TRUE(WarningCatcher::warnings().isEmpty()) << WarningCatcher::warnings().join("\n").toStdString();
     }
     ApplyStyle(kDefaultStyleName);

@@ -2,6 +2,7 @@
 // screenshots and manual checks:
 //   vek-shell-preview --window report|about|styles|help [--theme NAME]
 //                     [--select NAME] [--topic N] [--out FILE.png]
+//                     [--pdf FILE.pdf] [--lines N]
 // With --out the window is grabbed into the file and the program ends.
 #include <QApplication>
 #include <QCommandLineParser>
@@ -54,6 +55,7 @@ void sampleReport(ReportWindow& w) {
     note.setFontItalic(true);
     note.setForeground(QColor(0x1f, 0x5f, 0xa8));
     c.insertText(QStringLiteral("Note: specimens 3 and 5 were slid (Chord - min BE)."), note);
+    c.insertBlock(QTextBlockFormat(), ReportWindow::LineFormat());
 }
 
 }  // namespace
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
     p.addOption({QStringLiteral("topic"), QStringLiteral("help topic"), QStringLiteral("n"), QStringLiteral("1")});
     p.addOption({QStringLiteral("out"), QStringLiteral("grab the window into this PNG file and quit"),
                  QStringLiteral("file")});
+    p.addOption({QStringLiteral("pdf"), QStringLiteral("export the sample report to this PDF file and quit"),
+                 QStringLiteral("file")});
+    p.addOption({QStringLiteral("lines"), QStringLiteral("extra numbered lines in the sample report"),
+                 QStringLiteral("n"), QStringLiteral("0")});
     p.process(app);
 
     SetOpenUrlHandler([](const QUrl& url) {
@@ -98,6 +104,14 @@ int main(int argc, char** argv) {
     if (which == QLatin1String("report")) {
         auto* w = new ReportWindow(&ini);
         sampleReport(*w);
+        const int extra = p.value(QStringLiteral("lines")).toInt();
+        for (int i = 1; i <= extra; ++i) w->add(Format("line %4d of the long report", i));
+        if (p.isSet(QStringLiteral("pdf"))) {
+            int pages = w->exportPdf(p.value(QStringLiteral("pdf")));
+            std::printf("wrote %s, %d pages\n", qPrintable(p.value(QStringLiteral("pdf"))), pages);
+            delete w;
+            return 0;
+        }
         window = w;
     } else if (which == QLatin1String("about")) {
         window = new AboutBox(&ini);
