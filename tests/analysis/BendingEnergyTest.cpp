@@ -181,7 +181,9 @@ TEST(ProcessNewReference, FillsTheReferenceMatricesAndTheWorkingCopies) {
     for (int k = 0; k < n; ++k) {
         EXPECT_NEAR(ref.RefPrinValues->geti(k + 1), want(k), 1e-9 * want(0)) << k;
         EXPECT_NEAR(E.col(k).norm(), 1.0, 1e-12);
-        if (k < n - 3) EXPECT_LT((B * E.col(k) - want(k) * E.col(k)).norm(), 1e-9 * want(0)) << k;
+        if (k < n - 3) {
+            EXPECT_LT((B * E.col(k) - want(k) * E.col(k)).norm(), 1e-9 * want(0)) << k;
+        }
     }
     EXPECT_EQ(ToEigen(*spline.PrinWarps), E);
     EXPECT_EQ(spline.PrinValues->geti(1), ref.RefPrinValues->geti(1));

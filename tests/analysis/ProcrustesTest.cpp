@@ -177,7 +177,9 @@ TEST(FitRotate3D, RecoversARotationAndNeverReflects) {
         const Eigen::Matrix3d H = X.colPivHouseholderQr().solve(O);
         EXPECT_NEAR((H.transpose() * H - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff(), 0.0, 1e-12);
         EXPECT_NEAR(H.determinant(), 1.0, 1e-12);
-        if (!mirror) EXPECT_NEAR((O - Y).cwiseAbs().maxCoeff(), 0.0, 1e-12);
+        if (!mirror) {
+            EXPECT_NEAR((O - Y).cwiseAbs().maxCoeff(), 0.0, 1e-12);
+        }
     }
 }
 
