@@ -67,9 +67,11 @@ void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const
     SlidersFileChecked = true;
     SliderSet.reset();
     for (int i = 1; i <= nSliders; ++i) {
-        // Values are whole numbers already; reduce like a byte does.
-        const long long v = static_cast<long long>(std::nearbyint(SlidersMx->Getij(i, 2)));
-        SliderSet.set(static_cast<std::size_t>(((v % 256) + 256) % 256));
+        // Values are whole numbers already, but may lie far outside any integer
+        // type: reduce them like a byte does without converting first.
+        double v = std::fmod(SlidersMx->Getij(i, 2), 256.0);
+        if (v < 0.0) v += 256.0;
+        SliderSet.set(static_cast<std::size_t>(v));
     }
 }
 
