@@ -212,7 +212,10 @@ private:
         appendText(decode(bytes));
     }
 
-    void appendText(const QString& s) {
+    void appendText(QString s) {
+        // control characters (from decoders that cannot map a byte, or from
+        // \u escapes) have no place in the text; tabs are the one exception
+        s.removeIf([](QChar ch) { return ch.unicode() < 0x20 && ch != QLatin1Char('\t'); });
         if (top().dest == Dest::FieldInst) {
             fieldInst_ += s;
             return;
@@ -567,7 +570,7 @@ private:
         if (w == "ansicpg") codePage_ = n;
         else if (w == "deff") defaultFont_ = n;
         else if (w == "uc") g.ucSkip = std::max(0, n);
-        else if (w == "u") {
+        else if (w == "u" && hasParam) {
             appendText(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
             skipChars_ = g.ucSkip;
         }

@@ -367,6 +367,35 @@ TEST(Rtf, DamagedOrForeignInputIsHandled) {
               "rowx\ty\t\nend");
 }
 
+TEST(Rtf, EveryTruncationOfAWrittenFileReadsWithoutHarm) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat f;
+    f.setForeground(Qt::blue);
+    f.setAnchor(true);
+    f.setAnchorHref("https://example.org/");
+    c.insertText(QString::fromUtf8("caf\u00e9 \u03b1 {x} "), f);
+    QImage img(2, 2, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    doc.addResource(QTextDocument::ImageResource, QUrl("p.png"), img);
+    QTextImageFormat pic;
+    pic.setName("p.png");
+    c.insertImage(pic);
+    QTextListFormat lf;
+    lf.setStyle(QTextListFormat::ListDecimal);
+    c.insertBlock();
+    c.createList(lf);
+    c.insertText("item");
+    const QByteArray full = WriteRtf(doc);
+    for (int n = 5; n <= full.size(); ++n) {
+        QTextDocument out;
+        EXPECT_NO_THROW(ReadRtf(full.left(n), out)) << n;
+    }
+    QTextDocument out;
+    ReadRtf(full, out);
+    EXPECT_EQ(out.toPlainText(), doc.toPlainText());
+}
+
 TEST(Rtf, WrittenFileDeclaresItselfAndItsTables) {
     QTextDocument doc;
     doc.setDefaultFont(QFont("Courier New", 10));
