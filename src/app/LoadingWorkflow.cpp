@@ -40,12 +40,17 @@ void LoadingWorkflow::setMessage(const std::string& text) {
 }
 
 void LoadingWorkflow::Start(bool computeReference) {
+    ws_.controls.ComputereferenceChecked = computeReference;
+    enterFirstStage("GPA reference will be used");
+}
+
+void LoadingWorkflow::enterFirstStage(const char* consensusLabel) {
     MainControls& c = ws_.controls;
-    c.ComputereferenceChecked = computeReference;
-    if (computeReference) {
+    if (c.ComputereferenceChecked) {
         c.Enter(Stage::C0);
         c.Ref_lab.clear();
-        c.Ref_lab2 = "GPA reference will be used";
+        c.Ref_lab2 = consensusLabel;
+        ws_.nRefLM = 0;
     } else {
         c.Enter(Stage::R0);
         c.Ref_lab = "<-select file";
@@ -242,20 +247,8 @@ void LoadingWorkflow::ToggleComputeReference() {
     if (ws_.IniFile) IniWriteBool(*ws_.IniFile, "Options", "ComputeReference", c.ComputereferenceChecked);
     ui_.CloseWindows(true, true, true);
     ws_.InitForNewReference();
-    if (c.ComputereferenceChecked) {
-        c.Enter(Stage::C0);
-        c.Ref_lab.clear();
-        c.Ref_lab2 = "GLS reference will be used";
-        ws_.nRefLM = 0;
-    } else {
-        c.Enter(Stage::R0);
-        c.Ref_lab = "<-select file";
-        c.Ref_lab2.clear();
-    }
     // The data went with the reference.
-    c.Data_lab = "<-select file";
-    c.Data_lab2.clear();
-    ui_.ControlsChanged();
+    enterFirstStage("GLS reference will be used");
 }
 
 void LoadingWorkflow::ToggleUseAlignedData() {

@@ -48,6 +48,8 @@ public:
     void RememberFolderOf(const std::string& fileName);
 
 private:
+    // R0 or C0 with their labels, by the consensus-mode check mark.
+    void enterFirstStage(const char* consensusLabel);
     void referenceFailed();
     void dataFailed();
     bool processReference();

@@ -309,37 +309,34 @@ void Txy::ReadFile(TextReader& f) {
     }
 }
 
+void Txy::AppendPointLines(std::string& out) const {
+    for (const auto& p : Fxy) {
+        AppendFixedWidth(out, p.x, 10, 8);
+        out.push_back(' ');
+        AppendFixedWidth(out, p.y, 10, 8);
+        out.push_back('\n');
+    }
+}
+
 void Txy::save(const std::string& fileName, const std::string& comment) const {
     BusyCursorScope busy;
     const std::string ext = UpperExtension(fileName);
     std::string out;
     out.reserve(Fxy.size() * 24 + 64);
-    auto point = [&](const Tcoords& p) {
-        AppendFixedWidth(out, p.x, 10, 8);
-        out.push_back(' ');
-        AppendFixedWidth(out, p.y, 10, 8);
-    };
     if (ext == ".VEK") {
         out += "LM=" + std::to_string(n()) + "\n";
-        for (const auto& p : Fxy) {
-            point(p);
-            out.push_back('\n');
-        }
+        AppendPointLines(out);
         out += "ID=" + comment + "\n";
     } else if (ext == ".DXM") {
         out += "\" " + comment + "\n";
         out += "1 " + std::to_string(n()) + " 2 0\n";
-        for (const auto& p : Fxy) {
-            point(p);
-            out.push_back('\n');
-        }
+        AppendPointLines(out);
     } else if (ext == ".M") {
-        out += UpperCase(NamePart(fileName)) + "=[";
-        for (std::size_t i = 0; i < Fxy.size(); ++i) {
-            point(Fxy[i]);
-            out += (i + 1 == Fxy.size()) ? "];\n" : "\n";
-        }
-        if (Fxy.empty()) out += "];\n";
+        // The first point follows "=[" on its line; "];" closes the last one.
+        std::string points;
+        AppendPointLines(points);
+        if (!points.empty()) points.pop_back();
+        out += UpperCase(NamePart(fileName)) + "=[" + points + "];\n";
     }
     WriteFileAtomically(fileName, out);
 }
@@ -423,6 +420,17 @@ void Txyz::ReadFile(TextReader& f) {
     }
 }
 
+void Txyz::AppendPointLines(std::string& out) const {
+    for (const auto& p : Fxyz) {
+        AppendFixedWidth(out, p.x, 10, 8);
+        out.push_back(' ');
+        AppendFixedWidth(out, p.y, 10, 8);
+        out.push_back(' ');
+        AppendFixedWidth(out, p.z, 10, 8);
+        out.push_back('\n');
+    }
+}
+
 void Txyz::save(const std::string& fileName, const std::string& comment) const {
     BusyCursorScope busy;
     const std::string ext = UpperExtension(fileName);
@@ -441,14 +449,7 @@ void Txyz::save(const std::string& fileName, const std::string& comment) const {
     } else {
         out += "\" " + comment + "\n";
         out += "1 " + std::to_string(n()) + " 3 0\n";
-        for (const auto& p : Fxyz) {
-            AppendFixedWidth(out, p.x, 10, 8);
-            out.push_back(' ');
-            AppendFixedWidth(out, p.y, 10, 8);
-            out.push_back(' ');
-            AppendFixedWidth(out, p.z, 10, 8);
-            out.push_back('\n');
-        }
+        AppendPointLines(out);
     }
     WriteFileAtomically(fileName, out);
 }

@@ -109,6 +109,8 @@ public:
     // Reads n lines of two numbers from the reader's current line on.
     void ReadFile(TextReader& f);
     void save(const std::string& fileName, const std::string& comment) const;
+    // One line per point: x and y in fields of 10 with 8 decimals and a full stop.
+    void AppendPointLines(std::string& out) const;
     void print(const AddProc& add, int width, int decimal) const;
     Tcoords* data() { return Fxy.data(); }
     const Tcoords* data() const { return Fxy.data(); }
@@ -132,6 +134,8 @@ public:
     void Normalize();
     void ReadFile(TextReader& f);
     void save(const std::string& fileName, const std::string& comment) const;
+    // One line per point: x, y and z in fields of 10 with 8 decimals and a full stop.
+    void AppendPointLines(std::string& out) const;
     void print(const AddProc& add, int width, int decimal) const;
     Tcoords3* data() { return Fxyz.data(); }
     const Tcoords3* data() const { return Fxyz.data(); }

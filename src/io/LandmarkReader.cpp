@@ -367,24 +367,10 @@ void WriteLandmarkFile(const TdataList& list, const std::string& fileName) {
         const TSpecimen& sp = list[s];
         if (sp.nDims() == 2) {
             out += "LM=" + std::to_string(sp.nLM()) + "\n";
-            for (int i = 0; i < sp.nLM(); ++i) {
-                const Tcoords& p = sp.xy()->data()[i];
-                AppendFixedWidth(out, p.x, 10, 8);
-                out.push_back(' ');
-                AppendFixedWidth(out, p.y, 10, 8);
-                out.push_back('\n');
-            }
+            if (sp.xy()) sp.xy()->AppendPointLines(out);
         } else {
             out += "LM3=" + std::to_string(sp.nLM()) + "\n";
-            for (int i = 0; i < sp.nLM(); ++i) {
-                const Tcoords3& p = sp.xyz()->data()[i];
-                AppendFixedWidth(out, p.x, 10, 8);
-                out.push_back(' ');
-                AppendFixedWidth(out, p.y, 10, 8);
-                out.push_back(' ');
-                AppendFixedWidth(out, p.z, 10, 8);
-                out.push_back('\n');
-            }
+            if (sp.xyz()) sp.xyz()->AppendPointLines(out);
         }
         out += "ID=" + sp.ID() + "\n";
     }
