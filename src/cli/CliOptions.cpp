@@ -34,8 +34,8 @@ const char* kDescription =
     "    vekwarp-cli --data examples/fish.vek --compute-reference --partial-warps \\\n"
     "      --save-weights out/weights.dxm --principal-warps --save-principal-warps out/pw.m \\\n"
     "      --save-principal-values out/values.dxm --report -\n"
-    "  Numbers written with a decimal comma:\n"
-    "    vekwarp-cli --data examples/fish.vek --list --decimal-separator ,\n"
+    "  A file whose numbers are written with decimal commas (reports use commas too):\n"
+    "    vekwarp-cli --data comma-data.vek --list --decimal-separator ,\n"
     "\n"
     "Exit status: 0 success, 1 the analysis failed (the message is on standard error),\n"
     "2 bad usage.";
