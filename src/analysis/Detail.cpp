@@ -6,7 +6,7 @@
 
 namespace vek::detail {
 
-void RaiseMatrixSubscript(const char* accessor, int i, int j, const std::string& comment) {
+void RaiseMatrixSubscript(const char* accessor, long long i, long long j, const std::string& comment) {
     throw EvekException(std::string("subscript out of bounds in\nTMatrix.") + accessor + ": " +
                         Format("%d %d. comment = %s", i, j, comment));
 }

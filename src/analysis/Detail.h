@@ -27,7 +27,7 @@ private:
 };
 
 // The subscript error of Tmatrix::Putij / Getij for a matrix that does not exist yet.
-[[noreturn]] void RaiseMatrixSubscript(const char* accessor, int i, int j, const std::string& comment);
+[[noreturn]] void RaiseMatrixSubscript(const char* accessor, long long i, long long j, const std::string& comment);
 
 // Raises the subscript error of TSpecimen::GetXY unless s has at least n
 // two-coordinate landmarks.

@@ -35,7 +35,9 @@ SliderTangent unit(int landmark, Tcoords from, Tcoords to) {
 }
 
 void requireRows(int b, int k, int n2, const char* comment) {
-    if (b < 1 || 2 * b > n2) detail::RaiseMatrixSubscript("Putij", 2 * b - 1, k, comment);
+    // In 64 bits: twice a landmark number near the 32-bit limit must not overflow.
+    const long long row = 2LL * b - 1;
+    if (b < 1 || row + 1 > n2) detail::RaiseMatrixSubscript("Putij", row, k, comment);
 }
 
 Tmatrix denseTangents(const SliderTangents& t, int n2, const char* comment) {

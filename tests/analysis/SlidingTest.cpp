@@ -30,8 +30,8 @@ Tmatrix Chain(int first, int last) {
 TSetOfByte SetOf(const Tmatrix& sliders) {
     TSetOfByte s;
     for (int k = 1; k <= sliders.nRows(); ++k) {
-        const int b = static_cast<int>(sliders.Getij(k, 2));
-        if (b <= 255) s.set(static_cast<std::size_t>(b));
+        const double b = sliders.Getij(k, 2);
+        if (b >= 1 && b <= 255) s.set(static_cast<std::size_t>(b));
     }
     return s;
 }
@@ -161,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSliders{"chord_slider", 1, {3, 7, 4}, "subscript out of bounds in\nTMatrix.Putij: 13 2. comment = U matrix"},
         BadSliders{"chord_slider_be", 2, {3, 0, 4}, "subscript out of bounds in\nTMatrix.Putij: -1 2. comment = U matrix"},
         BadSliders{"chord_neighbour", 2, {9, 4, 5}, "subscript out of bounds in\nTSpecimen.getXY: 9"},
+        BadSliders{"huge_slider", 2, {3, 2e9, 4},
+                   "subscript out of bounds in\nTMatrix.Putij: 3999999999 2. comment = U matrix"},
+        BadSliders{"beyond_32_bits", 1, {3, 1e12, 4}, "Range check error"},
         BadSliders{"adjacent_slider", 3, {3, 6, 4}, "subscript out of bounds in\nTSpecimen.getXY: 6"},
         BadSliders{"adjacent_after", 4, {3, 4, 6}, "subscript out of bounds in\nTSpecimen.getXY: 6"}),
     [](const auto& info) { return std::string(info.param.name); });
