@@ -244,8 +244,13 @@ void MainWindow::buildMenus() {
     });
 
     QMenu* help = menuBar()->addMenu("&Help");
-    QAction* contents = help->addAction("&Contents", this, [] { HelpWindow::Instance()->showTopic(1); });
+    QAction* contents = help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
     contents->setStatusTip("Show contents of help file");
+    // F1 opens the page of this window.
+    auto* topic = new QAction(this);
+    topic->setShortcut(QKeySequence::HelpContents);
+    connect(topic, &QAction::triggered, this, [] { ShowHelpTopic(HelpTopic::MainWindow); });
+    addAction(topic);
     help->addSeparator();
     QAction* about = help->addAction("&About...", this, [this] {
         about_->readSettings();
