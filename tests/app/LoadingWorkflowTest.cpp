@@ -131,7 +131,9 @@ TEST(LoadingWorkflow, StageTransitionsAndFailures) {
         EXPECT_EQ(static_cast<bool>(f.ws.RefSpecimen), hasReference);
         EXPECT_EQ(static_cast<bool>(f.ws.ref.RefLinvMx), hasReference);
         EXPECT_EQ(static_cast<bool>(f.ws.DataList), hasData);
-        if (c.stage == vek::Stage::R0) EXPECT_EQ(f.ws.controls.Ref_lab, "<-select file");
+        if (c.stage == vek::Stage::R0) {
+            EXPECT_EQ(f.ws.controls.Ref_lab, "<-select file");
+        }
     }
 }
 
