@@ -68,7 +68,7 @@ inline void Install() {
 // size plus a fixed allowance (the copy of the input, messages, small tables).
 class HeapBound {
 public:
-    HeapBound(std::size_t inputSize, long long factor = 64, long long allowance = 1 << 20)
+    HeapBound(std::size_t inputSize, long long factor = 64, long long allowance = 256 << 10)
         : limit_(static_cast<long long>(inputSize) * factor + allowance) {
         heap::Install();
         heap::g_live = 0;
@@ -77,6 +77,9 @@ public:
     }
     ~HeapBound() {
         heap::g_on = false;
+        // VEK_FUZZ_HEAP=1 prints the peak, to see how close inputs come to the bound.
+        static const bool report = std::getenv("VEK_FUZZ_HEAP") != nullptr;
+        if (report) std::fprintf(stderr, "==vek-fuzz== heap peak %lld limit %lld\n", heap::g_peak, limit_);
         if (heap::g_peak > limit_)
             Fault("heap peak " + std::to_string(heap::g_peak) + " bytes exceeds the bound " + std::to_string(limit_));
     }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -39,10 +41,17 @@ constexpr int kMaxSliders = 60;
 
 std::filesystem::path g_dir;
 
+// VEK_FUZZ_VERBOSE=1 prints the errors and the report, to see how far an input gets.
+const bool g_verbose = std::getenv("VEK_FUZZ_VERBOSE") != nullptr;
+
+void Say(const std::string& text) {
+    if (g_verbose) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 class QuietUi : public WorkflowUi {
 public:
-    void ShowError(const std::string&) override {}
-    void ShowStandardError(const std::string&) override {}
+    void ShowError(const std::string& message) override { Say("error: " + message); }
+    void ShowStandardError(const std::string& message) override { Say("error: " + message); }
     void SetBusy(bool) override {}
     void ProcessEvents() override {}
 };
@@ -126,8 +135,9 @@ bool TooBig(const Plan& plan) {
 void Spline(Workspace& ws, WorkflowUi& ui, int from, int to) {
     try {
         (void)ComputeSpline(ws, ui, from, to);
-    } catch (const EvekException&) {
+    } catch (const EvekException& e) {
         // Collinear or coincident landmarks, sliders outside the configuration: reported errors.
+        Say(std::string("spline error: ") + e.what());
     }
 }
 
@@ -154,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Workspace ws;
     QuietUi ui;
+    if (g_verbose) ws.ReportAdd = [](const std::string& line) { Say(line); };
     LoadingWorkflow flow(ws, ui);
     flow.Start(plan.consensus);
     if (plan.aligned) flow.ToggleUseAlignedData();
