@@ -1,7 +1,8 @@
-// The settings file: TIniFile over a fuzzed file, the typed accessors on the
-// program's own keys and on the first section and key the file names, and
-// writes into it. Beyond crashes and leaks it checks that a value written is
-// read back and that a write changes no other value.
+// The settings file: TIniFile over a fuzzed file, the typed accessors (with
+// either decimal separator) on the program's own keys and on the first
+// section and key the file names, and writes into it. Beyond crashes and
+// leaks it checks that a value written is read back and that a write
+// changes no other value.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -86,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(g_file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
     TIniFile ini(g_file);
     const Key found = FirstKeyOf(text);
-    {
+    fuzz::WithEachSeparator([&](char) {
         fuzz::HeapBound bound(size);
         ReadAll(ini, found);
-    }
+    });
 
     // Writes of the program's own keys: each reads back, and nothing else moves.
     const std::vector<std::pair<Key, std::string>> writes = {
