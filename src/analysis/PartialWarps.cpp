@@ -145,8 +145,8 @@ void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, con
     report("");
     Txy S(k);
     for (int s = 1; s <= nSpec; ++s) {
-        const TSpecimen& spec = DataList[s - 1];
-        PartialWarpScores(spec, RefSpecimen, PrinWarps, S);
+        const TSpecimen& specimen = DataList[s - 1];
+        PartialWarpScores(specimen, RefSpecimen, PrinWarps, S);
         const PartialWarpMeasures m = MeasurePartialWarps(S, PrinValues, n, c);
         double* row = weights->data() + static_cast<std::size_t>(s - 1) * weights->nCols();
         for (int j = 0; j < k; ++j) {
@@ -154,7 +154,7 @@ void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, con
             row[2 * j + 1] = S.data()[j].y;
         }
         std::string title = Format("--- Partial warps for specimen %d", s);
-        if (!spec.ID().empty()) title += ": " + spec.ID();
+        if (!specimen.ID().empty()) title += ": " + specimen.ID();
         report(title + " ---");
         report("");
         report("Contribution of each partial warp:");

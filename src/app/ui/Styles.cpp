@@ -29,9 +29,9 @@ QColor blend(const QColor& a, const QColor& b, double t) {
 }
 
 // "Palette: window=#rrggbb text=#rrggbb ..." in the sheet's header comment.
-QPalette paletteFrom(const QString& spec) {
+QPalette paletteFrom(const QString& description) {
     std::map<QString, QColor> c;
-    for (const QString& item : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& item : description.split(' ', Qt::SkipEmptyParts)) {
         int eq = item.indexOf('=');
         if (eq > 0) c[item.left(eq)] = QColor(item.mid(eq + 1));
     }
