@@ -4,6 +4,8 @@
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
 #include "app/LoadingWorkflow.h"
 #include "app/Settings.h"
 #include "app/SplineComputation.h"
@@ -27,7 +29,8 @@ public:
 class Files {
 public:
     Files() {
-        dir_ = fs::temp_directory_path() / "vek_workflow_test";
+        // One folder per process: ctest may run the cases of this file side by side.
+        dir_ = fs::temp_directory_path() / ("vek_workflow_test_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const char* pentagon = "0 0\n2 0\n3 2\n1 3\n-1 2\n";
