@@ -95,6 +95,34 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     WriteFileAtomically(fileName_, text);
 }
 
+bool TIniFile::SectionExists(const std::string& section) const {
+    for (const std::string& line : readLines()) {
+        ParsedLine p = parse(line);
+        if (p.isSection && sameName(p.name, section)) return true;
+    }
+    return false;
+}
+
+void TIniFile::EraseSection(const std::string& section) {
+    std::vector<std::string> lines = readLines();
+    std::vector<std::string> kept;
+    bool inSection = false, erased = false;
+    for (const std::string& line : lines) {
+        ParsedLine p = parse(line);
+        if (p.isSection) inSection = sameName(p.name, section);
+        if (inSection) {
+            erased = true;
+            continue;
+        }
+        kept.push_back(line);
+    }
+    if (!erased) return;
+    while (!kept.empty() && Trim(kept.back()).empty()) kept.pop_back();
+    std::string text;
+    for (const std::string& l : kept) text += l + "\n";
+    WriteFileAtomically(fileName_, text);
+}
+
 int IniReadInt(const TIniFile& ini, const std::string& section, const std::string& key, int def) {
     return ParseInt(ini.ReadString(section, key, std::to_string(def)));
 }

@@ -16,6 +16,11 @@ public:
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool ValueExists(const std::string& section, const std::string& key) const;
+    // Removes the section's header and every line up to the next section
+    // (every copy, when the file holds the section more than once). An absent
+    // section or file changes nothing.
+    void EraseSection(const std::string& section);
+    bool SectionExists(const std::string& section) const;
 
 private:
     std::vector<std::string> readLines() const;

@@ -59,6 +59,27 @@ TEST_F(SettingsTest, NamesCompareWithoutCaseAndWritesReplaceInPlace) {
     EXPECT_EQ(other.ReadString("style", "name", ""), "Iceberg Classico");
 }
 
+TEST_F(SettingsTest, EraseSectionRemovesEveryKeyOfItAndNothingElse) {
+    std::ofstream(file_) << "[Prog]\nProgName=vekWarp\n\n[plotsplineop]\nnX=20\nRadius=4\n\n[Files]\nDirectory=/d\n"
+                            "\n[PlotSplineOp]\nnY=3\n";
+    vek::TIniFile ini(file_);
+    ini.EraseSection("PlotSplineOp");
+    EXPECT_EQ(contents(), "[Prog]\nProgName=vekWarp\n\n[Files]\nDirectory=/d\n");
+    EXPECT_FALSE(ini.SectionExists("PlotSplineOp"));
+    EXPECT_EQ(vek::IniReadInt(ini, "PlotSplineOp", "nX", 10), 10);
+    // A later write starts the section afresh.
+    vek::IniWriteInt(ini, "PlotSplineOp", "nX", 12);
+    EXPECT_TRUE(ini.SectionExists("plotsplineop"));
+    EXPECT_EQ(contents(), "[Prog]\nProgName=vekWarp\n\n[Files]\nDirectory=/d\n\n[PlotSplineOp]\nnX=12\n");
+    // Erasing an absent section, or in an absent file, writes nothing.
+    const std::string before = contents();
+    ini.EraseSection("Nothing");
+    EXPECT_EQ(contents(), before);
+    vek::TIniFile absent((dir_ / "none.ini").string());
+    absent.EraseSection("Prog");
+    EXPECT_FALSE(fs::exists(dir_ / "none.ini"));
+}
+
 TEST_F(SettingsTest, BooleansReadByTheirRule) {
     vek::TIniFile ini(file_);
     const std::pair<const char*, bool> cases[] = {{"yes", true},  {"Yes", true},  {"TRUE", true}, {"1", true},
