@@ -106,6 +106,18 @@ def main():
     write_dxm(os.path.join(OUT, "fish-sliders.dxm"), "semilandmarks of the dorsal head profile: before, sliding point, after",
               sliders)
 
+    # The reference again with decimal commas, for --decimal-separator ,
+    with open(os.path.join(OUT, "fish-reference.vek")) as f:
+        text = f.read()
+    with open(os.path.join(OUT, "fish-reference-comma.vek"), "w") as f:
+        f.write(text.replace(".", ","))
+    # Points to map through a spline: a coarse grid over the reference fish.
+    with open(os.path.join(OUT, "fish-points.txt"), "w") as f:
+        f.write("# x y: points to map through a spline\n")
+        for y in (310.0, 340.0, 370.0, 400.0):
+            for x in (100.0, 250.0, 400.0, 550.0, 700.0):
+                f.write("%.1f %.1f\n" % (x, y))
+
 
 if __name__ == "__main__":
     main()

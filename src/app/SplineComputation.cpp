@@ -12,11 +12,9 @@
 
 namespace vek {
 
-std::string SplineResult::EnergyLabel() const {
-    return Format("Energy = %-10.5f d\xC2\xB2 = %9.5f", energy, distance);
-}
-
 namespace {
+
+const char* const kEnergyLine = "Energy = %-10.5f d\xC2\xB2 = %9.5f";
 
 std::unique_ptr<TSpecimen> copyOf(const TSpecimen& s) {
     std::unique_ptr<TSpecimen> copy;
@@ -24,9 +22,36 @@ std::unique_ptr<TSpecimen> copyOf(const TSpecimen& s) {
     return copy;
 }
 
+double procrustesDistance(const TSpecimen& first, const TSpecimen& second, double& angle) {
+    std::unique_ptr<TSpecimen> a = copyOf(first), b = copyOf(second);
+    a->Normalize();
+    b->Normalize();
+    double d = 0.0;
+    ProcrustesDistance(*a, *b, d, angle);
+    return d;
+}
+
+// Energy and distance of the spline from first to second, each with its own L matrix.
+void energyAndDistance(const TSpecimen& first, const TSpecimen& second, double& energy, double& distance) {
+    SplineAnalysis work;
+    BuildLMatrix(first, work.SplineLmx, work.SplineLindx);
+    InvertLMatrix(first.nLM(), *work.SplineLmx, work.SplineLinvMx, *work.SplineLindx);
+    energy = BendingEnergy(first, second, *work.SplineLinvMx);
+    double angle = 0.0;
+    distance = procrustesDistance(first, second, angle);
+}
+
 }  // namespace
 
-SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetNo) {
+std::string SplineResult::EnergyLabel() const { return Format(kEnergyLine, energy, distance); }
+
+std::vector<std::string> SplineResult::ReportLines() const {
+    std::vector<std::string> lines{EnergyLabel()};
+    if (slid) lines.push_back("Before sliding: " + Format(kEnergyLine, energyBeforeSliding, distanceBeforeSliding));
+    return lines;
+}
+
+SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetNo, bool reportEnergy) {
     if (!ws.RefSpecimen || !ws.ref.RefLmx) throw EvekException("No reference has been processed");
     const int nSpec = ws.DataList ? ws.DataList->Count() : 0;
     if (refNo < 0 || refNo > nSpec || targetNo < 0 || targetNo > nSpec)
@@ -46,6 +71,7 @@ SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetN
     if (refNo != targetNo && ws.links.SlidingOn()) {
         const unsigned method = ws.links.SlideMethod;
         ws.Report(Format("Sliding method = %d", method));
+        energyAndDistance(*first, *second, result.energyBeforeSliding, result.distanceBeforeSliding);
         std::unique_ptr<Tmatrix> bigL;
         if (method == 2 || method == 4) BuildBigL(*first, bigL, analysisUi);
         SlideSemilandmarks(method, *first, *second, *ws.links.SlidersMx, bigL.get(), ws.links.SliderSet, analysisUi);
@@ -63,16 +89,15 @@ SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetN
     fresh.SplineEnergy = BendingEnergy(*first, *second, *fresh.SplineLinvMx);
     result.energy = fresh.SplineEnergy;
 
-    std::unique_ptr<TSpecimen> a = copyOf(*first), b = copyOf(*second);
-    a->Normalize();
-    b->Normalize();
-    ProcrustesDistance(*a, *b, result.distance, result.angle);
+    result.distance = procrustesDistance(*first, *second, result.angle);
 
     ws.spline = std::move(fresh);
     ws.SplineRefSpec = std::move(first);
     ws.SplineTargetSpec = std::move(second);
     ws.SplineLmxOf = refNo;
     ws.SplineReady = true;
+    if (reportEnergy)
+        for (const std::string& line : result.ReportLines()) ws.Report(line);
 
     if (!ws.data.ComparisonsReported) RunComparisons(ws, ui);
     return result;

@@ -5,6 +5,7 @@
 // Procrustes distance and, the first time for a data set, the comparisons.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Workspace.h"
 #include "WorkflowUi.h"
@@ -17,12 +18,20 @@ struct SplineResult {
     double distance = 0.0;  // Procrustes distance d
     double angle = 0.0;     // Procrustes angle rho
     bool slid = false;
+    // With sliding, the same figures for the forms as they were before it.
+    double energyBeforeSliding = 0.0;
+    double distanceBeforeSliding = 0.0;
     std::string EnergyLabel() const;
+    // The energy line for the report; with sliding a second line gives the
+    // figures before sliding.
+    std::vector<std::string> ReportLines() const;
 };
 
 // Recomputes everything for the pair (refNo, targetNo) and records them as
-// SplineRefNo and TargetNo. Raises the analyses' errors.
-SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetNo);
+// SplineRefNo and TargetNo. Raises the analyses' errors. With reportEnergy
+// the energy lines follow the spline's own report lines (the window shows
+// them in its label instead).
+SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetNo, bool reportEnergy = false);
 
 // The comparisons of every specimen with the reference and, when asked, of
 // all pairs; runs once per data set.

@@ -17,6 +17,10 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err) {
         case ParsedCli::Outcome::UsageError: err << parsed.text << "\nTry --help.\n"; return 2;
         case ParsedCli::Outcome::Run: break;
     }
+    if (const auto error = CheckFormsAgainstData(parsed.options)) {
+        err << *error << "\nTry --help.\n";
+        return 2;
+    }
     SetDecimalSeparator(parsed.options.decimalSeparator.value_or(LocaleDecimalSeparator()));
     SetNoticeHook([&err](const std::string& message) { err << message << "\n"; });
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);

@@ -1,5 +1,6 @@
 #include "CliJob.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "CliUi.h"
@@ -48,6 +49,7 @@ private:
     }
     void list();
     void mapPoints();
+    void createOutputFolders();
     void writeReport();
 
     const CliOptions& o_;
@@ -102,6 +104,17 @@ void Job::mapPoints() {
     mapped.save(o_.saveMapped);
 }
 
+void Job::createOutputFolders() {
+    namespace fs = std::filesystem;
+    for (const std::string& file : OutputFiles(o_)) {
+        const fs::path folder = fs::path(file).parent_path();
+        std::error_code ec;
+        if (folder.empty() || fs::is_directory(folder, ec)) continue;
+        fs::create_directories(folder, ec);
+        if (ec) throw JobFailed{"Cannot create the folder " + folder.string() + " for " + file + ": " + ec.message()};
+    }
+}
+
 void Job::writeReport() {
     if (o_.report.empty()) return;
     std::string text;
@@ -124,18 +137,14 @@ void Job::Run() {
 
     if (!o_.computeReference)
         check(flow_.ReferenceCommand(o_.reference), "Could not read the reference file " + o_.reference);
-    check(flow_.DataCommand(o_.data), "Could not read the data file " + o_.data);
+    // Without data the run stops at the stage after the reference.
+    if (!o_.data.empty()) check(flow_.DataCommand(o_.data), "Could not read the data file " + o_.data);
     // Links after the data: a computed reference replaces the reference, which drops the links.
     if (!o_.links.empty()) check(flow_.LinksCommand(o_.links), "Could not read the links file " + o_.links);
     if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
 
-    for (const auto& [a, b] : o_.splines) lastSpline_ = ComputeSpline(ws_, ui_, a, b);
+    for (const auto& [a, b] : o_.splines) lastSpline_ = ComputeSpline(ws_, ui_, a, b, true);
     if (o_.distanceMatrices && !ws_.data.ComparisonsReported) RunComparisons(ws_, ui_);
-    if (!o_.mapPoints.empty()) mapPoints();
-    if (!o_.saveSlid.empty()) {
-        const TSpecimen& slid = need(ws_.SplineTargetSpec, "No spline was computed");
-        slid.xy()->save(o_.saveSlid, slid.ID());
-    }
     if (o_.partialWarps) {
         ControlsUi analysisUi(ws_, ui_);
         ComputeWeights(*ws_.DataList, *ws_.RefSpecimen, need(ws_.spline.PrinWarps, "No principal warps"),
@@ -145,6 +154,13 @@ void Job::Run() {
         ReportPrincipalWarps(need(ws_.ref.RefPrinValues, "No principal warps"), ws_.nLM, ws_.ReportAdd,
                              ws_.PrinWarpsReported);
 
+    // The analyses are done: now the files, in folders made for them.
+    createOutputFolders();
+    if (!o_.mapPoints.empty()) mapPoints();
+    if (!o_.saveSlid.empty()) {
+        const TSpecimen& slid = need(ws_.SplineTargetSpec, "No spline was computed");
+        slid.xy()->save(o_.saveSlid, slid.ID());
+    }
     if (!o_.saveReference.empty()) flow_.SaveReference(o_.saveReference);
     if (!o_.saveDistances.empty()) need(ws_.data.ProcDistMx, "No distance matrix: it needs at least two specimens").save(o_.saveDistances);
     if (!o_.saveAngles.empty()) need(ws_.data.AngleMx, "No angle matrix: it needs at least two specimens").save(o_.saveAngles);

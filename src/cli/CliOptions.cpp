@@ -1,8 +1,11 @@
 #include "CliOptions.h"
 
+#include <variant>
+
 #include <QCommandLineParser>
 
 #include "core/TextUtil.h"
+#include "io/SpecimenCount.h"
 
 namespace vek {
 
@@ -11,10 +14,11 @@ namespace {
 const char* kDescription =
     "vekwarp-cli: thin-plate-spline morphometrics of 2-D landmark data, without windows.\n"
     "It runs the desktop program's analyses on a reference and a data file and writes the\n"
-    "report and the result matrices. Forms are numbered 0 (the reference) and 1..N (the\n"
-    "specimens of the data file, in file order).\n"
+    "report, the result matrices and tidy CSV tables. Forms are numbered 0 (the reference)\n"
+    "and 1..N (the specimens of the data file, in file order). Output folders are created\n"
+    "when missing.\n"
     "\n"
-    "Examples:\n"
+    "Examples (run from the top folder of the source tree):\n"
     "  List the specimens of a file:\n"
     "    vekwarp-cli --data examples/fish.vek --list\n"
     "  Reference from a file, spline from the reference to specimen 3, report on screen:\n"
@@ -24,18 +28,24 @@ const char* kDescription =
     "    vekwarp-cli --data examples/fish.vek --compute-reference --use-aligned \\\n"
     "      --distance-matrices --save-distances out/dist.dxm --save-angles out/angles.csv \\\n"
     "      --save-reference out/consensus.vek --report out/report.txt\n"
+    "  Tables for R or Python: aligned coordinates, sizes and distances per specimen:\n"
+    "    vekwarp-cli --data examples/fish.vek --compute-reference --spline 0:1 \\\n"
+    "      --export-aligned out/aligned.csv --export-summary out/summary.csv\n"
     "  Sliding semilandmarks (method 4) before the spline, the slid target saved:\n"
     "    vekwarp-cli --data examples/fish.vek --compute-reference --links examples/fish-links.dxm \\\n"
     "      --sliders examples/fish-sliders.dxm --slide-method 4 --spline 0:1 --save-slid out/slid.vek\n"
     "  Map points through the spline from specimen 1 to specimen 2:\n"
     "    vekwarp-cli --data examples/fish.vek --compute-reference --spline 1:2 \\\n"
-    "      --map-points points.txt --save-mapped out/mapped.csv\n"
+    "      --map-points examples/fish-points.txt --save-mapped out/mapped.csv\n"
     "  Partial warps, the weight matrix and the principal warps:\n"
     "    vekwarp-cli --data examples/fish.vek --compute-reference --partial-warps \\\n"
     "      --save-weights out/weights.dxm --principal-warps --save-principal-warps out/pw.m \\\n"
     "      --save-principal-values out/values.dxm --report -\n"
+    "  The principal warps of a reference alone:\n"
+    "    vekwarp-cli --reference examples/fish-reference.vek --principal-warps \\\n"
+    "      --export-principal-values out/values.csv --report -\n"
     "  A file whose numbers are written with decimal commas (reports use commas too):\n"
-    "    vekwarp-cli --data comma-data.vek --list --decimal-separator ,\n"
+    "    vekwarp-cli --data examples/fish-reference-comma.vek --list --decimal-separator ,\n"
     "\n"
     "Exit status: 0 success, 1 the analysis failed (the message is on standard error),\n"
     "2 bad usage.";
@@ -46,6 +56,110 @@ bool hasExtension(const std::string& file, std::initializer_list<const char*> al
         if (ext == a) return true;
     return false;
 }
+
+// One row per option: its name, the name of its value (none for a switch),
+// its help, and the field it sets (none when it is checked by hand below).
+struct OptionSpec {
+    const char* name;
+    const char* valueName;
+    const char* help;
+    std::variant<std::monostate, bool CliOptions::*, std::string CliOptions::*> field;
+    bool repeatable = false;
+};
+
+const OptionSpec kOptions[] = {
+    {"reference", "FILE", "Reference configuration (.vek or .dxm; the first specimen is used). Without --data, "
+                          "only what needs the reference alone runs (principal warps and their saves).",
+     &CliOptions::reference},
+    {"data", "FILE", "Specimens (.vek or .dxm).", &CliOptions::data},
+    {"list", nullptr, "List the specimens of --data (number, ID, landmarks, centroid size) and stop.",
+     &CliOptions::list},
+    {"compute-reference", nullptr, "Consensus mode: the reference is the GPA consensus of the data.",
+     &CliOptions::computeReference},
+    {"use-aligned", nullptr, "Analyse the GPA-aligned specimens (with --compute-reference).", &CliOptions::useAligned},
+    {"apply-scale", nullptr,
+     "Multiply each configuration by the SCALE= of its file record (when present and not 0) before any analysis.",
+     &CliOptions::applyScale},
+    {"links", "FILE", "Links between landmarks (.dxm, 2 columns).", &CliOptions::links},
+    {"sliders", "FILE", "Semilandmarks (.dxm, 3 columns: before, sliding, after); turns sliding on.",
+     &CliOptions::sliders},
+    {"slide-method", "N",
+     "Sliding method: 1 Chord - min d2, 2 Chord - min BE, 3 Adjacent - min d2, 4 Adjacent - min BE (default 2).", {}},
+    {"distance-matrices", nullptr, "Also compute the bending energies, distances and angles of all pairs.",
+     &CliOptions::distanceMatrices},
+    {"spline", "A:B",
+     "Spline from form A to form B (0 = reference, k = k-th specimen); may be repeated. The report gets the "
+     "energy line of each (with sliding, also the figures before sliding).",
+     {}, true},
+    {"map-points", "FILE", "Points (x y rows, .dxm or plain text) to map through the last spline.",
+     &CliOptions::mapPoints},
+    {"save-mapped", "FILE", "Where to write the mapped points (.dxm, .csv or .m).", &CliOptions::saveMapped},
+    {"save-slid", "FILE", "The target of the last spline after sliding (.vek or .dxm).", &CliOptions::saveSlid},
+    {"partial-warps", nullptr, "Compute the partial-warp weight matrix and its report.", &CliOptions::partialWarps},
+    {"principal-warps", nullptr, "Write the eigenvalue table of the principal warps to the report.",
+     &CliOptions::principalWarps},
+    {"report", "FILE", "Write the report as plain text; - for standard output.", &CliOptions::report},
+    {"save-reference", "FILE", "The consensus (.vek, .dxm or .m), with --compute-reference.",
+     &CliOptions::saveReference},
+    {"save-distances", "FILE", "Procrustes distances of all pairs (.dxm, .m or .csv).", &CliOptions::saveDistances},
+    {"save-angles", "FILE", "Procrustes angles of all pairs (.dxm, .m or .csv).", &CliOptions::saveAngles},
+    {"save-weights", "FILE", "The weight matrix (.dxm, .m or .csv).", &CliOptions::saveWeights},
+    {"save-principal-warps", "FILE", "The principal warps (.dxm, .m or .csv).", &CliOptions::savePrincipalWarps},
+    {"save-principal-values", "FILE", "The eigenvalues of the principal warps (.dxm).",
+     &CliOptions::savePrincipalValues},
+    {"export-aligned", "FILE",
+     "Table (.csv) of the specimens superimposed on the reference (GPA-aligned with --compute-reference): "
+     "index, id, x1, y1, x2, y2, ...",
+     &CliOptions::exportAligned},
+    {"export-summary", "FILE",
+     "Table (.csv), one row per specimen: index, id, centroid_size and, once the comparisons ran (after a "
+     "--spline or with --distance-matrices), bending_energy, procrustes_d, rho.",
+     &CliOptions::exportSummary},
+    {"export-distances", "FILE", "Table (.csv) of the Procrustes distances of all pairs, specimens named.",
+     &CliOptions::exportDistances},
+    {"export-angles", "FILE", "Table (.csv) of the Procrustes angles of all pairs, specimens named.",
+     &CliOptions::exportAngles},
+    {"export-weights", "FILE", "Table (.csv) of the weight matrix: index, id, pw1_x, pw1_y, ...",
+     &CliOptions::exportWeights},
+    {"export-principal-values", "FILE", "Table (.csv) of the principal warps' eigenvalues: warp, eigenvalue.",
+     &CliOptions::exportPrincipalValues},
+    {"decimal-separator", "C", "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
+     {}},
+};
+
+// Output files and the extensions each may have; wrong ones are refused
+// before a long run starts, not after it.
+struct Output {
+    std::string CliOptions::*file;
+    const char* option;
+    std::initializer_list<const char*> allowed;
+};
+
+const std::initializer_list<const char*> kMatrixFiles = {".DXM", ".CSV", ".M"};
+const std::initializer_list<const char*> kCsvFiles = {".CSV"};
+
+const Output kOutputs[] = {
+    {&CliOptions::saveMapped, "--save-mapped", kMatrixFiles},
+    {&CliOptions::saveSlid, "--save-slid", {".VEK", ".DXM"}},
+    {&CliOptions::saveReference, "--save-reference", {".VEK", ".DXM", ".M"}},
+    {&CliOptions::saveDistances, "--save-distances", kMatrixFiles},
+    {&CliOptions::saveAngles, "--save-angles", kMatrixFiles},
+    {&CliOptions::saveWeights, "--save-weights", kMatrixFiles},
+    {&CliOptions::savePrincipalWarps, "--save-principal-warps", kMatrixFiles},
+    {&CliOptions::savePrincipalValues, "--save-principal-values", {".DXM"}},
+    {&CliOptions::exportAligned, "--export-aligned", kCsvFiles},
+    {&CliOptions::exportSummary, "--export-summary", kCsvFiles},
+    {&CliOptions::exportDistances, "--export-distances", kCsvFiles},
+    {&CliOptions::exportAngles, "--export-angles", kCsvFiles},
+    {&CliOptions::exportWeights, "--export-weights", kCsvFiles},
+    {&CliOptions::exportPrincipalValues, "--export-principal-values", kCsvFiles},
+};
+
+// Options that need specimens; without --data they are refused.
+const char* const kNeedData[] = {"compute-reference", "use-aligned",     "distance-matrices", "partial-warps",
+                                 "export-aligned",    "export-summary",  "export-distances",  "export-angles",
+                                 "export-weights",    "save-distances",  "save-angles",       "save-weights",
+                                 "save-reference"};
 
 }  // namespace
 
@@ -58,34 +172,12 @@ ParsedCli ParseCli(const QStringList& arguments) {
     const QCommandLineOption version("version", "Show the version.");
     parser.addOption(help);
     parser.addOption(version);
-    parser.addOptions({
-        {"reference", "Reference configuration (.vek or .dxm; the first specimen is used).", "FILE"},
-        {"data", "Specimens (.vek or .dxm).", "FILE"},
-        {"list", "List the specimens of --data (number, ID, landmarks, centroid size) and stop."},
-        {"compute-reference", "Consensus mode: the reference is the GPA consensus of the data."},
-        {"use-aligned", "Analyse the GPA-aligned specimens (with --compute-reference)."},
-        {"links", "Links between landmarks (.dxm, 2 columns).", "FILE"},
-        {"sliders", "Semilandmarks (.dxm, 3 columns: before, sliding, after); turns sliding on.", "FILE"},
-        {"slide-method",
-         "Sliding method: 1 Chord - min d2, 2 Chord - min BE, 3 Adjacent - min d2, 4 Adjacent - min BE "
-         "(default 2).",
-         "N"},
-        {"distance-matrices", "Also compute the bending energies, distances and angles of all pairs."},
-        {"spline", "Spline from form A to form B (0 = reference, k = k-th specimen); may be repeated.", "A:B"},
-        {"map-points", "Points (x y rows, .dxm or plain text) to map through the last spline.", "FILE"},
-        {"save-mapped", "Where to write the mapped points (.dxm, .csv or .m).", "FILE"},
-        {"save-slid", "The target of the last spline after sliding (.vek or .dxm).", "FILE"},
-        {"partial-warps", "Compute the partial-warp weight matrix and its report."},
-        {"principal-warps", "Write the eigenvalue table of the principal warps to the report."},
-        {"report", "Write the report as plain text; - for standard output.", "FILE"},
-        {"save-reference", "The consensus (.vek, .dxm or .m), with --compute-reference.", "FILE"},
-        {"save-distances", "Procrustes distances of all pairs (.dxm, .m or .csv).", "FILE"},
-        {"save-angles", "Procrustes angles of all pairs (.dxm, .m or .csv).", "FILE"},
-        {"save-weights", "The weight matrix (.dxm, .m or .csv).", "FILE"},
-        {"save-principal-warps", "The principal warps (.dxm, .m or .csv).", "FILE"},
-        {"save-principal-values", "The eigenvalues of the principal warps (.dxm).", "FILE"},
-        {"decimal-separator", "Decimal separator for reading and writing numbers (default: the locale's).", "C"},
-    });
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.valueName)
+            parser.addOption(QCommandLineOption(spec.name, spec.help, spec.valueName));
+        else
+            parser.addOption(QCommandLineOption(spec.name, spec.help));
+    }
 
     auto usage = [&result](const std::string& text) {
         result.outcome = ParsedCli::Outcome::UsageError;
@@ -106,32 +198,19 @@ ParsedCli ParseCli(const QStringList& arguments) {
         return usage("Unexpected argument: " + parser.positionalArguments().first().toStdString());
 
     CliOptions& o = result.options;
-    auto text = [&parser](const char* name) { return parser.value(name).toStdString(); };
-    o.reference = text("reference");
-    o.data = text("data");
-    o.list = parser.isSet("list");
-    o.computeReference = parser.isSet("compute-reference");
-    o.useAligned = parser.isSet("use-aligned");
-    o.links = text("links");
-    o.sliders = text("sliders");
-    o.distanceMatrices = parser.isSet("distance-matrices");
-    o.mapPoints = text("map-points");
-    o.saveMapped = text("save-mapped");
-    o.saveSlid = text("save-slid");
-    o.partialWarps = parser.isSet("partial-warps");
-    o.principalWarps = parser.isSet("principal-warps");
-    o.report = text("report");
-    o.saveReference = text("save-reference");
-    o.saveDistances = text("save-distances");
-    o.saveAngles = text("save-angles");
-    o.saveWeights = text("save-weights");
-    o.savePrincipalWarps = text("save-principal-warps");
-    o.savePrincipalValues = text("save-principal-values");
+    for (const OptionSpec& spec : kOptions) {
+        // A second value would silently replace the first.
+        if (spec.valueName && !spec.repeatable && parser.values(spec.name).size() > 1)
+            return usage(std::string("--") + spec.name + " is given more than once; give it once.");
+        if (auto flag = std::get_if<bool CliOptions::*>(&spec.field))
+            o.**flag = parser.isSet(spec.name);
+        else if (auto text = std::get_if<std::string CliOptions::*>(&spec.field))
+            o.**text = parser.value(spec.name).toStdString();
+    }
 
     if (parser.isSet("decimal-separator")) {
         const QString sep = parser.value("decimal-separator");
-        if (sep.size() != 1 || sep[0].unicode() > 127 || sep[0].isDigit() || sep[0].isSpace())
-            return usage("--decimal-separator takes one character, such as . or ,");
+        if (sep != "." && sep != ",") return usage("--decimal-separator takes . or , (got " + sep.toStdString() + ")");
         o.decimalSeparator = sep[0].toLatin1();
     }
     if (parser.isSet("slide-method")) {
@@ -149,8 +228,13 @@ ParsedCli ParseCli(const QStringList& arguments) {
         o.splines.emplace_back(a, b);
     }
 
-    if (o.data.empty()) return usage("Give the specimens with --data FILE (see --help).");
+    if (o.data.empty() && (o.list || o.reference.empty()))
+        return usage("Give the specimens with --data FILE, or a reference alone with --reference FILE (see --help).");
     if (o.list) return result;
+    if (o.data.empty()) {
+        for (const char* name : kNeedData)
+            if (parser.isSet(name)) return usage(std::string("--") + name + " needs specimens: give them with --data FILE.");
+    }
     if (o.reference.empty() && !o.computeReference)
         return usage("Give a reference with --reference FILE, or use --compute-reference.");
     if (!o.reference.empty() && o.computeReference)
@@ -162,31 +246,41 @@ ParsedCli ParseCli(const QStringList& arguments) {
         return usage("--map-points and --save-slid need a --spline.");
     if ((!o.saveDistances.empty() || !o.saveAngles.empty()) && !o.distanceMatrices)
         return usage("--save-distances and --save-angles need --distance-matrices.");
+    if ((!o.exportDistances.empty() || !o.exportAngles.empty()) && !o.distanceMatrices)
+        return usage("--export-distances and --export-angles need --distance-matrices.");
     if (!o.saveWeights.empty() && !o.partialWarps) return usage("--save-weights needs --partial-warps.");
+    if (!o.exportWeights.empty() && !o.partialWarps) return usage("--export-weights needs --partial-warps.");
 
-    // Wrong extensions are refused before a long run starts, not after it.
-    struct Output {
-        const std::string* file;
-        const char* option;
-        std::initializer_list<const char*> allowed;
-    };
-    const Output outputs[] = {
-        {&o.saveMapped, "--save-mapped", {".DXM", ".CSV", ".M"}},
-        {&o.saveSlid, "--save-slid", {".VEK", ".DXM"}},
-        {&o.saveReference, "--save-reference", {".VEK", ".DXM", ".M"}},
-        {&o.saveDistances, "--save-distances", {".DXM", ".CSV", ".M"}},
-        {&o.saveAngles, "--save-angles", {".DXM", ".CSV", ".M"}},
-        {&o.saveWeights, "--save-weights", {".DXM", ".CSV", ".M"}},
-        {&o.savePrincipalWarps, "--save-principal-warps", {".DXM", ".CSV", ".M"}},
-        {&o.savePrincipalValues, "--save-principal-values", {".DXM"}},
-    };
-    for (const Output& out : outputs) {
-        if (out.file->empty() || hasExtension(*out.file, out.allowed)) continue;
+    for (const Output& out : kOutputs) {
+        const std::string& file = o.*out.file;
+        if (file.empty() || hasExtension(file, out.allowed)) continue;
         std::string list;
         for (const char* a : out.allowed) list += (list.empty() ? "" : ", ") + LowerCase(a);
-        return usage(std::string(out.option) + " writes " + list + " files, not " + *out.file);
+        return usage(std::string(out.option) + " writes " + list + " files, not " + file);
     }
     return result;
+}
+
+std::vector<std::string> OutputFiles(const CliOptions& o) {
+    std::vector<std::string> files;
+    for (const Output& out : kOutputs)
+        if (!(o.*out.file).empty()) files.push_back(o.*out.file);
+    if (!o.report.empty() && o.report != "-") files.push_back(o.report);
+    return files;
+}
+
+std::optional<std::string> CheckFormsAgainstData(const CliOptions& o) {
+    if (o.splines.empty()) return std::nullopt;
+    std::optional<int> count = o.data.empty() ? std::optional<int>(0) : CountSpecimensInFile(o.data);
+    if (!count) return std::nullopt;
+    for (const auto& [a, b] : o.splines) {
+        if (a <= *count && b <= *count) continue;
+        const std::string spline = "--spline " + std::to_string(a) + ":" + std::to_string(b);
+        if (o.data.empty()) return spline + ": without --data the only form is 0, the reference.";
+        return spline + ": forms are numbered 0 (the reference) to " + std::to_string(*count) + " (the specimens of " +
+               o.data + ").";
+    }
+    return std::nullopt;
 }
 
 }  // namespace vek

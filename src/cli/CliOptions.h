@@ -15,6 +15,7 @@ struct CliOptions {
     bool list = false;
     bool computeReference = false;
     bool useAligned = false;
+    bool applyScale = false;
     std::string links;
     std::string sliders;
     unsigned slideMethod = 2;
@@ -32,6 +33,12 @@ struct CliOptions {
     std::string saveWeights;
     std::string savePrincipalWarps;
     std::string savePrincipalValues;
+    std::string exportAligned;
+    std::string exportSummary;
+    std::string exportDistances;
+    std::string exportAngles;
+    std::string exportWeights;
+    std::string exportPrincipalValues;
     std::optional<char> decimalSeparator;
 };
 
@@ -42,5 +49,14 @@ struct ParsedCli {
 };
 
 ParsedCli ParseCli(const QStringList& arguments);
+
+// Every file the options ask to write (the report too, unless it goes to
+// standard output).
+std::vector<std::string> OutputFiles(const CliOptions& options);
+
+// The checks that need the data file: a --spline form beyond its specimens.
+// Returns the usage error, or nothing when the forms exist (or the file
+// cannot be counted, which the run itself then reports).
+std::optional<std::string> CheckFormsAgainstData(const CliOptions& options);
 
 }  // namespace vek

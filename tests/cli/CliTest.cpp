@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "cli/CliApp.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -60,7 +62,7 @@ TEST(Cli, ExitCodesTellUsageFromFailure) {
         {{"--list"}, 2, "Give the specimens with --data"},
         {{"--data", "nowhere.txt", "--list"}, 1, "Unknown file extension: .TXT"},
         {{"--data", "/nonexistent/dir/a.vek", "--list"}, 1, "Cannot open file"},
-        {{"--data", QString::fromStdString(example("fish.vek")), "--decimal-separator", "ab"}, 2, "one character"},
+        {{"--data", QString::fromStdString(example("fish.vek")), "--decimal-separator", "ab"}, 2, "takes . or ,"},
     };
     for (const Case& c : cases) {
         CliRun r = run(c.args);
@@ -116,6 +118,22 @@ TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
          "--save-distances writes .dxm, .csv, .m files, not d.txt"},
         {{"--data", fish, "--compute-reference", "--map-points", "p.txt", "--spline", "0:1"},
          "--map-points and --save-mapped go together."},
+        // Only a full stop or a comma can be read back as a decimal separator.
+        {{"--data", fish, "--list", "--decimal-separator", ";"}, "--decimal-separator takes . or ,"},
+        {{"--data", fish, "--list", "--decimal-separator", "0"}, "--decimal-separator takes . or ,"},
+        // A second value would silently win over the first.
+        {{"--data", fish, "--data", fish, "--list"}, "--data is given more than once"},
+        {{"--data", fish, "--compute-reference", "--report", "a.txt", "--report", "-"}, "--report is given more than once"},
+        // Forms beyond the data are found before the consensus runs.
+        {{"--data", fish, "--compute-reference", "--spline", "0:1", "--spline", "0:31"},
+         "--spline 0:31: forms are numbered 0 (the reference) to 30"},
+        {{"--data", QString::fromStdString(example("fish.dxm")), "--compute-reference", "--spline", "31:1"},
+         "forms are numbered 0 (the reference) to 30"},
+        {{"--reference", fish, "--spline", "0:1"}, "without --data the only form is 0"},
+        {{"--reference", fish, "--distance-matrices"}, "--distance-matrices needs specimens"},
+        {{"--reference", fish, "--export-summary", "s.csv"}, "--export-summary needs specimens"},
+        {{"--data", fish, "--compute-reference", "--export-summary", "s.txt"}, "--export-summary writes .csv files"},
+        {{"--data", fish, "--compute-reference", "--export-weights", "w.csv"}, "--export-weights needs --partial-warps"},
     };
     for (const Case& c : cases) {
         CliRun r = run(c.args);
@@ -180,6 +198,86 @@ TEST(Cli, FailedRunLeavesNoOutputFile) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Error: cannot use < 3 landmarks"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> reportLinesAfter(const std::string& report, const std::string& marker, int count) {
+    std::vector<std::string> lines;
+    const std::size_t at = report.find(marker);
+    if (at == std::string::npos) return lines;
+    std::istringstream in(report.substr(at));
+    std::string line;
+    std::getline(in, line);
+    while (static_cast<int>(lines.size()) < count && std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+TEST(Cli, SplineReportsItsEnergyLineAndWithSlidingTheFiguresBefore) {
+    const QString fish = QString::fromStdString(example("fish.vek"));
+    const QString links = QString::fromStdString(example("fish-links.dxm"));
+    const QString sliders = QString::fromStdString(example("fish-sliders.dxm"));
+    CliRun plain = run({"--data", fish, "--compute-reference", "--spline", "0:1", "--report", "-"});
+    CliRun slid = run({"--data", fish, "--compute-reference", "--links", links, "--sliders", sliders, "--spline",
+                       "0:1", "--spline", "2:2", "--report", "-"});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    ASSERT_EQ(slid.code, 0) << slid.err;
+
+    const std::vector<std::string> p = reportLinesAfter(plain.out, "Reference = 0, target = 1", 2);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].rfind("Energy = ", 0), 0u) << p[0];
+    EXPECT_EQ(p[1].find("Before sliding"), std::string::npos) << p[1];
+
+    const std::vector<std::string> s = reportLinesAfter(slid.out, "Reference = 0, target = 1", 3);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0], "Sliding method = 2");
+    EXPECT_EQ(s[1].rfind("Energy = ", 0), 0u) << s[1];
+    // The figures before sliding are those of the spline without sliders.
+    EXPECT_EQ(s[2], "Before sliding: " + p[0]);
+    EXPECT_NE(s[1], p[0]);
+    // A form to itself: the identity, with no sliding.
+    const std::vector<std::string> same = reportLinesAfter(slid.out, "Reference = 2, target = 2", 1);
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_EQ(same[0], "Energy = 0.00000    d\xC2\xB2 =   0.00000");
+}
+
+// The help's examples, run as printed from the top of a copy of the source tree.
+TEST(Cli, HelpExamplesRunAsPrinted) {
+    namespace fs = std::filesystem;
+    const CliRun help = run({"--help"});
+    ASSERT_EQ(help.code, 0);
+    std::vector<QStringList> commands;
+    std::istringstream in(help.out.substr(help.out.find("Examples")));
+    std::string line, pending;
+    while (std::getline(in, line)) {
+        std::string t = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (pending.empty() && t.rfind("vekwarp-cli ", 0) != 0) continue;
+        const bool continues = !t.empty() && t.back() == '\\';
+        pending += " " + (continues ? t.substr(0, t.size() - 1) : t);
+        if (continues) continue;
+        QStringList args = QString::fromStdString(pending).split(' ', Qt::SkipEmptyParts);
+        args.removeFirst();  // the program's name
+        commands.push_back(args);
+        pending.clear();
+    }
+    ASSERT_GE(commands.size(), 9u);
+
+    const fs::path top = fs::temp_directory_path() / ("vek_cli_help_" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top);
+    fs::copy(VEK_EXAMPLES, top / "examples", fs::copy_options::recursive);
+    const fs::path before = fs::current_path();
+    fs::current_path(top);
+    for (const QStringList& args : commands) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << "\n" << r.err;
+    }
+    EXPECT_TRUE(fs::exists("out/report.txt"));
+    EXPECT_TRUE(fs::exists("out/mapped.csv"));
+    fs::current_path(before);
+    fs::remove_all(top);
 }
 
 }  // namespace
