@@ -2,6 +2,7 @@
 // 500 landmarks. Writing uses the program's own fixed 8-decimal layout, so
 // its files are larger than the inputs.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -129,10 +130,39 @@ void BM_WriteMatrix(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
 }
 
+// The pairwise distance table of 5,000 specimens, saved in each layout. The
+// text goes out row by row, so the process's peak memory stays near the
+// matrix itself (100 MB packed); peak_rss_mb reports it.
+const vek::Tmatrix& distanceMatrix() {
+    static std::unique_ptr<vek::Tmatrix> m = [] {
+        constexpr int n = 5000;
+        auto mx = std::make_unique<vek::Tmatrix>("Procrustes distances between all pairs:", vek::Tkind::HalfdSymmetric, n, n);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> u(0.0, 0.3);
+        for (int k = 0; k < mx->nn(); ++k) mx->packed()[k] = u(rng);
+        return mx;
+    }();
+    return *m;
+}
+
+void BM_SaveDistanceMatrix(benchmark::State& state) {
+    const char* const extensions[] = {".dxm", ".csv", ".m"};
+    const vek::Tmatrix& m = distanceMatrix();
+    const std::string name = (dir() / (std::string("distances") + extensions[state.range(0)])).string();
+    for (auto _ : state) m.save(name);
+    state.SetLabel(extensions[state.range(0)]);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::filesystem::remove(name);
+}
+
 BENCHMARK(BM_ReadLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadMatrixCoordinates)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteMatrix)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveDistanceMatrix)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

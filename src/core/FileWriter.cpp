@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -12,8 +11,9 @@
 
 namespace vek {
 
-void WriteFileAtomically(const std::string& fileName, const std::string& content) {
-    namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+AtomicFileWriter::AtomicFileWriter(const std::string& fileName) : fileName_(fileName) {
     fs::path target(fileName);
     std::error_code ec;
     // Replace the file a link names, not the link itself.
@@ -24,26 +24,71 @@ void WriteFileAtomically(const std::string& fileName, const std::string& content
     // An existing file keeps its permissions, and one that may not be
     // written is refused, as writing it in place would be.
     const fs::file_status existing = fs::status(target, ec);
-    const bool exists = !ec && fs::exists(existing);
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        throw EInOutError("Cannot write file " + fileName + ": " + std::strerror(errno));
+    if (!ec && fs::exists(existing)) {
+        if (::access(target.c_str(), W_OK) != 0)
+            throw EInOutError("Cannot write file " + fileName + ": " + std::strerror(errno));
+        keepPermissions_ = true;
+        permissions_ = static_cast<unsigned>(existing.permissions() & fs::perms::all);
+    }
+    target_ = target.string();
     std::random_device rd;
-    std::string temp = target.string() + ".tmp" + std::to_string(rd() % 1000000);
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw EInOutError("Cannot create file " + fileName + ": " + std::strerror(errno));
-    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        std::remove(temp.c_str());
-        throw EInOutError("Cannot write file " + fileName);
+    temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
+    file_ = std::fopen(temp_.c_str(), "wb");
+    if (!file_) throw EInOutError("Cannot create file " + fileName + ": " + std::strerror(errno));
+    buffer_.reserve(kChunk + kChunk / 2);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (!file_) return;
+    std::fclose(file_);
+    std::remove(temp_.c_str());
+}
+
+void AtomicFileWriter::fail(const std::string& reason) {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(temp_.c_str());
+    throw EInOutError("Cannot write file " + fileName_ + reason);
+}
+
+void AtomicFileWriter::flush() {
+    if (!file_) throw EInOutError("Cannot write file " + fileName_);
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+        fail(std::string(": ") + std::strerror(errno));
+    buffer_.clear();
+}
+
+void AtomicFileWriter::Write(std::string_view text) {
+    if (buffer_.size() + text.size() < kChunk) {
+        buffer_.append(text);
+        return;
     }
-    if (exists) fs::permissions(temp, existing.permissions() & fs::perms::all, ec);
-    fs::rename(temp, target, ec);
+    flush();
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(std::string(": ") + std::strerror(errno));
+}
+
+void AtomicFileWriter::Commit() {
+    flush();
+    const bool flushed = std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!flushed || !closed) {
+        std::remove(temp_.c_str());
+        throw EInOutError("Cannot write file " + fileName_);
+    }
+    std::error_code ec;
+    if (keepPermissions_) fs::permissions(temp_, static_cast<fs::perms>(permissions_), ec);
+    fs::rename(temp_, target_, ec);
     if (ec) {
-        std::remove(temp.c_str());
-        throw EInOutError("Cannot write file " + fileName + ": " + ec.message());
+        std::remove(temp_.c_str());
+        throw EInOutError("Cannot write file " + fileName_ + ": " + ec.message());
     }
+}
+
+void WriteFileAtomically(const std::string& fileName, std::string_view content) {
+    AtomicFileWriter writer(fileName);
+    writer.Write(content);
+    writer.Commit();
 }
 
 }  // namespace vek

@@ -1,11 +1,47 @@
 #pragma once
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace vek {
 
-// Writes text to a file so that the file is never left half-written: the
-// text goes to a temporary file beside it, which then replaces the file.
-// Raises EInOutError when the file cannot be written.
-void WriteFileAtomically(const std::string& fileName, const std::string& content);
+// Writes a file so that it is never left half-written: the text goes to a
+// temporary file beside it, which replaces the file only on Commit. Text is
+// appended to Buffer() and goes to disk in chunks, so a large file never
+// needs to be held in memory whole. Without Commit (an error on the way),
+// the temporary file is removed and the old file stays as it was.
+// Raises EInOutError when the file cannot be created or written.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& fileName);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    std::string& Buffer() { return buffer_; }
+    // Sends the buffer on once it holds a chunk's worth.
+    void FlushWhenFull() {
+        if (buffer_.size() >= kChunk) flush();
+    }
+    void Write(std::string_view text);
+    void Commit();
+
+    static constexpr std::size_t kChunk = 1 << 16;
+
+private:
+    void flush();
+    void fail(const std::string& reason);
+
+    std::string fileName_;
+    std::string target_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    bool keepPermissions_ = false;
+    unsigned permissions_ = 0;
+    std::string buffer_;
+};
+
+// The whole text at once, through AtomicFileWriter.
+void WriteFileAtomically(const std::string& fileName, std::string_view content);
 
 }  // namespace vek

@@ -1,10 +1,12 @@
 #include "Format.h"
 
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <locale>
 
 #include "EvekException.h"
@@ -50,6 +52,89 @@ bool appendNonFinite(std::string& out, double v) {
     }
     return false;
 }
+// The system's %e for precisions up to 15 digits without the general
+// conversion, which dominates the saving of large matrices. A double is
+// M * 2^E with a 53-bit integer M; times 10^k it is M * 5^k * 2^(E+k), whose
+// integer part and remainder 128-bit integers hold exactly for 0 <= k <= 27,
+// so the digits are rounded exactly as C rounds them (half to even on the
+// exact value). Other magnitudes return false for the general conversion.
+constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
+    std::array<std::uint64_t, 28> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+    return p;
+}();
+
+bool appendExpFast(std::string& out, double v, int precision, char separator) {
+    if (precision > 15 || !(v != 0.0)) return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0) return false;  // subnormal
+    const unsigned __int128 M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int E = biased - 1075;
+    std::uint64_t low = 1;
+    for (int k = 1; k < precision; ++k) low *= 10;
+    const std::uint64_t high = low * 10;
+    // floor(log10(v)), or one less: the loop below corrects it.
+    int e = static_cast<int>(std::floor((biased - 1023) * 0.30102999566398120));
+    std::uint64_t m = 0;
+    for (int attempt = 0; attempt < 3 && m == 0; ++attempt) {
+        const int k = precision - 1 - e;  // v * 10^k has `precision` digits before the point
+        if (k < 0 || k > 27) return false;
+        const unsigned __int128 P = M * kPowersOfFive[k];
+        const int shift = E + k;
+        unsigned __int128 whole;
+        int direction;  // the remainder against one half: -1 below, 0 a tie, 1 above
+        if (shift >= 0) {
+            if (shift > 10) return false;
+            whole = P << shift;
+            direction = -1;
+        } else {
+            if (shift < -126) return false;
+            const int right = -shift;
+            whole = P >> right;
+            const unsigned __int128 rest = P & ((static_cast<unsigned __int128>(1) << right) - 1);
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (right - 1);
+            direction = rest < half ? -1 : rest > half ? 1 : 0;
+        }
+        if (whole < low || whole >= high) {
+            e += whole < low ? -1 : 1;
+            continue;
+        }
+        m = static_cast<std::uint64_t>(whole);
+        if (direction > 0 || (direction == 0 && (m & 1) != 0)) ++m;
+        if (m == high) {  // rounded up into the next power of ten
+            m = low;
+            ++e;
+        }
+    }
+    if (m == 0) return false;
+    // Sign, digits, separator, E, sign and three exponent digits.
+    char text[24];
+    char* p = text;
+    if (v < 0) *p++ = '-';
+    char* const first = p;
+    p += precision + (precision > 1 ? 1 : 0);
+    for (char* d = p - 1; d > first; --d) {
+        if (d == first + 1) {
+            *d = separator;
+            continue;
+        }
+        *d = static_cast<char>('0' + m % 10);
+        m /= 10;
+    }
+    *first = static_cast<char>('0' + m);
+    const int ae = e < 0 ? -e : e;
+    *p++ = 'E';
+    *p++ = e < 0 ? '-' : '+';
+    *p++ = static_cast<char>('0' + ae / 100);
+    *p++ = static_cast<char>('0' + ae / 10 % 10);
+    *p++ = static_cast<char>('0' + ae % 10);
+    out.append(text, static_cast<std::size_t>(p - text));
+    return true;
+}
+
 }  // namespace
 
 char DecimalSeparator() { return g_separator; }
@@ -108,6 +193,7 @@ void AppendExp(std::string& out, double v, int precision, char separator) {
     if (appendNonFinite(out, v)) return;
     if (precision < 1) precision = 1;
     if (precision > 40) precision = 40;
+    if (appendExpFast(out, v, precision, separator)) return;
     char buf[96];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
     if (res.ec != std::errc()) {

@@ -41,6 +41,54 @@ std::string withoutBlanks(std::string s) {
     return s;
 }
 
+// The full rows of a matrix, one after the other. Row r of a packed
+// triangle is column r above the diagonal, spread over the whole triangle:
+// rows are therefore made in blocks, each reading the triangle's rows
+// front to back once, instead of one scattered read per value.
+class FullRows {
+public:
+    explicit FullRows(const Tmatrix& m) : m_(m) {}
+
+    const double* Row(int r) {
+        if (!IsPacked(m_.kind())) return m_.data() + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(m_.nCols());
+        if (m_.nCols() > m_.nRows()) {
+            // Columns beyond the triangle: let the checked access say so.
+            row_.resize(static_cast<std::size_t>(m_.nCols()));
+            for (int c = 1; c <= m_.nCols(); ++c) row_[static_cast<std::size_t>(c - 1)] = m_.Getij(r, c);
+            return row_.data();
+        }
+        if (r < first_ || r >= first_ + kBlock) fillBlock(r);
+        return block_.data() + static_cast<std::size_t>(r - first_) * static_cast<std::size_t>(m_.nCols());
+    }
+
+private:
+    static constexpr int kBlock = 32;
+
+    void fillBlock(int first) {
+        const int n = m_.nRows(), cols = m_.nCols();
+        const int last = std::min(first + kBlock - 1, n);
+        const double* packed = m_.packed();
+        auto start = [](int row) { return static_cast<std::size_t>(row) * static_cast<std::size_t>(row - 1) / 2; };
+        block_.resize(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(cols));  // every cell is set below
+        first_ = first;
+        for (int r = first; r <= last; ++r) {
+            double* out = block_.data() + static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols);
+            std::copy_n(packed + start(r), std::min(r, cols), out);
+        }
+        for (int c = first + 1; c <= cols; ++c) {
+            const double* column = packed + start(c);
+            for (int r = first; r <= std::min(last, c - 1); ++r)
+                block_[static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c - 1)] =
+                    column[r - 1];
+        }
+    }
+
+    const Tmatrix& m_;
+    std::vector<double> block_;
+    std::vector<double> row_;
+    int first_ = -kBlock;
+};
+
 }  // namespace
 
 Tmatrix::Tmatrix(const std::string& comment, Tkind kind, int nRows, int nCols)
@@ -210,8 +258,9 @@ void Tmatrix::save(const std::string& fileName) const {
     if (ext != ".DXM" && ext != ".M" && ext != ".CSV") throw EvekException("Invalid file type: " + ext);
     BusyCursorScope busy;
     const char sep = DecimalSeparator();
-    std::string out;
-    out.reserve(static_cast<std::size_t>(FnRows) * static_cast<std::size_t>(FnCols) * 22 + 256);
+    // Rows go to the file as they are made: a large matrix is never held as text whole.
+    AtomicFileWriter writer(fileName);
+    std::string& out = writer.Buffer();
     if (ext == ".DXM") {
         out += "\" " + Fcomment + "\n";
         out += typeCode(Fkind);
@@ -225,6 +274,7 @@ void Tmatrix::save(const std::string& fileName) const {
             for (int k = 1; k <= count; ++k) {
                 const std::string label = k <= static_cast<int>(labels.size()) ? labels[k - 1] : std::string();
                 out += label.empty() ? Format(fallback, k) : label + " ";
+                writer.FlushWhenFull();
             }
             out += "\n";
         };
@@ -236,18 +286,25 @@ void Tmatrix::save(const std::string& fileName) const {
             for (int c = 1; c <= last; ++c) {
                 AppendExp(out, Getij(r, c), 15, sep);
                 out.push_back(' ');
-                if (c % 10 == 0 && c != last) out.push_back('\n');
+                if (c % 10 == 0 && c != last) {
+                    out.push_back('\n');
+                    writer.FlushWhenFull();
+                }
             }
             out.push_back('\n');
+            writer.FlushWhenFull();
         }
     } else if (ext == ".M") {
         out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
+        FullRows rows(*this);
         for (int r = 1; r <= FnRows; ++r) {
             if (r > 1) out.push_back('\n');
+            const double* row = rows.Row(r);
             for (int c = 1; c <= FnCols; ++c) {
-                AppendExp(out, Getij(r, c), 15, sep);
+                AppendExp(out, row[c - 1], 15, sep);
                 out.push_back(' ');
                 if (c < FnCols) out.push_back(',');
+                writer.FlushWhenFull();
             }
         }
         out += "];\n";
@@ -258,16 +315,19 @@ void Tmatrix::save(const std::string& fileName) const {
         std::string name = LowerCase(NamePart(fileName));
         std::replace(name.begin(), name.end(), ' ', '_');
         out += "' " + name + "\n";
+        FullRows rows(*this);
         for (int r = 1; r <= FnRows; ++r) {
+            const double* row = rows.Row(r);
             for (int c = 1; c <= FnCols; ++c) {
                 if (c > 1) out.push_back(listSep);
-                AppendExp(out, Getij(r, c), 15, sep);
+                AppendExp(out, row[c - 1], 15, sep);
+                writer.FlushWhenFull();
             }
             out.push_back('\n');
         }
         out.push_back('\n');
     }
-    WriteFileAtomically(fileName, out);
+    writer.Commit();
 }
 
 void Tmatrix::saveRev(const std::string& fileName, int width, int decimal) const {

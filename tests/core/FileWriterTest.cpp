@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "core/EvekException.h"
 #include "core/FileWriter.h"
 
 namespace vek {
@@ -52,6 +53,41 @@ TEST(FileWriterTest, ReadOnlyFileIsNotReplaced) {
     fs::permissions(dir.File("locked.vek"), fs::perms::owner_read);
     EXPECT_THROW(WriteFileAtomically(dir.File("locked.vek"), "new\n"), EInOutError);
     EXPECT_EQ(ReadText(dir.File("locked.vek")), "old\n");
+}
+
+// Text that goes out in chunks reaches the file whole, and only on Commit.
+TEST(FileWriterTest, StreamsChunksAndReplacesOnlyOnCommit) {
+    TempDir dir;
+    WriteText(dir.File("big.dxm"), "old\n");
+    std::string expected;
+    {
+        AtomicFileWriter writer(dir.File("big.dxm"));
+        for (int i = 0; i < 40000; ++i) {
+            const std::string line = std::to_string(i) + "\n";
+            writer.Buffer() += line;
+            expected += line;
+            writer.FlushWhenFull();
+        }
+        writer.Write(std::string(3 * AtomicFileWriter::kChunk, 'x'));
+        expected += std::string(3 * AtomicFileWriter::kChunk, 'x');
+        writer.Buffer() += "end\n";
+        expected += "end\n";
+        ASSERT_GT(expected.size(), 4 * AtomicFileWriter::kChunk);
+        EXPECT_EQ(ReadText(dir.File("big.dxm")), "old\n");
+        writer.Commit();
+    }
+    EXPECT_EQ(ReadText(dir.File("big.dxm")), expected);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.dxm"}));
+
+    // A writer left without Commit (an error half-way) changes nothing.
+    try {
+        AtomicFileWriter writer(dir.File("big.dxm"));
+        writer.Write(std::string(2 * AtomicFileWriter::kChunk, 'y'));
+        throw EvekException("stopped");
+    } catch (const EvekException&) {
+    }
+    EXPECT_EQ(ReadText(dir.File("big.dxm")), expected);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.dxm"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,44 @@ TEST_F(FormatTest, ExponentForm) {
         {Format("%.3e", 9.9996), "1.00E+001"},
         {Format("%.1e", 0.26), "3E-001"},
     });
+}
+
+// %e must round exactly as C does, whatever way it is computed: across
+// magnitudes and precisions, at powers of ten, at carries into a new
+// digit and at decimal ties.
+TEST_F(FormatTest, ExponentFormRoundsExactlyAsC) {
+    auto c = [](double v, int precision) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
+        std::string s(buf);
+        const std::size_t e = s.find('e');
+        std::string exponent = s.substr(e + 2);
+        while (exponent.size() < 3) exponent.insert(0, "0");
+        return s.substr(0, e) + "E" + s[e + 1] + exponent;
+    };
+    std::vector<double> values = {0.5,    2.5,        1.25,       0.125,    9.5,     99999.95, 0.1,
+                                  0.3,    1.0 / 3.0,  2.0 / 3.0,  1e15,     1e-13,   123456789012345678.0,
+                                  1e41,   4.35e-14,   0.999999999999999944, 9.99999999999999e22};
+    for (int k = -20; k <= 45; ++k) {
+        const double p = std::pow(10.0, k);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 9.999999999999995 * p,
+                                     9.9999999999999995 * p});
+    }
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-20, 45);
+    for (int k = 0; k < 20000; ++k) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    int mismatches = 0;
+    for (double v : values)
+        for (int precision : {1, 2, 7, 14, 15}) {
+            for (double signed_v : {v, -v}) {
+                std::string got;
+                AppendExp(got, signed_v, precision, '.');
+                if (got != c(signed_v, precision) && ++mismatches < 10)
+                    ADD_FAILURE() << got << " != " << c(signed_v, precision) << " for precision " << precision;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(FormatTest, GeneralFormDropsTrailingZeros) {

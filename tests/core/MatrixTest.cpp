@@ -1,6 +1,8 @@
 // Tmatrix: packed and full storage, index checks, copies, listing and saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <sstream>
 
@@ -369,6 +371,32 @@ TEST_F(MatrixSaveTest, SaveShowsTheBusyCursorAndRestoresItOnFailure) {
 
 // A packed matrix whose column count exceeds its rows has cells outside the
 // triangle; writing its full grid must raise, not read past the storage.
+// A packed triangle larger than the blocks the writer reads it in: every
+// cell of the full grid, above and below the diagonal, is the matrix's.
+TEST_F(MatrixSaveTest, FullGridOfALargePackedTriangleHoldsEveryCell) {
+    const int n = 75;
+    Tmatrix m("big", Tkind::HalfdSymmetric, n, n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) m.Putij(i, j, i * 1000.0 + j);
+    m.save(dir.File("big.csv"));
+    m.save(dir.File("big.m"));
+    const std::vector<std::string> csv = Lines(ReadText(dir.File("big.csv")));
+    const std::vector<std::string> mat = Lines(ReadText(dir.File("big.m")));
+    ASSERT_GE(csv.size(), static_cast<std::size_t>(n + 1));
+    ASSERT_GE(mat.size(), static_cast<std::size_t>(n));
+    for (int r = 1; r <= n; ++r) {
+        std::string expected;
+        for (int c = 1; c <= n; ++c) expected += (c > 1 ? "," : "") + Format("%e", m.Getij(r, c));
+        EXPECT_EQ(csv[static_cast<std::size_t>(r)], expected) << "row " << r;
+        // The .m rows hold the same values with a blank before each comma.
+        std::string matRow = mat[static_cast<std::size_t>(r - 1)];
+        if (r == 1) matRow = matRow.substr(matRow.find('[') + 1);
+        matRow.erase(std::remove(matRow.begin(), matRow.end(), ' '), matRow.end());
+        if (r == n) matRow = matRow.substr(0, matRow.size() - 2);
+        EXPECT_EQ(matRow, expected) << "row " << r;
+    }
+}
+
 TEST_F(MatrixSaveTest, GridsBeyondThePackedTriangleRaise) {
     const Tmatrix wide("W", Tkind::HalfdSymmetric, 2, 3);
     EXPECT_THROW(wide.save(dir.File("w.m")), EvekException);
