@@ -3,6 +3,7 @@
 // invalidates them, under the names the workspace uses. The workspace holds
 // these records; the operations fill them and release what they replace.
 #include <memory>
+#include <vector>
 
 #include "core/Matrix.h"
 #include "core/Vectors.h"
@@ -43,6 +44,8 @@ struct DataAnalysis {
     std::unique_ptr<Tmatrix> ProcDistMx;  // "Procrustes distances between all pairs:"
     std::unique_ptr<Tmatrix> AngleMx;     // "Angles (radians) between all pairs:"
     std::unique_ptr<Tmatrix> WeightMx;    // partial-warp scores, one row per specimen
+    // Each specimen against the reference, as the comparisons report them.
+    std::vector<double> RefEnergies, RefDistances, RefAngles;
     bool ComparisonsReported = false;
     bool WeightsReported = false;
 
@@ -50,6 +53,9 @@ struct DataAnalysis {
         ProcDistMx.reset();
         AngleMx.reset();
         WeightMx.reset();
+        RefEnergies.clear();
+        RefDistances.clear();
+        RefAngles.clear();
         ComparisonsReported = false;
         WeightsReported = false;
     }

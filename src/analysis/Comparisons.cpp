@@ -131,12 +131,18 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
     report("Bending energy, Procrustes distances, and angles (radians)");
     report("Between each specimen and reference (no sliding):");
     report(Format("%6s | %10s %8s %8s", "Spec.", "Energy", "d", "Angle"));
+    data.RefEnergies.assign(static_cast<std::size_t>(nSpec), 0.0);
+    data.RefDistances.assign(static_cast<std::size_t>(nSpec), 0.0);
+    data.RefAngles.assign(static_cast<std::size_t>(nSpec), 0.0);
     for (int i = 1; i <= nSpec; ++i) {
         const TSpecimen& s = DataList[i - 1];
         const double energy = BendingEnergy(RefSpecimen, s, RefLinvMx);
         double d = 0.0, rho = 0.0;
         ProcrustesDistance(RefSpecimen, s, d, rho);
         report(Format("%6d | %10.5f %8.5f %8.5f", i, energy, d, rho));
+        data.RefEnergies[static_cast<std::size_t>(i - 1)] = energy;
+        data.RefDistances[static_cast<std::size_t>(i - 1)] = d;
+        data.RefAngles[static_cast<std::size_t>(i - 1)] = rho;
         ui.SetProgress(static_cast<int>(static_cast<long long>(i) * 50 / nSpec));
         if (i % 10 == 0) ui.ProcessEvents();
     }

@@ -91,6 +91,8 @@ bool LoadingWorkflow::LoadDataFile() {
     if (ws_.nRefLM > 0 && count != ws_.nRefLM)
         throw EvekException("Number of landmarks in data\nnot the same as in reference");
     ws_.DataList = std::move(list);
+    ws_.CentroidSizesAsRead.clear();
+    for (int k = 0; k < ws_.DataList->Count(); ++k) ws_.CentroidSizesAsRead.push_back((*ws_.DataList)[k].csize());
     ws_.nDataLM = count;
     ws_.nSpec = ws_.DataList->Count();
     return true;
@@ -221,7 +223,7 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
                 ws_.DataList = std::move(ws_.AlignedList);
                 ws_.Report("GPA aligned specimens will be used.");
             } else {
-                ws_.AlignedList.reset();
+                if (!ws_.KeepAlignedList) ws_.AlignedList.reset();
                 ws_.Report("Original, not GPA aligned, specimens will be used.");
             }
             c.SavereferenceMenu = true;

@@ -5,6 +5,7 @@
 // it only through the loading workflow and the analyses.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LinksSliders.h"
 #include "analysis/AnalysisState.h"
@@ -33,6 +34,11 @@ struct Workspace {
     bool ConsensusIsReference = false;  // RefSpecimen holds the consensus ("Consensus")
     std::unique_ptr<TdataList> DataList;
     std::unique_ptr<TdataList> AlignedList;
+    // Keep AlignedList in consensus mode even when the data stay as read
+    // (the command line's table of aligned specimens needs it).
+    bool KeepAlignedList = false;
+    // Centroid sizes of the specimens as read (a consensus normalises them).
+    std::vector<double> CentroidSizesAsRead;
     std::unique_ptr<TSpecimen> SplineRefSpec;
     std::unique_ptr<TSpecimen> SplineTargetSpec;
 

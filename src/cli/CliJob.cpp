@@ -8,6 +8,7 @@
 #include "app/ControlsUi.h"
 #include "app/LoadingWorkflow.h"
 #include "app/SplineComputation.h"
+#include "app/TidyTables.h"
 #include "analysis/BendingEnergy.h"
 #include "analysis/PartialWarps.h"
 #include "core/EvekException.h"
@@ -50,6 +51,7 @@ private:
     void list();
     void mapPoints();
     void createOutputFolders();
+    void exportTables();
     void writeReport();
 
     const CliOptions& o_;
@@ -134,6 +136,7 @@ void Job::Run() {
     ws_.controls.UsealigneddataChecked = o_.useAligned;
     ws_.controls.ComputedistancemxsChecked = o_.distanceMatrices;
     ws_.links.SlideMethod = o_.slideMethod;
+    ws_.KeepAlignedList = !o_.exportAligned.empty();
 
     if (!o_.computeReference)
         check(flow_.ReferenceCommand(o_.reference), "Could not read the reference file " + o_.reference);
@@ -168,7 +171,21 @@ void Job::Run() {
     if (!o_.savePrincipalWarps.empty()) need(ws_.spline.PrinWarps, "No principal warps").save(o_.savePrincipalWarps);
     if (!o_.savePrincipalValues.empty())
         SavePrincipalValues(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.savePrincipalValues);
+    exportTables();
     writeReport();
+}
+
+void Job::exportTables() {
+    const std::string noPairs = "No table of pairs: it needs at least two specimens";
+    if (!o_.exportAligned.empty()) ExportAligned(ws_, o_.exportAligned);
+    if (!o_.exportSummary.empty()) ExportSummary(ws_, o_.exportSummary);
+    if (!o_.exportDistances.empty())
+        ExportPairTable(need(ws_.data.ProcDistMx, noPairs), *ws_.DataList, o_.exportDistances);
+    if (!o_.exportAngles.empty()) ExportPairTable(need(ws_.data.AngleMx, noPairs), *ws_.DataList, o_.exportAngles);
+    if (!o_.exportWeights.empty())
+        ExportWeights(need(ws_.data.WeightMx, "No weight matrix"), *ws_.DataList, o_.exportWeights);
+    if (!o_.exportPrincipalValues.empty())
+        ExportPrincipalValues(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.exportPrincipalValues);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
+#include "io/CsvTable.h"
 #include "io/MatrixReader.h"
 
 namespace {
@@ -241,6 +243,32 @@ TEST(Cli, SplineReportsItsEnergyLineAndWithSlidingTheFiguresBefore) {
     const std::vector<std::string> same = reportLinesAfter(slid.out, "Reference = 2, target = 2", 1);
     ASSERT_EQ(same.size(), 1u);
     EXPECT_EQ(same[0], "Energy = 0.00000    d\xC2\xB2 =   0.00000");
+}
+
+// Tables for R and Python keep full stops and commas whatever separator
+// the report uses, and name their columns.
+TEST(Cli, ExportsAreTidyWhateverTheDecimalSeparator) {
+    const std::string dir = tempPath("vek_cli_tidy_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ifstream in(example("fish.vek"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '.', ',');
+    std::ofstream(dir + "/fish.vek") << text;
+    CliRun r = run({"--data", QString::fromStdString(dir + "/fish.vek"), "--compute-reference", "--spline", "0:1",
+                    "--export-aligned", QString::fromStdString(dir + "/out/aligned.csv"), "--export-summary",
+                    QString::fromStdString(dir + "/out/summary.csv"), "--decimal-separator", ",", "--report", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Energy = 0,04603"), std::string::npos);
+    vek::TextReader f = vek::TextReader::FromFile(dir + "/out/summary.csv");
+    const vek::CsvTable summary = vek::ReadCsvTable(f);
+    ASSERT_EQ(summary.rows.size(), 30u);
+    EXPECT_EQ(summary.rows[0][summary.Column("id")], "fish01");
+    EXPECT_NEAR(summary.Number(0, summary.Column("bending_energy")), 0.04603, 5e-6);
+    EXPECT_GT(summary.Number(29, summary.Column("centroid_size")), 100.0);
+    vek::TextReader a = vek::TextReader::FromFile(dir + "/out/aligned.csv");
+    EXPECT_EQ(vek::ReadCsvTable(a).names.size(), 42u);
+    std::filesystem::remove_all(dir);
 }
 
 // The help's examples, run as printed from the top of a copy of the source tree.
