@@ -123,42 +123,6 @@ void TIniFile::EraseSection(const std::string& section) {
     WriteFileAtomically(fileName_, text);
 }
 
-int IniReadInt(const TIniFile& ini, const std::string& section, const std::string& key, int def) {
-    return ParseInt(ini.ReadString(section, key, std::to_string(def)));
-}
-
-void IniWriteInt(TIniFile& ini, const std::string& section, const std::string& key, int value) {
-    ini.WriteString(section, key, std::to_string(value));
-}
-
-int IniReadByte(const TIniFile& ini, const std::string& section, const std::string& key, int def) {
-    return IniReadInt(ini, section, key, def) & 0xFF;
-}
-
-void IniWriteByte(TIniFile& ini, const std::string& section, const std::string& key, int value) {
-    IniWriteInt(ini, section, key, value & 0xFF);
-}
-
-double IniReadFloat(const TIniFile& ini, const std::string& section, const std::string& key, double def) {
-    return ParseReal(ini.ReadString(section, key, Format("%6.3f", def)));
-}
-
-void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string& key, double value) {
-    std::string text;
-    AppendGeneral(text, value, 15, DecimalSeparator());
-    ini.WriteString(section, key, text);
-}
-
-bool IniReadBool(const TIniFile& ini, const std::string& section, const std::string& key, bool def) {
-    const std::string v = ini.ReadString(section, key, def ? "1" : "0");
-    const std::string u = UpperCase(v);
-    return u == "TRUE" || u == "YES" || v == "1";
-}
-
-void IniWriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value) {
-    ini.WriteString(section, key, value ? "True" : "False");
-}
-
 std::string SettingsFolder(bool inProgramFolder, const std::string& programPath) {
     namespace fs = std::filesystem;
     fs::path folder;

@@ -6,35 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "core/SettingsStore.h"
+
 namespace vek {
 
-class TIniFile {
+class TIniFile : public TSettingsStore {
 public:
     explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
     const std::string& FileName() const { return fileName_; }
-    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
-    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const override;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
     bool ValueExists(const std::string& section, const std::string& key) const;
     // Removes the section's header and every line up to the next section
     // (every copy, when the file holds the section more than once). An absent
     // section or file changes nothing.
-    void EraseSection(const std::string& section);
+    void EraseSection(const std::string& section) override;
     bool SectionExists(const std::string& section) const;
 
 private:
     std::vector<std::string> readLines() const;
     std::string fileName_;
 };
-
-int IniReadInt(const TIniFile& ini, const std::string& section, const std::string& key, int def);
-void IniWriteInt(TIniFile& ini, const std::string& section, const std::string& key, int value);
-int IniReadByte(const TIniFile& ini, const std::string& section, const std::string& key, int def);
-void IniWriteByte(TIniFile& ini, const std::string& section, const std::string& key, int value);
-double IniReadFloat(const TIniFile& ini, const std::string& section, const std::string& key, double def);
-void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string& key, double value);
-bool IniReadBool(const TIniFile& ini, const std::string& section, const std::string& key, bool def);
-void IniWriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value);
 
 // The folder of the settings file: beside the program when inProgramFolder,
 // else the user's configuration folder + "/vek". Created with its parents.

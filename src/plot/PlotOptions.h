@@ -1,0 +1,80 @@
+#pragma once
+// The plot option records: one per plot window, each loaded from and saved
+// to its own section of the settings file. The frame fields are run-time
+// only and never stored.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/SettingsStore.h"
+
+namespace vek {
+
+// 24-bit colour, red in the low byte and blue in the high byte.
+using TColor = std::int32_t;
+
+// Pen styles 0..4, shown by name in the option dialogs.
+enum TPenStyle : int { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4 };
+inline constexpr std::array<const char*, 5> PenStyleNames = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot"};
+inline constexpr std::array<int, 5> PenStyles = {psSolid, psDash, psDot, psDashDot, psDashDotDot};
+
+class TOptions {
+public:
+    // Every field at its default; name as given, nothing read.
+    explicit TOptions(std::string section = {});
+    // Loads every base key of the section (defaults for absent keys).
+    TOptions(const TSettingsStore& ini, std::string section);
+    virtual ~TOptions() = default;
+    TOptions(const TOptions&) = default;
+    TOptions& operator=(const TOptions&) = default;
+
+    // Writes the base keys to section name, "Radius" first, "Image" last.
+    void Save(TSettingsStore& ini) const;
+
+    std::string name;
+    std::int32_t radius = 3;
+    bool PointFill = false;
+    bool LabelPoints = false;
+    std::int32_t LabelSize = 10;
+    std::int32_t CurveWidth = 1;
+    int CurveStyle = psDot;
+    std::int32_t xMargin = 5;
+    std::int32_t yMargin = 5;
+    TColor BackgroundColor = 0xFFFFFF;
+    TColor PointColor = 0x000000;
+    TColor SlidPointColor = 0xFF0000;
+    TColor CurveColor = 0x0000FF;
+    double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+    double FactX = 0.0, FactY = 0.0;
+    double range_x = 0.0, range_y = 0.0;
+    bool ShowImage = false;
+
+protected:
+    void LoadBase(const TSettingsStore& ini);
+};
+
+class TOptionsGrid : public TOptions {
+public:
+    explicit TOptionsGrid(std::string section = {});
+    // Reads the grid keys first, then the base keys.
+    TOptionsGrid(const TSettingsStore& ini, std::string section);
+
+    // The base keys, then "GridColor" .. "MaxArrowProp".
+    void Save(TSettingsStore& ini) const;
+
+    std::int32_t GridWidth = 1;
+    TColor GridColor = 0x008000;
+    int GridStyle = psDot;
+    std::int32_t nX = 10;
+    std::int32_t nY = 10;
+    bool SquareGrid = true;
+    bool Vectors = false;
+    double MaxArrowProp = 0.03;
+};
+
+// The Defaults command: erases the record's section and reloads the record
+// from it, so that every field takes its default; the name is kept.
+void RestoreDefaults(TSettingsStore& ini, TOptions& op);
+void RestoreDefaults(TSettingsStore& ini, TOptionsGrid& op);
+
+}  // namespace vek

@@ -1,0 +1,52 @@
+#include "RecordingCanvas.h"
+
+#include <utility>
+
+namespace vek {
+
+void RecordingCanvas::record(CanvasOp::Kind kind, int x1, int y1, int x2, int y2, std::string text) {
+    CanvasOp op{kind, x1, y1, x2, y2, std::move(text), Pen(), Brush(), Font()};
+    ops_.push_back(std::move(op));
+}
+
+void RecordingCanvas::MoveTo(int x, int y) { record(CanvasOp::Move, x, y, x, y); }
+void RecordingCanvas::LineTo(int x, int y) { record(CanvasOp::Line, x, y, x, y); }
+void RecordingCanvas::FillRect(int left, int top, int right, int bottom) {
+    record(CanvasOp::FillRect, left, top, right, bottom);
+}
+void RecordingCanvas::Ellipse(int left, int top, int right, int bottom) {
+    record(CanvasOp::Ellipse, left, top, right, bottom);
+}
+void RecordingCanvas::TextOut(int x, int y, const std::string& text) { record(CanvasOp::Text, x, y, x, y, text); }
+void RecordingCanvas::StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) {
+    record(CanvasOp::Picture, left, top, right, bottom);
+    ops_.back().pictureWidth = picture.width;
+    ops_.back().pictureHeight = picture.height;
+}
+
+std::vector<CanvasOp> RecordingCanvas::OpsOf(CanvasOp::Kind kind) const {
+    std::vector<CanvasOp> out;
+    for (const CanvasOp& op : ops_)
+        if (op.kind == kind) out.push_back(op);
+    return out;
+}
+
+std::vector<Polyline> RecordingCanvas::Polylines() const {
+    std::vector<Polyline> out;
+    bool open = false;
+    for (const CanvasOp& op : ops_) {
+        if (op.kind == CanvasOp::Move) {
+            out.push_back({op.pen, {{op.x1, op.y1}}});
+            open = true;
+        } else if (op.kind == CanvasOp::Line) {
+            if (!open) {  // a line from wherever the pen was: start a polyline there
+                out.push_back({op.pen, {}});
+                open = true;
+            }
+            out.back().points.push_back({op.x1, op.y1});
+        }
+    }
+    return out;
+}
+
+}  // namespace vek

@@ -1,0 +1,48 @@
+#pragma once
+// A surface that keeps every operation with the pen, brush and font in
+// force: the test double of the plots.
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+
+namespace vek {
+
+struct CanvasOp {
+    enum Kind { Move, Line, FillRect, Ellipse, Text, Picture };
+    Kind kind;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // point (x1, y1), or a rectangle
+    std::string text;
+    TPen pen;
+    TBrush brush;
+    TFont font;
+    int pictureWidth = 0, pictureHeight = 0;
+};
+
+// One polyline: a move and the lines that follow it.
+struct Polyline {
+    TPen pen;
+    std::vector<Ticoords> points;
+};
+
+class RecordingCanvas : public Canvas {
+public:
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
+    void FillRect(int left, int top, int right, int bottom) override;
+    void Ellipse(int left, int top, int right, int bottom) override;
+    void TextOut(int x, int y, const std::string& text) override;
+    void StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) override;
+
+    const std::vector<CanvasOp>& Ops() const { return ops_; }
+    std::vector<CanvasOp> OpsOf(CanvasOp::Kind kind) const;
+    // The moves and lines grouped as polylines, in drawing order.
+    std::vector<Polyline> Polylines() const;
+    void Clear() { ops_.clear(); }
+
+private:
+    void record(CanvasOp::Kind kind, int x1, int y1, int x2, int y2, std::string text = {});
+    std::vector<CanvasOp> ops_;
+};
+
+}  // namespace vek

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "MemoryStore.h"
+#include "core/Format.h"
+#include "plot/PlotOptions.h"
+
+namespace {
+
+using vek::test::MemoryStore;
+
+const std::vector<std::string> kBaseKeys = {"Radius",     "PointFill", "LabelPoints",     "LabelSize",  "CurveWidth",
+                                            "CurveStyle", "xMargin",   "yMargin",         "BackgroundColor",
+                                            "PointColor", "SlidPointColor", "CurveColor", "Image"};
+const std::vector<std::string> kGridKeys = {"GridColor", "GridWidth",  "GridStyle", "nX",
+                                            "nY",        "SquareGrid", "Vectors",   "MaxArrowProp"};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(PlotOptions, EmptySectionGivesTheDefaultsOfTheKeyTable) {
+    MemoryStore ini;
+    vek::TOptionsGrid g(ini, "PlotSplineOp");
+    EXPECT_EQ(g.name, "PlotSplineOp");
+    EXPECT_EQ(g.radius, 3);
+    EXPECT_FALSE(g.PointFill);
+    EXPECT_FALSE(g.LabelPoints);
+    EXPECT_EQ(g.LabelSize, 10);
+    EXPECT_EQ(g.CurveWidth, 1);
+    EXPECT_EQ(g.CurveStyle, vek::psDot);
+    EXPECT_EQ(g.xMargin, 5);
+    EXPECT_EQ(g.yMargin, 5);
+    EXPECT_EQ(g.BackgroundColor, 16777215);
+    EXPECT_EQ(g.PointColor, 0);
+    EXPECT_EQ(g.SlidPointColor, 16711680);
+    EXPECT_EQ(g.CurveColor, 255);
+    EXPECT_FALSE(g.ShowImage);
+    EXPECT_EQ(g.GridColor, 32768);
+    EXPECT_EQ(g.GridWidth, 1);
+    EXPECT_EQ(g.GridStyle, vek::psDot);
+    EXPECT_EQ(g.nX, 10);
+    EXPECT_EQ(g.nY, 10);
+    EXPECT_TRUE(g.SquareGrid);
+    EXPECT_FALSE(g.Vectors);
+    EXPECT_DOUBLE_EQ(g.MaxArrowProp, 0.03);
+    // The absent MaxArrowProp is offered to the reader as "%6.3f" text.
+    EXPECT_EQ(vek::Format("%6.3f", 0.03), " 0.030");
+}
+
+TEST(PlotOptions, ReadOrderAndSaveOrder) {
+    MemoryStore ini;
+    vek::TOptionsGrid g(ini, "PlotPrinWarpsOp");
+    EXPECT_EQ(ini.reads, concat(kGridKeys, kBaseKeys));
+    g.Save(ini);
+    EXPECT_EQ(ini.writes, concat(kBaseKeys, kGridKeys));
+
+    MemoryStore base;
+    vek::TOptions s(base, "PlotSpecimensOp");
+    EXPECT_EQ(base.reads, kBaseKeys);
+    s.Save(base);
+    EXPECT_EQ(base.writes, kBaseKeys);
+}
+
+TEST(PlotOptions, SavedValuesReadBackAndKeepTheirTextForms) {
+    MemoryStore ini;
+    vek::TOptionsGrid g("PlotPartialWarpsOp");
+    g.radius = 7;
+    g.PointFill = true;
+    g.CurveStyle = vek::psDashDot;
+    g.BackgroundColor = 0x123456;
+    g.ShowImage = true;
+    g.nX = 25;
+    g.SquareGrid = false;
+    g.MaxArrowProp = 0.125;
+    g.min_x = 99.0;  // run-time only: never stored
+    g.Save(ini);
+    EXPECT_EQ(ini.values.at({"PlotPartialWarpsOp", "PointFill"}), "True");
+    EXPECT_EQ(ini.values.at({"PlotPartialWarpsOp", "SquareGrid"}), "False");
+    EXPECT_EQ(ini.values.at({"PlotPartialWarpsOp", "MaxArrowProp"}), "0.125");
+    EXPECT_EQ(ini.values.at({"PlotPartialWarpsOp", "BackgroundColor"}), "1193046");
+    EXPECT_EQ(ini.values.at({"PlotPartialWarpsOp", "Image"}), "True");
+
+    vek::TOptionsGrid back(ini, "PlotPartialWarpsOp");
+    EXPECT_EQ(back.radius, 7);
+    EXPECT_TRUE(back.PointFill);
+    EXPECT_EQ(back.CurveStyle, vek::psDashDot);
+    EXPECT_EQ(back.BackgroundColor, 0x123456);
+    EXPECT_TRUE(back.ShowImage);
+    EXPECT_EQ(back.nX, 25);
+    EXPECT_FALSE(back.SquareGrid);
+    EXPECT_DOUBLE_EQ(back.MaxArrowProp, 0.125);
+    EXPECT_DOUBLE_EQ(back.min_x, 0.0);
+}
+
+TEST(PlotOptions, BooleansReadTrueOnlyForTrueYesOrOne) {
+    struct Case {
+        const char* text;
+        bool value;
+    };
+    for (const Case& c : {Case{"TRUE", true}, {"yes", true}, {"1", true}, {"True", true}, {"False", false},
+                          {"0", false}, {"on", false}, {"2", false}, {"", false}}) {
+        MemoryStore ini;
+        ini.values[{"PlotSpecimensOp", "LabelPoints"}] = c.text;
+        EXPECT_EQ(vek::TOptions(ini, "PlotSpecimensOp").LabelPoints, c.value) << c.text;
+    }
+}
+
+TEST(PlotOptions, DefaultsEraseTheSectionAndSpecimenSaveWritesOnlyBaseKeys) {
+    MemoryStore ini;
+    ini.values[{"PlotSpecimensOp", "Radius"}] = "9";
+    ini.values[{"PlotSpecimensOp", "nX"}] = "44";  // a stray key goes with the section
+    ini.values[{"PlotSplineOp", "Radius"}] = "8";
+    vek::TOptions s(ini, "PlotSpecimensOp");
+    ASSERT_EQ(s.radius, 9);
+    vek::RestoreDefaults(ini, s);
+    EXPECT_EQ(s.radius, 3);
+    EXPECT_EQ(s.name, "PlotSpecimensOp");
+    EXPECT_FALSE(ini.HasSection("PlotSpecimensOp"));
+    EXPECT_EQ(ini.values.at({"PlotSplineOp", "Radius"}), "8");  // other sections stay
+    ini.writes.clear();
+    s.Save(ini);
+    EXPECT_EQ(ini.writes, kBaseKeys);
+
+    vek::TOptionsGrid g(ini, "PlotSplineOp");
+    g.nX = 50;
+    vek::RestoreDefaults(ini, g);
+    EXPECT_EQ(g.radius, 3);
+    EXPECT_EQ(g.nX, 10);
+    EXPECT_FALSE(ini.HasSection("PlotSplineOp"));
+}
+
+}  // namespace
