@@ -1,0 +1,225 @@
+#include "Primitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "analysis/Spline.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+
+namespace vek {
+
+Tcoords SplineMap::operator()(Tcoords p) const {
+    if (!coefs || !base) return p;
+    Tcoords out = p;
+    EvalSpline(*base, coefs, p, out);
+    return out;
+}
+
+namespace {
+
+// round(v + 0.001) + 1 positions, at least 2; v may be 0/0 for a point.
+int squareCount(double v) {
+    if (!(v >= 0.0)) return 2;
+    return std::max(static_cast<int>(std::nearbyint(std::min(v + 0.001, 1e6))) + 1, 2);
+}
+
+TPen curvePen(const TOptions& op) { return {op.CurveColor, op.CurveWidth, op.CurveStyle}; }
+
+void clearBackgroundBrush(Canvas& c, const TOptions& op) { c.SetBrush({op.BackgroundColor, false}); }
+
+// Pixel of a data point mapped through the spline.
+Ticoords pixelOf(const TOptions& op, const SplineMap& spline, double x, double y) {
+    const Tcoords q = spline({x, y});
+    return MapPoint(op, q.x, q.y);
+}
+
+std::string linkRangeMessage(double landmark, int nLM, const std::string& linksFile) {
+    const std::string where = linksFile.empty() ? std::string("The links") : "The links of " + linksFile;
+    return Format("Range check error: %s name landmark %g, but the configuration has %d landmarks.", where,
+                  landmark, nLM);
+}
+
+void polyline(Canvas& c, const std::vector<Ticoords>& pts) {
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        if (k == 0)
+            c.MoveTo(pts[k].x, pts[k].y);
+        else
+            c.LineTo(pts[k].x, pts[k].y);
+    }
+}
+
+}  // namespace
+
+GridLayout LayoutGrid(const TOptionsGrid& op, double dx, double dy) {
+    const int nX = std::max(op.nX, 2), nY = std::max(op.nY, 2);
+    GridLayout g;
+    if (!op.SquareGrid) {
+        g.nx = nX, g.ny = nY;
+        g.sx = dx / (nX - 1);
+        g.sy = dy / (nY - 1);
+    } else if (dx > dy) {
+        g.nx = nX;
+        g.sx = dx / (nX - 1);
+        g.ny = squareCount(dy / g.sx);
+        g.sy = g.sx;
+    } else {
+        g.ny = nX;
+        g.sy = dy / (nX - 1);
+        g.nx = squareCount(g.sy > 0.0 ? dx / g.sy : 0.0);
+        g.sx = g.sy;
+    }
+    return g;
+}
+
+void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1,
+              double y1) {
+    const GridLayout g = LayoutGrid(op, x1 - x0, y1 - y0);
+    // Positions accumulate by repeated addition of the step.
+    std::vector<double> xs(g.nx), ys(g.ny);
+    double v = x0;
+    for (double& x : xs) x = v, v += g.sx;
+    v = y0;
+    for (double& y : ys) y = v, v += g.sy;
+    // Every node is mapped once and serves its x line and its y line; all
+    // are mapped before the first line is drawn, so a range error draws none.
+    std::vector<Ticoords> node(static_cast<std::size_t>(g.nx) * g.ny);
+    for (int i = 0; i < g.nx; ++i)
+        for (int j = 0; j < g.ny; ++j) node[static_cast<std::size_t>(i) * g.ny + j] = pixelOf(op, spline, xs[i], ys[j]);
+    c.SetPen({op.GridColor, op.GridWidth, op.GridStyle});
+    for (int i = 0; i < g.nx; ++i)
+        for (int j = 0; j < g.ny; ++j) {
+            const Ticoords p = node[static_cast<std::size_t>(i) * g.ny + j];
+            if (j == 0)
+                c.MoveTo(p.x, p.y);
+            else
+                c.LineTo(p.x, p.y);
+        }
+    for (int j = 0; j < g.ny; ++j)
+        for (int i = 0; i < g.nx; ++i) {
+            const Ticoords p = node[static_cast<std::size_t>(i) * g.ny + j];
+            if (i == 0)
+                c.MoveTo(p.x, p.y);
+            else
+                c.LineTo(p.x, p.y);
+        }
+}
+
+void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline) {
+    const TOutlineList* list = spec.OutlineList();
+    if (!list) return;
+    clearBackgroundBrush(c, op);
+    c.SetPen(curvePen(op));
+    std::vector<Ticoords> pts;
+    for (int k = 0; k < list->Count(); ++k) {
+        const TOutline& o = (*list)[k];
+        pts.clear();
+        if (o.kind() == TOutlineKind::OutlineXY) {
+            const Tixy* p = o.points();
+            for (int i = 1; p && i <= std::min(o.n(), p->n()); ++i) {
+                const Ticoords q = p->GetXY(i);
+                pts.push_back(pixelOf(op, spline, q.x, q.y));
+            }
+        } else if (o.kind() == TOutlineKind::OutlineChain) {
+            // The start point is not a vertex; every step is.
+            double x = o.x1(), y = o.y1();
+            for (int i = 1; i <= o.n(); ++i) {
+                const Ticoords s = TOutline::ChainStep(o.geti(i));
+                x += s.x, y += s.y;
+                pts.push_back(pixelOf(op, spline, x, y));
+            }
+        }
+        polyline(c, pts);
+    }
+}
+
+void DrawArrow(Canvas& c, int penWidth, int penStyle, TColor penColor, double longestHead, int x1, int y1, int x2,
+               int y2) {
+    c.SetPen({penColor, penWidth, penStyle});
+    c.MoveTo(x1, y1);
+    c.LineTo(x2, y2);
+    const double vx = static_cast<double>(x2) - x1, vy = static_cast<double>(y1) - y2;  // y up
+    const double len = std::hypot(vx, vy);
+    const double h = std::min(len / 4.0, longestHead);
+    if (!(h > 3.0)) return;
+    constexpr double pi = std::numbers::pi;
+    const double theta = vx == 0.0 ? (vy > 0.0 ? pi / 2.0 : -pi / 2.0) : std::atan2(vy, vx);
+    double phi1 = theta + pi + pi / 7.0, phi2 = theta + pi - pi / 7.0;
+    if (phi1 > 2.0 * pi) phi1 -= 2.0 * pi;
+    if (phi2 > 2.0 * pi) phi2 -= 2.0 * pi;
+    const auto barb = [&](double phi) {
+        return Ticoords{RoundPixel(x2 + std::nearbyint(h * std::cos(phi))),
+                        RoundPixel(y2 - std::nearbyint(h * std::sin(phi)))};
+    };
+    const Ticoords b1 = barb(phi1), b2 = barb(phi2);
+    c.MoveTo(b1.x, b1.y);
+    c.LineTo(x2, y2);
+    c.LineTo(b2.x, b2.y);
+}
+
+void SetLabelFont(Canvas& c, const TOptions& op) { c.SetFont({"Arial", op.LabelSize, 0}); }
+
+void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour) {
+    c.SetPen({colour, 1, psSolid});
+    if (op.PointFill) c.SetBrush({colour, true});
+    const int r = op.radius;
+    c.Ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
+    if (op.LabelPoints) {
+        clearBackgroundBrush(c, op);
+        c.TextOut(p.x + r, p.y - 2 * r, std::to_string(number));
+    }
+}
+
+std::unique_ptr<Tmatrix> DefaultLinks(int nLM) {
+    auto links = std::make_unique<Tmatrix>("links", Tkind::Rectangular, nLM, 2);
+    for (int i = 1; i <= nLM; ++i) {
+        links->Putij(i, 1, i);
+        links->Putij(i, 2, i == nLM ? 1 : i + 1);
+    }
+    return links;
+}
+
+void DrawLinks(Canvas& c, const TOptions& op, const Tmatrix& links, const std::vector<Ticoords>& pixels,
+               const std::string& linksFile) {
+    const int nLM = static_cast<int>(pixels.size());
+    std::vector<std::pair<int, int>> ends;
+    for (int r = 1; r <= links.nRows(); ++r) {
+        int lm[2];
+        for (int k = 0; k < 2; ++k) {
+            const double v = std::nearbyint(links.Getij(r, k + 1));
+            if (!(v >= 1.0 && v <= nLM)) throw ERangeError(linkRangeMessage(v, nLM, linksFile));
+            lm[k] = static_cast<int>(v);
+        }
+        ends.emplace_back(lm[0], lm[1]);
+    }
+    c.SetPen(curvePen(op));
+    for (const auto& [a, b] : ends) {
+        c.MoveTo(pixels[a - 1].x, pixels[a - 1].y);
+        c.LineTo(pixels[b - 1].x, pixels[b - 1].y);
+    }
+}
+
+void DrawCurves(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline) {
+    const TxyList* curves = spec.Curves();
+    if (!curves || curves->Count() == 0) return;
+    c.SetPen(curvePen(op));
+    clearBackgroundBrush(c, op);
+    std::vector<Ticoords> pts;
+    for (int k = 0; k < curves->Count(); ++k) {
+        const Txy& curve = (*curves)[k];
+        pts.clear();
+        for (int i = 1; i <= curve.n(); ++i) {
+            const Tcoords q = curve.GetXY(i);
+            pts.push_back(pixelOf(op, spline, q.x, q.y));
+        }
+        polyline(c, pts);
+    }
+}
+
+void FillWith(Canvas& c, TColor colour, int left, int top, int right, int bottom) {
+    c.SetBrush({colour, true});
+    c.FillRect(left, top, right, bottom);
+}
+
+}  // namespace vek
