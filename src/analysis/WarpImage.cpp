@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "Spline.h"
 
@@ -17,26 +19,143 @@ int pixelIndex(double v, int last) {
     return std::clamp(static_cast<int>(std::nearbyint(v)), 0, last);
 }
 
+// The spline at a point, on raw storage: nothing is checked or allocated.
+struct SplineAt {
+    const Tcoords* s;
+    const Tcoords* w;
+    int n;
+    Tcoords operator()(double x, double y) const {
+        double vx = w[n].x + w[n + 1].x * x + w[n + 2].x * y;
+        double vy = w[n].y + w[n + 1].y * x + w[n + 2].y * y;
+        for (int j = 0; j < n; ++j) {
+            const double dx = s[j].x - x, dy = s[j].y - y;
+            const double d = dx * dx + dy * dy;
+            if (d > 0.0) {
+                const double u = d * std::log(d);
+                vx += w[j].x * u;
+                vy += w[j].y * u;
+            }
+        }
+        return {vx, vy};
+    }
+};
+
+// fn(row) for every row of [begin, end), the rows dealt out in turn.
+template <class Fn>
+void forRows(int begin, int end, int threads, const Fn& fn) {
+    const int count = end - begin;
+    const int t = std::min(threads, count);
+    if (t <= 1) {
+        for (int r = begin; r < end; ++r) fn(r);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(t - 1));
+    const auto part = [&](int k) {
+        for (int r = begin + k; r < end; r += t) fn(r);
+    };
+    for (int k = 1; k < t; ++k) pool.emplace_back(part, k);
+    part(0);
+    for (std::thread& th : pool) th.join();
+}
+
+// Picture coordinates of the destination pixels on a lattice of the given
+// step from (x0, y0), covering x1 and y1.
+struct Lattice {
+    int step, x0, y0, nx, ny;  // nodes per row and per column
+    std::vector<Tcoords> node;
+    Tcoords at(int i, int j) const { return node[static_cast<std::size_t>(j) * nx + i]; }
+    // Bilinear between the four nodes around pixel (px, py).
+    Tcoords interpolate(int px, int py) const {
+        const int i = (px - x0) / step, j = (py - y0) / step;
+        const double fx = static_cast<double>((px - x0) - i * step) / step;
+        const double fy = static_cast<double>((py - y0) - j * step) / step;
+        if (fx == 0.0 && fy == 0.0) return at(i, j);
+        const Tcoords a = at(i, j), b = at(std::min(i + 1, nx - 1), j);
+        const Tcoords c = at(i, std::min(j + 1, ny - 1)), d = at(std::min(i + 1, nx - 1), std::min(j + 1, ny - 1));
+        const double top_x = a.x + (b.x - a.x) * fx, top_y = a.y + (b.y - a.y) * fx;
+        const double bot_x = c.x + (d.x - c.x) * fx, bot_y = c.y + (d.y - c.y) * fx;
+        return {top_x + (bot_x - top_x) * fy, top_y + (bot_y - top_y) * fy};
+    }
+};
+
+// The lattice interpolates within kTolerance picture pixels; a pixel whose
+// interpolated position lies that close to a rounding boundary is mapped
+// exactly, so that it rounds as the exact position does.
+constexpr double kTolerance = 0.01;
+constexpr int kCoarsestStep = 16;
+
+bool nearHalf(double v) { return std::abs(v - std::floor(v) - 0.5) < kTolerance; }
+
 }  // namespace
 
 void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, const WarpFrame& frame, RgbImage& dest,
-               const PixelRect& rect, AnalysisUi& ui) {
+               const PixelRect& rect, AnalysisUi& ui, int threads) {
     if (picture.width <= 0 || picture.height <= 0) return;
-    const int w = picture.width, h = picture.height;
     const int x0 = std::max(rect.left, 0), x1 = std::min(rect.right, dest.width - 1);
     const int y0 = std::max(rect.top, 0), y1 = std::min(rect.bottom, dest.height - 1);
-    for (int py = y0; py <= y1; ++py) {
-        if (py % 50 == 0) ui.ProcessEvents();
-        const double y = ((rect.bottom - py) - frame.yMargin) / frame.FactY + frame.min_y;
+    if (x0 > x1 || y0 > y1) return;
+    {  // raises the errors of a short W or source before any work
+        Tcoords probe{};
+        EvalSpline(source, &W, probe, probe);
+    }
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int n = source.nLM();
+    const SplineAt spline{n > 0 ? source.xy()->data() : nullptr, W.data(), n};
+    const auto exact = [&](double px, double py) {
+        return spline(frame.min_x + (px - frame.xMargin) / frame.FactX,
+                      frame.max_y - (py - frame.yMargin) / frame.FactY);
+    };
+
+    // The coarsest lattice that interpolates well enough; step 1 is exact.
+    Lattice lat{1, x0, y0, x1 - x0 + 1, y1 - y0 + 1, {}};
+    for (int step = kCoarsestStep; step > 1; step /= 2) {
+        Lattice l{step, x0, y0, (x1 - x0 + step - 1) / step + 1, (y1 - y0 + step - 1) / step + 1, {}};
+        if (l.nx * 2 > lat.nx || l.ny * 2 > lat.ny) continue;  // no gain over exact pixels
+        l.node.resize(static_cast<std::size_t>(l.nx) * l.ny);
+        forRows(0, l.ny, threads, [&](int j) {
+            for (int i = 0; i < l.nx; ++i)
+                l.node[static_cast<std::size_t>(j) * l.nx + i] = exact(x0 + i * step, y0 + j * step);
+        });
+        // The largest error at the cell centres, found row by row.
+        std::vector<double> rowError(static_cast<std::size_t>(l.ny), 0.0);
+        const double half = step / 2.0;
+        forRows(0, l.ny - 1, threads, [&](int j) {
+            double worst = 0.0;
+            for (int i = 0; i + 1 < l.nx; ++i) {
+                const Tcoords e = exact(x0 + i * step + half, y0 + j * step + half);
+                const Tcoords a = l.at(i, j), b = l.at(i + 1, j), c = l.at(i, j + 1), d = l.at(i + 1, j + 1);
+                const double ex = std::abs(e.x - (a.x + b.x + c.x + d.x) / 4.0);
+                const double ey = std::abs(e.y - (a.y + b.y + c.y + d.y) / 4.0);
+                worst = std::max({worst, ex, ey});
+                if (!(worst <= kTolerance)) break;  // also when not a number
+            }
+            rowError[static_cast<std::size_t>(j)] = worst;
+        });
+        if (std::all_of(rowError.begin(), rowError.end(), [](double e) { return e <= kTolerance; })) {
+            lat = std::move(l);
+            break;
+        }
+    }
+
+    const int w = picture.width, h = picture.height;
+    const auto paintRow = [&](int py) {
         for (int px = x0; px <= x1; ++px) {
-            const double x = (px - frame.xMargin) / frame.FactX + frame.min_x;
-            Tcoords uv{x, y};
-            EvalSpline(source, &W, {x, y}, uv);
+            Tcoords uv = lat.step == 1 ? exact(px, py) : lat.interpolate(px, py);
+            if (lat.step > 1 && (nearHalf(uv.x) || nearHalf(uv.y))) uv = exact(px, py);
             const int col = pixelIndex(uv.x, w - 1);
             // Picture rows grow downwards, data y upwards.
             const int row = h - 1 - pixelIndex(uv.y, h - 1);
             dest.at(px, py) = picture.at(col, row);
         }
+    };
+    // Bands of rows that end before the next multiple of 50, where the
+    // pending events are handled.
+    for (int band = y0; band <= y1;) {
+        if (band % 50 == 0) ui.ProcessEvents();
+        const int bandEnd = std::min((band / 50 + 1) * 50, y1 + 1);
+        forRows(band, bandEnd, threads, paintRow);
+        band = bandEnd;
     }
 }
 

@@ -22,15 +22,16 @@ struct RgbImage {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// What WarpImage needs of a plot frame: margins in pixels, the scale
-// factors and the data minima.
+// What WarpImage needs of a plot frame: the destination pixel of the data
+// point (min_x, max_y), the scale factors. Pixel (px, py) is the data point
+// (min_x + (px - xMargin) / FactX, max_y - (py - yMargin) / FactY).
 struct WarpFrame {
     double xMargin = 0.0;
     double yMargin = 0.0;
     double FactX = 1.0;
     double FactY = 1.0;
     double min_x = 0.0;
-    double min_y = 0.0;
+    double max_y = 0.0;
 };
 
 // Destination pixels left..right and top..bottom, all inclusive.
@@ -42,11 +43,18 @@ struct PixelRect {
 };
 
 // Every pixel of rect in dest (clipped to dest) takes the colour of the
-// picture pixel that the spline (source, W) assigns to its data position;
-// positions outside the picture take the nearest border pixel. Pending
-// events are dispatched at every row number divisible by 50. An empty
-// picture leaves dest unchanged.
+// picture pixel that the spline (source, W) assigns to its data position:
+// column round(X), row picture height - 1 - round(Y); positions outside the
+// picture take the nearest border pixel. Pending events are dispatched at
+// every row number divisible by 50. An empty picture leaves dest unchanged.
+//
+// The spline is evaluated exactly on a lattice of destination pixels and
+// interpolated bilinearly between its nodes; the lattice is refined, down to
+// every pixel, until interpolation is within 1/100 of a picture pixel at
+// every cell centre, and pixels that close to a rounding boundary are mapped
+// exactly. Rows are shared among threads (0: one per core); the result does
+// not depend on their number.
 void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, const WarpFrame& frame, RgbImage& dest,
-               const PixelRect& rect, AnalysisUi& ui = NoAnalysisUi());
+               const PixelRect& rect, AnalysisUi& ui = NoAnalysisUi(), int threads = 0);
 
 }  // namespace vek

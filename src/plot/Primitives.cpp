@@ -160,9 +160,9 @@ void DrawArrow(Canvas& c, int penWidth, int penStyle, TColor penColor, double lo
 
 void SetLabelFont(Canvas& c, const TOptions& op) { c.SetFont({"Arial", op.LabelSize, 0}); }
 
-void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour) {
+void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour, TColor fill) {
     c.SetPen({colour, 1, psSolid});
-    if (op.PointFill) c.SetBrush({colour, true});
+    if (op.PointFill) c.SetBrush({fill, true});
     const int r = op.radius;
     c.Ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
     if (op.LabelPoints) {

@@ -45,10 +45,13 @@ void DrawArrow(Canvas& c, int penWidth, int penStyle, TColor penColor, double lo
 // "Arial" at LabelSize points in black, set before the dots when labels are on.
 void SetLabelFont(Canvas& c, const TOptions& op);
 
-// A landmark dot in colour (pen solid, width 1; the brush takes the colour
-// when PointFill is on, else stays as it was) and, when labels are on, its
-// number on a clear background-colour brush.
-void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour);
+// A landmark dot in colour (pen solid, width 1; the brush takes the fill
+// colour when PointFill is on, else stays as it was) and, when labels are
+// on, its number on a clear background-colour brush.
+void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour, TColor fill);
+inline void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour) {
+    DrawLandmark(c, op, p, number, colour, colour);
+}
 
 // Links nLM x 2 closing the configuration: (1, 2), ..., (nLM, 1).
 std::unique_ptr<Tmatrix> DefaultLinks(int nLM);

@@ -20,7 +20,7 @@ RgbImage Numbered(int w, int h) {
 
 // Data coordinates = picture coordinates with y up: pixel (px, py) of a
 // w x h destination is the data point (px, h-1-py).
-const WarpFrame kUnitFrame{0, 0, 1, 1, 0, 0};
+WarpFrame unitFrame(int h) { return {0, 0, 1, 1, 0, h - 1.0}; }
 
 struct Fixture {
     std::unique_ptr<TSpecimen> src = Shape({{0, 0}, {30, 0}, {30, 20}, {0, 20}, {12, 9}});
@@ -36,7 +36,7 @@ TEST(WarpImage, IdentityCopiesThePicture) {
     f.MapBy(1, 0, 0);
     const RgbImage pic = Numbered(31, 21);
     RgbImage dest(31, 21, 0xFFFFFFu);
-    WarpImage(*f.src, pic, *f.W, kUnitFrame, dest, {0, 0, 30, 20});
+    WarpImage(*f.src, pic, *f.W, unitFrame(21), dest, {0, 0, 30, 20});
     EXPECT_EQ(dest.pixels, pic.pixels);
 }
 
@@ -45,7 +45,7 @@ TEST(WarpImage, ShiftedMapAndBorderPixelsOutsideThePicture) {
     f.MapBy(1, 3, -2);  // destination pixel takes the colour 3 to the right and 2 lower in data
     const RgbImage pic = Numbered(20, 12);
     RgbImage dest(20, 12, 0xFFFFFFu);
-    WarpImage(*f.src, pic, *f.W, kUnitFrame, dest, {0, 0, 19, 11});
+    WarpImage(*f.src, pic, *f.W, unitFrame(12), dest, {0, 0, 19, 11});
     for (int py = 0; py < 12; ++py)
         for (int px = 0; px < 20; ++px) {
             const int col = std::min(px + 3, 19);
@@ -60,7 +60,7 @@ TEST(WarpImage, OnlyTheRectangleIsPaintedAndEventsEveryFiftyRows) {
     const RgbImage pic = Numbered(5, 5);
     RgbImage dest(10, 130, 7u);
     test::RecordingUi ui;
-    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 0}, dest, {2, 1, 4, 125}, ui);
+    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 125}, dest, {2, 1, 4, 125}, ui);
     EXPECT_EQ(ui.events, 2);  // rows 50 and 100
     EXPECT_EQ(dest.at(1, 1), 7u);
     EXPECT_EQ(dest.at(5, 1), 7u);
@@ -70,7 +70,36 @@ TEST(WarpImage, OnlyTheRectangleIsPaintedAndEventsEveryFiftyRows) {
     EXPECT_EQ(dest.at(3, 60), pic.at(3, 0));
     EXPECT_EQ(dest.at(3, 125), pic.at(3, 4));
     // Rectangles reaching outside the destination are clipped.
-    EXPECT_NO_THROW(WarpImage(*f.src, pic, *f.W, kUnitFrame, dest, {-5, -5, 50, 500}));
+    EXPECT_NO_THROW(WarpImage(*f.src, pic, *f.W, unitFrame(126), dest, {-5, -5, 50, 500}));
+}
+
+TEST(WarpImage, CurvedWarpMatchesPixelByPixelMappingForAnyThreadCount) {
+    auto src = Shape({{20, 20}, {280, 30}, {270, 180}, {30, 170}, {150, 100}, {100, 60}});
+    auto tgt = Shape({{25, 10}, {290, 45}, {250, 190}, {20, 160}, {170, 80}, {90, 75}});
+    std::unique_ptr<Txy> W;
+    SplineCoefsFor(*src, *tgt, W);
+    const RgbImage pic = Numbered(300, 200);
+    const WarpFrame frame{4, 6, 0.8, 0.8, -10, 215};
+    const PixelRect rect{3, 5, 262, 186};
+    RgbImage exact(270, 190, 1u);
+    for (int py = rect.top; py <= rect.bottom; ++py)
+        for (int px = rect.left; px <= rect.right; ++px) {
+            Tcoords uv;
+            EvalSpline(*src, W.get(), {frame.min_x + (px - 4) / 0.8, frame.max_y - (py - 6) / 0.8}, uv);
+            const int col = std::clamp(static_cast<int>(std::nearbyint(uv.x)), 0, 299);
+            const int row = 199 - std::clamp(static_cast<int>(std::nearbyint(uv.y)), 0, 199);
+            exact.at(px, py) = pic.at(col, row);
+        }
+    RgbImage one(270, 190, 1u);
+    WarpImage(*src, pic, *W, frame, one, rect, NoAnalysisUi(), 1);
+    int differ = 0;
+    for (std::size_t k = 0; k < one.pixels.size(); ++k) differ += one.pixels[k] != exact.pixels[k];
+    EXPECT_EQ(differ, 0) << "of " << 260 * 182 << " pixels";
+    for (int threads : {2, 3}) {
+        RgbImage more(270, 190, 1u);
+        WarpImage(*src, pic, *W, frame, more, rect, NoAnalysisUi(), threads);
+        EXPECT_EQ(more.pixels, one.pixels) << threads;
+    }
 }
 
 }  // namespace

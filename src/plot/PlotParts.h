@@ -1,0 +1,34 @@
+#pragma once
+// Steps the plots share; internal to src/plot.
+#include <vector>
+
+#include "PlotCommon.h"
+#include "Primitives.h"
+
+namespace vek::plotparts {
+
+// The bounding box of spec's landmarks and curves, recomputed (as MinMax).
+void Bounds(const TSpecimen& spec, double& xmin, double& ymin, double& xmax, double& ymax);
+
+// Fills left..W x top..H with the back colour; returns the extent.
+Ticoords FillPlotArea(Canvas& c, const TOptions& op, TColor plotBackColor, int origin, int width, int height);
+
+// Landmarks of spec mapped through the spline: dots and labels, in the
+// colour colourOf(i) (1-based); returns the pixels.
+template <class ColourOf>
+std::vector<Ticoords> Landmarks(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline,
+                                ColourOf colourOf) {
+    if (op.LabelPoints) SetLabelFont(c, op);
+    std::vector<Ticoords> pixels;
+    pixels.reserve(static_cast<std::size_t>(spec.nLM()));
+    for (int i = 1; i <= spec.nLM(); ++i) {
+        const Tcoords q = spline(spec.GetXY(i));
+        pixels.push_back(MapPoint(op, q.x, q.y));
+        DrawLandmark(c, op, pixels.back(), i, colourOf(i));
+    }
+    return pixels;
+}
+
+void Links(Canvas& c, const TOptions& op, const PlotLinks& links, const std::vector<Ticoords>& pixels);
+
+}  // namespace vek::plotparts
