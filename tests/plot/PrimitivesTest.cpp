@@ -5,11 +5,9 @@
 #include "plot/Primitives.h"
 #include "plot/RecordingCanvas.h"
 #include "../analysis/TestShapes.h"
+#include "PixelSupport.h"
 
 namespace vek {
-
-bool operator==(Ticoords a, Ticoords b) { return a.x == b.x && a.y == b.y; }
-void PrintTo(Ticoords p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 
 namespace {
 
