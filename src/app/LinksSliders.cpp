@@ -2,11 +2,29 @@
 
 #include <cmath>
 
+#include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "io/MatrixReader.h"
+#include "io/ReadLocation.h"
 
 namespace vek {
+
+namespace {
+
+// Every entry of a links or sliders table must be a landmark of the reference.
+void checkLandmarks(const Tmatrix* mx, const char* name, const std::string& fileName, int nLM) {
+    if (!mx || nLM <= 0) return;
+    for (int r = 1; r <= mx->nRows(); ++r)
+        for (int c = 1; c <= mx->nCols(); ++c) {
+            const double v = mx->Getij(r, c);
+            if (v >= 1.0 && v <= nLM) continue;
+            throw EvekException(Format("%s file %s, row %d: landmark %s is outside 1..%d", name, fileName, r,
+                                       Format("%g", v), nLM));
+        }
+}
+
+}  // namespace
 
 std::string LinksSliders::OtherLab() const { return Format("%d links, %d sliders", nLinks, nSliders); }
 
@@ -24,7 +42,7 @@ void LinksSliders::DropSliders() {
     SlidersFileChecked = false;
 }
 
-void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const AddProc& report) {
+void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const AddProc& report, int nLM) {
     if (!fileName) {
         DropLinks();
         return;
@@ -32,7 +50,8 @@ void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const A
     LinksFn = *fileName;
     try {
         TextReader f = TextReader::FromFile(LinksFn);
-        ReadIntegerMatrix(f, LinksMx, "Links", 2);
+        WithReadLocation(LinksFn, f, [&] { ReadIntegerMatrix(f, LinksMx, "Links", 2); });
+        checkLandmarks(LinksMx.get(), "Links", LinksFn, nLM);
     } catch (...) {
         DropLinks();
         throw;
@@ -44,7 +63,7 @@ void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const A
     }
 }
 
-void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const AddProc& report) {
+void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const AddProc& report, int nLM) {
     if (!fileName) {
         DropSliders();
         return;
@@ -52,7 +71,8 @@ void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const
     SlidersFn = *fileName;
     try {
         TextReader f = TextReader::FromFile(SlidersFn);
-        ReadIntegerMatrix(f, SlidersMx, "Sliders", 3);
+        WithReadLocation(SlidersFn, f, [&] { ReadIntegerMatrix(f, SlidersMx, "Sliders", 3); });
+        checkLandmarks(SlidersMx.get(), "Sliders", SlidersFn, nLM);
     } catch (...) {
         DropSliders();
         throw;

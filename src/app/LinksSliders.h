@@ -32,8 +32,10 @@ struct LinksSliders {
 
     // A chosen file (or none when the dialog was cancelled). A file that
     // cannot be read ends as a cancel and the error is raised afterwards.
-    void LoadLinks(const std::optional<std::string>& fileName, const AddProc& report);
-    void LoadSliders(const std::optional<std::string>& fileName, const AddProc& report);
+    // With nLM above 0, a row naming a landmark outside 1..nLM is such an
+    // error, naming the file, the row and the landmark.
+    void LoadLinks(const std::optional<std::string>& fileName, const AddProc& report, int nLM = 0);
+    void LoadSliders(const std::optional<std::string>& fileName, const AddProc& report, int nLM = 0);
     void DropLinks();
     void DropSliders();
 };

@@ -13,6 +13,7 @@
 #include "core/TextUtil.h"
 #include "io/LandmarkReader.h"
 #include "io/MatrixReader.h"
+#include "io/ReadLocation.h"
 
 namespace vek {
 
@@ -67,7 +68,9 @@ bool LoadingWorkflow::LoadReferenceFile() {
     ws_.nRefLM = 0;
     ws_.RefSpecimen.reset();
     std::unique_ptr<TSpecimen> specimen;
-    const bool ok = ext == ".VEK" ? ReadLandmarkFile(f, specimen) : ReadMatrixCoordinates(f, specimen);
+    const bool ok = WithReadLocation(ws_.RefFn, f, [&] {
+        return ext == ".VEK" ? ReadLandmarkFile(f, specimen) : ReadMatrixCoordinates(f, specimen);
+    });
     if (!ok) return false;
     if (!specimen) noSpecimens(ws_.RefFn);
     ws_.RefSpecimen = std::move(specimen);
@@ -81,7 +84,9 @@ bool LoadingWorkflow::LoadDataFile() {
     TextReader f = TextReader::FromFile(ws_.DataFn);
     ws_.DataList = std::make_unique<TdataList>();
     std::unique_ptr<TdataList> list;
-    const bool ok = ext == ".VEK" ? ReadLandmarkFile(f, list) : ReadMatrixCoordinates(f, list);
+    const bool ok = WithReadLocation(ws_.DataFn, f, [&] {
+        return ext == ".VEK" ? ReadLandmarkFile(f, list) : ReadMatrixCoordinates(f, list);
+    });
     if (!ok) {
         ws_.DataList.reset();
         return false;
@@ -268,7 +273,7 @@ bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {
     bool ok = true;
     if (chosen) RememberFolderOf(*chosen);
     try {
-        ws_.links.LoadLinks(chosen, ws_.ReportAdd);
+        ws_.links.LoadLinks(chosen, ws_.ReportAdd, ws_.RefSpecimen ? ws_.nLM : 0);
     } catch (const std::exception& e) {
         ui_.ShowStandardError(e.what());
         ok = false;
@@ -282,7 +287,7 @@ bool LoadingWorkflow::SlidersCommand(const std::optional<std::string>& chosen) {
     bool ok = true;
     if (chosen) RememberFolderOf(*chosen);
     try {
-        ws_.links.LoadSliders(chosen, ws_.ReportAdd);
+        ws_.links.LoadSliders(chosen, ws_.ReportAdd, ws_.RefSpecimen ? ws_.nLM : 0);
     } catch (const std::exception& e) {
         ui_.ShowStandardError(e.what());
         ok = false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +35,10 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     mapping_ = std::move(other.mapping_);
     text_ = owned ? std::string_view(owned_) : other.text_;
     pos_ = other.pos_;
+    lastRead_ = other.lastRead_;
     other.text_ = {};
     other.pos_ = 0;
+    other.lastRead_ = 0;
     return *this;
 }
 
@@ -99,7 +102,14 @@ bool TextReader::Eoln() const {
     return c == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n');
 }
 
+std::string TextReader::Where(const std::string& fileName) const {
+    const std::size_t at = std::min(lastRead_, text_.size());
+    const long line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    return "in " + fileName + ", line " + std::to_string(line) + (at >= text_.size() ? " (end of file)" : "");
+}
+
 std::string_view TextReader::ReadLine() {
+    lastRead_ = pos_;
     if (pos_ >= text_.size()) return {};
     const char* begin = text_.data() + pos_;
     const void* nl = std::memchr(begin, '\n', text_.size() - pos_);
@@ -126,7 +136,9 @@ bool TextReader::SeekEoln() {
 }
 
 std::string_view TextReader::ReadField() {
-    if (SeekEof()) return {};
+    const bool end = SeekEof();
+    lastRead_ = pos_;
+    if (end) return {};
     std::size_t b = pos_;
     while (pos_ < text_.size()) {
         char c = text_[pos_];
@@ -137,6 +149,7 @@ std::string_view TextReader::ReadField() {
 }
 
 char TextReader::ReadChar() {
+    lastRead_ = pos_;
     if (pos_ >= text_.size()) return '\0';
     return text_[pos_++];
 }

@@ -37,6 +37,9 @@ public:
     // Moves to the start of the next line.
     void SkipLine();
     std::size_t Position() const { return pos_; }
+    // Where the last line, field or character read began, for messages:
+    // "in FILE, line N", with " (end of file)" when that read found nothing left.
+    std::string Where(const std::string& fileName) const;
     // Bytes not read yet: an upper bound for what the rest of the file can hold.
     std::size_t Remaining() const { return text_.size() - pos_; }
 
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<Mapping> mapping_;
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t lastRead_ = 0;
 };
 
 }  // namespace vek

@@ -52,7 +52,7 @@ TEST(LinksSliders, UnreadableFileEndsAsACancel) {
         ls.LoadLinks(bad, {});
         FAIL() << "a three-column links file was accepted";
     } catch (const vek::EvekException& e) {
-        EXPECT_STREQ(e.what(), "Links file must have just 2 columns - not 3.");
+        EXPECT_EQ(std::string(e.what()), "Links file must have just 2 columns - not 3.\nin " + bad + ", line 2");
     }
     EXPECT_EQ(ls.nLinks, 0);
     EXPECT_FALSE(ls.LinksMx);
@@ -60,6 +60,42 @@ TEST(LinksSliders, UnreadableFileEndsAsACancel) {
     EXPECT_EQ(ls.nSliders, 0);
     fs::remove(good);
     fs::remove(bad);
+}
+
+// Tables naming a landmark the reference does not have are refused as
+// they are loaded, saying where, and leave nothing behind.
+TEST(LinksSliders, LandmarksOutsideTheReferenceAreRefused) {
+    struct Case {
+        bool sliders;
+        const char* text;
+        const char* message;  // after the file name
+    };
+    const Case cases[] = {
+        {false, "\" l\n1 2 2 0\n1 2\n2 6\n", ", row 2: landmark 6 is outside 1..5"},
+        {false, "\" l\n1 1 2 0\n0 1\n", ", row 1: landmark 0 is outside 1..5"},
+        {true, "\" s\n1 2 3 0\n1 2 3\n4 5 -1\n", ", row 2: landmark -1 is outside 1..5"},
+        {true, "\" s\n1 1 3 0\n1 300 3\n", ", row 1: landmark 300 is outside 1..5"},
+        {true, "\" s\n1 1 3 0\n1 1e12 3\n", ", row 1: landmark 1000000000000 is outside 1..5"},
+    };
+    for (const Case& c : cases) {
+        vek::LinksSliders ls;
+        const std::string fn = writeFile("vek_range.dxm", c.text);
+        std::vector<std::string> report;
+        const vek::AddProc add = [&](const std::string& l) { report.push_back(l); };
+        try {
+            c.sliders ? ls.LoadSliders(fn, add, 5) : ls.LoadLinks(fn, add, 5);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const vek::EvekException& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.sliders ? "Sliders" : "Links") + " file " + fn + c.message);
+        }
+        EXPECT_EQ(ls.nLinks + ls.nSliders, 0);
+        EXPECT_FALSE(ls.LinksMx || ls.SlidersMx || ls.SlidingOn());
+        EXPECT_TRUE(report.empty());
+        // Without a reference there is nothing to check against.
+        c.sliders ? ls.LoadSliders(fn, {}) : ls.LoadLinks(fn, {});
+        EXPECT_GT(ls.nLinks + ls.nSliders, 0);
+        fs::remove(fn);
+    }
 }
 
 }  // namespace

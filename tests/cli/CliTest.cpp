@@ -245,6 +245,42 @@ TEST(Cli, SplineReportsItsEnergyLineAndWithSlidingTheFiguresBefore) {
     EXPECT_EQ(same[0], "Energy = 0.00000    d\xC2\xB2 =   0.00000");
 }
 
+// A read error keeps the reader's message as its first line and says where
+// as its second; a bad links or sliders table names the row and landmark.
+TEST(Cli, ReadErrorsNameTheFileAndTheLine) {
+    const std::string dir = tempPath("vek_cli_errors_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* message;  // the reader's line, then where
+        const char* where;
+    };
+    const Case cases[] = {
+        {"truncated.vek", "LM=3\n0 0\n1 0\n", "Error in reading coordinates: ", ", line 4 (end of file)"},
+        {"missing-y.vek", "LM=3\n0 0\n1\n0 1\n", "Error in reading coordinates: 1", ", line 3"},
+        {"bad-key.vek", "LM=3\n0 0\n1 0\n0 1\nID=a\nFOO=1\n", "unrecognized parameter: FOO", ", line 6"},
+        {"bad-number.vek", "LM=3\n0 0\n1 0\n0 1\nLM=3\n0 0\n1 x\n0 1\n", "Bad decimal character in coordinates?",
+         ", line 7"},
+        {"bad-value.dxm", "\" c\n1 2 6 0\n0 0 1 0 0 1\n0 0 2 x 0 2\n", "Invalid data value (x) for row 2, column 4",
+         ", line 4"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = dir + "/" + c.file;
+        std::ofstream(file) << c.text;
+        const CliRun r = run({"--data", QString::fromStdString(file), "--compute-reference", "--spline", "0:1"});
+        EXPECT_EQ(r.code, 1) << c.file;
+        EXPECT_NE(r.err.find(std::string(c.message) + "\nin " + file + c.where + "\n"), std::string::npos) << r.err;
+    }
+    const std::string sliders = dir + "/sliders.dxm";
+    std::ofstream(sliders) << "\" s\n1 2 3 0\n1 13 14\n13 21 15\n";
+    const CliRun r = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference", "--sliders",
+                          QString::fromStdString(sliders), "--spline", "0:1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Sliders file " + sliders + ", row 2: landmark 21 is outside 1..20\n");
+    std::filesystem::remove_all(dir);
+}
+
 // Tables for R and Python keep full stops and commas whatever separator
 // the report uses, and name their columns.
 TEST(Cli, ExportsAreTidyWhateverTheDecimalSeparator) {
