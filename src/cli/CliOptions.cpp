@@ -178,6 +178,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
         else
             parser.addOption(QCommandLineOption(spec.name, spec.help));
     }
+    AddFigureOptions(parser);
 
     auto usage = [&result](const std::string& text) {
         result.outcome = ParsedCli::Outcome::UsageError;
@@ -228,6 +229,8 @@ ParsedCli ParseCli(const QStringList& arguments) {
         o.splines.emplace_back(a, b);
     }
 
+    if (std::string e = ReadFigureOptions(parser, o.figures); !e.empty()) return usage(e);
+
     if (o.data.empty() && (o.list || o.reference.empty()))
         return usage("Give the specimens with --data FILE, or a reference alone with --reference FILE (see --help).");
     if (o.list) return result;
@@ -266,18 +269,30 @@ std::vector<std::string> OutputFiles(const CliOptions& o) {
     for (const Output& out : kOutputs)
         if (!(o.*out.file).empty()) files.push_back(o.*out.file);
     if (!o.report.empty() && o.report != "-") files.push_back(o.report);
+    for (const PlotRequest& p : o.figures.plots) files.push_back(p.figure);
     return files;
 }
 
 std::optional<std::string> CheckFormsAgainstData(const CliOptions& o) {
-    if (o.splines.empty()) return std::nullopt;
+    // Every form a --spline or a --plot names, with the option that names it.
+    std::vector<std::pair<int, std::string>> forms;
+    for (const auto& [a, b] : o.splines) {
+        const std::string spline = "--spline " + std::to_string(a) + ":" + std::to_string(b);
+        forms.emplace_back(a, spline);
+        forms.emplace_back(b, spline);
+    }
+    for (const PlotRequest& p : o.figures.plots) {
+        if (p.kind == PlotRequest::Kind::PrincipalWarp) continue;
+        forms.emplace_back(p.a, "--plot " + p.text);
+        if (p.kind != PlotRequest::Kind::Specimen) forms.emplace_back(p.b, "--plot " + p.text);
+    }
+    if (forms.empty()) return std::nullopt;
     std::optional<int> count = o.data.empty() ? std::optional<int>(0) : CountSpecimensInFile(o.data);
     if (!count) return std::nullopt;
-    for (const auto& [a, b] : o.splines) {
-        if (a <= *count && b <= *count) continue;
-        const std::string spline = "--spline " + std::to_string(a) + ":" + std::to_string(b);
-        if (o.data.empty()) return spline + ": without --data the only form is 0, the reference.";
-        return spline + ": forms are numbered 0 (the reference) to " + std::to_string(*count) + " (the specimens of " +
+    for (const auto& [k, option] : forms) {
+        if (k <= *count) continue;
+        if (o.data.empty()) return option + ": without --data the only form is 0, the reference.";
+        return option + ": forms are numbered 0 (the reference) to " + std::to_string(*count) + " (the specimens of " +
                o.data + ").";
     }
     return std::nullopt;

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include "FigureOptions.h"
+
 namespace vek {
 
 struct CliOptions {
@@ -40,6 +42,7 @@ struct CliOptions {
     std::string exportWeights;
     std::string exportPrincipalValues;
     std::optional<char> decimalSeparator;
+    FigureOptions figures;
 };
 
 struct ParsedCli {

@@ -145,6 +145,40 @@ TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
     }
 }
 
+TEST(Cli, FigureOptionsAreCheckedBeforeAnyWork) {
+    // The data file does not exist: each of these fails on its figure options first.
+    const QStringList base = {"--data", "/nonexistent/fish.vek", "--compute-reference"};
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--plot", "spline:0:3", "--figure", "out/grid.jpg"}, "--figure writes .png, .bmp, .svg or .pdf files, not out/grid.jpg"},
+        {{"--plot", "spline:0:3"}, "Each --plot needs its --figure (1 plots, 0 figures)"},
+        {{"--plot", "spline:0:3", "--figure", "a.png", "--figure", "b.png"}, "needs its --figure"},
+        {{"--plot", "spline:0", "--figure", "a.png"}, "--plot takes specimen:K"},
+        {{"--plot", "specimen:-1", "--figure", "a.png"}, "--plot takes"},
+        {{"--plot", "partial-warp:0:1:sideways", "--figure", "a.png"}, "--plot takes"},
+        {{"--plot", "partial-warp:0:1:0", "--figure", "a.png"}, "--plot takes"},
+        {{"--plot", "principal-warp:0", "--figure", "a.png"}, "--plot takes"},
+        {{"--plot", "warp:1", "--figure", "a.png"}, "--plot takes"},
+        {{"--figure-size", "1000"}, "--figure-size takes"},
+        {{"--figure-size", "0x800"}, "--figure-size takes"},
+        {{"--figure-size", "100000x800"}, "--figure-size takes"},
+        {{"--scale-factor", "0"}, "--scale-factor takes a positive number"},
+        {{"--scale-factor", "-2"}, "--scale-factor takes a positive number"},
+        {{"--scale-factor", "inf"}, "--scale-factor takes a positive number"},
+        {{"--warp-scale", "1.5"}, "--warp-scale takes a number from 0 to 1"},
+        {{"--sort-by", "size"}, "--sort-by takes eigenvalue, energy or magnitude"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run(base + c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
 TEST(Cli, FullAnalysisWritesReadableMatrices) {
     const std::string dist = tempPath("vek_cli_dist.dxm"), weights = tempPath("vek_cli_w.csv"),
                       consensus = tempPath("vek_cli_consensus.vek"), mapped = tempPath("vek_cli_mapped.dxm"),
