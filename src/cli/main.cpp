@@ -1,10 +1,36 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "CliApp.h"
 
+namespace {
+
+// Drawing needs fonts, hence a GUI application; a run without figures starts
+// faster without one.
+bool drawsFigures(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--plot") == 0 || std::strcmp(a, "-plot") == 0 || std::strncmp(a, "--plot=", 7) == 0 ||
+            std::strncmp(a, "-plot=", 6) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsFigures(argc, argv)) {
+        // No display is needed: figures are drawn off screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName("vekwarp-cli");
     QCoreApplication::setApplicationVersion(VEK_VERSION);
     return vek::RunCli(QCoreApplication::arguments(), std::cout, std::cerr);
