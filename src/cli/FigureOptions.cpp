@@ -83,6 +83,9 @@ void AddFigureOptions(QCommandLineParser& parser) {
 }
 
 std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f) {
+    // A second value would silently replace the first.
+    for (const char* name : {"figure-size", "scale-factor", "sort-by", "warp-scale", "plot-options"})
+        if (parser.values(name).size() > 1) return std::string("--") + name + " is given more than once; give it once.";
     const QStringList plots = parser.values("plot");
     const QStringList figures = parser.values("figure");
     if (plots.size() != figures.size())

@@ -170,12 +170,22 @@ TEST(Cli, FigureOptionsAreCheckedBeforeAnyWork) {
         {{"--scale-factor", "inf"}, "--scale-factor takes a positive number"},
         {{"--warp-scale", "1.5"}, "--warp-scale takes a number from 0 to 1"},
         {{"--sort-by", "size"}, "--sort-by takes eigenvalue, energy or magnitude"},
+        {{"--scale-factor", "2", "--scale-factor", "3"}, "--scale-factor is given more than once"},
     };
     for (const Case& c : cases) {
         CliRun r = run(base + c.args);
         EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
+    }
+    // Forms beyond the data file are refused before the analyses start.
+    const QString fish = QString::fromStdString(example("fish.vek"));
+    for (const char* plot : {"specimen:31", "spline:0:31", "partial-warp:31:1:affine"}) {
+        CliRun r = run({"--data", fish, "--compute-reference", "--plot", plot, "--figure", "a.png"});
+        EXPECT_EQ(r.code, 2) << plot;
+        EXPECT_NE(r.err.find(std::string("--plot ") + plot + ": forms are numbered 0 (the reference) to 30"),
+                  std::string::npos)
+            << r.err;
     }
 }
 
