@@ -1,5 +1,8 @@
 #include "Workspace.h"
 
+#include "Settings.h"
+
+#include <exception>
 #include "core/EvekException.h"
 
 namespace vek {
@@ -39,6 +42,23 @@ void Workspace::ResetDataBtn() {
     controls.SavereferenceMenu = false;
 }
 
+void Workspace::LoadPlotOptions(const TSettingsStore* store) {
+    auto load = [store](auto& record, const char* section) {
+        using Record = typename std::decay_t<decltype(record)>::element_type;
+        record = store ? std::make_unique<Record>(*store, section) : std::make_unique<Record>(section);
+    };
+    load(PlotSpecimensOp, "PlotSpecimensOp");
+    load(PlotSplineOp, "PlotSplineOp");
+    load(PlotPrinWarpsOp, "PlotPrinWarpsOp");
+    load(PlotPartialWarpsOp, "PlotPartialWarpsOp");
+}
+
+void Workspace::SavePlotOptions(TSettingsStore& store) const {
+    if (PlotSpecimensOp) PlotSpecimensOp->Save(store);
+    for (const auto* grid : {PlotSplineOp.get(), PlotPrinWarpsOp.get(), PlotPartialWarpsOp.get()})
+        if (grid) grid->Save(store);
+}
+
 void Workspace::ReleaseAtClose() {
     RefSpecimen.reset();
     ConsensusIsReference = false;
@@ -49,7 +69,20 @@ void Workspace::ReleaseAtClose() {
     data.WeightMx.reset();
     data.ProcDistMx.reset();
     data.AngleMx.reset();
+    // A settings file that cannot be written must not keep the rest from
+    // being released; its error follows.
+    std::exception_ptr saveError;
+    try {
+        if (IniFile) SavePlotOptions(*IniFile);
+    } catch (...) {
+        saveError = std::current_exception();
+    }
+    PlotSpecimensOp.reset();
+    PlotSplineOp.reset();
+    PlotPrinWarpsOp.reset();
+    PlotPartialWarpsOp.reset();
     links.DropLinks();
+    if (saveError) std::rethrow_exception(saveError);
 }
 
 }  // namespace vek

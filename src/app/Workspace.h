@@ -14,6 +14,7 @@
 #include "core/Matrix.h"
 #include "core/Specimen.h"
 #include "core/Vectors.h"
+#include "plot/PlotOptions.h"
 
 namespace vek {
 
@@ -66,6 +67,13 @@ struct Workspace {
 
     MainControls controls;
 
+    // The plot options, one record per plot window: loaded when the program
+    // starts, saved to the settings and released when it closes.
+    std::unique_ptr<TOptions> PlotSpecimensOp;
+    std::unique_ptr<TOptionsGrid> PlotSplineOp;
+    std::unique_ptr<TOptionsGrid> PlotPrinWarpsOp;
+    std::unique_ptr<TOptionsGrid> PlotPartialWarpsOp;
+
     const TSpecimen* Consensus() const { return ConsensusIsReference ? RefSpecimen.get() : nullptr; }
     // Form k: 0 the reference, k >= 1 the k-th specimen of the data.
     const TSpecimen& Form(int k) const;
@@ -75,7 +83,14 @@ struct Workspace {
 
     void InitForNewReference();
     void ResetDataBtn();
-    // What the main window releases when it closes.
+    // The four records from their sections of store; every field at its
+    // default without a store.
+    void LoadPlotOptions(const TSettingsStore* store);
+    // Writes each record to its section; the specimen record has the base keys only.
+    void SavePlotOptions(TSettingsStore& store) const;
+    // What the main window releases when it closes; the plot options are
+    // saved to IniFile first when there is one. A failed save raises its
+    // error after everything is released.
     void ReleaseAtClose();
 };
 

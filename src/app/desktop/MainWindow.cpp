@@ -66,6 +66,14 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                           : settingsFile;
     ini_ = std::make_unique<TIniFile>(ws_.IniFileName);
     ws_.IniFile = ini_.get();
+    std::string optionsError;
+    try {
+        ws_.LoadPlotOptions(ws_.IniFile);
+    } catch (const std::exception& e) {
+        // A value that is not a number: the plots start from the defaults.
+        ws_.LoadPlotOptions(nullptr);
+        optionsError = e.what();
+    }
     setWindowTitle(QString("vekWarp ver. %1 %2").arg(VEK_VERSION, q(ws_.ProgBits)));
     writeProgramSettings();
     applyStoredStyle();
@@ -85,6 +93,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     flow_.Start(IniReadBool(*ini_, "Options", "ComputeReference", false));
     ws_.links.SlideEnabled = false;
     ControlsChanged();
+    if (!optionsError.empty()) ShowError(optionsError);
 }
 
 bool MainWindow::SettingsInProgramFolder(const QStringList& arguments) {
@@ -381,7 +390,11 @@ void MainWindow::ProcessEvents() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     report_->hide();
     CloseWindows(true, true, true);
-    ws_.ReleaseAtClose();
+    try {
+        ws_.ReleaseAtClose();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
     about_->hide();
     HelpWindow::Instance()->close();
     event->accept();
