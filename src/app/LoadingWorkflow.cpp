@@ -32,6 +32,25 @@ std::string checkedExtension(const std::string& fileName) {
     throw EvekException("No specimens found in file\n" + fileName);
 }
 
+// Landmarks and curves in the units SCALE= gives; the centroid and the
+// extent follow.
+void applyScale(TSpecimen& s) {
+    const double f = s.scale();
+    if (f == 0.0) return;
+    s.Mult(f);
+    if (TxyList* curves = s.Curves())
+        for (int c = 0; c < curves->Count(); ++c)
+            for (Tcoords* p = (*curves)[c].data(); p != (*curves)[c].data() + (*curves)[c].n(); ++p) *p = {p->x * f, p->y * f};
+    s.Centroids();
+    s.MinMax();
+}
+
+// The analyses need two coordinates; a 3-D file is only listed.
+void requirePlane(const TSpecimen& s, const std::string& fileName) {
+    if (s.nDims() != 2)
+        throw EvekException(fileName + " holds 3-D landmarks: the analyses work on 2-D landmarks only.");
+}
+
 }  // namespace
 
 void LoadingWorkflow::setMessage(const std::string& text) {
@@ -73,6 +92,7 @@ bool LoadingWorkflow::LoadReferenceFile() {
     });
     if (!ok) return false;
     if (!specimen) noSpecimens(ws_.RefFn);
+    if (ws_.ApplyScale) applyScale(*specimen);
     ws_.RefSpecimen = std::move(specimen);
     ws_.nLM = ws_.RefSpecimen->nLM();
     ws_.nRefLM = ws_.nLM;
@@ -93,8 +113,12 @@ bool LoadingWorkflow::LoadDataFile() {
     }
     if (!list || list->Count() == 0) noSpecimens(ws_.DataFn);
     const int count = (*list)[0].nLM();
+    // Against a reference the dimension is the first thing that differs.
+    if (ws_.nRefLM > 0) requirePlane((*list)[0], ws_.DataFn);
     if (ws_.nRefLM > 0 && count != ws_.nRefLM)
         throw EvekException("Number of landmarks in data\nnot the same as in reference");
+    if (ws_.ApplyScale)
+        for (int k = 0; k < list->Count(); ++k) applyScale((*list)[k]);
     ws_.DataList = std::move(list);
     ws_.CentroidSizesAsRead.clear();
     for (int k = 0; k < ws_.DataList->Count(); ++k) ws_.CentroidSizesAsRead.push_back((*ws_.DataList)[k].csize());
@@ -143,6 +167,7 @@ bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen)
             referenceFailed();
             return false;
         }
+        requirePlane(*ws_.RefSpecimen, ws_.RefFn);
         c.Ref_lab2 = std::to_string(ws_.nLM) + " landmarks";
         processReference();
     } catch (const EvekException& e) {
@@ -205,6 +230,7 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
             dataFailed();
             return false;
         }
+        requirePlane((*ws_.DataList)[0], ws_.DataFn);
         c.Data_lab2 = ws_.nSpec == 1 ? Format("1 specimen, %d landmarks", ws_.nDataLM)
                                      : Format("%d specimens, %d landmarks", ws_.nSpec, ws_.nDataLM);
         ws_.Report("@HData file: " + ws_.DataFn);

@@ -38,6 +38,8 @@ struct Workspace {
     // Keep AlignedList in consensus mode even when the data stay as read
     // (the command line's table of aligned specimens needs it).
     bool KeepAlignedList = false;
+    // Multiply each configuration read by its SCALE= (when present and not 0).
+    bool ApplyScale = false;
     // Centroid sizes of the specimens as read (a consensus normalises them).
     std::vector<double> CentroidSizesAsRead;
     std::unique_ptr<TSpecimen> SplineRefSpec;

@@ -64,10 +64,19 @@ private:
 };
 
 void Job::list() {
+    ws_.ApplyScale = o_.applyScale;
     ws_.DataFn = o_.data;
     flow_.LoadDataFile();
     if (!ws_.DataList) throw JobFailed{"Could not read the data file " + o_.data};
+    // The reader leaves the sizes of 3-D configurations to be computed.
+    bool threeD = false;
+    for (int k = 0; k < ws_.DataList->Count(); ++k)
+        if ((*ws_.DataList)[k].nDims() == 3) {
+            (*ws_.DataList)[k].Centroids();
+            threeD = true;
+        }
     ListSpecimens(o_.data, *ws_.DataList, [this](const std::string& line) { out_ << line << "\n"; });
+    if (threeD) out_ << "3-D landmarks: listed only; the analyses work on 2-D landmarks.\n";
 }
 
 // Rows of x y from a matrix file or from plain text lines.
@@ -133,6 +142,7 @@ void Job::Run() {
         return;
     }
     flow_.Start(o_.computeReference);
+    ws_.ApplyScale = o_.applyScale;
     ws_.controls.UsealigneddataChecked = o_.useAligned;
     ws_.controls.ComputedistancemxsChecked = o_.distanceMatrices;
     ws_.links.SlideMethod = o_.slideMethod;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -323,6 +324,86 @@ TEST(Cli, ReadErrorsNameTheFileAndTheLine) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Sliders file " + sliders + ", row 2: landmark 21 is outside 1..20\n");
     std::filesystem::remove_all(dir);
+}
+
+std::vector<double> listedSizes(const std::string& listing) {
+    std::vector<double> sizes;
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int number = 0;
+        std::string id;
+        int landmarks = 0;
+        double size = 0.0;
+        if (fields >> number >> id >> landmarks >> size) sizes.push_back(size);
+    }
+    return sizes;
+}
+
+// 3-D configurations are listed with their sizes; every analysis of them
+// stops with the reason, whether they come as data or as reference.
+TEST(Cli, ThreeDimensionalFilesAreListedButNotAnalysed) {
+    const std::string dir = tempPath("vek_cli_3d_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string vek3 = dir + "/solid.vek", dxm3 = dir + "/solid.dxm";
+    // Tetrahedra: centroid sizes sqrt(3) and 2 sqrt(3).
+    std::ofstream(vek3) << "LM3=4\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 1\nID=a\nLM3=4\n2 2 2\n2 -2 -2\n-2 2 -2\n-2 -2 2\nID=b\n";
+    std::ofstream(dxm3) << "\" solids\n1 2B 12 0 DIM=3\na 1 1 1 1 -1 -1 -1 1 -1 -1 -1 1\nb 2 2 2 2 -2 -2 -2 2 -2 -2 -2 2\n";
+    for (const std::string& file : {vek3, dxm3}) {
+        const QString f = QString::fromStdString(file);
+        const CliRun list = run({"--data", f, "--list"});
+        ASSERT_EQ(list.code, 0) << list.err;
+        const std::vector<double> sizes = listedSizes(list.out);
+        ASSERT_EQ(sizes.size(), 2u) << list.out;
+        EXPECT_NEAR(sizes[0], std::sqrt(12.0), 1e-6);
+        EXPECT_NEAR(sizes[1], 2 * std::sqrt(12.0), 1e-6);
+        EXPECT_NE(list.out.find("the analyses work on 2-D landmarks"), std::string::npos);
+        const QStringList analyses[] = {
+            {"--data", f, "--compute-reference", "--spline", "0:1"},
+            {"--reference", QString::fromStdString(example("fish-reference.vek")), "--data", f},
+            {"--reference", f, "--principal-warps"},
+        };
+        for (const QStringList& args : analyses) {
+            const CliRun r = run(args);
+            EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+            EXPECT_EQ(r.err, file + " holds 3-D landmarks: the analyses work on 2-D landmarks only.\n");
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// SCALE= converts to real units only when asked; a missing or zero scale
+// leaves the configuration as read.
+TEST(Cli, ApplyScaleMultipliesBySCALE) {
+    const std::string file = tempPath("vek_cli_scale_" + std::to_string(::getpid()) + ".vek");
+    const char* square = "0 0\n4 0\n4 4\n0 4\n";  // centroid size 4 sqrt(2)
+    std::ofstream(file) << "LM=4\n" << square << "SCALE=0.5\nLM=4\n" << square << "SCALE=0\nLM=4\n" << square;
+    const std::vector<double> asRead = listedSizes(run({"--data", QString::fromStdString(file), "--list"}).out);
+    const CliRun scaled = run({"--data", QString::fromStdString(file), "--list", "--apply-scale"});
+    ASSERT_EQ(scaled.code, 0) << scaled.err;
+    const double s = 4 * std::sqrt(2.0);
+    const std::vector<double> expected = {s / 2, s, s};
+    ASSERT_EQ(listedSizes(scaled.out).size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(asRead[k], s, 1e-6);
+        EXPECT_NEAR(listedSizes(scaled.out)[k], expected[k], 1e-6);
+    }
+    // The analyses see the scaled forms: sizes in the summary, and a spline
+    // between a form and its half-size copy that bends nothing.
+    const std::string summary = tempPath("vek_cli_scale_" + std::to_string(::getpid()) + ".csv");
+    const CliRun r = run({"--reference", QString::fromStdString(file), "--data", QString::fromStdString(file),
+                          "--apply-scale", "--spline", "0:2", "--export-summary", QString::fromStdString(summary),
+                          "--report", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    vek::TextReader f = vek::TextReader::FromFile(summary);
+    const vek::CsvTable t = vek::ReadCsvTable(f);
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_NEAR(t.Number(0, t.Column("centroid_size")), s / 2, 1e-12);
+    EXPECT_NEAR(t.Number(1, t.Column("centroid_size")), s, 1e-12);
+    EXPECT_NE(r.out.find("Energy = 0.00000"), std::string::npos) << r.out;
+    std::filesystem::remove(file);
+    std::filesystem::remove(summary);
 }
 
 // Tables for R and Python keep full stops and commas whatever separator
