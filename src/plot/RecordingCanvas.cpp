@@ -20,8 +20,7 @@ void RecordingCanvas::Ellipse(int left, int top, int right, int bottom) {
 void RecordingCanvas::TextOut(int x, int y, const std::string& text) { record(CanvasOp::Text, x, y, x, y, text); }
 void RecordingCanvas::StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) {
     record(CanvasOp::Picture, left, top, right, bottom);
-    ops_.back().pictureWidth = picture.width;
-    ops_.back().pictureHeight = picture.height;
+    ops_.back().picture = std::make_shared<const RgbImage>(picture);
 }
 
 std::vector<CanvasOp> RecordingCanvas::OpsOf(CanvasOp::Kind kind) const {
@@ -47,6 +46,22 @@ std::vector<Polyline> RecordingCanvas::Polylines() const {
         }
     }
     return out;
+}
+
+void RecordingCanvas::Replay(Canvas& target) const {
+    for (const CanvasOp& op : ops_) {
+        if (!(target.Pen() == op.pen)) target.SetPen(op.pen);
+        if (!(target.Brush() == op.brush)) target.SetBrush(op.brush);
+        if (!(target.Font() == op.font)) target.SetFont(op.font);
+        switch (op.kind) {
+        case CanvasOp::Move: target.MoveTo(op.x1, op.y1); break;
+        case CanvasOp::Line: target.LineTo(op.x1, op.y1); break;
+        case CanvasOp::FillRect: target.FillRect(op.x1, op.y1, op.x2, op.y2); break;
+        case CanvasOp::Ellipse: target.Ellipse(op.x1, op.y1, op.x2, op.y2); break;
+        case CanvasOp::Text: target.TextOut(op.x1, op.y1, op.text); break;
+        case CanvasOp::Picture: target.StretchDraw(op.x1, op.y1, op.x2, op.y2, *op.picture); break;
+        }
+    }
 }
 
 }  // namespace vek

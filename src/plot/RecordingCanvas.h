@@ -1,6 +1,8 @@
 #pragma once
 // A surface that keeps every operation with the pen, brush and font in
-// force: the test double of the plots.
+// force: the test double of the plots, and the display list a figure is
+// drawn from once its extent is known.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ struct CanvasOp {
     TPen pen;
     TBrush brush;
     TFont font;
-    int pictureWidth = 0, pictureHeight = 0;
+    std::shared_ptr<const RgbImage> picture;  // a copy of the picture drawn
 };
 
 // One polyline: a move and the lines that follow it.
@@ -38,6 +40,8 @@ public:
     std::vector<CanvasOp> OpsOf(CanvasOp::Kind kind) const;
     // The moves and lines grouped as polylines, in drawing order.
     std::vector<Polyline> Polylines() const;
+    // Draws the recording on another surface.
+    void Replay(Canvas& target) const;
     void Clear() { ops_.clear(); }
 
 private:

@@ -147,12 +147,14 @@ TEST(SplinePlot, PictureIsWarpedIntoThePlotRectangleForTwoForms) {
         EXPECT_EQ(p.x1, op.xMargin);
         EXPECT_EQ(p.y1, op.yMargin);
         if (same) {  // the picture itself, stretched
-            EXPECT_EQ(p.pictureWidth, 40);
+            EXPECT_EQ(p.picture->width, 40);
             EXPECT_EQ((Ticoords{p.x2, p.y2}), (Ticoords{ext.x - op.xMargin, ext.y - op.yMargin}));
         } else {  // warped at one picture pixel per surface pixel, edges included
-            EXPECT_EQ(p.pictureWidth, ext.x - 2 * op.xMargin + 1);
-            EXPECT_EQ(p.pictureHeight, ext.y - 2 * op.yMargin + 1);
-            EXPECT_EQ(p.x2 - p.x1, p.pictureWidth);
+            EXPECT_EQ(p.picture->width, ext.x - 2 * op.xMargin + 1);
+            EXPECT_EQ(p.picture->height, ext.y - 2 * op.yMargin + 1);
+            EXPECT_EQ(p.x2 - p.x1, p.picture->width);
+            // Every pixel comes from the one-colour picture, none is left blank.
+            for (std::uint32_t px : p.picture->pixels) ASSERT_EQ(px, 0x00FF00u);
         }
     }
 }

@@ -1,0 +1,36 @@
+#pragma once
+// Plot figures as files: PNG and BMP pictures and SVG drawings hold the
+// plot rectangle only; a PDF is one page laid out as the printed page, the
+// plot above a caption band.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "plot/Canvas.h"
+#include "core/Vectors.h"
+
+namespace vek {
+
+enum class FigureFormat { Png, Bmp, Svg, Pdf };
+
+// The format named by the file's extension, in any letter case.
+std::optional<FigureFormat> FigureFormatOf(const std::string& fileName);
+
+// Draws a plot on a width x height surface and returns its plot extent:
+// DrawSplineGrid and the others fit, bound to their input and options.
+using PlotDrawing = std::function<Ticoords(Canvas& canvas, int width, int height)>;
+
+// Draws the plot for a width x height surface (a page of that many pixels
+// at 96 per inch for a PDF) on paper of the given colour, and writes the
+// file whole or not at all: an error while drawing or writing leaves any
+// file of that name as it was. The caption is used by PDF pages only.
+// Raises EvekException for an unsupported extension, EInOutError when the
+// file cannot be written, and the drawing's own errors.
+void WriteFigure(const std::string& fileName, int width, int height, const std::string& caption,
+                 const PlotDrawing& draw, TColor paper = 0xFFFFFF);
+
+// The height of the PDF page's caption band for a page of 96 pixels per
+// inch: half an inch, the height of 14-point Arial and 5 pixels.
+int CaptionBandHeight();
+
+}  // namespace vek

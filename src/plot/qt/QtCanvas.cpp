@@ -1,0 +1,125 @@
+#include "QtCanvas.h"
+
+#include <QFontMetrics>
+
+namespace vek {
+
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+Qt::PenStyle ToQtPenStyle(int style) {
+    switch (style) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont f;
+    f.setFamilies({QString::fromStdString(font.name), QStringLiteral("Liberation Sans")});
+    f.setPointSize(std::max(font.size, 1));
+    return f;
+}
+
+QImage ToQImage(const RgbImage& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t c = picture.at(x, y);
+            row[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        }
+    }
+    return image;
+}
+
+RgbImage FromQImage(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    RgbImage picture(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            picture.at(x, y) = static_cast<std::uint32_t>(qRed(row[x]) | (qGreen(row[x]) << 8) | (qBlue(row[x]) << 16));
+    }
+    return picture;
+}
+
+namespace {
+// Integer pixel coordinates name pixels; lines run through their centres.
+QPointF centre(int x, int y) { return {x + 0.5, y + 0.5}; }
+}  // namespace
+
+QtCanvas::QtCanvas(QPainter& painter) : p_(painter) {
+    p_.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    PenChanged();
+    FontChanged();
+}
+
+QtCanvas::~QtCanvas() { Flush(); }
+
+void QtCanvas::Flush() {
+    if (line_.size() >= 2) {
+        p_.setPen(pen_);
+        p_.drawPolyline(line_);
+    }
+    line_.clear();
+}
+
+void QtCanvas::PenChanged() {
+    Flush();
+    const TPen& pen = Pen();
+    pen_ = QPen(ToQColor(pen.color), std::max(pen.width, 1), ToQtPenStyle(pen.style));
+    pen_.setCapStyle(pen.style == psSolid ? Qt::RoundCap : Qt::FlatCap);
+    pen_.setJoinStyle(Qt::RoundJoin);
+}
+
+void QtCanvas::FontChanged() { p_.setFont(ToQFont(Font())); }
+
+void QtCanvas::MoveTo(int x, int y) {
+    Flush();
+    at_ = centre(x, y);
+}
+
+void QtCanvas::LineTo(int x, int y) {
+    if (line_.isEmpty()) line_ << at_;
+    at_ = centre(x, y);
+    line_ << at_;
+}
+
+void QtCanvas::FillRect(int left, int top, int right, int bottom) {
+    Flush();
+    if (right > left && bottom > top) p_.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(Brush().color));
+}
+
+void QtCanvas::Ellipse(int left, int top, int right, int bottom) {
+    Flush();
+    p_.setPen(QPen(ToQColor(Pen().color), std::max(Pen().width, 1), ToQtPenStyle(Pen().style)));
+    p_.setBrush(Brush().solid ? QBrush(ToQColor(Brush().color)) : QBrush(Qt::NoBrush));
+    // The rectangle's corners as pixel centres: a dot of radius r around px
+    // is centred on the centre of pixel px.
+    p_.drawEllipse(QRectF(left + 0.5, top + 0.5, right - left, bottom - top));
+    p_.setBrush(Qt::NoBrush);
+}
+
+void QtCanvas::TextOut(int x, int y, const std::string& text) {
+    Flush();
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics fm(p_.font(), p_.device());
+    const QRect box(x, y, fm.horizontalAdvance(s), fm.height());
+    if (Brush().solid) p_.fillRect(box, ToQColor(Brush().color));
+    p_.setPen(ToQColor(Font().color));
+    p_.drawText(QPointF(x, y + fm.ascent()), s);
+}
+
+void QtCanvas::StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) {
+    Flush();
+    if (picture.width <= 0 || picture.height <= 0 || right <= left || bottom <= top) return;
+    p_.save();
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, right - left != picture.width || bottom - top != picture.height);
+    p_.drawImage(QRect(left, top, right - left, bottom - top), ToQImage(picture));
+    p_.restore();
+}
+
+}  // namespace vek

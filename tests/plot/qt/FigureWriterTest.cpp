@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "../../analysis/TestShapes.h"
+#include "analysis/Spline.h"
+#include "core/EvekException.h"
+#include "plot/Frame.h"
+#include "plot/Primitives.h"
+#include "plot/SplinePlot.h"
+#include "plot/qt/FigureWriter.h"
+#include "plot/qt/PictureLoader.h"
+#include "plot/qt/QtCanvas.h"
+
+namespace vek {
+namespace {
+
+// A fresh folder per test.
+struct Folder {
+    QTemporaryDir dir;
+    std::string File(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+struct GridFigure {
+    std::unique_ptr<TSpecimen> first =
+        test::Shape({{0, 0}, {10, 1}, {20, 0}, {18, 6}, {10, 8}, {2, 5}, {9, 4}});
+    std::unique_ptr<TSpecimen> target =
+        test::Shape({{0, 1}, {11, 1}, {21, -1}, {18, 7}, {9, 8}, {2, 6}, {10, 3}});
+    std::unique_ptr<Txy> W;
+    TOptionsGrid op;
+    SplinePlotInput in;
+    GridFigure() {
+        SplineCoefsFor(*first, *target, W);
+        in.first = first.get();
+        in.target = target.get();
+        in.coefs = W.get();
+        op.PointFill = true;
+        op.PointColor = 0x2040C0;  // neither grid green nor background white
+        op.radius = 4;
+        op.nX = 12;
+        in.plotBackColor = op.BackgroundColor;
+    }
+    PlotDrawing grid() {
+        return [this](Canvas& c, int w, int h) { return DrawSplineGrid(c, in, op, w, h); };
+    }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(FigureWriter, PicturesHoldThePlotExtentAndDotsHaveThePointColour) {
+    Folder dir;
+    for (const char* name : {"grid.png", "grid.BMP"}) {
+        GridFigure f;
+        const std::string path = dir.File(name);
+        WriteFigure(path, 600, 500, "", f.grid());
+        QImage image(QString::fromStdString(path));
+        ASSERT_FALSE(image.isNull()) << name;
+        const Ticoords ext = PlotExtent(f.op);
+        EXPECT_EQ(image.width(), ext.x) << name;
+        EXPECT_EQ(image.height(), ext.y) << name;
+        EXPECT_TRUE(image.width() == 600 || image.height() == 500) << "drawn at the requested size";
+        for (int i = 1; i <= f.first->nLM(); ++i) {
+            Tcoords q;
+            EvalSpline(*f.first, f.W.get(), f.first->GetXY(i), q);
+            const Ticoords p = MapPoint(f.op, q.x, q.y);
+            EXPECT_EQ(image.pixelColor(p.x, p.y), ToQColor(f.op.PointColor)) << name << " landmark " << i;
+        }
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white)) << name;
+    }
+}
+
+TEST(FigureWriter, SvgOfAGridPlotHasOnePolylinePerGridLine) {
+    Folder dir;
+    GridFigure f;
+    const std::string path = dir.File("grid.svg");
+    WriteFigure(path, 600, 500, "Spline from 0 to 1", f.grid());
+    const std::string svg = slurp(path);
+    std::size_t polylines = 0;
+    for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1))
+        ++polylines;
+    const GridLayout g = LayoutGrid(f.op, 20, 8);
+    EXPECT_EQ(polylines, static_cast<std::size_t>(g.nx + g.ny));
+    std::size_t ellipses = 0;
+    for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) ++ellipses;
+    EXPECT_EQ(ellipses, 7u);  // the dots
+}
+
+std::string run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST(FigureWriter, PdfIsOnePageWithTheCaption) {
+    Folder dir;
+    GridFigure f;
+    const std::string path = dir.File("grid.pdf");
+    WriteFigure(path, 1000, 800, "Spline from 0 to 3", f.grid());
+    const std::string info = run("pdfinfo", {QString::fromStdString(path)});
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("750 x 600 pts"), std::string::npos) << info;  // 96 pixels an inch: 3/4 point a pixel
+    const std::string text = run("pdftotext", {QString::fromStdString(path), "-"});
+    EXPECT_NE(text.find("Spline from 0 to 3"), std::string::npos) << text;
+    // The plot is framed above the caption band.
+    EXPECT_LE(PlotExtent(f.op).y, 800 - CaptionBandHeight());
+}
+
+TEST(FigureWriter, FailuresLeaveNoFigureAndKeepAnOldOne) {
+    Folder dir;
+    GridFigure f;
+    const std::string old = dir.File("old.png");
+    std::ofstream(old) << "previous";
+    Tmatrix links("links", Tkind::Rectangular, 1, 2);
+    links.Putij(1, 1, 1), links.Putij(1, 2, 99);
+    f.in.links = {true, &links, "links.dxm"};
+    for (const std::string& name : {old, dir.File("new.svg"), dir.File("new.pdf")})
+        EXPECT_THROW(WriteFigure(name, 400, 300, "c", f.grid()), ERangeError) << name;
+    EXPECT_EQ(slurp(old), "previous");
+    EXPECT_THROW(WriteFigure(dir.File("grid.jpg"), 400, 300, "c", f.grid()), EvekException);
+    f.in.links.show = false;
+    EXPECT_THROW(WriteFigure(dir.File("no-such-folder/grid.png"), 400, 300, "c", f.grid()), EInOutError);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.png"});
+}
+
+TEST(FigureWriter, FormatsByExtensionInAnyCase) {
+    struct Case {
+        const char* name;
+        std::optional<FigureFormat> format;
+    };
+    for (const Case& c : {Case{"a.png", FigureFormat::Png}, {"A.PnG", FigureFormat::Png}, {"x/y.bmp", FigureFormat::Bmp},
+                          {"p.SVG", FigureFormat::Svg}, {"p.pdf", FigureFormat::Pdf}, {"p.jpg", std::nullopt},
+                          {"pdf", std::nullopt}, {"p.png.txt", std::nullopt}})
+        EXPECT_EQ(FigureFormatOf(c.name), c.format) << c.name;
+}
+
+TEST(PictureLoader, RelativeNamesBesideTheLandmarkFileFirstAndFailuresNameTheFile) {
+    Folder dir;
+    std::filesystem::create_directories(dir.File("data"));
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(QColor(255, 0, 0));
+    img.setPixelColor(2, 1, QColor(0, 0, 255));
+    ASSERT_TRUE(img.save(QString::fromStdString(dir.File("data/fish.png"))));
+    std::ofstream(dir.File("data/broken.png")) << "not a picture";
+    const std::string landmarks = dir.File("data/fish.vek");
+
+    RgbImage pic;
+    std::string error;
+    ASSERT_TRUE(LoadPicture("fish.png", landmarks, pic, error)) << error;
+    EXPECT_EQ(pic.width, 3);
+    EXPECT_EQ(pic.at(0, 0), 0x0000FFu);  // red in the low byte
+    EXPECT_EQ(pic.at(2, 1), 0xFF0000u);
+    ASSERT_TRUE(LoadPicture(dir.File("data/fish.png"), "", pic, error)) << error;
+
+    for (const char* name : {"missing.png", "broken.png"}) {
+        RgbImage kept(1, 1, 7u);
+        EXPECT_FALSE(LoadPicture(name, landmarks, kept, error));
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_EQ(kept.pixels, std::vector<std::uint32_t>{7u});
+    }
+}
+
+}  // namespace
+}  // namespace vek
