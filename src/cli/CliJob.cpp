@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "CliFigures.h"
 #include "CliUi.h"
 #include "SpecimenListing.h"
 #include "app/ControlsUi.h"
@@ -143,6 +144,8 @@ void Job::Run() {
     }
     flow_.Start(o_.computeReference);
     ws_.ApplyScale = o_.applyScale;
+    // The plot options are read before any work, so that a bad file stops the run at once.
+    if (!o_.figures.plots.empty()) LoadCliPlotOptions(ws_, o_.figures);
     ws_.controls.UsealigneddataChecked = o_.useAligned;
     ws_.controls.ComputedistancemxsChecked = o_.distanceMatrices;
     ws_.links.SlideMethod = o_.slideMethod;
@@ -182,6 +185,7 @@ void Job::Run() {
     if (!o_.savePrincipalValues.empty())
         SavePrincipalValues(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.savePrincipalValues);
     exportTables();
+    for (const PlotRequest& plot : o_.figures.plots) MakeFigure(ws_, ui_, o_.figures, plot);
     writeReport();
 }
 

@@ -52,14 +52,9 @@ bool parsePlot(const QString& text, PlotRequest& p) {
     return false;
 }
 
-bool formatOf(const std::string& file, FigureFormat& format) {
+bool isFigureFile(const std::string& file) {
     const std::string ext = UpperExtension(file);
-    if (ext == ".PNG") format = FigureFormat::Png;
-    else if (ext == ".BMP") format = FigureFormat::Bmp;
-    else if (ext == ".SVG") format = FigureFormat::Svg;
-    else if (ext == ".PDF") format = FigureFormat::Pdf;
-    else return false;
-    return true;
+    return ext == ".PNG" || ext == ".BMP" || ext == ".SVG" || ext == ".PDF";
 }
 
 }  // namespace
@@ -97,7 +92,7 @@ std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f
             return "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM or principal-warp:J (got " +
                    plots[i].toStdString() + ")";
         p.figure = figures[i].toStdString();
-        if (!formatOf(p.figure, p.format)) return "--figure writes .png, .bmp, .svg or .pdf files, not " + p.figure;
+        if (!isFigureFile(p.figure)) return "--figure writes .png, .bmp, .svg or .pdf files, not " + p.figure;
         f.plots.push_back(p);
     }
     if (parser.isSet("figure-size")) {

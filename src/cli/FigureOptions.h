@@ -8,16 +8,13 @@ class QCommandLineParser;
 
 namespace vek {
 
-enum class FigureFormat { Png, Bmp, Svg, Pdf };
-
 struct PlotRequest {
     enum class Kind { Specimen, Spline, PartialWarp, PrincipalWarp } kind = Kind::Specimen;
     int a = 0;  // specimen K, spline first form A or principal warp J
     int b = 0;  // spline second form B
     std::string item;  // partial warp: "affine", "non-affine" or a position
     std::string text;  // as given, for messages
-    std::string figure;
-    FigureFormat format = FigureFormat::Png;
+    std::string figure;  // .png, .bmp, .svg or .pdf
 };
 
 struct FigureOptions {

@@ -1,0 +1,173 @@
+#include "CliFigures.h"
+
+#include <filesystem>
+#include <functional>
+
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "plot/PlotSteps.h"
+#include "plot/SpecimenPlot.h"
+#include "plot/SplinePlot.h"
+#include "plot/WarpPlots.h"
+#include "plot/qt/FigureWriter.h"
+#include "plot/qt/PictureLoader.h"
+#include "app/Settings.h"
+#include "core/Hooks.h"
+
+namespace vek {
+
+namespace {
+
+int checkedForm(const Workspace& ws, int k, const std::string& what) {
+    if (k < 0 || k > ws.nSpec)
+        throw EvekException(Format("%s: forms are numbered 0 (the reference) to %d", what, ws.nSpec));
+    return k;
+}
+
+PlotLinks linksOf(const Workspace& ws, bool show) {
+    PlotLinks l;
+    l.show = show;
+    l.links = ws.links.LinksMx.get();
+    l.fileName = ws.links.LinksFn;
+    return l;
+}
+
+using DrawFn = std::function<Ticoords(Canvas&, int, int)>;
+
+void write(const FigureOptions& o, const PlotRequest& r, const std::string& caption, const DrawFn& draw) {
+    WriteFigure(r.figure, o.width, o.height, caption, draw);
+}
+
+void report(const Workspace& ws, const std::string& label) {
+    if (!label.empty()) ws.Report(label);
+}
+
+// The landmark file form k came from, against which its picture name resolves.
+std::string landmarkFileOf(const Workspace& ws, int k) { return k == 0 && !ws.ConsensusIsReference ? ws.RefFn : ws.DataFn; }
+
+// The picture of a form when the options show pictures and it names one; a
+// picture that cannot be read is left out, with a notice naming it.
+bool loadPicture(const Workspace& ws, const TOptions& op, const TSpecimen& spec, int k, RgbImage& picture) {
+    if (!op.ShowImage || spec.ImageFn().empty()) return false;
+    std::string error;
+    if (LoadPicture(spec.ImageFn(), landmarkFileOf(ws, k), picture, error)) return true;
+    ShowNotice(error);
+    return false;
+}
+
+}  // namespace
+
+void LoadCliPlotOptions(Workspace& ws, const FigureOptions& o) {
+    if (o.plotOptions.empty()) {
+        ws.LoadPlotOptions(nullptr);
+        return;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(o.plotOptions, ec))
+        throw EvekException("Plot options file not found: " + o.plotOptions);
+    TIniFile store(o.plotOptions);
+    try {
+        ws.LoadPlotOptions(&store);
+    } catch (const std::exception& e) {
+        throw EvekException("Plot options file " + o.plotOptions + ": " + e.what());
+    }
+}
+
+void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const PlotRequest& r) {
+    switch (r.kind) {
+        case PlotRequest::Kind::Specimen: {
+            const TSpecimen& spec = ws.Form(checkedForm(ws, r.a, r.text));
+            TOptions& op = *ws.PlotSpecimensOp;
+            SpecimenPlotInput in;
+            in.spec = &spec;
+            RgbImage picture;
+            if (loadPicture(ws, op, spec, r.a, picture)) in.image = &picture;
+            in.links = linksOf(ws, o.showLinks);
+            in.plotBackColor = op.BackgroundColor;
+            write(o, r, "", [&](Canvas& c, int w, int h) { return DrawSpecimen(c, in, op, w, h); });
+            return;
+        }
+        case PlotRequest::Kind::Spline: {
+            checkedForm(ws, r.a, r.text);
+            checkedForm(ws, r.b, r.text);
+            const SplineResult result = PlotSpline(ws, ui, r.a, r.b);
+            const ExaggeratedSpline s = ExaggerateSpline(ws, o.scaleFactor);
+            TOptionsGrid& op = *ws.PlotSplineOp;
+            SplinePlotInput in;
+            in.first = ws.SplineRefSpec.get();
+            in.target = s.target.get();
+            in.coefs = s.coefs.get();
+            in.sliders = &ws.links.SliderSet;
+            in.slideChecked = ws.links.SlideChecked;
+            in.links = linksOf(ws, o.showLinks);
+            in.plotBackColor = op.BackgroundColor;
+            in.sameForms = r.a == r.b;
+            RgbImage picture;
+            InverseSpline inverse;
+            if (!o.vectors && loadPicture(ws, op, *ws.SplineRefSpec, r.a, picture)) {
+                in.image = &picture;
+                if (!in.sameForms) {
+                    try {
+                        inverse = InverseSplineFor(*ws.SplineRefSpec, s);
+                        in.invBase = inverse.base.get();
+                        in.invCoefs = inverse.coefs.get();
+                    } catch (const EvekException& e) {
+                        // The exaggerated target folds landmarks together: no picture to warp.
+                        ShowNotice(std::string("The picture is left out: ") + e.what());
+                        in.image = nullptr;
+                    }
+                }
+            }
+            report(ws, o.vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
+            const std::string caption = Format("Spline from %d to %d", r.a, r.b);
+            write(o, r, caption, [&](Canvas& c, int w, int h) {
+                return o.vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
+            });
+            return;
+        }
+        case PlotRequest::Kind::PartialWarp: {
+            checkedForm(ws, r.a, r.text);
+            checkedForm(ws, r.b, r.text);
+            PlotSpline(ws, ui, r.a, r.b);
+            PartialWarpSelection sel;
+            sel.Compute(ws, ui);
+            const int item = sel.ItemNumber(r.item);
+            if (item == 0)
+                throw EvekException(Format("%s: the partial warps are numbered 1 to %d", r.text, sel.nLM() - 3));
+            const WarpOrder order = o.sortBy == FigureOptions::SortBy::Energy      ? WarpOrder::Energy
+                                    : o.sortBy == FigureOptions::SortBy::Magnitude ? WarpOrder::Magnitude
+                                                                                   : WarpOrder::Eigenvalue;
+            sel.Select(item, order);
+            report(ws, sel.EnergyLabel());
+            report(ws, sel.MagnitudeLabel());
+            report(ws, sel.PwNumLabel());
+            TOptionsGrid& op = *ws.PlotPartialWarpsOp;
+            PartialWarpsPlotInput in;
+            in.spec = &sel.Spec();
+            in.coefs = &sel.Coefs();
+            in.links = linksOf(ws, o.showLinks);
+            in.plotBackColor = op.BackgroundColor;
+            const std::string caption = "Partial warps: " + sel.Items()[item - 1] +
+                                        Format(" for the spline from %d to %d", r.a, r.b);
+            write(o, r, caption, [&](Canvas& c, int w, int h) {
+                return o.vectors ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
+            });
+            return;
+        }
+        case PlotRequest::Kind::PrincipalWarp: {
+            const PrincipalWarpPlot warp = WarpPlot(ws, r.a, o.warpScale, o.vectors);
+            report(ws, warp.eigenvalueLabel);
+            TOptionsGrid& op = *ws.PlotPrinWarpsOp;
+            PrincipalWarpsPlotInput in;
+            in.spec = ws.RefSpecimen.get();
+            in.coefs = warp.coefs.get();
+            in.plotBackColor = op.BackgroundColor;
+            write(o, r, Format("Principal warp %d", r.a), [&](Canvas& c, int w, int h) {
+                return o.vectors ? DrawPrincipalWarpVectors(c, in, op, w, h) : DrawPrincipalWarpGrid(c, in, op, w, h);
+            });
+            return;
+        }
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "cli/CliApp.h"
+#include "core/Format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+CliRun run(QStringList args) {
+    args.prepend("vekwarp-cli");
+    std::ostringstream out, err;
+    const int code = vek::RunCli(args, out, err);
+    vek::SetDecimalSeparator('.');
+    return {code, out.str(), err.str()};
+}
+
+QString example(const char* name) { return QString::fromStdString(std::string(VEK_EXAMPLES) + "/" + name); }
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The line of the report that starts with prefix, or "".
+std::string lineStarting(const std::string& report, const std::string& prefix) {
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) return line;
+    return {};
+}
+
+class CliFigures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vek_cli_figures_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    QString path(const std::string& name) const { return QString::fromStdString((dir_ / name).string()); }
+    fs::path dir_;
+};
+
+TEST_F(CliFigures, SplineGridInEveryFormat) {
+    for (const char* ext : {"svg", "png", "pdf", "bmp"}) {
+        SCOPED_TRACE(ext);
+        const QString file = path(std::string("out/grid.") + ext);  // the folder is made for it
+        CliRun r = run({"--data", example("fish.vek"), "--compute-reference", "--spline", "0:3", "--plot",
+                        "spline:0:3", "--figure", file, "--scale-factor", "3", "--report", "-"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string bytes = readAll(file.toStdString());
+        ASSERT_FALSE(bytes.empty());
+        if (std::string(ext) == "svg") {
+            EXPECT_NE(bytes.find("<svg"), std::string::npos);
+            // One polyline per grid line at least: 10 across the longer side and 2 or more across the other.
+            EXPECT_GE(count(bytes, "<polyline"), 12u);
+        } else if (std::string(ext) == "pdf") {
+            EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+            EXPECT_EQ(count(bytes, "/Type /Page\n") + count(bytes, "/Type /Page\r") + count(bytes, "/Type /Page "),
+                      1u);
+        } else {
+            // The picture holds the plot rectangle: as wide or as high as the figure, never larger.
+            const QImage image(file);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_LE(image.width(), 1000);
+            EXPECT_LE(image.height(), 800);
+            EXPECT_TRUE(image.width() == 1000 || image.height() == 800) << image.width() << "x" << image.height();
+        }
+        // The window's report lines, the energy line of --spline and the label of the figure.
+        EXPECT_EQ(count(r.out, "Reference = 0, target = 3"), 2u) << r.out;
+        const std::string label = lineStarting(r.out, "Energy = ");
+        EXPECT_NE(label.find("d\xC2\xB2 = "), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(CliFigures, EveryPlotKindReportsItsLabels) {
+    const QStringList common = {"--data", example("fish.vek"), "--compute-reference", "--links",
+                                example("fish-links.dxm"), "--show-links", "--sort-by", "energy", "--report", "-"};
+    CliRun r = run(common + QStringList{"--plot", "specimen:0", "--figure", path("ref.png"), "--plot",
+                                        "partial-warp:0:2:1", "--figure", path("pw.svg"), "--plot",
+                                        "partial-warp:0:2:non-affine", "--figure", path("na.png"), "--plot",
+                                        "principal-warp:2", "--figure", path("prin.pdf"), "--figure-size", "400x300"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* f : {"ref.png", "pw.svg", "na.png", "prin.pdf"}) EXPECT_TRUE(fs::exists(dir_ / f)) << f;
+    EXPECT_LE(QImage(path("ref.png")).width(), 400);
+    // The partial warp of largest energy: its energy, magnitude and eigenvalue labels.
+    EXPECT_NE(r.out.find("Reference = 0, target = 2"), std::string::npos);
+    EXPECT_FALSE(lineStarting(r.out, "Magnitude = ").empty()) << r.out;
+    EXPECT_NE(r.out.find("All partial warps"), std::string::npos);
+    EXPECT_NE(r.out.find("Contribution of each partial warp:"), std::string::npos);
+    // The principal warp's eigenvalue label follows the eigenvalue table.
+    EXPECT_FALSE(lineStarting(r.out, "[2] = ").empty()) << r.out;
+
+    // Vector mode: the energy label has no distance part.
+    CliRun v = run({"--data", example("fish.vek"), "--compute-reference", "--vectors", "--plot", "spline:0:1",
+                    "--figure", path("vectors.svg"), "--report", "-"});
+    ASSERT_EQ(v.code, 0) << v.err;
+    const std::string label = lineStarting(v.out, "Energy = ");
+    ASSERT_FALSE(label.empty()) << v.out;
+    EXPECT_EQ(label.find("d\xC2\xB2"), std::string::npos) << label;
+}
+
+TEST_F(CliFigures, PlotOptionsFileOverridesTheDefaultsAndIsLeftAlone) {
+    const fs::path options = dir_ / "options.ini";
+    const std::string text = "[PlotSpecimensOp]\nBackgroundColor=255\nxMargin=20\n";
+    std::ofstream(options) << text;
+    CliRun r = run({"--data", example("fish.vek"), "--compute-reference", "--plot-options",
+                    QString::fromStdString(options.string()), "--plot", "specimen:1", "--figure", path("red.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QImage image(path("red.png"));
+    ASSERT_FALSE(image.isNull());
+    // Colours hold red in the low byte: 255 is red.
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() - 3), QColor(255, 0, 0));
+    EXPECT_EQ(readAll(options), text);
+}
+
+TEST_F(CliFigures, FailuresWriteNoFigure) {
+    const QStringList fish = {"--data", example("fish.vek"), "--compute-reference"};
+    const fs::path bad = dir_ / "bad.ini";
+    std::ofstream(bad) << "[PlotSplineOp]\nnX=many\n";
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--plot-options", path("none.ini"), "--plot", "spline:0:1", "--figure", path("f.png")},
+         "Plot options file not found"},
+        {{"--plot-options", QString::fromStdString(bad.string()), "--plot", "spline:0:1", "--figure", path("f.png")},
+         "bad.ini"},
+        {{"--plot", "partial-warp:0:1:18", "--figure", path("f.png")}, "the partial warps are numbered 1 to 17"},
+        {{"--plot", "partial-warp:2:2:affine", "--figure", path("f.png")}, "two different forms"},
+        {{"--plot", "principal-warp:18", "--figure", path("f.png")}, "the reference has warps 1 to 17"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run(fish + c.args);
+        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "f.png"));
+    }
+}
+
+}  // namespace
