@@ -140,6 +140,36 @@ TEST_F(CliFigures, PlotOptionsFileOverridesTheDefaultsAndIsLeftAlone) {
     EXPECT_EQ(readAll(options), text);
 }
 
+TEST_F(CliFigures, PicturesUnderSpecimenAndSplineFigures) {
+    // A blue picture; landmarks in its pixels. The second specimen names a picture that does not exist.
+    QImage blue(100, 80, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(blue.save(path("pic.png")));
+    std::ofstream(dir_ / "ref.vek") << "LM=5\n10 10\n90 10\n90 70\n10 70\n50 40\nIMAGE=pic.png\n";
+    std::ofstream(dir_ / "data.vek") << "LM=5\n10 10\n90 12\n88 70\n10 70\n52 40\nIMAGE=pic.png\n"
+                                        "LM=5\n12 10\n90 10\n90 72\n10 68\n48 42\nIMAGE=none.png\n";
+    std::ofstream(dir_ / "options.ini") << "[PlotSpecimensOp]\nImage=True\n[PlotSplineOp]\nImage=1\n";
+    CliRun r = run({"--reference", path("ref.vek"), "--data", path("data.vek"), "--plot-options", path("options.ini"),
+                    "--plot", "specimen:0", "--figure", path("ref.png"), "--plot", "spline:1:2", "--figure",
+                    path("warped.png"), "--plot", "spline:1:1", "--figure", path("same.png"), "--plot", "specimen:2",
+                    "--figure", path("missing.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto blueShare = [this](const char* name) {
+        const QImage image(path(name));
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == QColor(0, 0, 255);
+        return image.isNull() ? -1.0 : static_cast<double>(n) / (image.width() * image.height());
+    };
+    // The picture fills the data rectangle, stretched or warped; the margins and marks are not blue.
+    EXPECT_GT(blueShare("ref.png"), 0.8);
+    EXPECT_GT(blueShare("warped.png"), 0.5);
+    EXPECT_GT(blueShare("same.png"), 0.5);
+    // A picture that cannot be read: the figure without it, and a notice naming the file.
+    EXPECT_EQ(blueShare("missing.png"), 0.0);
+    EXPECT_NE(r.err.find("none.png"), std::string::npos) << r.err;
+}
+
 TEST_F(CliFigures, FailuresWriteNoFigure) {
     const QStringList fish = {"--data", example("fish.vek"), "--compute-reference"};
     const fs::path bad = dir_ / "bad.ini";
