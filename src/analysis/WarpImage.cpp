@@ -64,7 +64,14 @@ void forRows(int begin, int end, int threads, const Fn& fn) {
 struct Lattice {
     int step, x0, y0, nx, ny;  // nodes per row and per column
     std::vector<Tcoords> node;
+    std::vector<double> error;  // per cell: the interpolation error at its centre
     Tcoords at(int i, int j) const { return node[static_cast<std::size_t>(j) * nx + i]; }
+    // Twice the error at the centre of the cell of pixel (px, py): the band
+    // around a rounding boundary in which the pixel is mapped exactly.
+    double band(int px, int py) const {
+        const int i = std::min((px - x0) / step, nx - 2), j = std::min((py - y0) / step, ny - 2);
+        return 2.0 * error[static_cast<std::size_t>(j) * (nx - 1) + i];
+    }
     // Bilinear between the four nodes around pixel (px, py).
     Tcoords interpolate(int px, int py) const {
         const int i = (px - x0) / step, j = (py - y0) / step;
@@ -79,13 +86,14 @@ struct Lattice {
     }
 };
 
-// The lattice interpolates within kTolerance picture pixels; a pixel whose
-// interpolated position lies that close to a rounding boundary is mapped
-// exactly, so that it rounds as the exact position does.
-constexpr double kTolerance = 0.01;
+// The lattice interpolates within kTolerance picture pixels at every cell
+// centre. A pixel whose interpolated position lies within twice its cell's
+// error of a rounding boundary is mapped exactly, so that it rounds as the
+// exact position does.
+constexpr double kTolerance = 0.02;
 constexpr int kCoarsestStep = 16;
 
-bool nearHalf(double v) { return std::abs(v - std::floor(v) - 0.5) < kTolerance; }
+bool nearHalf(double v, double band) { return std::abs(v - std::floor(v) - 0.5) < band; }
 
 }  // namespace
 
@@ -108,31 +116,29 @@ void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, c
     };
 
     // The coarsest lattice that interpolates well enough; step 1 is exact.
-    Lattice lat{1, x0, y0, x1 - x0 + 1, y1 - y0 + 1, {}};
+    Lattice lat{1, x0, y0, x1 - x0 + 1, y1 - y0 + 1, {}, {}};
     for (int step = kCoarsestStep; step > 1; step /= 2) {
-        Lattice l{step, x0, y0, (x1 - x0 + step - 1) / step + 1, (y1 - y0 + step - 1) / step + 1, {}};
+        Lattice l{step, x0, y0, (x1 - x0 + step - 1) / step + 1, (y1 - y0 + step - 1) / step + 1, {}, {}};
         if (l.nx * 2 > lat.nx || l.ny * 2 > lat.ny) continue;  // no gain over exact pixels
         l.node.resize(static_cast<std::size_t>(l.nx) * l.ny);
         forRows(0, l.ny, threads, [&](int j) {
             for (int i = 0; i < l.nx; ++i)
                 l.node[static_cast<std::size_t>(j) * l.nx + i] = exact(x0 + i * step, y0 + j * step);
         });
-        // The largest error at the cell centres, found row by row.
-        std::vector<double> rowError(static_cast<std::size_t>(l.ny), 0.0);
+        // The error at every cell centre.
+        l.error.assign(static_cast<std::size_t>(l.nx - 1) * (l.ny - 1), 0.0);
         const double half = step / 2.0;
         forRows(0, l.ny - 1, threads, [&](int j) {
-            double worst = 0.0;
             for (int i = 0; i + 1 < l.nx; ++i) {
                 const Tcoords e = exact(x0 + i * step + half, y0 + j * step + half);
                 const Tcoords a = l.at(i, j), b = l.at(i + 1, j), c = l.at(i, j + 1), d = l.at(i + 1, j + 1);
                 const double ex = std::abs(e.x - (a.x + b.x + c.x + d.x) / 4.0);
                 const double ey = std::abs(e.y - (a.y + b.y + c.y + d.y) / 4.0);
-                worst = std::max({worst, ex, ey});
-                if (!(worst <= kTolerance)) break;  // also when not a number
+                l.error[static_cast<std::size_t>(j) * (l.nx - 1) + i] = std::max(ex, ey);
             }
-            rowError[static_cast<std::size_t>(j)] = worst;
         });
-        if (std::all_of(rowError.begin(), rowError.end(), [](double e) { return e <= kTolerance; })) {
+        // (A comparison with a number that is not one fails: such a lattice is refused.)
+        if (std::all_of(l.error.begin(), l.error.end(), [](double e) { return e <= kTolerance; })) {
             lat = std::move(l);
             break;
         }
@@ -142,7 +148,10 @@ void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, c
     const auto paintRow = [&](int py) {
         for (int px = x0; px <= x1; ++px) {
             Tcoords uv = lat.step == 1 ? exact(px, py) : lat.interpolate(px, py);
-            if (lat.step > 1 && (nearHalf(uv.x) || nearHalf(uv.y))) uv = exact(px, py);
+            if (lat.step > 1) {
+                const double band = lat.band(px, py);
+                if (nearHalf(uv.x, band) || nearHalf(uv.y, band)) uv = exact(px, py);
+            }
             const int col = pixelIndex(uv.x, w - 1);
             // Picture rows grow downwards, data y upwards.
             const int row = h - 1 - pixelIndex(uv.y, h - 1);
@@ -151,11 +160,11 @@ void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, c
     };
     // Bands of rows that end before the next multiple of 50, where the
     // pending events are handled.
-    for (int band = y0; band <= y1;) {
-        if (band % 50 == 0) ui.ProcessEvents();
-        const int bandEnd = std::min((band / 50 + 1) * 50, y1 + 1);
-        forRows(band, bandEnd, threads, paintRow);
-        band = bandEnd;
+    for (int first = y0; first <= y1;) {
+        if (first % 50 == 0) ui.ProcessEvents();
+        const int end = std::min((first / 50 + 1) * 50, y1 + 1);
+        forRows(first, end, threads, paintRow);
+        first = end;
     }
 }
 

@@ -1,0 +1,131 @@
+// The plots at the sizes they must handle: the grid plot of a 1,000-landmark
+// spline with 100 grid lines on 2,000 x 2,000 pixels, the vector plot of
+// 1,000 landmarks, and a 4,000 x 3,000 picture warped through a
+// 100-landmark spline on 1 and 2 threads.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "analysis/Spline.h"
+#include "analysis/WarpImage.h"
+#include "plot/RecordingCanvas.h"
+#include "plot/SplinePlot.h"
+#include "plot/qt/QtCanvas.h"
+
+namespace {
+
+using namespace vek;
+
+// A wavy closed outline of n points scaled to w x h, and a gently bent copy.
+void Forms(int n, double w, double h, std::unique_ptr<TSpecimen>& first, std::unique_ptr<TSpecimen>& second) {
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    first = std::make_unique<TSpecimen>(n, 2);
+    second = std::make_unique<TSpecimen>(n, 2);
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n;
+        const double r = 0.8 + 0.1 * std::sin(5 * t) + 0.05 * std::cos(3 * t) + 0.01 * u(gen);
+        const double x = w / 2 * (1 + r * std::cos(t)), y = h / 2 * (1 + r * std::sin(t));
+        first->PutXY(i + 1, {x, y});
+        second->PutXY(i + 1, {x + 0.05 * w * std::sin(y / h * 3), y + 0.04 * h * std::cos(x / w * 2)});
+    }
+    first->MinMax();
+    second->MinMax();
+}
+
+struct SplineCase {
+    std::unique_ptr<TSpecimen> first, second;
+    std::unique_ptr<Txy> W;
+    explicit SplineCase(int n) {
+        Forms(n, 30.0, 20.0, first, second);
+        SplineCoefsFor(*first, *second, W);
+    }
+    SplinePlotInput Input() const {
+        SplinePlotInput in;
+        in.first = first.get();
+        in.target = second.get();
+        in.coefs = W.get();
+        return in;
+    }
+};
+
+TOptionsGrid GridOptions() {
+    TOptionsGrid op;
+    op.nX = 100;
+    op.PointFill = true;
+    return op;
+}
+
+void BM_GridPlot1000Landmarks(benchmark::State& state) {
+    const SplineCase s(1000);
+    const SplinePlotInput in = s.Input();
+    TOptionsGrid op = GridOptions();
+    QImage image(2000, 2000, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QtCanvas canvas(painter);
+        benchmark::DoNotOptimize(DrawSplineGrid(canvas, in, op, 2000, 2000));
+    }
+}
+BENCHMARK(BM_GridPlot1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same without a painter: framing, mapping the 100 x 67 grid nodes.
+void BM_GridPlot1000LandmarksRecorded(benchmark::State& state) {
+    const SplineCase s(1000);
+    const SplinePlotInput in = s.Input();
+    TOptionsGrid op = GridOptions();
+    for (auto _ : state) {
+        RecordingCanvas canvas;
+        benchmark::DoNotOptimize(DrawSplineGrid(canvas, in, op, 2000, 2000));
+    }
+}
+BENCHMARK(BM_GridPlot1000LandmarksRecorded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VectorPlot1000Landmarks(benchmark::State& state) {
+    const SplineCase s(1000);
+    const SplinePlotInput in = s.Input();
+    TOptionsGrid op = GridOptions();
+    QImage image(2000, 2000, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QtCanvas canvas(painter);
+        benchmark::DoNotOptimize(DrawSplineVectors(canvas, in, op, 2000, 2000));
+    }
+}
+BENCHMARK(BM_VectorPlot1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 4,000 x 3,000 picture warped into a 4,000 x 3,000 plot rectangle
+// through the inverse of a 100-landmark spline; the argument is the number
+// of threads.
+void BM_WarpPicture4000x3000(benchmark::State& state) {
+    std::unique_ptr<TSpecimen> first, second;
+    Forms(100, 4000.0, 3000.0, first, second);
+    std::unique_ptr<Txy> inverse;
+    SplineCoefsFor(*second, *first, inverse);
+    RgbImage picture(4000, 3000);
+    for (int y = 0; y < 3000; ++y)
+        for (int x = 0; x < 4000; ++x) picture.at(x, y) = static_cast<std::uint32_t>((x / 40 + y / 40) % 2 ? 0xC0C0C0 : 0x404040);
+    RgbImage dest(4000, 3000);
+    const WarpFrame frame{0, 0, 1, 1, 0, 2999};
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        WarpImage(*second, picture, *inverse, frame, dest, {0, 0, 3999, 2999}, NoAnalysisUi(), threads);
+        benchmark::DoNotOptimize(dest.pixels.data());
+    }
+}
+BENCHMARK(BM_WarpPicture4000x3000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
