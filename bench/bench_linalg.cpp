@@ -1,5 +1,7 @@
-// Linear algebra of vek_linalg against the same work done by Eigen on one
-// thread, at the sizes of L matrices (n+3) and sliding matrices (2n).
+// Linear algebra of vek_linalg against the same work done by Eigen, at the
+// sizes of L matrices (n+3) and sliding matrices (2n). The second argument is
+// the thread count (0: all cores); Eigen is given the same count, though it
+// only uses more than one when built with OpenMP.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -7,6 +9,7 @@
 #include <random>
 
 #include "linalg/LU.h"
+#include "linalg/Parallel.h"
 #include "linalg/Products.h"
 #include "linalg/SymmetricEigen.h"
 
@@ -32,15 +35,22 @@ Tmatrix ToVek(const Eigen::MatrixXd& m) {
     return t;
 }
 
-// Large sizes run few times: one eigen-decomposition at n = 2000 takes seconds.
+// Sets the thread count of both libraries for one benchmark run.
+void UseThreads(const benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(1));
+    vek::SetThreadCount(threads);
+    Eigen::setNbThreads(vek::ThreadCount());
+}
+
+// Large sizes run few times: one eigen-decomposition at n = 4000 takes seconds.
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond);
-    b->Arg(100)->Arg(500);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int threads : {1, 0}) b->Args({100, threads})->Args({500, threads});
 }
 void SizesBig(benchmark::internal::Benchmark* b, int iterations) {
-    b->Unit(benchmark::kMillisecond);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
     b->Iterations(iterations);
-    b->Arg(1000)->Arg(2000);
+    for (int threads : {1, 0}) b->Args({1000, threads})->Args({2000, threads})->Args({4000, threads});
 }
 
 enum class Prod { AB, AtB, ABt };
@@ -48,6 +58,7 @@ enum class Prod { AB, AtB, ABt };
 template <Prod P>
 void BM_Vek_Product(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 1, false)), b = ToVek(RandomEigen(n, 2, false));
     std::unique_ptr<Tmatrix> c;
     for (auto _ : state) {
@@ -61,6 +72,7 @@ void BM_Vek_Product(benchmark::State& state) {
 template <Prod P>
 void BM_Eigen_Product(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Eigen::MatrixXd a = RandomEigen(n, 1, false), b = RandomEigen(n, 2, false);
     Eigen::MatrixXd c(n, n);
     for (auto _ : state) {
@@ -73,6 +85,7 @@ void BM_Eigen_Product(benchmark::State& state) {
 
 void BM_Vek_LuSolve(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 3, false));
     Tmatrix work = a;
     vek::TiVect indx(n);
@@ -88,6 +101,7 @@ void BM_Vek_LuSolve(benchmark::State& state) {
 
 void BM_Eigen_LuSolve(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Eigen::MatrixXd a = RandomEigen(n, 3, false);
     const Eigen::VectorXd ones = Eigen::VectorXd::Ones(n);
     Eigen::VectorXd x(n);
@@ -100,6 +114,7 @@ void BM_Eigen_LuSolve(benchmark::State& state) {
 
 void BM_Vek_Invert(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 4, false));
     std::unique_ptr<Tmatrix> inv;
     for (auto _ : state) {
@@ -110,6 +125,7 @@ void BM_Vek_Invert(benchmark::State& state) {
 
 void BM_Eigen_Invert(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Eigen::MatrixXd a = RandomEigen(n, 4, false);
     Eigen::MatrixXd inv(n, n);
     for (auto _ : state) {
@@ -120,6 +136,7 @@ void BM_Eigen_Invert(benchmark::State& state) {
 
 void BM_Vek_EigenDecompose(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Tmatrix s = ToVek(RandomEigen(n, 5, true));
     Tmatrix e("E", Tkind::Rectangular, n, n);
     vek::TVect lambda(n);
@@ -131,6 +148,7 @@ void BM_Vek_EigenDecompose(benchmark::State& state) {
 
 void BM_Eigen_EigenDecompose(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    UseThreads(state);
     const Eigen::MatrixXd s = RandomEigen(n, 5, true);
     for (auto _ : state) {
         Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(s);
@@ -154,7 +172,6 @@ VEK_PAIR("EigenDecompose", BM_Vek_EigenDecompose, BM_Eigen_EigenDecompose, 1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    Eigen::setNbThreads(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

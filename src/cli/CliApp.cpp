@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "core/Format.h"
 #include "core/Hooks.h"
+#include "linalg/Parallel.h"
 
 namespace vek {
 
@@ -24,7 +25,9 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     SetDecimalSeparator(parsed.options.decimalSeparator.value_or(LocaleDecimalSeparator()));
     SetNoticeHook([&err](const std::string& message) { err << message << "\n"; });
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
+    SetThreadCount(parsed.options.threads.value_or(0));
     const int status = RunCliJob(parsed.options, out, err, terminal);
+    SetThreadCount(0);
     SetNoticeHook({});
     return status;
 }

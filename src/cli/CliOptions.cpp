@@ -131,6 +131,7 @@ const OptionSpec kOptions[] = {
      &CliOptions::exportPrincipalValues},
     {"decimal-separator", "C", "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
      {}},
+    {"threads", "N", "Threads for the heavy computations (default: one per core).", {}},
 };
 
 // Output files and the extensions each may have; wrong ones are refused
@@ -225,6 +226,12 @@ ParsedCli ParseCli(const QStringList& arguments) {
         const int m = parser.value("slide-method").toInt(&ok);
         if (!ok || m < 1 || m > 4) return usage("--slide-method takes 1, 2, 3 or 4");
         o.slideMethod = static_cast<unsigned>(m);
+    }
+    if (parser.isSet("threads")) {
+        bool ok = false;
+        const int t = parser.value("threads").toInt(&ok);
+        if (!ok || t < 1 || t > 256) return usage("--threads takes a number from 1 to 256");
+        o.threads = t;
     }
     for (const QString& s : parser.values("spline")) {
         const QStringList parts = s.split(':');

@@ -43,6 +43,7 @@ struct CliOptions {
     std::string exportPrincipalValues;
     std::optional<char> decimalSeparator;
     FigureOptions figures;
+    std::optional<int> threads;  // unset: one per core
 };
 
 struct ParsedCli {

@@ -2,6 +2,8 @@
 // Internal dense kernel shared by the products, the blocked LU and the
 // eigen-decomposition. Not part of the public interface.
 
+#include <functional>
+
 namespace vek::detail {
 
 // C (m x n, row stride ldc) += op(A) * op(B), or -= when subtract is set.
@@ -9,8 +11,12 @@ namespace vek::detail {
 // op(B) is k x n: B[p][j] at b[p*ldb+j], or b[j*ldb+p] when transB.
 // Every element receives its k terms one by one in ascending order of p, as
 // running additions (or subtractions) onto its current value, so the result
-// is the same as the plain scalar loop.
+// is the same as the plain scalar loop (with each term fused into one
+// rounding where the AVX2/FMA kernels run), whatever the thread count.
+// With rowGroup > 0 the rows are finished in groups of that many (the last
+// may be shorter) and onRows, when given, is called with the number of rows
+// done after each group, on the calling thread.
 void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
-          double* c, int ldc, bool subtract);
+          double* c, int ldc, bool subtract, int rowGroup = 0, const std::function<void(int)>* onRows = nullptr);
 
 }  // namespace vek::detail

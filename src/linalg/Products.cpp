@@ -1,6 +1,7 @@
 #include "Products.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "Gemm.h"
@@ -41,14 +42,15 @@ const char* resultName(Op op) {
     }
 }
 
-// Rows [r0, r0+rows) of the product into c (row stride ldc), each element a
-// running sum from 0 in ascending order of the summation index.
-void productRows(Op op, const Shape& s, const detail::FullRead& a, const detail::FullRead& b, int r0, int rows,
-                 double* c, int ldc) {
+// The product's first `rows` rows into c (row stride ldc), each element a
+// running sum from 0 in ascending order of the summation index; onRows hears
+// of every group of kRowsPerEvent rows.
+constexpr int kRowsPerEvent = 200;
+void productRows(Op op, const Shape& s, const detail::FullRead& a, const detail::FullRead& b, int rows, double* c,
+                 int ldc, const std::function<void(int)>& onRows) {
     for (int i = 0; i < rows; ++i) std::fill_n(c + static_cast<std::size_t>(i) * ldc, s.n, 0.0);
-    const bool transA = op == Op::AtB;
-    const double* ar = transA ? a.data() + r0 : a.data() + static_cast<std::size_t>(r0) * a.ld();
-    detail::Gemm(rows, s.n, s.k, ar, a.ld(), transA, b.data(), b.ld(), op == Op::ABt, c, ldc, false);
+    detail::Gemm(rows, s.n, s.k, a.data(), a.ld(), op == Op::AtB, b.data(), b.ld(), op == Op::ABt, c, ldc, false,
+                 kRowsPerEvent, &onRows);
 }
 
 double element(Op op, const detail::FullRead& a, const detail::FullRead& b, int k, int i, int j) {
@@ -80,18 +82,19 @@ void multiply(Op op, const Tmatrix& A, const Tmatrix& B, Tmatrix& C, const Shape
     const int rowsFit = s.n <= cCols ? std::min(s.m, C.nRows()) : 0;
     const bool direct = !IsPacked(C.kind()) && &C != &A && &C != &B;
 
-    constexpr int kRowsPerEvent = 200;
+    const std::function<void(int)> onRows = [&s](int done) {
+        const int groupStart = (done - 1) / kRowsPerEvent * kRowsPerEvent;
+        if (groupStart + kRowsPerEvent <= s.m) ProcessPendingEvents();
+    };
     std::vector<double> temp;
-    for (int r0 = 0; r0 < rowsFit; r0 += kRowsPerEvent) {
-        const int rows = std::min(kRowsPerEvent, rowsFit - r0);
+    if (rowsFit > 0) {
         if (direct) {
-            productRows(op, s, a, b, r0, rows, C.data() + static_cast<std::size_t>(r0) * C.nCols(), C.nCols());
+            productRows(op, s, a, b, rowsFit, C.data(), C.nCols(), onRows);
         } else {
             // Aliased or packed result: every row is computed before any is stored.
-            if (temp.empty()) temp.resize(static_cast<std::size_t>(rowsFit) * s.n);
-            productRows(op, s, a, b, r0, rows, temp.data() + static_cast<std::size_t>(r0) * s.n, s.n);
+            temp.resize(static_cast<std::size_t>(rowsFit) * s.n);
+            productRows(op, s, a, b, rowsFit, temp.data(), s.n, onRows);
         }
-        if (r0 + kRowsPerEvent <= s.m) ProcessPendingEvents();
     }
     if (!direct && rowsFit > 0)
         for (int i = 1; i <= rowsFit; ++i)

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <cstring>
 #include <vector>
 
+#include "Cpu.h"
 #include "Gemm.h"
+#include "Parallel.h"
 #include "ScalarMath.h"
 #include "Sort.h"
 #include "Storage.h"
@@ -18,8 +21,7 @@ namespace {
 
 constexpr int kEventInterval = 200;
 constexpr int kReflectorBlock = 48;   // Householder transformations accumulated together
-constexpr int kRotationBatch = 32768; // plane rotations recorded before they are applied
-constexpr int kLanes = 8;             // rows of Z carried through a batch of rotations at once
+constexpr int kRotationBatch = 131072; // plane rotations recorded before they are applied
 
 // row[k] -= f*e[k] + g*u[k] for k < n.
 inline void rank2Row(double* __restrict row, double f, const double* __restrict e, double g,
@@ -158,62 +160,97 @@ public:
     }
     void flush();
 
-private:
     struct Sweep {
         int l, m;
         std::size_t off;
     };
+
+private:
     double* z_;
     int ldz_, n_;
     std::vector<Sweep> sweeps_;
     std::vector<double> cs_;
-    std::vector<double> buf_;
     int lo_ = 1 << 30, hi_ = -1;
 };
 
+// The recorded sweeps applied to lanes rows held lane-interleaved in t (row c
+// of t is column lo + c of Z). V holds W doubles; every form does the same
+// multiplications and additions per element, unfused, so all round alike.
+template <class V, int lanes>
+__attribute__((always_inline)) inline void applySweeps(double* t, int lo, const RotationLog::Sweep* sweeps,
+                                                       std::size_t count, const double* cs0) {
+    constexpr int W = sizeof(V) / sizeof(double);
+    constexpr int NV = lanes / W;
+    for (std::size_t q = 0; q < count; ++q) {
+        const RotationLog::Sweep& sw = sweeps[q];
+        const double* cs = cs0 + sw.off;
+        double* tm = t + static_cast<std::size_t>(sw.m - lo) * lanes;
+        V k[NV];
+        for (int v = 0; v < NV; ++v) std::memcpy(&k[v], tm + v * W, sizeof(V));
+        for (int i = sw.m - 1; i >= sw.l; --i, cs += 2) {
+            const double c = cs[0], s = cs[1];
+            double* ti = t + static_cast<std::size_t>(i - lo) * lanes;
+            for (int v = 0; v < NV; ++v) {
+                V z;
+                std::memcpy(&z, ti + v * W, sizeof(V));
+                const V next = s * z + c * k[v];
+                std::memcpy(ti + lanes + v * W, &next, sizeof(V));
+                k[v] = c * z - s * k[v];
+            }
+        }
+        double* tl = t + static_cast<std::size_t>(sw.l - lo) * lanes;
+        for (int v = 0; v < NV; ++v) std::memcpy(tl + v * W, &k[v], sizeof(V));
+    }
+}
+
+typedef double v4d __attribute__((vector_size(32)));
+typedef double v8d __attribute__((vector_size(64)));
+
+void applyPortable(double* t, int lo, const RotationLog::Sweep* sw, std::size_t count, const double* cs) {
+    applySweeps<detail::v2d, 8>(t, lo, sw, count, cs);
+}
+__attribute__((target("avx2"))) void applyAvx2(double* t, int lo, const RotationLog::Sweep* sw, std::size_t count,
+                                               const double* cs) {
+    applySweeps<v4d, 16>(t, lo, sw, count, cs);
+}
+__attribute__((target("avx512f"))) void applyAvx512(double* t, int lo, const RotationLog::Sweep* sw,
+                                                    std::size_t count, const double* cs) {
+    applySweeps<v8d, 32>(t, lo, sw, count, cs);
+}
+
+// Z is updated a group of rows at a time, each group independent of the
+// others, so any number of threads gives the same Z.
 void RotationLog::flush() {
     if (sweeps_.empty()) return;
     const int width = hi_ - lo_ + 1;
-    buf_.resize(static_cast<std::size_t>(width) * kLanes);
-    using detail::v2d;
-    for (int r0 = 0; r0 < n_; r0 += kLanes) {
-        const int rows = std::min(kLanes, n_ - r0);
+    int lanes = 8;
+    void (*apply)(double*, int, const Sweep*, std::size_t, const double*) = applyPortable;
+    if (detail::UseWideKernels()) {
+        lanes = 32;
+        apply = applyAvx512;
+    } else if (detail::UseVectorKernels()) {
+        lanes = 16;
+        apply = applyAvx2;
+    }
+    const int groups = (n_ + lanes - 1) / lanes;
+    auto group = [&](int g) {
+        const int r0 = g * lanes, rows = std::min(lanes, n_ - r0);
+        thread_local std::vector<double> buf;
+        buf.resize(static_cast<std::size_t>(width) * lanes);
         // Columns lo..hi of rows r0.. into lane-interleaved storage; missing rows are zero.
         for (int c = 0; c < width; ++c)
-            for (int q = 0; q < kLanes; ++q)
-                buf_[static_cast<std::size_t>(c) * kLanes + q] =
+            for (int q = 0; q < lanes; ++q)
+                buf[static_cast<std::size_t>(c) * lanes + q] =
                     q < rows ? z_[static_cast<std::size_t>(r0 + q) * ldz_ + lo_ + c] : 0.0;
-        double* t = buf_.data();
-        for (const Sweep& sw : sweeps_) {
-            const double* cs = cs_.data() + sw.off;
-            double* tm = t + static_cast<std::size_t>(sw.m - lo_) * kLanes;
-            v2d k0 = detail::Load2(tm), k1 = detail::Load2(tm + 2), k2 = detail::Load2(tm + 4),
-                k3 = detail::Load2(tm + 6);
-            for (int i = sw.m - 1; i >= sw.l; --i, cs += 2) {
-                const v2d c = {cs[0], cs[0]}, s = {cs[1], cs[1]};
-                double* ti = t + static_cast<std::size_t>(i - lo_) * kLanes;
-                const v2d z0 = detail::Load2(ti), z1 = detail::Load2(ti + 2), z2 = detail::Load2(ti + 4),
-                          z3 = detail::Load2(ti + 6);
-                double* tn = ti + kLanes;
-                detail::Store2(tn, s * z0 + c * k0);
-                detail::Store2(tn + 2, s * z1 + c * k1);
-                detail::Store2(tn + 4, s * z2 + c * k2);
-                detail::Store2(tn + 6, s * z3 + c * k3);
-                k0 = c * z0 - s * k0;
-                k1 = c * z1 - s * k1;
-                k2 = c * z2 - s * k2;
-                k3 = c * z3 - s * k3;
-            }
-            double* tl = t + static_cast<std::size_t>(sw.l - lo_) * kLanes;
-            detail::Store2(tl, k0);
-            detail::Store2(tl + 2, k1);
-            detail::Store2(tl + 4, k2);
-            detail::Store2(tl + 6, k3);
-        }
+        apply(buf.data(), lo_, sweeps_.data(), sweeps_.size(), cs_.data());
         for (int c = 0; c < width; ++c)
             for (int q = 0; q < rows; ++q)
-                z_[static_cast<std::size_t>(r0 + q) * ldz_ + lo_ + c] = buf_[static_cast<std::size_t>(c) * kLanes + q];
-    }
+                z_[static_cast<std::size_t>(r0 + q) * ldz_ + lo_ + c] = buf[static_cast<std::size_t>(c) * lanes + q];
+    };
+    if (detail::WorthThreads(static_cast<double>(cs_.size()) * n_))
+        detail::ParallelFor(groups, group);
+    else
+        for (int g = 0; g < groups; ++g) group(g);
     sweeps_.clear();
     cs_.clear();
     lo_ = 1 << 30;

@@ -115,6 +115,8 @@ TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
         {{"--data", fish, "--compute-reference", "--reference", fish}, "exclude each other"},
         {{"--data", fish, "--compute-reference", "--slide-method", "5"}, "--slide-method takes 1, 2, 3 or 4"},
         {{"--data", fish, "--compute-reference", "--spline", "0-1"}, "--spline takes two form numbers"},
+        {{"--data", fish, "--compute-reference", "--threads", "0"}, "--threads takes a number from 1 to 256"},
+        {{"--data", fish, "--compute-reference", "--threads", "two"}, "--threads takes a number from 1 to 256"},
         {{"--data", fish, "--use-aligned", "--reference", fish}, "--use-aligned needs --compute-reference."},
         {{"--data", fish, "--compute-reference", "--save-slid", "x.vek"}, "need a --spline"},
         {{"--data", fish, "--compute-reference", "--distance-matrices", "--save-distances", "d.txt"},
@@ -202,7 +204,7 @@ TEST(Cli, FullAnalysisWritesReadableMatrices) {
                     QString::fromStdString(dist), "--save-weights", QString::fromStdString(weights),
                     "--save-reference", QString::fromStdString(consensus), "--map-points",
                     QString::fromStdString(points), "--save-mapped", QString::fromStdString(mapped), "--save-slid",
-                    QString::fromStdString(slid), "--report", "-"});
+                    QString::fromStdString(slid), "--threads", "2", "--report", "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* line : {"GPA aligned specimens will be used.", "Reference = 0, target = 0",
                              "Reference = 0, target = 1", "Sliding method = 2", "Principal warps for reference specimen",

@@ -1,0 +1,150 @@
+// The same numbers whatever the thread count, and the AVX2/FMA kernels within
+// rounding of the portable ones.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "TestUtil.h"
+#include "linalg/Cpu.h"
+#include "linalg/LU.h"
+#include "linalg/Parallel.h"
+#include "linalg/Products.h"
+#include "linalg/SymmetricEigen.h"
+
+namespace vek {
+namespace {
+
+using test::FromEigen;
+using test::ToEigen;
+
+struct Results {
+    Tmatrix product{"P", Tkind::Rectangular, 1, 1};
+    Tmatrix productT{"P", Tkind::Rectangular, 1, 1};
+    Tmatrix inverse{"I", Tkind::Rectangular, 1, 1};
+    Tmatrix vectors{"E", Tkind::Rectangular, 1, 1};
+    TVect values{1};
+};
+
+// Sizes off every block edge, large enough for the threads to be used.
+Results Compute() {
+    const Tmatrix a = FromEigen(test::RandomMatrix(301, 263, 1)), b = FromEigen(test::RandomMatrix(263, 257, 2));
+    const Tmatrix c = FromEigen(test::RandomMatrix(261, 263, 5));
+    // Well conditioned, so that rounding differences stay at rounding size in
+    // the inverse; the rows reversed so that pivoting has work to do.
+    const Eigen::MatrixXd dominant = test::RandomMatrix(307, 307, 3) + 30.0 * Eigen::MatrixXd::Identity(307, 307);
+    const Tmatrix sq = FromEigen(dominant.colwise().reverse());
+    const int n = 290;
+    const Tmatrix s = FromEigen(test::RandomSymmetric(n, 4));
+    Results r;
+    r.product = Tmatrix("P", Tkind::Rectangular, 301, 257);
+    MultAB(a, b, r.product);
+    r.productT = Tmatrix("P", Tkind::Rectangular, 301, 261);
+    MultABt(a, c, r.productT);
+    r.inverse = Tmatrix("I", Tkind::Rectangular, 307, 307);
+    InvertMatrix(sq, r.inverse);
+    r.vectors = Tmatrix("E", Tkind::Rectangular, n, n);
+    r.values = TVect(n);
+    EigenDecompose(n, s, r.vectors, r.values);
+    return r;
+}
+
+bool SameBits(const Tmatrix& x, const Tmatrix& y) {
+    return x.nRows() == y.nRows() && x.nCols() == y.nCols() &&
+           std::memcmp(x.data(), y.data(), sizeof(double) * x.nRows() * x.nCols()) == 0;
+}
+
+void ExpectSameBits(const Results& x, const Results& y) {
+    EXPECT_TRUE(SameBits(x.product, y.product));
+    EXPECT_TRUE(SameBits(x.productT, y.productT));
+    EXPECT_TRUE(SameBits(x.inverse, y.inverse));
+    EXPECT_TRUE(SameBits(x.vectors, y.vectors));
+    ASSERT_EQ(x.values.n(), y.values.n());
+    EXPECT_EQ(std::memcmp(x.values.data(), y.values.data(), sizeof(double) * x.values.n()), 0);
+}
+
+class ThreadCountScope {
+public:
+    explicit ThreadCountScope(int n) { SetThreadCount(n); }
+    ~ThreadCountScope() { SetThreadCount(0); }
+};
+
+TEST(Threads, OneTwoAndThreeThreadsGiveTheSameBits) {
+    Results one, two, three;
+    {
+        ThreadCountScope scope(1);
+        one = Compute();
+    }
+    {
+        ThreadCountScope scope(2);
+        two = Compute();
+    }
+    {
+        ThreadCountScope scope(3);
+        three = Compute();
+    }
+    ExpectSameBits(one, two);
+    ExpectSameBits(one, three);
+}
+
+TEST(Threads, UsableFromWorkerThreadsAtTheSameTime) {
+    Results alone;
+    {
+        ThreadCountScope scope(1);
+        alone = Compute();
+    }
+    ThreadCountScope scope(2);
+    Results x, y;
+    std::thread tx([&] { x = Compute(); }), ty([&] { y = Compute(); });
+    tx.join();
+    ty.join();
+    ExpectSameBits(alone, x);
+    ExpectSameBits(alone, y);
+}
+
+TEST(Threads, EveryTaskRunsOnceAndErrorsReachTheCaller) {
+    ThreadCountScope scope(2);
+    std::vector<std::atomic<int>> runs(1000);
+    detail::ParallelFor(1000, [&](int t) {
+        ++runs[t];
+        // A nested loop runs on the thread of its task.
+        detail::ParallelFor(3, [&](int) {});
+    });
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+
+    std::atomic<int> done{0};
+    EXPECT_THROW(detail::ParallelFor(50,
+                                     [&](int t) {
+                                         ++done;
+                                         if (t == 7) throw std::runtime_error("task 7");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(done.load(), 50) << "the other tasks still ran";
+    EXPECT_EQ(ThreadCount(), 2);
+}
+
+// Largest difference relative to the largest magnitude of want.
+double RelativeDifference(const Eigen::MatrixXd& got, const Eigen::MatrixXd& want) {
+    return (got - want).cwiseAbs().maxCoeff() / want.cwiseAbs().maxCoeff();
+}
+
+TEST(Kernels, VectorFormsAgreeWithThePortableOnesToRounding) {
+    if (!detail::HasVectorKernels()) GTEST_SKIP() << "no AVX2/FMA on this processor";
+    detail::AllowVectorKernels(false);
+    const Results portable = Compute();
+    detail::AllowVectorKernels(true);
+    const Results vector = Compute();
+    EXPECT_LE(RelativeDifference(ToEigen(vector.product), ToEigen(portable.product)), 1e-13);
+    EXPECT_LE(RelativeDifference(ToEigen(vector.productT), ToEigen(portable.productT)), 1e-13);
+    EXPECT_LE(RelativeDifference(ToEigen(vector.inverse), ToEigen(portable.inverse)), 1e-13);
+    EXPECT_LE(RelativeDifference(test::ToEigen(vector.values), test::ToEigen(portable.values)), 1e-13);
+    // Random spectra are well separated: the vectors agree, signs included.
+    EXPECT_LE(RelativeDifference(ToEigen(vector.vectors), ToEigen(portable.vectors)), 1e-11);
+    EXPECT_FALSE(SameBits(vector.product, portable.product)) << "the fused kernels did not run";
+}
+
+}  // namespace
+}  // namespace vek
