@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/plots/PlotWindows.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Desktop.h"
 #include "app/ui/HelpWindow.h"
@@ -87,6 +88,22 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     ws_.ReportAdd = report_->addProc();
     about_ = new AboutBox(ini_.get(), nullptr);
     about_->setLogo(ProgramLogo(150));
+    plots_ = std::make_unique<PlotWindows>(
+        this, ws_, *this, ini_.get(),
+        PlotWindows::Services{[this] {
+                                  report_->show();
+                                  report_->raise();
+                              },
+                              [this] {
+                                  about_->readSettings();
+                                  about_->show();
+                                  about_->raise();
+                              },
+                              [this](bool on) { computeDistanceMenu_->setEnabled(on); }});
+    connect(plotRefButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotReference(); }); });
+    connect(plotDataButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotData(); }); });
+    connect(splinesButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->thinPlateSplines(); }); });
+    connect(prinWarpsButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->principalWarps(); }); });
 
     // Pending events during long computations repaint the windows.
     SetPendingEventsHook([this] { ProcessEvents(); });
@@ -102,6 +119,7 @@ bool MainWindow::SettingsInProgramFolder(const QStringList& arguments) {
 
 MainWindow::~MainWindow() {
     SetPendingEventsHook({});
+    plots_.reset();
     delete about_;
 }
 
@@ -203,7 +221,6 @@ void MainWindow::buildControls() {
     connect(refButton_, &QPushButton::clicked, this, [this] { referenceCommand(); });
     connect(dataButton_, &QPushButton::clicked, this, [this] { dataCommand(); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-    // The plot windows are not built yet: their buttons follow the stages only.
 }
 
 void MainWindow::buildMenus() {
@@ -325,8 +342,12 @@ void MainWindow::computeReferenceCommand() {
     run([this] { flow_.ToggleComputeReference(); });
 }
 
-void MainWindow::CloseWindows(bool, bool, bool) {
-    // The plot windows come later; nothing of theirs can be open yet.
+void MainWindow::CloseWindows(bool specimenPlot, bool principalWarps, bool spline) {
+    if (plots_) plots_->close(specimenPlot, principalWarps, spline);
+}
+
+void MainWindow::SplineSettingsChanged() {
+    if (plots_) plots_->splineSettingsChanged();
 }
 
 void MainWindow::ShowError(const std::string& message) { ErrorMessage(message); }

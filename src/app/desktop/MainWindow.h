@@ -23,6 +23,7 @@ class QPushButton;
 namespace vek::ui {
 
 class AboutBox;
+class PlotWindows;
 class ReportWindow;
 
 class MainWindow : public QMainWindow, public WorkflowUi {
@@ -62,6 +63,9 @@ public:
     void SetMessage(const std::string& text) override;
     void SetBusy(bool busy) override;
     void ProcessEvents() override;
+    void SplineSettingsChanged() override;
+
+    PlotWindows& plotWindows() { return *plots_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +85,7 @@ private:
     LoadingWorkflow flow_{ws_, *this};
     ReportWindow* report_ = nullptr;
     AboutBox* about_ = nullptr;
+    std::unique_ptr<PlotWindows> plots_;
     FileChooser chooseFile_;
     FileChooser chooseSaveFile_;
     bool running_ = false;

@@ -1,0 +1,104 @@
+// Opens one plot window (or its options dialog) on the fish for screenshots
+// and manual checks:
+//   vek-plots-preview --window specimen|data|spline|partial|principal
+//       [--vectors] [--labels] [--links] [--item N] [--warp N] [--factor F]
+//       [--dialog] [--out FILE.png]
+// With --out the window (or the dialog) is grabbed and the program ends.
+#include <QAction>
+#include <QCommandLineParser>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "MainWindow.h"
+#include "app/plots/PartialWarpsWindow.h"
+#include "app/plots/PlotWindows.h"
+#include "app/plots/PrincipalWarpsWindow.h"
+#include "app/plots/SpecimenWindow.h"
+#include "app/plots/SplineWindow.h"
+#include "app/ui/Messages.h"
+
+using namespace vek::ui;
+
+namespace {
+QAction* item(QWidget* w, const QString& text) {
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{"window", "Plot window to show.", "NAME", "specimen"},
+                       {"vectors", "Vector mode."},
+                       {"labels", "Label the landmarks."},
+                       {"links", "Show links."},
+                       {"item", "Partial warps: item number (1 affine).", "N", "1"},
+                       {"warp", "Principal warps: warp number.", "N", "1"},
+                       {"factor", "Spline: scale factor.", "F", "1"},
+                       {"dialog", "Grab the options dialog instead."},
+                       {"examples", "Folder of the example data.", "DIR", VEK_EXAMPLES},
+                       {"out", "Grab into this PNG file and quit.", "FILE"}});
+    parser.process(app);
+    InstallUiHooks();
+    QTemporaryDir settings;
+    MainWindow w(false, (settings.path() + "/vekWarp.ini").toStdString());
+    const std::string ex = parser.value("examples").toStdString();
+    std::string next;
+    w.setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
+    next = ex + "/fish-reference.vek";
+    w.referenceCommand();
+    next = ex + "/fish.vek";
+    w.dataCommand();
+    next = ex + "/fish-links.dxm";
+    w.linksCommand();
+    w.workspace().PlotSpecimensOp->LabelPoints = parser.isSet("labels");
+    w.workspace().PlotSplineOp->LabelPoints = parser.isSet("labels");
+    w.workspace().PlotPartialWarpsOp->LabelPoints = parser.isSet("labels");
+    w.workspace().PlotPrinWarpsOp->LabelPoints = parser.isSet("labels");
+    w.workspace().PlotPartialWarpsOp->Vectors = parser.isSet("vectors");
+    w.workspace().PlotPrinWarpsOp->Vectors = parser.isSet("vectors");
+
+    PlotWindows& plots = w.plotWindows();
+    const QString name = parser.value("window");
+    PlotWindow* target = nullptr;
+    if (name == "specimen" || name == "data") {
+        name == "data" ? plots.plotData() : plots.plotReference();
+        target = plots.specimen();
+    } else if (name == "spline" || name == "partial") {
+        plots.thinPlateSplines();
+        SplineWindow* s = plots.spline();
+        s->setScaleFactor(parser.value("factor").toDouble());
+        if (parser.isSet("vectors")) s->setVectorMode(true);
+        target = s;
+        if (name == "partial") {
+            plots.partialWarps();
+            PartialWarpsWindow* p = plots.partial();
+            for (int i = 1; i < parser.value("item").toInt(); ++i) p->stepItem(+1);
+            target = p;
+        }
+    } else {
+        plots.principalWarps();
+        PrincipalWarpsWindow* p = plots.principal();
+        p->warpSpin()->setValue(parser.value("warp").toInt());
+        target = p;
+    }
+    if (parser.isSet("links")) {
+        if (QAction* a = item(target, "Show links")) a->setChecked(true);
+    }
+    target->show();
+    QWidget* grabbed = target;
+    if (parser.isSet("dialog")) {
+        target->openOptions();
+        grabbed = target->optionsDialog();
+    }
+    if (parser.isSet("out")) {
+        QTimer::singleShot(400, [&] {
+            grabbed->grab().save(parser.value("out"));
+            app.quit();
+        });
+    }
+    return app.exec();
+}

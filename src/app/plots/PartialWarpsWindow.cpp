@@ -1,0 +1,183 @@
+#include "PartialWarpsWindow.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "PlotWindows.h"
+#include "app/Workspace.h"
+#include "app/ui/Messages.h"
+#include "plot/WarpPlots.h"
+
+namespace vek::ui {
+
+PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
+    : PlotWindow(PlotKind::PartialWarps, windows, "vekPwF", "Partial warps") {
+    setPlotHint("Right click for plotting options");
+    auto* plotLabel = new QLabel("Plot:");
+    edit_ = new QLineEdit("Affine");
+    edit_->setObjectName("pWarpEdit");
+    edit_->setReadOnly(true);
+    edit_->setToolTip("Select affine or partial warps");
+    edit_->setFixedWidth(edit_->fontMetrics().horizontalAdvance("Non-affine") + 16);
+    auto* spin = new QWidget;
+    spin->setObjectName("pWarpSpin");
+    auto* arrows = new QVBoxLayout(spin);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    up_ = new QToolButton;
+    up_->setArrowType(Qt::UpArrow);
+    down_ = new QToolButton;
+    down_->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {up_, down_}) {
+        b->setFixedSize(18, 12);
+        b->setAutoRepeat(true);
+        arrows->addWidget(b);
+    }
+    lambda_ = new QLabel(QString::fromUtf8("λ"));
+    lambda_->setObjectName("lambdaLabel");
+    lambda_->hide();
+    pwnum_ = new QLabel;
+    pwnum_->setObjectName("pwnumLabel");
+    energy_ = new QLabel("Energy = 0");
+    energy_->setObjectName("EnergyLabel");
+    energy_->setToolTip("Bending energy");
+    magnitude_ = new QLabel("Magnitude = 0");
+    magnitude_->setObjectName("MagnitudeLabel");
+    sort_ = new QLabel("Sorting by eigenvalue");
+    sort_->setObjectName("SortLabel");
+    QFont italic = sort_->font();
+    italic.setItalic(true);
+    sort_->setFont(italic);
+    auto* labels = new QGridLayout;
+    labels->setVerticalSpacing(0);
+    auto* numRow = new QHBoxLayout;
+    numRow->addWidget(lambda_);
+    numRow->addWidget(pwnum_, 1);
+    labels->addLayout(numRow, 0, 0);
+    labels->addWidget(energy_, 0, 1);
+    labels->addWidget(sort_, 1, 0);
+    labels->addWidget(magnitude_, 1, 1);
+    const int w = pwnum_->fontMetrics().horizontalAdvance("Magnitude = 0.00000e-000") + 10;
+    for (QLabel* l : {pwnum_, energy_, magnitude_, sort_}) l->setMinimumWidth(w);
+    panelRow()->insertWidget(0, plotLabel);
+    panelRow()->insertWidget(1, edit_);
+    panelRow()->insertWidget(2, spin);
+    panelRow()->insertLayout(3, labels, 1);
+
+    QMenu* file = fileMenu();
+    addSaveSubmenu(file);
+    QMenu* save = file->findChild<QMenu*>("SaveMenu");
+    save->addAction("Weight matrix...", this, [this] {
+        RunGuarded([this] {
+            const Tmatrix* m = ws().data.WeightMx.get();
+            if (!m) return;
+            if (auto f = windows_.chooseSaveFile(this, "Save matrix", "DXM files (*.DXM *.dxm);;All files (*)", {}))
+                m->save(*f);
+        });
+    });
+    addViewReport(file);
+    addPrintItem(file, "&Print plot...");
+    addExit(file);
+    addStandardEdit();
+    addOptionsItem("&Plot options...", "Set plotting options");
+    addDefaultsItem("Defaults", "Restore options to default");
+    QMenu* sortBy = optionsMenu()->addMenu("Sort by");
+    orders_ = new QActionGroup(this);
+    const std::pair<const char*, WarpOrder> items[] = {
+        {"Eigenvalue", WarpOrder::Eigenvalue}, {"Energy", WarpOrder::Energy}, {"Magnitude", WarpOrder::Magnitude}};
+    for (const auto& [text, order] : items) {
+        QAction* a = sortBy->addAction(text, this, [this, order = order] { setOrder(order); });
+        a->setCheckable(true);
+        a->setChecked(order == WarpOrder::Eigenvalue);
+        orders_->addAction(a);
+    }
+    addVectorModeItem();
+    addShowLinksItem();
+    addHelpMenu();
+    {
+        const QSignalBlocker block(vectorItem_);
+        vectorItem_->setChecked(static_cast<TOptionsGrid&>(options()).Vectors);
+    }
+
+    connect(up_, &QToolButton::clicked, this, [this] { stepItem(+1); });
+    connect(down_, &QToolButton::clicked, this, [this] { stepItem(-1); });
+}
+
+bool PartialWarpsWindow::hasContent() const { return ws().PartialWarpsReady && computed_; }
+
+bool PartialWarpsWindow::warpSelection() {
+    Workspace& w = ws();
+    if (!w.PartialWarpsReady) pwNo_ = 1;
+    show();
+    {
+        busy_ = true;
+        struct Done {
+            bool& busy;
+            ~Done() { busy = false; }
+        } done{busy_};
+        computed_ = false;
+        sel_.Compute(w, windows_.ui());
+    }
+    sel_.Select(pwNo_, order_);
+    computed_ = true;
+    edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
+    pwnum_->setText(QString::fromStdString(sel_.PwNumLabel()));
+    lambda_->setVisible(sel_.ShowLambda());
+    energy_->setText(QString::fromStdString(sel_.EnergyLabel()));
+    magnitude_->setText(QString::fromStdString(sel_.MagnitudeLabel()));
+    markFrameChanged();
+    resetPlotBackColor();
+    w.PartialWarpsReady = true;
+    redraw();
+    return true;
+}
+
+void PartialWarpsWindow::stepItem(int delta) {
+    const int last = ws().nLM - 1;
+    const int next = pwNo_ + delta;
+    if (next < 1 || next > last) return;
+    pwNo_ = next;
+    if (computed_) edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
+    if (ws().PartialWarpsReady) RunGuarded([this] { warpSelection(); });
+}
+
+void PartialWarpsWindow::setOrder(WarpOrder order) {
+    order_ = order;
+    for (QAction* a : orders_->actions()) a->setChecked(false);
+    orders_->actions().at(static_cast<int>(order))->setChecked(true);
+    sort_->setText(QString::fromStdString(SortLabel(order)));
+    if (ws().PartialWarpsReady) RunGuarded([this] { warpSelection(); });
+}
+
+Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
+    const Workspace& w = ws();
+    PartialWarpsPlotInput in;
+    in.spec = &sel_.Spec();
+    in.coefs = &sel_.Coefs();
+    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.plotBackColor = plotBackColor();
+    in.setFrame = frameChanged_;
+    TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
+    const Ticoords e = vectorMode() ? DrawPartialWarpVectors(c, in, op, width, height)
+                                    : DrawPartialWarpGrid(c, in, op, width, height);
+    frameChanged_ = false;
+    return e;
+}
+
+std::string PartialWarpsWindow::printCaption() const {
+    const std::string item = computed_ ? sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)] : std::string("Affine");
+    return "Partial warps: " + item + " for the spline from " + std::to_string(ws().SplineRefNo) + " to " +
+           std::to_string(ws().TargetNo);
+}
+
+void PartialWarpsWindow::closing() {
+    static_cast<TOptionsGrid&>(options()).Vectors = vectorMode();
+    ws().PartialWarpsReady = false;
+}
+
+}  // namespace vek::ui

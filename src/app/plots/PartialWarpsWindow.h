@@ -1,0 +1,51 @@
+#pragma once
+// The partial warps window: the affine part, the non-affine part and each
+// partial warp of the spline window's spline.
+#include "PlotWindow.h"
+#include "plot/PlotSteps.h"
+
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace vek::ui {
+
+class PartialWarpsWindow : public PlotWindow {
+public:
+    explicit PartialWarpsWindow(PlotWindows& windows);
+
+    // (Re)computes the current item's coefficients and redraws.
+    bool warpSelection();
+    // The up/down button: one item further or back, within the items.
+    void stepItem(int delta);
+    void setOrder(WarpOrder order);
+
+    Ticoords draw(Canvas& c, int width, int height) override;
+    bool hasContent() const override;
+    std::string printCaption() const override;
+
+    int pwNo() const { return pwNo_; }
+    const PartialWarpSelection& selection() const { return sel_; }
+    QLineEdit* itemEdit() const { return edit_; }
+
+protected:
+    void closing() override;
+
+private:
+    PartialWarpSelection sel_;
+    bool computed_ = false;
+    int pwNo_ = 1;
+    WarpOrder order_ = WarpOrder::Eigenvalue;
+    QLineEdit* edit_ = nullptr;
+    QToolButton* up_ = nullptr;
+    QToolButton* down_ = nullptr;
+    QLabel* lambda_ = nullptr;
+    QLabel* pwnum_ = nullptr;
+    QLabel* energy_ = nullptr;
+    QLabel* magnitude_ = nullptr;
+    QLabel* sort_ = nullptr;
+    QActionGroup* orders_ = nullptr;
+};
+
+}  // namespace vek::ui

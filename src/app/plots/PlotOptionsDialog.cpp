@@ -1,0 +1,409 @@
+#include "PlotOptionsDialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/ui/Messages.h"
+#include "app/ui/WindowPlacement.h"
+#include "core/Format.h"
+
+namespace vek::ui {
+
+namespace {
+
+QSpinBox* spin(const char* name, int lo, int hi, const char* hint) {
+    auto* s = new QSpinBox;
+    s->setObjectName(name);
+    s->setRange(lo, hi);
+    s->setToolTip(hint);
+    return s;
+}
+
+QCheckBox* check(const char* name, const QString& text, const char* hint) {
+    auto* c = new QCheckBox(text);
+    c->setObjectName(name);
+    if (hint) c->setToolTip(hint);
+    return c;
+}
+
+QComboBox* styleCombo(const char* name) {
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    for (const char* style : PenStyleNames) c->addItem(style);
+    c->setToolTip("Line style");
+    return c;
+}
+
+QGroupBox* panel(const QString& title) {
+    auto* box = new QGroupBox(title);
+    QFont f = box->font();
+    f.setBold(true);
+    box->setFont(f);
+    return box;
+}
+
+// Children of a bold group box keep the normal font.
+void plainChildren(QGroupBox* box) {
+    QFont f = box->font();
+    f.setBold(false);
+    for (QWidget* w : box->findChildren<QWidget*>()) w->setFont(f);
+}
+
+void addRow(QGridLayout* grid, int row, const QString& text, QWidget* w, QLabel** labelOut = nullptr) {
+    auto* l = new QLabel(text);
+    l->setBuddy(w);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(w, row, 1);
+    if (labelOut) *labelOut = l;
+}
+
+void showStyle(QComboBox* combo, int style) {
+    for (std::size_t i = 0; i < PenStyles.size(); ++i)
+        if (PenStyles[i] == style) combo->setCurrentIndex(static_cast<int>(i));
+}
+
+// The style whose name is the combo text; unchanged when none is.
+void readStyle(QComboBox* combo, int& style) {
+    for (std::size_t i = 0; i < PenStyleNames.size(); ++i)
+        if (combo->currentText() == PenStyleNames[i]) style = PenStyles[i];
+}
+
+}  // namespace
+
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+TColor FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+const char* OptionsCaption(PlotKind kind) {
+    switch (kind) {
+        case PlotKind::Specimen: return "Specimen Plot Options";
+        case PlotKind::Spline: return "Spline Plot Options";
+        case PlotKind::PartialWarps: return "Partial Warp Plot Options";
+        case PlotKind::PrincipalWarps: return "Principal Warp Plot Options";
+    }
+    return "";
+}
+
+const char* OptionsFormName(PlotKind kind) {
+    switch (kind) {
+        case PlotKind::Specimen: return "vekpOpF";
+        case PlotKind::Spline: return "veksOpF";
+        case PlotKind::PartialWarps: return "vekPwOpF";
+        case PlotKind::PrincipalWarps: return "vekPlOpF";
+    }
+    return "";
+}
+
+PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* settings, QWidget* owner)
+    : QDialog(owner), kind_(kind), record_(record), settings_(settings) {
+    setObjectName(OptionsFormName(kind));
+    setWindowTitle(OptionsCaption(kind));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    chooser_ = [](const QColor& initial, QWidget* parent, bool custom) -> std::optional<QColor> {
+        QColorDialog dialog(initial, parent);
+        dialog.setOption(QColorDialog::DontUseNativeDialog, !custom);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.selectedColor();
+    };
+    const bool principal = kind == PlotKind::PrincipalWarps;
+    const bool spline = kind == PlotKind::Spline;
+
+    auto* margins = panel("Margins:");
+    {
+        auto* g = new QGridLayout(margins);
+        xMargin_ = spin(principal ? "XmargSpin" : "XMargSpin", 0, 99, "Change amount of space in X margins");
+        yMargin_ = spin(principal ? "YmargSpin" : "YMargSpin", 0, 99, "Change amount of space in Y margins");
+        addRow(g, 0, "X", xMargin_);
+        addRow(g, 1, "Y", yMargin_);
+    }
+    auto* points = panel("Points:");
+    {
+        auto* g = new QGridLayout(points);
+        radius_ = spin("RadiusSpin", 1, 99, "Radius of dot at landmark");
+        labelPoints_ = check("LabelPointsCheck", principal ? "Label points" : "Label points?", "Label the landmarks?");
+        labelSize_ = spin("LabelSizeSpin", 3, 72, "Size of labels in points");
+        pointFill_ = check("PointFillCheck", "Fill", "Show landmarks as solid dots?");
+        addRow(g, 0, "Radius", radius_);
+        g->addWidget(labelPoints_, 1, 0, 1, 2);
+        addRow(g, 2, "Size", labelSize_);
+        g->addWidget(pointFill_, 3, 0);
+        g->addWidget(colourButton(Point, "PointColorButton", "Change color of landmark points"), 3, 1);
+    }
+    auto* curves = panel(spline ? "Curves && links:" : "Curves:");
+    {
+        auto* g = new QGridLayout(curves);
+        width_ = spin("WidthSpin", 1, spline ? 5 : 9, "Width (in pixels) of line");
+        curveStyle_ = styleCombo("CurveStyleCombo");
+        addRow(g, 0, "Width", width_);
+        addRow(g, 1, "Style", curveStyle_);
+        g->addWidget(colourButton(Curve, "CurveColorButton", "Change color of curves"), 2, 1);
+    }
+    auto* background = panel("Background:");
+    {
+        auto* g = new QHBoxLayout(background);
+        g->addWidget(colourButton(Background, "BackgroundColorButton", "Change color of background"));
+    }
+    QGroupBox* imageBox = nullptr;
+    if (kind == PlotKind::Specimen || spline) {
+        imageBox = panel("Image");
+        auto* g = new QHBoxLayout(imageBox);
+        image_ = check("ImageCheck", "Image?", nullptr);
+        g->addWidget(image_);
+        // The spline plot's picture is a setting of the file only.
+        imageBox->setEnabled(!spline);
+    }
+    QGroupBox* slidBox = nullptr;
+    if (spline) {
+        slidBox = panel("Slid points:");
+        auto* g = new QHBoxLayout(slidBox);
+        colourButtons_[SlidPoint] = nullptr;
+        g->addWidget(colourButton(SlidPoint, "SlidPointsColorBtn", "Change color of slid points"));
+    }
+    if (isGrid()) {
+        gridBox_ = panel("Grid:");
+        auto* g = new QGridLayout(gridBox_);
+        gridWidth_ = spin(spline ? "GridSpin" : "GridWidthSpin", 1, spline ? 5 : 9, "Width (in pixels) of line");
+        gridStyle_ = styleCombo("GridStyleCombo");
+        const int lo = kind == PlotKind::PartialWarps ? 0 : 2;
+        nX_ = spin(principal ? "nXspin" : "nXSpin", lo, 100, "Change number of grid lines in X");
+        nY_ = spin(principal ? "nYspin" : "nYSpin", lo, 100, "Change number of grid lines in Y");
+        square_ = check("SquareCheck", "Square?", nullptr);
+        arrowEdit_ = new QLineEdit;
+        arrowEdit_->setObjectName("ArrowEdit");
+        arrowEdit_->setToolTip("Maximum arrowhead size");
+        arrowEdit_->setMaximumWidth(70);
+        addRow(g, 0, "Width", gridWidth_);
+        addRow(g, 1, "Style", gridStyle_);
+        g->addWidget(colourButton(Grid, spline ? "GridColorBtn" : "GridColorButton", "Change color of grid lines"), 2, 1);
+        addRow(g, 3, "nX", nX_, &nXLabel_);
+        addRow(g, 4, "nY", nY_, &nYLabel_);
+        addRow(g, 5, principal ? "Max.size" : "Max size", arrowEdit_, &arrowLabel_);
+        arrowLabel_->setObjectName("ArrowLabel");
+        g->addWidget(square_, 6, 0, 1, 2);
+    }
+
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(margins);
+    left->addWidget(points);
+    left->addStretch(1);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(curves);
+    middle->addWidget(background);
+    if (imageBox) middle->addWidget(imageBox);
+    if (slidBox) middle->addWidget(slidBox);
+    middle->addStretch(1);
+    columns->addLayout(left);
+    columns->addLayout(middle);
+    if (gridBox_) {
+        auto* right = new QVBoxLayout;
+        right->addWidget(gridBox_);
+        right->addStretch(1);
+        columns->addLayout(right);
+    }
+    for (QGroupBox* box : {margins, points, curves, background, imageBox, slidBox, gridBox_})
+        if (box) plainChildren(box);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(columns);
+    if (principal) {
+        auto* scaleBox = panel("Scale factor");
+        plainChildren(scaleBox);
+        auto* row = new QHBoxLayout(scaleBox);
+        scaleScroll_ = new QScrollBar(Qt::Horizontal);
+        scaleScroll_->setObjectName("ScaleScroll");
+        scaleScroll_->setRange(0, 500);
+        scaleScroll_->setPageStep(25);
+        scaleScroll_->setValue(250);
+        scaleScroll_->setToolTip("Change amplitude of principal warp");
+        scaleScroll_->setMinimumWidth(200);
+        scaleLabel_ = new QLabel;
+        scaleLabel_->setObjectName("ScaleLabel");
+        row->addWidget(scaleScroll_, 1);
+        row->addWidget(scaleLabel_);
+        outer->addWidget(scaleBox);
+        auto showScale = [this](int pos) { scaleLabel_->setText(QString::fromStdString(Format("%8.5f", pos / 500.0))); };
+        showScale(250);
+        connect(scaleScroll_, &QScrollBar::valueChanged, this, [this, showScale](int pos) {
+            showScale(pos);
+            if (onScale) RunGuarded([&] { onScale(pos); });
+        });
+    }
+
+    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel");
+    cancel->setObjectName("CancelButton");
+    cancel->setToolTip("Close this window");
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK");
+    ok->setObjectName("OKButton");
+    ok->setToolTip("Save and then close this window");
+    auto* applyBtn = new QPushButton("Apply");
+    applyBtn->setObjectName(principal ? "ApplyButton" : "Apply");
+    applyBtn->setToolTip("Save the changes to the plot");
+    applyBtn->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    buttons->addWidget(applyBtn);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Wide pens are drawn solid only.
+    connect(width_, &QSpinBox::valueChanged, this, [this](int w) {
+        if (w != 1) curveStyle_->setCurrentText("Solid");
+    });
+    if (spline)
+        connect(gridWidth_, &QSpinBox::valueChanged, this, [this](int w) {
+            if (w != 1) gridStyle_->setCurrentText("Solid");
+        });
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(applyBtn, &QPushButton::clicked, this, [this] { applyOrReport(); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        // A bad arrow size keeps the dialog open so that it can be mended.
+        if (RunGuarded([this] { apply(); })) close();
+    });
+
+    setVectorLayout(false);
+    fill();
+    RestoreWinPos(this, settings_, objectName().toStdString());
+}
+
+QPushButton* PlotOptionsDialog::colourButton(Slot slot, const char* name, const char* hint) {
+    auto* b = new QPushButton("Color");
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    colourButtons_[slot] = b;
+    connect(b, &QPushButton::clicked, this, [this, slot] { chooseColour(slot); });
+    return b;
+}
+
+void PlotOptionsDialog::showColour(Slot slot) {
+    if (!colourButtons_[slot]) return;
+    QPixmap swatch(14, 14);
+    swatch.fill(ToQColor(colours_[slot]));
+    QPainter p(&swatch);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 13, 13);
+    colourButtons_[slot]->setIcon(QIcon(swatch));
+}
+
+void PlotOptionsDialog::chooseColour(Slot slot) {
+    const bool custom = kind_ == PlotKind::PartialWarps || kind_ == PlotKind::PrincipalWarps;
+    if (auto chosen = chooser_(ToQColor(colours_[slot]), this, custom); chosen && chosen->isValid()) {
+        colours_[slot] = FromQColor(*chosen);
+        showColour(slot);
+    }
+}
+
+void PlotOptionsDialog::fill() {
+    xMargin_->setValue(record_->xMargin);
+    yMargin_->setValue(record_->yMargin);
+    radius_->setValue(record_->radius);
+    labelSize_->setValue(record_->LabelSize);
+    // The spin's width rule must not overrule the stored style.
+    {
+        const QSignalBlocker block(width_);
+        width_->setValue(record_->CurveWidth);
+    }
+    pointFill_->setChecked(record_->PointFill);
+    labelPoints_->setChecked(record_->LabelPoints);
+    if (image_) image_->setChecked(record_->ShowImage);
+    colours_[Background] = record_->BackgroundColor;
+    colours_[Point] = record_->PointColor;
+    colours_[Curve] = record_->CurveColor;
+    colours_[SlidPoint] = record_->SlidPointColor;
+    showStyle(curveStyle_, record_->CurveStyle);
+    if (isGrid()) {
+        const TOptionsGrid& g = *grid();
+        {
+            const QSignalBlocker block(gridWidth_);
+            gridWidth_->setValue(g.GridWidth);
+        }
+        nX_->setValue(g.nX);
+        nY_->setValue(g.nY);
+        square_->setChecked(g.SquareGrid);
+        colours_[Grid] = g.GridColor;
+        showStyle(gridStyle_, g.GridStyle);
+        arrowEdit_->setText(QString::fromStdString(Format("%5.3f", g.MaxArrowProp)));
+    }
+    for (int s = 0; s < SlotCount; ++s) showColour(static_cast<Slot>(s));
+}
+
+void PlotOptionsDialog::apply() {
+    TOptions& r = *record_;
+    r.xMargin = xMargin_->value();
+    r.yMargin = yMargin_->value();
+    r.radius = radius_->value();
+    r.PointFill = pointFill_->isChecked();
+    r.LabelPoints = labelPoints_->isChecked();
+    r.LabelSize = labelSize_->value();
+    r.BackgroundColor = colours_[Background];
+    r.PointColor = colours_[Point];
+    r.CurveColor = colours_[Curve];
+    if (kind_ == PlotKind::Spline) r.SlidPointColor = colours_[SlidPoint];
+    r.CurveWidth = width_->value();
+    if (isGrid()) {
+        grid()->GridColor = colours_[Grid];
+        grid()->GridWidth = gridWidth_->value();
+    }
+    if (image_) r.ShowImage = image_->isChecked();
+    if (isGrid()) {
+        grid()->nX = nX_->value();
+        grid()->nY = nY_->value();
+        grid()->SquareGrid = square_->isChecked();
+    }
+    if (r.CurveWidth != 1) curveStyle_->setCurrentText("Solid");
+    readStyle(curveStyle_, r.CurveStyle);
+    if (isGrid()) {
+        if (grid()->GridWidth != 1) gridStyle_->setCurrentText("Solid");
+        readStyle(gridStyle_, grid()->GridStyle);
+        grid()->MaxArrowProp = ParseReal(arrowEdit_->text().trimmed().toStdString());
+    }
+    if (onApplied) onApplied();
+}
+
+void PlotOptionsDialog::applyOrReport() { RunGuarded([this] { apply(); }); }
+
+void PlotOptionsDialog::setVectorLayout(bool vectors) {
+    vectors_ = vectors;
+    if (!gridBox_) return;
+    gridBox_->setTitle(vectors ? "Vectors:" : "Grid:");
+    nXLabel_->setVisible(!vectors);
+    nX_->setVisible(!vectors);
+    nYLabel_->setVisible(!vectors);
+    nY_->setVisible(!vectors);
+    arrowLabel_->setVisible(vectors);
+    arrowEdit_->setVisible(vectors);
+}
+
+void PlotOptionsDialog::setScalePosition(int position) {
+    if (!scaleScroll_) return;
+    const QSignalBlocker block(scaleScroll_);
+    scaleScroll_->setValue(position);
+    scaleLabel_->setText(QString::fromStdString(Format("%8.5f", scaleScroll_->value() / 500.0)));
+}
+
+void PlotOptionsDialog::closeEvent(QCloseEvent* event) {
+    SaveWinPos(this, settings_, objectName().toStdString());
+    QDialog::closeEvent(event);
+}
+
+}  // namespace vek::ui

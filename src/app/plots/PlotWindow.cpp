@@ -1,0 +1,424 @@
+#include "PlotWindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "PainterCanvas.h"
+#include "PlotWindows.h"
+#include "app/Settings.h"
+#include "app/Workspace.h"
+#include "app/ui/HelpWindow.h"
+#include "app/ui/Messages.h"
+#include "app/ui/WindowPlacement.h"
+#include "core/EvekException.h"
+#include "plot/PlotCommon.h"
+
+namespace vek::ui {
+
+// The plot area: paints through the window's drawing routine, and opens the
+// options on a right-button click.
+class PlotWindow::PlotArea : public QWidget {
+public:
+    explicit PlotArea(PlotWindow* owner) : QWidget(owner), owner_(owner) {
+        setObjectName("PlotPaint");
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(120, 90);
+    }
+    // A drawing failed: the error is shown once, and the area stays blank
+    // until new content is computed.
+    bool failed = false;
+    // Where the plot rectangle lies in the area.
+    QPoint offset;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        owner_->markFrameChanged();
+        QWidget::resizeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), ToQColor(owner_->plotBackColor_));
+        if (failed || !owner_->hasContent()) return;
+        try {
+            // Drawn once into a picture, then centred in the area.
+            QPicture picture;
+            {
+                QPainter pp(&picture);
+                PainterCanvas c(pp);
+                owner_->extent_ = owner_->draw(c, width(), height());
+            }
+            offset = QPoint(std::max(0, (width() - owner_->extent_.x) / 2), std::max(0, (height() - owner_->extent_.y) / 2));
+            p.drawPicture(offset, picture);
+        } catch (const std::exception& e) {
+            failed = true;
+            p.fillRect(rect(), ToQColor(owner_->plotBackColor_));
+            // Not from inside the paint: a message box would paint again.
+            const std::string message = e.what();
+            const bool own = dynamic_cast<const EvekException*>(&e) != nullptr;
+            QTimer::singleShot(0, owner_, [message, own] {
+                if (own)
+                    ErrorMessage(message);
+                else
+                    ShowStandardError(QString::fromStdString(message));
+            });
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) RunGuarded([this] { owner_->openOptions(); });
+    }
+
+private:
+    PlotWindow* owner_;
+};
+
+PlotWindow::PlotWindow(PlotKind kind, PlotWindows& windows, const char* formName, const char* caption)
+    : QMainWindow(windows.owner(), Qt::Window), windows_(windows), kind_(kind) {
+    setObjectName(formName);
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    plotBackColor_ = WindowFaceColor;
+
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    plotArea_ = new PlotArea(this);
+    column->addWidget(plotArea_, 1);
+    auto* panel = new QFrame;
+    panel->setObjectName("ControlPanel");
+    panel->setFrameShape(QFrame::StyledPanel);
+    panelRow_ = new QHBoxLayout(panel);
+    panelRow_->setContentsMargins(8, 4, 5, 4);
+    closeButton_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
+    closeButton_->setObjectName("CloseButton");
+    closeButton_->setToolTip("Close this window");
+    panelRow_->addStretch(1);
+    panelRow_->addWidget(closeButton_);
+    column->addWidget(panel);
+    setCentralWidget(central);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+
+    fileMenu_ = menuBar()->addMenu("&File");
+    menuBar()->addMenu("&Edit");
+    optionsMenu_ = menuBar()->addMenu("&Options");
+
+    resize(560, 520);
+    RestoreWinPos(this, windows_.settings(), formName);
+}
+
+PlotWindow::~PlotWindow() = default;
+
+QWidget* PlotWindow::plotArea() const { return plotArea_; }
+
+Workspace& PlotWindow::ws() const { return windows_.workspace(); }
+
+TOptions& PlotWindow::options() const { return windows_.options(kind_); }
+
+void PlotWindow::setPlotHint(const char* hint) { plotArea_->setToolTip(hint); }
+
+void PlotWindow::redraw() {
+    plotArea_->failed = false;
+    plotArea_->update();
+}
+
+void PlotWindow::resetPlotBackColor() { plotBackColor_ = WindowFaceColor; }
+
+void PlotWindow::openOptions() {
+    if (!dialog_) {
+        dialog_ = new PlotOptionsDialog(kind_, &options(), windows_.settings(), this);
+        dialog_->onApplied = [this] {
+            markFrameChanged();
+            redraw();
+        };
+        if (windows_.colorChooser()) dialog_->setColorChooser(windows_.colorChooser());
+        dialog_->setVectorLayout(vectorMode());
+        dialogCreated(dialog_);
+    } else if (kind_ == PlotKind::PrincipalWarps) {
+        return;  // open already: it keeps what the user is doing
+    } else {
+        dialog_->fill();
+    }
+    dialog_->show();
+    dialog_->raise();
+}
+
+void PlotWindow::restoreDefaults() {
+    TIniFile* ini = windows_.settings();
+    if (kind_ == PlotKind::Specimen) {
+        if (ini) RestoreDefaults(*ini, options());
+        else options() = TOptions(options().name);
+    } else {
+        auto& grid = static_cast<TOptionsGrid&>(options());
+        if (ini) RestoreDefaults(*ini, grid);
+        else grid = TOptionsGrid(grid.name);
+    }
+    markFrameChanged();
+    redraw();
+    if (dialog_) dialog_->fill();
+}
+
+void PlotWindow::vectorModeChanged(bool on) {
+    if (dialog_) dialog_->setVectorLayout(on);
+    markFrameChanged();
+    redraw();
+}
+
+bool PlotWindow::vectorMode() const { return vectorItem_ && vectorItem_->isChecked(); }
+
+void PlotWindow::printPlot(QPrinter& printer) {
+    QPainter p;
+    if (!p.begin(&printer)) throw EvekException("Cannot start printing on " + printer.printerName().toStdString());
+    plotBackColor_ = options().BackgroundColor;
+    markFrameChanged();
+    const int W = p.device()->width();
+    const int H = p.device()->height();
+    const std::string caption = printCaption();
+    std::string error;
+    if (caption.empty()) {
+        try {
+            PainterCanvas c(p);
+            draw(c, W, H);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    } else {
+        QFont font("Arial");
+        font.setPointSize(14);
+        const int band = logicalDpiY() / 2 + QFontMetrics(font, p.device()).height() + 5;
+        try {
+            PainterCanvas c(p);
+            draw(c, W, H - band);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const QFontMetrics fm(font, p.device());
+        const QString text = QString::fromStdString(caption);
+        if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(5, H - band, fm.horizontalAdvance(text), fm.height()), Qt::white);
+        p.drawText(QPoint(5, H - band + fm.ascent()), text);
+    }
+    p.end();
+    markFrameChanged();
+    redraw();
+    if (!error.empty()) throw EvekException(error);
+}
+
+void PlotWindow::printCommand() {
+    if (!hasContent()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    RunGuarded([&] { printPlot(printer); });
+}
+
+namespace {
+
+// Draws with the window's routine on a device of the plot extent.
+template <class Device>
+void drawAt(PlotWindow& w, Device& device, Ticoords extent) {
+    QPainter p(&device);
+    p.setClipRect(0, 0, extent.x, extent.y);
+    PainterCanvas c(p);
+    w.draw(c, extent.x, extent.y);
+}
+
+Ticoords usableExtent(const PlotWindow& w) {
+    Ticoords e = w.plotExtent();
+    if (e.x <= 0 || e.y <= 0) e = {w.plotArea()->width(), w.plotArea()->height()};
+    return e;
+}
+
+}  // namespace
+
+QMimeData* PlotWindow::plotMimeData() {
+    const Ticoords e = usableExtent(*this);
+    QByteArray svg;
+    {
+        QBuffer buffer(&svg);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(e.x, e.y));
+        generator.setViewBox(QRect(0, 0, e.x, e.y));
+        generator.setTitle(windowTitle());
+        drawAt(*this, generator, e);
+    }
+    QImage image(e.x, e.y, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    drawAt(*this, image, e);
+    auto* data = new QMimeData;
+    data->setData("image/svg+xml", svg);
+    data->setImageData(image);
+    return data;
+}
+
+void PlotWindow::copyCommand() {
+    if (!hasContent()) return;
+    RunGuarded([this] { QApplication::clipboard()->setMimeData(plotMimeData()); });
+}
+
+bool PlotWindow::savePicture(const std::string& fileName) {
+    const QString name = QString::fromStdString(fileName);
+    const QString ext = QFileInfo(name).suffix().toUpper();
+    if (ext != "BMP" && ext != "PNG" && ext != "SVG" && ext != "PDF") {
+        ShowNoticeBox("Unsupported file type for pictures of screen");
+        return false;
+    }
+    PushBusyCursor();
+    struct Pop {
+        ~Pop() { PopBusyCursor(); }
+    } pop;
+    const Ticoords e = usableExtent(*this);
+    bool ok = false;
+    if (ext == "BMP") {
+        // The pixels on screen, as they are.
+        ok = plotArea_->grab(QRect(plotArea_->offset, QSize(e.x, e.y))).toImage().save(name, "BMP");
+    } else if (ext == "PNG") {
+        QImage image(e.x, e.y, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        drawAt(*this, image, e);
+        ok = image.save(name, "PNG");
+    } else if (ext == "SVG") {
+        QSvgGenerator generator;
+        generator.setFileName(name);
+        generator.setSize(QSize(e.x, e.y));
+        generator.setViewBox(QRect(0, 0, e.x, e.y));
+        generator.setTitle(windowTitle());
+        drawAt(*this, generator, e);
+        ok = QFileInfo(name).size() > 0;
+    } else {
+        QPdfWriter pdf(name);
+        pdf.setResolution(96);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setPageSize(QPageSize(QSizeF(e.x * 72.0 / 96, e.y * 72.0 / 96), QPageSize::Point));
+        drawAt(*this, pdf, e);
+        ok = true;
+    }
+    if (!ok || !QFileInfo::exists(name)) throw EvekException("Cannot write the picture " + fileName);
+    if (TIniFile* ini = windows_.settings()) ini->WriteString("files", "directory", QFileInfo(name).absolutePath().toStdString());
+    return true;
+}
+
+void PlotWindow::savePictureCommand() {
+    if (!hasContent()) return;
+    RunGuarded([this] {
+        const TIniFile* ini = windows_.settings();
+        const QString folder = ini ? QString::fromStdString(ini->ReadString("files", "directory", "")) : QString();
+        const auto file = windows_.chooseSaveFile(this, "Save plot",
+                                                  "BMP files (*.BMP *.bmp);;PNG files (*.png);;SVG files (*.svg);;"
+                                                  "PDF files (*.pdf);;All files (*)",
+                                                  folder);
+        if (file) savePicture(*file);
+    });
+}
+
+void PlotWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    if (dialog_) dialog_->close();
+    closing();
+    SaveWinPos(this, windows_.settings(), objectName().toStdString());
+    event->accept();
+}
+
+void PlotWindow::resizeEvent(QResizeEvent* event) {
+    markFrameChanged();
+    QMainWindow::resizeEvent(event);
+}
+
+QAction* PlotWindow::addSaveSubmenu(QMenu* menu) {
+    QMenu* save = menu->addMenu("&Save");
+    save->setObjectName("SaveMenu");
+    QAction* plot = save->addAction("Plot...", this, [this] { savePictureCommand(); });
+    plot->setStatusTip("Save plot as picture");
+    return plot;
+}
+
+QAction* PlotWindow::addPrintItem(QMenu* menu, const char* text) {
+    QAction* a = menu->addAction(text, this, [this] { printCommand(); });
+    a->setStatusTip("Print current plot");
+    a->setToolTip("Print current plot");
+    return a;
+}
+
+QAction* PlotWindow::addViewReport(QMenu* menu) {
+    return menu->addAction("&View report...", this, [this] { windows_.showReport(); });
+}
+
+void PlotWindow::addExit(QMenu* menu) {
+    menu->addSeparator();
+    menu->addAction("E&xit", this, &QWidget::close);
+}
+
+void PlotWindow::addStandardEdit() {
+    QMenu* edit = menuBar()->actions().at(1)->menu();
+    QAction* copy = edit->addAction("&Copy as metafile", this, [this] { copyCommand(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setStatusTip("Copy plot to clipboard");
+}
+
+QAction* PlotWindow::addOptionsItem(const char* text, const char* hint) {
+    QAction* a = optionsMenu_->addAction(text, this, [this] { RunGuarded([this] { openOptions(); }); });
+    a->setStatusTip(hint);
+    return a;
+}
+
+QAction* PlotWindow::addDefaultsItem(const char* text, const char* hint) {
+    QAction* a = optionsMenu_->addAction(text, this, [this] { RunGuarded([this] { restoreDefaults(); }); });
+    a->setStatusTip(hint);
+    return a;
+}
+
+QAction* PlotWindow::addVectorModeItem() {
+    vectorItem_ = optionsMenu_->addAction("Vector mode");
+    vectorItem_->setCheckable(true);
+    connect(vectorItem_, &QAction::toggled, this, [this](bool on) { vectorModeChanged(on); });
+    return vectorItem_;
+}
+
+QAction* PlotWindow::addShowLinksItem() {
+    linksItem_ = optionsMenu_->addAction("Show links");
+    linksItem_->setCheckable(true);
+    connect(linksItem_, &QAction::toggled, this, [this] { redraw(); });
+    return linksItem_;
+}
+
+void PlotWindow::addHelpMenu() {
+    QMenu* help = menuBar()->addMenu("&Help");
+    int topic = HelpTopic::SpecimenPlotWindow;
+    switch (kind_) {
+        case PlotKind::Specimen: topic = HelpTopic::SpecimenPlotWindow; break;
+        case PlotKind::Spline: topic = HelpTopic::SplineWindow; break;
+        case PlotKind::PartialWarps: topic = HelpTopic::PartialWarpsWindow; break;
+        case PlotKind::PrincipalWarps: topic = HelpTopic::PrincipalWarpsWindow; break;
+    }
+    help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
+    help->addAction(kind_ == PlotKind::Spline ? "Seach &topic..." : "Search &topic...", this,
+                    [topic] { ShowHelpTopic(topic); });
+    help->addAction("&About...", this, [this] { windows_.showAbout(); });
+}
+
+}  // namespace vek::ui

@@ -1,0 +1,123 @@
+#pragma once
+// What the four plot windows share: the plot area, the bottom panel with its
+// Close button, the option dialog, Defaults, and the plot output (print,
+// copy as SVG and picture, save picture).
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "PlotOptionsDialog.h"
+#include "core/Vectors.h"
+
+class QAction;
+class QHBoxLayout;
+class QMenu;
+class QMimeData;
+class QPrinter;
+class QPushButton;
+
+namespace vek {
+struct Workspace;
+class WorkflowUi;
+class Canvas;
+}  // namespace vek
+
+namespace vek::ui {
+
+class PlotWindows;
+
+class PlotWindow : public QMainWindow {
+public:
+    PlotWindow(PlotKind kind, PlotWindows& windows, const char* formName, const char* caption);
+    ~PlotWindow() override;
+
+    PlotKind kind() const { return kind_; }
+    QWidget* plotArea() const;
+    PlotOptionsDialog* optionsDialog() const { return dialog_; }
+    TOptions& options() const;
+    // The plot extent of the last drawing (plot rectangle with margins).
+    Ticoords plotExtent() const { return extent_; }
+    bool busy() const { return busy_; }
+
+    // Draws the plot on any surface of width x height pixels; returns the extent.
+    virtual Ticoords draw(Canvas& c, int width, int height) = 0;
+    virtual bool hasContent() const = 0;
+    // The caption printed under the plot; empty: no caption band.
+    virtual std::string printCaption() const { return {}; }
+    // The frame of the next drawing is computed anew.
+    void markFrameChanged() { frameChanged_ = true; }
+
+    // Commands.
+    void openOptions();
+    void restoreDefaults();
+    void printPlot(QPrinter& printer);  // on the printer as set up, no dialog
+    void printCommand();
+    QMimeData* plotMimeData();          // SVG and PNG at the plot extent
+    void copyCommand();
+    // Saves the picture to fileName by its extension; false, with the message,
+    // for an extension that is not a picture format.
+    bool savePicture(const std::string& fileName);
+    void savePictureCommand();
+
+    // Repaints the plot area now.
+    void redraw();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Called when the window really closes (not refused).
+    virtual void closing() {}
+    // A new options dialog: the windows connect what is theirs.
+    virtual void dialogCreated(PlotOptionsDialog*) {}
+    // The vector-mode item of the grid windows: switches the dialog's layout.
+    void vectorModeChanged(bool on);
+    bool vectorMode() const;
+
+    // Menus: the standard items; the windows add theirs around them.
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* optionsMenu() const { return optionsMenu_; }
+    QAction* addSaveSubmenu(QMenu* menu);  // "Save" > "Plot..."
+    QAction* addPrintItem(QMenu* menu, const char* text);
+    QAction* addViewReport(QMenu* menu);
+    void addExit(QMenu* menu);
+    void addStandardEdit();
+    QAction* addOptionsItem(const char* text, const char* hint);
+    QAction* addDefaultsItem(const char* text, const char* hint);
+    QAction* addVectorModeItem();
+    QAction* addShowLinksItem();
+    void addHelpMenu();
+    // The bottom panel's row, before the Close button.
+    QHBoxLayout* panelRow() const { return panelRow_; }
+    QPushButton* closeButton() const { return closeButton_; }
+    void setPlotHint(const char* hint);
+
+    PlotWindows& windows_;
+    Workspace& ws() const;
+    bool frameChanged_ = true;
+    bool busy_ = false;
+    QAction* vectorItem_ = nullptr;
+    QAction* linksItem_ = nullptr;
+
+private:
+    class PlotArea;
+    PlotKind kind_;
+    PlotArea* plotArea_ = nullptr;
+    QHBoxLayout* panelRow_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QPointer<PlotOptionsDialog> dialog_;
+    Ticoords extent_{0, 0};
+    TColor plotBackColor_ = 0;
+    friend class PlotArea;
+
+protected:
+    // The colour around the plot rectangle: the window face, or the plot's
+    // background after printing until new content is computed.
+    TColor plotBackColor() const { return plotBackColor_; }
+    void resetPlotBackColor();
+};
+
+}  // namespace vek::ui

@@ -1,0 +1,113 @@
+#include "PlotWindows.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "PartialWarpsWindow.h"
+#include "PrincipalWarpsWindow.h"
+#include "SpecimenWindow.h"
+#include "SplineWindow.h"
+#include "app/Workspace.h"
+#include "app/ui/Messages.h"
+
+namespace vek::ui {
+
+PlotWindows::PlotWindows(QWidget* owner, Workspace& ws, WorkflowUi& ui, TIniFile* settings, Services services)
+    : owner_(owner), ws_(ws), ui_(ui), settings_(settings), services_(std::move(services)) {}
+
+PlotWindows::~PlotWindows() {
+    for (QWidget* w : std::initializer_list<QWidget*>{partial_, spline_, principal_, specimen_}) delete w;
+}
+
+SpecimenWindow* PlotWindows::specimen() const { return specimen_; }
+SplineWindow* PlotWindows::spline() const { return spline_; }
+PartialWarpsWindow* PlotWindows::partial() const { return partial_; }
+PrincipalWarpsWindow* PlotWindows::principal() const { return principal_; }
+
+TOptions& PlotWindows::options(PlotKind kind) const {
+    switch (kind) {
+        case PlotKind::Specimen: return *ws_.PlotSpecimensOp;
+        case PlotKind::Spline: return *ws_.PlotSplineOp;
+        case PlotKind::PartialWarps: return *ws_.PlotPartialWarpsOp;
+        case PlotKind::PrincipalWarps: return *ws_.PlotPrinWarpsOp;
+    }
+    return *ws_.PlotSpecimensOp;
+}
+
+void PlotWindows::showReport() const {
+    if (services_.showReport) services_.showReport();
+}
+void PlotWindows::showAbout() const {
+    if (services_.showAbout) services_.showAbout();
+}
+void PlotWindows::setComputeDistanceEnabled(bool on) const {
+    if (services_.setComputeDistanceEnabled) services_.setComputeDistanceEnabled(on);
+}
+
+std::optional<std::string> PlotWindows::chooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
+                                                       const QString& folder) const {
+    if (saveChooser_) return saveChooser_(title, filter);
+    QString selected;
+    QString name = QFileDialog::getSaveFileName(parent, title, folder, filter, &selected);
+    if (name.isEmpty()) return std::nullopt;
+    // A name without extension takes the chosen filter's.
+    if (QFileInfo(name).suffix().isEmpty()) {
+        const int star = selected.indexOf("*.");
+        if (star >= 0) name += "." + selected.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0).toLower();
+    }
+    return name.toStdString();
+}
+
+void PlotWindows::openSpecimen(int target) {
+    if (!specimen_) specimen_ = new SpecimenWindow(*this);
+    ws_.TargetNo = target;
+    specimen_->show();
+    specimen_->raise();
+    specimen_->showSpecimen();
+}
+
+void PlotWindows::plotReference() { openSpecimen(0); }
+void PlotWindows::plotData() { openSpecimen(1); }
+
+void PlotWindows::thinPlateSplines() {
+    if (!spline_) spline_ = new SplineWindow(*this);
+    ws_.SplineRefNo = 0;
+    ws_.TargetNo = 1;
+    ws_.SplineReady = false;
+    spline_->show();
+    spline_->raise();
+    RunGuarded([this] { spline_->plotSpline(); });
+}
+
+void PlotWindows::principalWarps() {
+    if (!principal_) principal_ = new PrincipalWarpsWindow(*this);
+    ws_.SplineRefNo = 0;
+    ws_.PrinWarpsReady = false;
+    principal_->raise();
+    RunGuarded([this] { principal_->warpPlot(); });
+}
+
+void PlotWindows::partialWarps() {
+    if (!partial_) partial_ = new PartialWarpsWindow(*this);
+    if (partial_->optionsDialog()) partial_->optionsDialog()->close();
+    ws_.PartialWarpsReady = false;
+    partial_->raise();
+    RunGuarded([this] { partial_->warpSelection(); });
+}
+
+bool PlotWindows::closePartial() { return !partial_ || partial_->close(); }
+
+bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
+    bool all = true;
+    if (specimenPlot && specimen_) all = specimen_->close() && all;
+    if (principal && principal_) all = principal_->close() && all;
+    if (spline && spline_) all = spline_->close() && all;
+    return all;
+}
+
+void PlotWindows::splineSettingsChanged() {
+    if (spline_ && ws_.SplineReady) RunGuarded([this] { spline_->plotSpline(); });
+}
+
+}  // namespace vek::ui

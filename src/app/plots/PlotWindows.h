@@ -1,0 +1,90 @@
+#pragma once
+// The four plot windows of the main window: opens them as its buttons ask,
+// closes them as the workflow asks, and gives them the workspace, the
+// settings and the main window's services.
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "PlotOptionsDialog.h"
+
+namespace vek {
+struct Workspace;
+class WorkflowUi;
+class TIniFile;
+}  // namespace vek
+
+namespace vek::ui {
+
+class PlotWindow;
+class SpecimenWindow;
+class SplineWindow;
+class PartialWarpsWindow;
+class PrincipalWarpsWindow;
+
+class PlotWindows {
+public:
+    struct Services {
+        std::function<void()> showReport;
+        std::function<void()> showAbout;
+        // The main window's "Compute distance mxs." item.
+        std::function<void(bool)> setComputeDistanceEnabled;
+    };
+    PlotWindows(QWidget* owner, Workspace& ws, WorkflowUi& ui, TIniFile* settings, Services services);
+    ~PlotWindows();
+
+    // The main window's buttons.
+    void plotReference();
+    void plotData();
+    void thinPlateSplines();
+    void principalWarps();
+    // The spline window's "Partial warps" button.
+    void partialWarps();
+    // Closes the named windows when open; false when one refused (busy).
+    bool close(bool specimenPlot, bool principal, bool spline);
+    bool closePartial();
+    // Sliding, its method or the sliders changed: an open spline window recomputes.
+    void splineSettingsChanged();
+
+    SpecimenWindow* specimen() const;
+    SplineWindow* spline() const;
+    PartialWarpsWindow* partial() const;
+    PrincipalWarpsWindow* principal() const;
+
+    // For the windows.
+    QWidget* owner() const { return owner_; }
+    Workspace& workspace() const { return ws_; }
+    WorkflowUi& ui() const { return ui_; }
+    TIniFile* settings() const { return settings_; }
+    TOptions& options(PlotKind kind) const;
+    void showReport() const;
+    void showAbout() const;
+    void setComputeDistanceEnabled(bool on) const;
+
+    // The save dialog: tests put in the file names instead. Empty: cancelled.
+    using SaveChooser = std::function<std::optional<std::string>(const QString& title, const QString& filter)>;
+    void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
+    std::optional<std::string> chooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
+                                              const QString& folder) const;
+    void setColorChooser(ColorChooser chooser) { colorChooser_ = std::move(chooser); }
+    const ColorChooser& colorChooser() const { return colorChooser_; }
+
+private:
+    void openSpecimen(int target);
+
+    QWidget* owner_;
+    Workspace& ws_;
+    WorkflowUi& ui_;
+    TIniFile* settings_;
+    Services services_;
+    SaveChooser saveChooser_;
+    ColorChooser colorChooser_;
+    QPointer<SpecimenWindow> specimen_;
+    QPointer<SplineWindow> spline_;
+    QPointer<PartialWarpsWindow> partial_;
+    QPointer<PrincipalWarpsWindow> principal_;
+};
+
+}  // namespace vek::ui

@@ -1,0 +1,123 @@
+#include "PrincipalWarpsWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <cmath>
+
+#include "PlotWindows.h"
+#include "app/SplineComputation.h"
+#include "app/Workspace.h"
+#include "app/ui/Messages.h"
+#include "plot/WarpPlots.h"
+
+namespace vek::ui {
+
+PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
+    : PlotWindow(PlotKind::PrincipalWarps, windows, "vekPlF", "Principal warps") {
+    setPlotHint("Click for plotting options");
+    auto* label = new QLabel("Principal warp");
+    spin_ = new QSpinBox;
+    spin_->setObjectName("PrinWarpSpin");
+    spin_->setToolTip("Click on arrows to select warp");
+    spin_->setMinimumWidth(60);
+    spin_->setMinimum(1);
+    auto* lambda = new QLabel(QString::fromUtf8("λ"));
+    lambda->setObjectName("lambdaLabel");
+    eigenvalue_ = new QLabel("[?] = ?");
+    eigenvalue_->setObjectName("EigenvalueLabel");
+    eigenvalue_->setToolTip("Eigenvalue of bending energy matrix");
+    eigenvalue_->setMinimumWidth(eigenvalue_->fontMetrics().horizontalAdvance("[999] = 0.00000e-000") + 10);
+    panelRow()->insertWidget(0, label);
+    panelRow()->insertWidget(1, spin_);
+    panelRow()->insertWidget(2, lambda);
+    panelRow()->insertWidget(3, eigenvalue_, 1);
+
+    QMenu* file = fileMenu();
+    addSaveSubmenu(file);
+    QMenu* save = file->findChild<QMenu*>("SaveMenu");
+    save->addAction("Principal warps", this, [this] {
+        RunGuarded([this] {
+            const Tmatrix* m = ws().ref.RefPrinWarps.get();
+            if (!m) return;
+            if (auto f = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {})) m->save(*f);
+        });
+    });
+    save->addAction("Principal values", this, [this] {
+        RunGuarded([this] {
+            const TVect* v = ws().ref.RefPrinValues.get();
+            if (!v) return;
+            if (auto f = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {}))
+                SavePrincipalValues(*v, ws().nLM, *f);
+        });
+    });
+    addViewReport(file);
+    addPrintItem(file, "&Print plot");
+    addExit(file);
+    addStandardEdit();
+    addOptionsItem("&Plot options...", "Set plotting options");
+    addDefaultsItem("&Defaults", "Restore options to default");
+    addVectorModeItem();
+    addHelpMenu();
+    {
+        const QSignalBlocker block(vectorItem_);
+        vectorItem_->setChecked(static_cast<TOptionsGrid&>(options()).Vectors);
+    }
+    connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
+        warpNo_ = v;
+        if (ws().PrinWarpsReady) RunGuarded([this] { warpPlot(); });
+    });
+}
+
+bool PrincipalWarpsWindow::warpPlot() {
+    Workspace& w = ws();
+    if (!w.PrinWarpsReady) {
+        warpNo_ = 1;
+        scale_ = 0.5;
+        const QSignalBlocker block(spin_);
+        spin_->setMaximum(std::max(1, w.nLM - 3));
+        spin_->setValue(1);
+        spin_->setVisible(w.nLM - 3 > 1);
+        if (optionsDialog()) optionsDialog()->setScalePosition(250);
+    }
+    show();
+    // The amplitude follows the stored option; the window's item only draws.
+    plot_ = WarpPlot(w, warpNo_, scale_, static_cast<TOptionsGrid&>(options()).Vectors);
+    markFrameChanged();
+    resetPlotBackColor();
+    w.PrinWarpsReady = true;
+    eigenvalue_->setText(QString::fromStdString(plot_.eigenvalueLabel));
+    redraw();
+    return true;
+}
+
+void PrincipalWarpsWindow::setScale(double scale) {
+    scale_ = scale;
+    if (ws().PrinWarpsReady) warpPlot();
+}
+
+void PrincipalWarpsWindow::dialogCreated(PlotOptionsDialog* dialog) {
+    // The scroll bar shows the amplitude in force.
+    dialog->setScalePosition(static_cast<int>(std::lround(scale_ * 500)));
+    dialog->onScale = [this](int pos) { setScale(pos / 500.0); };
+}
+
+Ticoords PrincipalWarpsWindow::draw(Canvas& c, int width, int height) {
+    PrincipalWarpsPlotInput in;
+    in.spec = ws().RefSpecimen.get();
+    in.coefs = plot_.coefs.get();
+    in.plotBackColor = plotBackColor();
+    in.setFrame = frameChanged_;
+    TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
+    const Ticoords e = vectorMode() ? DrawPrincipalWarpVectors(c, in, op, width, height)
+                                    : DrawPrincipalWarpGrid(c, in, op, width, height);
+    frameChanged_ = false;
+    return e;
+}
+
+std::string PrincipalWarpsWindow::printCaption() const { return "Principal warp " + std::to_string(spin_->value()); }
+
+void PrincipalWarpsWindow::closing() { static_cast<TOptionsGrid&>(options()).Vectors = vectorMode(); }
+
+}  // namespace vek::ui

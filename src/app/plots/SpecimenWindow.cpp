@@ -1,0 +1,100 @@
+#include "SpecimenWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+
+#include "PainterCanvas.h"
+#include "PlotWindows.h"
+#include "app/Workspace.h"
+#include "core/EvekException.h"
+#include "plot/SpecimenPlot.h"
+
+namespace vek::ui {
+
+const RgbImage& PictureCache::load(const std::string& imageFn, const std::string& sourceFile) {
+    QString path = QString::fromStdString(imageFn);
+    if (QFileInfo(path).isRelative() && !sourceFile.empty())
+        path = QFileInfo(QString::fromStdString(sourceFile)).dir().filePath(path);
+    if (path.toStdString() != path_ || image_.width == 0) {
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (image.isNull()) throw EvekException("Cannot read the picture " + path.toStdString() + ": " +
+                                                reader.errorString().toStdString());
+        image_ = FromQImage(image);
+        path_ = path.toStdString();
+    }
+    return image_;
+}
+
+SpecimenWindow::SpecimenWindow(PlotWindows& windows)
+    : PlotWindow(PlotKind::Specimen, windows, "vekpF", "Plot specimens") {
+    setPlotHint("Right click for plotting options");
+    plotLabel_ = new QLabel("Specimen:");
+    plotLabel_->setObjectName("PlotLabel");
+    spin_ = new QSpinBox;
+    spin_->setObjectName("SpecSpin");
+    spin_->setMinimumWidth(60);
+    panelRow()->insertWidget(0, plotLabel_);
+    panelRow()->insertWidget(1, spin_);
+
+    QMenu* file = fileMenu();
+    file->addAction("Save plot...", this, [this] { savePictureCommand(); })->setStatusTip("Save plot as picture");
+    addViewReport(file);
+    addPrintItem(file, "&Print...");
+    addExit(file);
+    addStandardEdit();
+    addOptionsItem("Plot options...", "Set plot options");
+    addDefaultsItem("Defaults", "Restore plot options to defaults");
+    addShowLinksItem();
+    addHelpMenu();
+
+    connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (ws().TargetNo == v || ws().TargetNo == 0) return;
+        ws().TargetNo = v;
+        showSpecimen();
+    });
+}
+
+bool SpecimenWindow::showSpecimen() {
+    Workspace& w = ws();
+    const QSignalBlocker block(spin_);
+    if (w.TargetNo != 0 && w.DataList && w.nSpec > 0) {
+        spec_ = &w.Form(w.TargetNo);
+        spin_->setRange(1, w.nSpec);
+        spin_->setValue(w.TargetNo);
+        spin_->setVisible(w.nSpec > 1);
+        plotLabel_->setText("Plot specimen:");
+    } else {
+        w.TargetNo = 0;
+        spec_ = w.RefSpecimen.get();
+        spin_->hide();
+        plotLabel_->setText("Reference");
+    }
+    markFrameChanged();
+    resetPlotBackColor();
+    redraw();
+    return true;
+}
+
+Ticoords SpecimenWindow::draw(Canvas& c, int width, int height) {
+    const Workspace& w = ws();
+    SpecimenPlotInput in;
+    in.spec = spec_;
+    TOptions& op = options();
+    if (op.ShowImage && !spec_->ImageFn().empty()) {
+        in.image = &pictures_.load(spec_->ImageFn(), w.TargetNo == 0 ? w.RefFn : w.DataFn);
+    }
+    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.plotBackColor = plotBackColor();
+    in.setFrame = frameChanged_;
+    const Ticoords extent = DrawSpecimen(c, in, op, width, height);
+    frameChanged_ = false;
+    return extent;
+}
+
+}  // namespace vek::ui

@@ -1,0 +1,50 @@
+#pragma once
+// The specimen plot window: the reference or one specimen, undeformed.
+#include <map>
+
+#include "PlotWindow.h"
+#include "analysis/WarpImage.h"
+
+class QLabel;
+class QSpinBox;
+
+namespace vek {
+class TSpecimen;
+}
+
+namespace vek::ui {
+
+// A picture of a configuration, by its file name taken relative to the
+// folder of the file it was read from; raises when it cannot be read.
+// Kept between drawings.
+class PictureCache {
+public:
+    const RgbImage& load(const std::string& imageFn, const std::string& sourceFile);
+
+private:
+    std::string path_;
+    RgbImage image_;
+};
+
+class SpecimenWindow : public PlotWindow {
+public:
+    explicit SpecimenWindow(PlotWindows& windows);
+
+    // Shows the configuration TargetNo of the workspace (0 the reference).
+    bool showSpecimen();
+
+    Ticoords draw(Canvas& c, int width, int height) override;
+    bool hasContent() const override { return spec_ != nullptr; }
+
+    QSpinBox* specSpin() const { return spin_; }
+
+private:
+    const TSpecimen* spec_ = nullptr;
+    QLabel* plotLabel_ = nullptr;
+    QSpinBox* spin_ = nullptr;
+    PictureCache pictures_;
+};
+
+
+
+}  // namespace vek::ui

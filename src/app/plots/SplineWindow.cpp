@@ -1,0 +1,187 @@
+#include "SplineWindow.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "PlotWindows.h"
+#include "app/Workspace.h"
+#include "app/ui/Messages.h"
+#include "plot/SplinePlot.h"
+
+namespace vek::ui {
+
+namespace {
+constexpr double kFactors[] = {1, 2, 3, 4, 5, 10, 20, 30, 50};
+}
+
+SplineWindow::SplineWindow(PlotWindows& windows)
+    : PlotWindow(PlotKind::Spline, windows, "veksF", "Thin-plate splines") {
+    setPlotHint("Right click for plotting options");
+    auto* splineLabel = new QLabel("Spline");
+    spin1_ = new QSpinBox;
+    spin1_->setObjectName("SplineChoiceSpin1");
+    spin1_->setToolTip("First form (0=ref)");
+    auto* toLabel = new QLabel("to");
+    spin2_ = new QSpinBox;
+    spin2_->setObjectName("SplineChoiceSpin2");
+    spin2_->setToolTip("Second form (0=ref)");
+    for (QSpinBox* s : {spin1_, spin2_}) s->setMinimumWidth(60);
+    energyLabel_ = new QLabel("Energy = 0");
+    energyLabel_->setObjectName("EnergyLabel");
+    energyLabel_->setToolTip("Bending energy");
+    energyLabel_->setMinimumWidth(energyLabel_->fontMetrics().horizontalAdvance("Energy = 0.00000    d² = 0.00000") + 10);
+    partialButton_ = new QPushButton("Partial warps");
+    partialButton_->setObjectName("PartialWarpButton");
+    partialButton_->setToolTip("View plots of partial warps");
+    int at = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{splineLabel, spin1_, toLabel, spin2_, energyLabel_, partialButton_})
+        panelRow()->insertWidget(at++, w);
+    panelRow()->setStretchFactor(energyLabel_, 1);
+
+    QMenu* file = fileMenu();
+    addViewReport(file);
+    addSaveSubmenu(file);
+    QMenu* save = file->findChild<QMenu*>("SaveMenu");
+    saveDistances_ = save->addAction("Procrustes distance", this, [this] { saveMatrix(true); });
+    saveAngles_ = save->addAction("Geodesic distance", this, [this] { saveMatrix(false); });
+    addPrintItem(file, "&Print plot");
+    addExit(file);
+    addStandardEdit();
+    addOptionsItem("Plot options", "Set plotting options");
+    addDefaultsItem("Defaults", "Restore default options");
+    addVectorModeItem();
+    QMenu* scale = optionsMenu()->addMenu("Scale factor");
+    factors_ = new QActionGroup(this);
+    for (double f : kFactors) {
+        QAction* a = scale->addAction(QString::number(f), this, [this, f] { setScaleFactor(f); });
+        a->setCheckable(true);
+        a->setChecked(f == 1);
+        a->setData(f);
+        factors_->addAction(a);
+    }
+    addShowLinksItem();
+    addHelpMenu();
+
+    const Workspace& w = ws();
+    saveDistances_->setEnabled(w.data.ProcDistMx != nullptr);
+    saveAngles_->setEnabled(w.data.AngleMx != nullptr);
+    windows_.setComputeDistanceEnabled(false);
+
+    connect(spin1_, &QSpinBox::valueChanged, this, [this] { spinChanged(); });
+    connect(spin2_, &QSpinBox::valueChanged, this, [this] { spinChanged(); });
+    connect(partialButton_, &QPushButton::clicked, this, [this] { windows_.partialWarps(); });
+}
+
+bool SplineWindow::hasContent() const { return ws().SplineReady && exaggerated_ != nullptr; }
+
+bool SplineWindow::plotSpline() {
+    Workspace& w = ws();
+    {
+        const QSignalBlocker b1(spin1_), b2(spin2_);
+        spin1_->setRange(0, w.nSpec);
+        spin2_->setRange(0, w.nSpec);
+        spin1_->setValue(w.SplineRefNo);
+        spin2_->setValue(w.TargetNo);
+    }
+    partialButton_->setEnabled(w.SplineRefNo != w.TargetNo);
+    if (optionsDialog()) optionsDialog()->close();
+    windows_.closePartial();
+    if (w.SplineRefNo != w.SplineLmxOf) windows_.close(false, true, false);
+    exaggerated_.reset();
+    inverse_.reset();
+    w.SplineReady = false;
+    redraw();
+    busy_ = true;
+    struct Done {
+        bool& busy;
+        ~Done() { busy = false; }
+    } done{busy_};
+    SplineResult result = PlotSpline(w, windows_.ui(), w.SplineRefNo, w.TargetNo);
+    energy_ = result.energy;
+    energyLabel_->setText(QString::fromStdString(result.EnergyLabel()));
+    exaggerated_ = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(w, scaleFactor_));
+    markFrameChanged();
+    resetPlotBackColor();
+    w.SplineReady = true;
+    saveDistances_->setEnabled(w.data.ProcDistMx != nullptr);
+    saveAngles_->setEnabled(w.data.AngleMx != nullptr);
+    redraw();
+    return true;
+}
+
+const ExaggeratedSpline& SplineWindow::exaggerated() {
+    if (!exaggerated_) exaggerated_ = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(ws(), scaleFactor_));
+    return *exaggerated_;
+}
+
+void SplineWindow::setScaleFactor(double factor) {
+    scaleFactor_ = factor;
+    for (QAction* a : factors_->actions()) a->setChecked(a->data().toDouble() == factor);
+    exaggerated_.reset();
+    inverse_.reset();
+    if (ws().SplineReady) RunGuarded([this] { exaggerated(); });
+    redraw();
+}
+
+void SplineWindow::setVectorMode(bool on) { vectorItem_->setChecked(on); }
+
+void SplineWindow::spinChanged() {
+    Workspace& w = ws();
+    w.SplineRefNo = spin1_->value();
+    w.TargetNo = spin2_->value();
+    if (w.SplineReady) RunGuarded([this] { plotSpline(); });
+    partialButton_->setEnabled(w.SplineRefNo != w.TargetNo);
+}
+
+Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
+    const Workspace& w = ws();
+    const ExaggeratedSpline& ex = exaggerated();
+    SplinePlotInput in;
+    in.first = w.SplineRefSpec.get();
+    in.target = ex.target.get();
+    in.coefs = ex.coefs.get();
+    in.sliders = &w.links.SliderSet;
+    in.slideChecked = w.links.SlideChecked;
+    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.plotBackColor = plotBackColor();
+    TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
+    if (vectorMode()) {
+        const Ticoords e = DrawSplineVectors(c, in, op, width, height);
+        energyLabel_->setText(QString::fromStdString(VectorEnergyLabel(energy_)));
+        return e;
+    }
+    if (op.ShowImage && !in.first->ImageFn().empty()) {
+        const std::string& source = w.SplineRefNo == 0 ? w.RefFn : w.DataFn;
+        in.image = &pictures_.load(in.first->ImageFn(), source);
+        in.sameForms = w.SplineRefNo == w.TargetNo;
+        if (!in.sameForms) {
+            if (!inverse_) inverse_ = std::make_unique<InverseSpline>(InverseSplineFor(*in.first, ex));
+            in.invBase = inverse_->base.get();
+            in.invCoefs = inverse_->coefs.get();
+        }
+    }
+    return DrawSplineGrid(c, in, op, width, height);
+}
+
+std::string SplineWindow::printCaption() const {
+    return "Spline from " + std::to_string(ws().SplineRefNo) + " to " + std::to_string(ws().TargetNo);
+}
+
+void SplineWindow::saveMatrix(bool distances) {
+    RunGuarded([&] {
+        const Tmatrix* m = distances ? ws().data.ProcDistMx.get() : ws().data.AngleMx.get();
+        if (!m) return;
+        if (auto file = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {})) m->save(*file);
+    });
+}
+
+void SplineWindow::closing() {
+    windows_.closePartial();
+    windows_.setComputeDistanceEnabled(true);
+}
+
+}  // namespace vek::ui
