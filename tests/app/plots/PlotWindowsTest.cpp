@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "UiTestSupport.h"
+#include "app/desktop/MainWindow.h"
+#include "app/plots/PartialWarpsWindow.h"
+#include "app/plots/PlotWindows.h"
+#include "app/plots/PrincipalWarpsWindow.h"
+#include "app/plots/SpecimenWindow.h"
+#include "app/plots/SplineWindow.h"
+#include "app/ui/WindowPlacement.h"
+#include "plot/RecordingCanvas.h"
+
+namespace {
+
+using vek::uitest::ModalAnswers;
+using vek::uitest::RecordBox;
+using vek::uitest::SeenBox;
+using vek::uitest::TempSettings;
+using namespace vek::ui;
+
+std::string example(const char* name) { return std::string(VEK_EXAMPLES) + "/" + name; }
+
+// The lines of one section of a settings file, without its title.
+std::string section(const std::string& ini, const std::string& name) {
+    const std::size_t at = ini.find("[" + name + "]");
+    if (at == std::string::npos) return {};
+    const std::size_t from = ini.find('\n', at);
+    const std::size_t to = ini.find("\n[", from);
+    return ini.substr(from + 1, to == std::string::npos ? std::string::npos : to - from);
+}
+
+class PlotWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
+        window_->setFileChooser([this](const QString&, const QString&) { return nextFile_; });
+        plots().setSaveChooser([this](const QString&, const QString&) { return nextFile_; });
+    }
+    void TearDown() override {
+        window_.reset();
+        vek::uitest::FlushDeletes();
+    }
+    void load(const std::string& ref, const std::string& data) {
+        nextFile_ = ref;
+        window_->referenceCommand();
+        if (!data.empty()) {
+            nextFile_ = data;
+            window_->dataCommand();
+        }
+    }
+    void loadFish() { load(example("fish-reference.vek"), example("fish.vek")); }
+    std::string write(const char* name, const std::string& text) {
+        const std::string path = settings_.path(name).toStdString();
+        std::ofstream(path) << text;
+        return path;
+    }
+    PlotWindows& plots() { return window_->plotWindows(); }
+    void click(const char* button) { window_->findChild<QPushButton*>(button)->click(); }
+    QAction* item(QWidget* w, const QString& text) {
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == text) return a;
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return nullptr;
+    }
+
+    TempSettings settings_;
+    std::unique_ptr<MainWindow> window_;
+    std::optional<std::string> nextFile_;
+};
+
+TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
+    loadFish();
+    click("PlotDataButton");
+    SpecimenWindow* w = plots().specimen();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Plot specimens");
+    EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "Plot specimen:");
+    EXPECT_TRUE(w->specSpin()->isVisible());
+    EXPECT_EQ(w->specSpin()->maximum(), 30);
+    w->specSpin()->setValue(7);
+    EXPECT_EQ(window_->workspace().TargetNo, 7);
+
+    click("PlotRefButton");
+    EXPECT_EQ(plots().specimen(), w);  // the same window
+    EXPECT_EQ(window_->workspace().TargetNo, 0);
+    EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "Reference");
+    EXPECT_FALSE(w->specSpin()->isVisible());
+    // Landmarks, unmapped: twenty dots.
+    vek::RecordingCanvas c;
+    w->draw(c, 400, 300);
+    EXPECT_EQ(c.OpsOf(vek::CanvasOp::Ellipse).size(), 20u);
+}
+
+TEST_F(PlotWindowsTest, SpinBoxIsHiddenWithOneSpecimen) {
+    load(example("fish-reference.vek"), write("one.vek", "LM=20\n" + [] {
+             std::ifstream in(example("fish-reference.vek"));
+             std::string line, body;
+             std::getline(in, line);
+             while (std::getline(in, line))
+                 if (!line.empty() && line[0] != 'L') body += line + "\n";
+             return body;
+         }()));
+    ASSERT_EQ(window_->workspace().nSpec, 1);
+    click("PlotDataButton");
+    EXPECT_EQ(plots().specimen()->findChild<QLabel*>("PlotLabel")->text(), "Plot specimen:");
+    EXPECT_FALSE(plots().specimen()->specSpin()->isVisible());
+}
+
+TEST_F(PlotWindowsTest, SplineWindowDisablesDistanceItemAndSameFormsDrawARegularGrid) {
+    loadFish();
+    QAction* distances = item(window_.get(), "Compute distance mxs.");
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(distances->isEnabled());
+    EXPECT_TRUE(s->partialWarpButton()->isEnabled());
+    EXPECT_TRUE(s->energyLabel()->text().startsWith("Energy = 0.0"));
+    EXPECT_TRUE(s->energyLabel()->text().contains("d²"));
+
+    s->secondSpin()->setValue(0);  // reference to reference
+    EXPECT_FALSE(s->partialWarpButton()->isEnabled());
+    EXPECT_EQ(s->energyLabel()->text().toStdString().substr(0, 18), "Energy = 0.00000  ");
+    vek::RecordingCanvas c;
+    s->draw(c, 500, 400);
+    int gridLines = 0;
+    for (const vek::Polyline& line : c.Polylines()) {
+        if (line.pen.color != window_->workspace().PlotSplineOp->GridColor) continue;
+        ++gridLines;
+        bool straight = true;
+        for (const auto& p : line.points)
+            straight = straight && (p.x == line.points.front().x || p.y == line.points.front().y);
+        EXPECT_TRUE(straight);
+    }
+    EXPECT_GT(gridLines, 4);
+
+    s->close();
+    vek::uitest::FlushDeletes();
+    EXPECT_TRUE(distances->isEnabled());
+    EXPECT_EQ(plots().spline(), nullptr);
+}
+
+TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
+    load(write("ref4.vek", "LM=4\n0 0\n10 0\n10 10\n0 10\n"),
+         write("data4.vek", "LM=4\n0 0\n11 1\n10 12\n-1 9\nLM=4\n1 0\n10 -1\n9 10\n0 11\n"));
+    click("SplinesButton");
+    plots().spline()->partialWarpButton()->click();
+    PartialWarpsWindow* p = plots().partial();
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::string> want = {"Affine", "Non-affine", "1"};
+    EXPECT_EQ(p->selection().Items(), want);
+    EXPECT_EQ(p->itemEdit()->text(), "Affine");
+    for (int i = 0; i < 4; ++i) p->stepItem(+1);
+    EXPECT_EQ(p->pwNo(), 3);  // the up button stops at the last item
+    EXPECT_EQ(p->itemEdit()->text(), "1");
+    EXPECT_TRUE(p->findChild<QLabel*>("lambdaLabel")->isVisibleTo(p));
+    EXPECT_EQ(p->printCaption(), "Partial warps: 1 for the spline from 0 to 1");
+    p->stepItem(-5);
+    EXPECT_EQ(p->pwNo(), 3);
+
+    // The spline window closes the partial warps window when it recomputes.
+    QPointer<PartialWarpsWindow> guard(p);
+    plots().spline()->secondSpin()->setValue(2);
+    vek::uitest::FlushDeletes();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(window_->workspace().PartialWarpsReady);
+}
+
+TEST_F(PlotWindowsTest, DefaultsEraseTheSectionAndTheClosingSaveWritesItBack) {
+    loadFish();
+    click("PlotRefButton");
+    click("PrinWarpsButton");
+    vek::Workspace& ws = window_->workspace();
+    ws.PlotSpecimensOp->radius = 8;
+    ws.PlotPrinWarpsOp->nX = 33;
+    ws.SavePlotOptions(window_->settings());
+    ASSERT_NE(section(settings_.contents(), "PlotPrinWarpsOp").find("nX=33"), std::string::npos);
+
+    plots().principal()->openOptions();
+    auto* nX = plots().principal()->optionsDialog()->findChild<QSpinBox*>("nXspin");
+    EXPECT_EQ(nX->value(), 33);
+    item(plots().principal(), "&Defaults")->trigger();
+    EXPECT_EQ(section(settings_.contents(), "PlotPrinWarpsOp"), "");
+    EXPECT_EQ(ws.PlotPrinWarpsOp->nX, 10);
+    EXPECT_EQ(nX->value(), 10);  // the open dialog is refilled
+    item(plots().specimen(), "Defaults")->trigger();
+    EXPECT_EQ(ws.PlotSpecimensOp->radius, 3);
+
+    window_->close();
+    const std::string ini = settings_.contents();
+    EXPECT_NE(section(ini, "PlotPrinWarpsOp").find("nX=10"), std::string::npos) << ini;
+    const std::string specimen = section(ini, "PlotSpecimensOp");
+    EXPECT_NE(specimen.find("Radius=3"), std::string::npos) << ini;
+    EXPECT_NE(specimen.find("Image="), std::string::npos);
+    EXPECT_EQ(specimen.find("Grid"), std::string::npos);
+    EXPECT_EQ(specimen.find("Vectors"), std::string::npos);
+}
+
+TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
+    loadFish();
+    click("PrinWarpsButton");
+    PrincipalWarpsWindow* p = plots().principal();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->warpSpin()->maximum(), 17);
+    EXPECT_TRUE(p->warpSpin()->isVisible());
+    p->warpSpin()->setValue(4);
+    EXPECT_TRUE(p->findChild<QLabel*>("EigenvalueLabel")->text().startsWith("[4] = "));
+    // A right-button click on the plot opens the dialog.
+    QTest::mouseClick(p->plotArea(), Qt::RightButton);
+    ASSERT_NE(p->optionsDialog(), nullptr);
+    EXPECT_EQ(p->optionsDialog()->findChild<QScrollBar*>("ScaleScroll")->value(), 250);
+    p->optionsDialog()->findChild<QScrollBar*>("ScaleScroll")->setValue(100);
+    EXPECT_DOUBLE_EQ(p->scale(), 0.2);
+    // Scale 0: the reference undeformed over a regular grid.
+    p->optionsDialog()->findChild<QScrollBar*>("ScaleScroll")->setValue(0);
+    vek::RecordingCanvas c;
+    p->draw(c, 400, 300);
+    for (const vek::Polyline& line : c.Polylines())
+        if (line.pen.color == window_->workspace().PlotPrinWarpsOp->GridColor)
+            for (const auto& q : line.points)
+                EXPECT_TRUE(q.x == line.points.front().x || q.y == line.points.front().y);
+    // Vector mode switches the open dialog's layout.
+    item(p, "Vector mode")->trigger();
+    EXPECT_TRUE(p->optionsDialog()->vectorLayout());
+
+    click("PrinWarpsButton");  // opened again: warp 1 at scale 0.5
+    EXPECT_EQ(p->warpNo(), 1);
+    EXPECT_EQ(p->warpSpin()->value(), 1);
+    EXPECT_DOUBLE_EQ(p->scale(), 0.5);
+    p->close();
+    vek::uitest::FlushDeletes();
+    EXPECT_TRUE(window_->workspace().PlotPrinWarpsOp->Vectors);  // stored at close
+}
+
+TEST_F(PlotWindowsTest, SavePictureByExtension) {
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    s->resize(500, 420);
+    s->show();
+    QTest::qWait(20);
+    struct Case {
+        const char* name;
+        const char* format;  // nullptr: refused
+    };
+    const Case cases[] = {{"picture.bmp", "bmp"}, {"PICTURE.BMP", "bmp"}, {"picture.png", "png"},
+                          {"picture.svg", "svg"}, {"picture.pdf", "pdf"}, {"picture.xyz", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = settings_.path(c.name).toStdString();
+        const std::string format = c.format ? c.format : "";
+        if (format == "pdf" || format == "svg") {
+            EXPECT_TRUE(s->savePicture(path));
+            std::ifstream in(path);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (format == "pdf") {
+                EXPECT_EQ(text.substr(0, 4), "%PDF");
+            } else {
+                const std::string box = "viewBox=\"0 0 " + std::to_string(s->plotExtent().x) + " " +
+                                        std::to_string(s->plotExtent().y) + "\"";
+                EXPECT_NE(text.find(box), std::string::npos) << box;
+            }
+            continue;
+        }
+        if (!c.format) {
+            SeenBox seen;
+            {
+                ModalAnswers answers({RecordBox(seen)});
+                EXPECT_FALSE(s->savePicture(path));
+            }
+            EXPECT_EQ(seen.text, "Unsupported file type for pictures of screen");
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        EXPECT_TRUE(s->savePicture(path));
+        QImageReader reader(QString::fromStdString(path));
+        EXPECT_EQ(reader.format().toStdString(), c.format);
+        const QImage image = reader.read();
+        EXPECT_EQ(image.width(), s->plotExtent().x);
+        EXPECT_EQ(image.height(), s->plotExtent().y);
+    }
+    EXPECT_EQ(window_->settings().ReadString("files", "directory", ""), QFileInfo(settings_.path("x")).absolutePath().toStdString());
+}
+
+TEST_F(PlotWindowsTest, CopyPutsSvgAndPictureOfThePlotExtent) {
+    loadFish();
+    click("PlotRefButton");
+    SpecimenWindow* w = plots().specimen();
+    w->show();
+    QTest::qWait(20);
+    std::unique_ptr<QMimeData> data(w->plotMimeData());
+    ASSERT_TRUE(data->hasFormat("image/svg+xml"));
+    EXPECT_TRUE(data->data("image/svg+xml").contains("<svg"));
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    EXPECT_EQ(image.width(), w->plotExtent().x);
+    EXPECT_EQ(image.height(), w->plotExtent().y);
+}
+
+// Green pixels of the first page of a PDF, and its text.
+std::pair<int, std::string> pdfPage(const QString& pdf) {
+    QProcess::execute("pdftoppm", {"-png", "-r", "96", "-f", "1", "-l", "1", "-singlefile", pdf, pdf + "-page"});
+    const QImage page(pdf + "-page.png");
+    int green = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            green += c.green() > 90 && c.red() < 80 && c.blue() < 80;
+        }
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    text.waitForFinished();
+    return {green, text.readAllStandardOutput().toStdString()};
+}
+
+TEST_F(PlotWindowsTest, PrintedPageHasTheCaptionAndThePlotAsShown) {
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    std::map<bool, std::pair<int, std::string>> pages;
+    for (const bool vectors : {false, true}) {
+        s->setVectorMode(vectors);
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = settings_.path(vectors ? "vectors.pdf" : "grid.pdf");
+        printer.setOutputFileName(pdf);
+        s->printPlot(printer);
+        pages[vectors] = pdfPage(pdf);
+        EXPECT_NE(pages[vectors].second.find("Spline from 0 to 1"), std::string::npos) << pages[vectors].second;
+    }
+    // Arrows at the landmarks only, the grid across the whole plot.
+    EXPECT_GT(pages[true].first, 0);
+    EXPECT_LT(pages[true].first * 2, pages[false].first);
+}
+
+TEST_F(PlotWindowsTest, SplineWindowRefusesToCloseWhileComparisonsRun) {
+    loadFish();
+    bool closed = true;
+    bool tried = false;
+    // Runs while the first spline computes the comparisons (pending events are handled then).
+    QTimer::singleShot(0, [&] {
+        if (plots().spline()) {
+            tried = true;
+            closed = plots().spline()->close();
+        }
+    });
+    click("SplinesButton");
+    if (!tried) GTEST_SKIP() << "the comparisons finished before any event was handled";
+    EXPECT_FALSE(closed);
+    EXPECT_NE(plots().spline(), nullptr);
+    EXPECT_TRUE(plots().spline()->close());
+}
+
+TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPlacement) {
+    loadFish();
+    click("PlotRefButton");
+    click("SplinesButton");
+    click("PrinWarpsButton");
+    window_->close();
+    vek::uitest::FlushDeletes();
+    const std::string winPos = section(settings_.contents(), "WinPos");
+    for (const char* name : {"vekpF", "veksF", "vekPlF"}) {
+        EXPECT_NE(winPos.find(name), std::string::npos) << name;
+        EXPECT_FALSE(FormExists(name)) << name;
+    }
+}
+
+}  // namespace
