@@ -20,6 +20,7 @@
 #include "app/ui/Messages.h"
 #include "app/ui/WindowPlacement.h"
 #include "core/Format.h"
+#include "plot/qt/QtCanvas.h"
 
 namespace vek::ui {
 
@@ -83,8 +84,6 @@ void readStyle(QComboBox* combo, int& style) {
 }
 
 }  // namespace
-
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 TColor FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
@@ -298,7 +297,7 @@ QPushButton* PlotOptionsDialog::colourButton(Slot slot, const char* name, const 
 void PlotOptionsDialog::showColour(Slot slot) {
     if (!colourButtons_[slot]) return;
     QPixmap swatch(14, 14);
-    swatch.fill(ToQColor(colours_[slot]));
+    swatch.fill(vek::ToQColor(colours_[slot]));
     QPainter p(&swatch);
     p.setPen(Qt::black);
     p.drawRect(0, 0, 13, 13);
@@ -307,7 +306,7 @@ void PlotOptionsDialog::showColour(Slot slot) {
 
 void PlotOptionsDialog::chooseColour(Slot slot) {
     const bool custom = kind_ == PlotKind::PartialWarps || kind_ == PlotKind::PrincipalWarps;
-    if (auto chosen = chooser_(ToQColor(colours_[slot]), this, custom); chosen && chosen->isValid()) {
+    if (auto chosen = chooser_(vek::ToQColor(colours_[slot]), this, custom); chosen && chosen->isValid()) {
         colours_[slot] = FromQColor(*chosen);
         showColour(slot);
     }

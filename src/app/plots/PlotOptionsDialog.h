@@ -31,7 +31,6 @@ enum class PlotKind { Specimen, Spline, PartialWarps, PrincipalWarps };
 // user cancels.
 using ColorChooser = std::function<std::optional<QColor>(const QColor& initial, QWidget* parent, bool customColours)>;
 
-QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
 
 class PlotOptionsDialog : public QDialog {

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPicture>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -23,7 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "PainterCanvas.h"
 #include "PlotWindows.h"
 #include "app/Settings.h"
 #include "app/Workspace.h"
@@ -32,6 +30,9 @@
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
 #include "plot/PlotCommon.h"
+#include "plot/RecordingCanvas.h"
+#include "plot/qt/FigureWriter.h"
+#include "plot/qt/QtCanvas.h"
 
 namespace vek::ui {
 
@@ -60,15 +61,24 @@ protected:
         p.fillRect(rect(), ToQColor(owner_->plotBackColor_));
         if (failed || !owner_->hasContent()) return;
         try {
-            // Drawn once into a picture, then centred in the area.
-            QPicture picture;
-            {
-                QPainter pp(&picture);
-                PainterCanvas c(pp);
-                owner_->extent_ = owner_->draw(c, width(), height());
+            // Drawn once, then replayed centred in the area.
+            // Labels stand right of and above their dots: room is kept for
+            // them so that the outermost are not cut off.
+            const TOptions& op = owner_->options();
+            QSize room(0, 0);
+            if (op.LabelPoints) {
+                const QFontMetrics fm(ToQFont({"Arial", op.LabelSize, 0}), this);
+                room = QSize(op.radius + fm.horizontalAdvance(QString::number(owner_->ws().nLM)),
+                             std::max(0, fm.height() - op.radius));
             }
-            offset = QPoint(std::max(0, (width() - owner_->extent_.x) / 2), std::max(0, (height() - owner_->extent_.y) / 2));
-            p.drawPicture(offset, picture);
+            const int w = std::max(1, width() - room.width()), h = std::max(1, height() - room.height());
+            RecordingCanvas rec;
+            owner_->extent_ = owner_->draw(rec, w, h);
+            offset = QPoint(std::max(0, (w - owner_->extent_.x) / 2),
+                            room.height() + std::max(0, (h - owner_->extent_.y) / 2));
+            p.translate(offset);
+            QtCanvas c(p);
+            rec.Replay(c);
         } catch (const std::exception& e) {
             failed = true;
             p.fillRect(rect(), ToQColor(owner_->plotBackColor_));
@@ -196,7 +206,7 @@ void PlotWindow::printPlot(QPrinter& printer) {
     std::string error;
     if (caption.empty()) {
         try {
-            PainterCanvas c(p);
+            QtCanvas c(p);
             draw(c, W, H);
         } catch (const std::exception& e) {
             error = e.what();
@@ -206,7 +216,7 @@ void PlotWindow::printPlot(QPrinter& printer) {
         font.setPointSize(14);
         const int band = logicalDpiY() / 2 + QFontMetrics(font, p.device()).height() + 5;
         try {
-            PainterCanvas c(p);
+            QtCanvas c(p);
             draw(c, W, H - band);
         } catch (const std::exception& e) {
             error = e.what();
@@ -239,7 +249,7 @@ template <class Device>
 void drawAt(PlotWindow& w, Device& device, Ticoords extent) {
     QPainter p(&device);
     p.setClipRect(0, 0, extent.x, extent.y);
-    PainterCanvas c(p);
+    QtCanvas c(p);
     w.draw(c, extent.x, extent.y);
 }
 
@@ -279,9 +289,8 @@ void PlotWindow::copyCommand() {
 }
 
 bool PlotWindow::savePicture(const std::string& fileName) {
-    const QString name = QString::fromStdString(fileName);
-    const QString ext = QFileInfo(name).suffix().toUpper();
-    if (ext != "BMP" && ext != "PNG" && ext != "SVG" && ext != "PDF") {
+    const std::optional<FigureFormat> format = FigureFormatOf(fileName);
+    if (!format) {
         ShowNoticeBox("Unsupported file type for pictures of screen");
         return false;
     }
@@ -289,34 +298,21 @@ bool PlotWindow::savePicture(const std::string& fileName) {
     struct Pop {
         ~Pop() { PopBusyCursor(); }
     } pop;
-    const Ticoords e = usableExtent(*this);
-    bool ok = false;
-    if (ext == "BMP") {
+    if (*format == FigureFormat::Bmp) {
         // The pixels on screen, as they are.
-        ok = plotArea_->grab(QRect(plotArea_->offset, QSize(e.x, e.y))).toImage().save(name, "BMP");
-    } else if (ext == "PNG") {
-        QImage image(e.x, e.y, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        drawAt(*this, image, e);
-        ok = image.save(name, "PNG");
-    } else if (ext == "SVG") {
-        QSvgGenerator generator;
-        generator.setFileName(name);
-        generator.setSize(QSize(e.x, e.y));
-        generator.setViewBox(QRect(0, 0, e.x, e.y));
-        generator.setTitle(windowTitle());
-        drawAt(*this, generator, e);
-        ok = QFileInfo(name).size() > 0;
+        const Ticoords e = usableExtent(*this);
+        const QString name = QString::fromStdString(fileName);
+        if (!plotArea_->grab(QRect(plotArea_->offset, QSize(e.x, e.y))).toImage().save(name, "BMP"))
+            throw EInOutError("Cannot write the picture " + fileName);
     } else {
-        QPdfWriter pdf(name);
-        pdf.setResolution(96);
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setPageSize(QPageSize(QSizeF(e.x * 72.0 / 96, e.y * 72.0 / 96), QPageSize::Point));
-        drawAt(*this, pdf, e);
-        ok = true;
+        // Drawn anew at the size on screen, so that the frame stays as shown.
+        const int band = *format == FigureFormat::Pdf ? CaptionBandHeight() : 0;
+        WriteFigure(fileName, plotArea_->width(), plotArea_->height() + band, printCaption(),
+                    [this](Canvas& c, int w, int h) { return draw(c, w, h); });
     }
-    if (!ok || !QFileInfo::exists(name)) throw EvekException("Cannot write the picture " + fileName);
-    if (TIniFile* ini = windows_.settings()) ini->WriteString("files", "directory", QFileInfo(name).absolutePath().toStdString());
+    if (TIniFile* ini = windows_.settings())
+        ini->WriteString("files", "directory",
+                         QFileInfo(QString::fromStdString(fileName)).absolutePath().toStdString());
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QSpinBox>
 
-#include "PainterCanvas.h"
+#include "plot/qt/PictureLoader.h"
 #include "PlotWindows.h"
 #include "app/Workspace.h"
 #include "core/EvekException.h"
@@ -17,16 +17,13 @@
 namespace vek::ui {
 
 const RgbImage& PictureCache::load(const std::string& imageFn, const std::string& sourceFile) {
-    QString path = QString::fromStdString(imageFn);
-    if (QFileInfo(path).isRelative() && !sourceFile.empty())
-        path = QFileInfo(QString::fromStdString(sourceFile)).dir().filePath(path);
-    if (path.toStdString() != path_ || image_.width == 0) {
-        QImageReader reader(path);
-        const QImage image = reader.read();
-        if (image.isNull()) throw EvekException("Cannot read the picture " + path.toStdString() + ": " +
-                                                reader.errorString().toStdString());
-        image_ = FromQImage(image);
-        path_ = path.toStdString();
+    const std::string path = ResolvePicturePath(imageFn, sourceFile);
+    if (path != path_ || image_.width == 0) {
+        std::string error;
+        RgbImage image;
+        if (!LoadPicture(imageFn, sourceFile, image, error)) throw EvekException(error);
+        image_ = std::move(image);
+        path_ = path;
     }
     return image_;
 }

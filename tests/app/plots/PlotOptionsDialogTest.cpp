@@ -11,6 +11,7 @@
 
 #include "UiTestSupport.h"
 #include "app/plots/PlotOptionsDialog.h"
+#include "plot/qt/QtCanvas.h"
 #include "core/EvekException.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST(PlotOptionsDialog, ColourButtonsEditWorkingCopiesThatOnlyApplyChanges) {
         auto* dialog = new PlotOptionsDialog(PlotKind::Spline, &record, nullptr, nullptr);
         bool askedCustom = true;
         dialog->setColorChooser([&](const QColor& initial, QWidget*, bool custom) -> std::optional<QColor> {
-            EXPECT_EQ(initial, vek::ui::ToQColor(record.PointColor));
+            EXPECT_EQ(initial, vek::ToQColor(record.PointColor));
             askedCustom = custom;
             return chosen;
         });
