@@ -1,0 +1,95 @@
+// The plot windows as the user drives them, offscreen: stepping the spline
+// window's second form through a 200-landmark data set (recompute and
+// repaint), and repainting a 1,000-landmark deformation grid after a resize.
+#include <benchmark/benchmark.h>
+
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "app/desktop/MainWindow.h"
+#include "app/plots/PlotWindows.h"
+#include "app/plots/SplineWindow.h"
+#include "app/ui/Messages.h"
+
+namespace {
+
+// A wobbly outline of n landmarks; specimens are random displacements of it.
+void writeShapes(const std::string& ref, const std::string& data, int n, int specimens) {
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 1.5);
+    auto shape = [&](std::ostream& out, double jitter) {
+        out << "LM=" << n << "\n";
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * M_PI * i / n;
+            const double r = 100 + 15 * std::sin(5 * t) + 0.37 * (i % 7);
+            out << 300 + 1.6 * r * std::cos(t) + jitter * noise(rng) << " " << 300 + r * std::sin(t) + jitter * noise(rng)
+                << "\n";
+        }
+    };
+    std::ofstream r(ref);
+    shape(r, 0.0);
+    std::ofstream d(data);
+    for (int k = 0; k < specimens; ++k) shape(d, 1.0);
+}
+
+struct Session {
+    QTemporaryDir dir;
+    std::unique_ptr<vek::ui::MainWindow> window;
+    vek::ui::SplineWindow* spline = nullptr;
+
+    Session(int landmarks, int specimens) {
+        const std::string ref = (dir.path() + "/ref.vek").toStdString();
+        const std::string data = (dir.path() + "/data.vek").toStdString();
+        writeShapes(ref, data, landmarks, specimens);
+        window = std::make_unique<vek::ui::MainWindow>(false, (dir.path() + "/vekWarp.ini").toStdString());
+        std::string next = ref;
+        window->setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
+        window->referenceCommand();
+        next = data;
+        window->dataCommand();
+        window->plotWindows().thinPlateSplines();  // the comparisons run here, once
+        spline = window->plotWindows().spline();
+        spline->resize(800, 640);
+        spline->show();
+        spline->plotArea()->repaint();
+    }
+};
+
+void BM_StepSplineTarget200Landmarks(benchmark::State& state) {
+    Session s(200, 20);
+    QSpinBox* target = s.spline->secondSpin();
+    int next = 1;
+    for (auto _ : state) {
+        next = next % 20 + 1;
+        target->setValue(next);  // recomputes the spline
+        s.spline->plotArea()->repaint();
+    }
+}
+BENCHMARK(BM_StepSplineTarget200Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ResizeRepaintGrid1000Landmarks(benchmark::State& state) {
+    Session s(1000, 2);
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        s.spline->resize(wide ? 820 : 800, 640);
+        s.spline->plotArea()->repaint();
+    }
+}
+BENCHMARK(BM_ResizeRepaintGrid1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vek::ui::GuardedApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
