@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "app/TidyTables.h"
 #include "core/Matrix.h"
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
@@ -158,11 +159,30 @@ void BM_SaveDistanceMatrix(benchmark::State& state) {
     std::filesystem::remove(name);
 }
 
+// The same table as a tidy CSV for R and Python, specimens named.
+void BM_ExportDistanceTable(benchmark::State& state) {
+    const vek::Tmatrix& m = distanceMatrix();
+    vek::TdataList list;
+    for (int k = 1; k <= m.nRows(); ++k) {
+        auto s = std::make_unique<vek::TSpecimen>(3, 2);
+        s->setID("specimen" + std::to_string(k));
+        list.Add(std::move(s));
+    }
+    const std::string name = (dir() / "distances-table.csv").string();
+    for (auto _ : state) vek::ExportPairTable(m, list, name);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::filesystem::remove(name);
+}
+
 BENCHMARK(BM_ReadLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadMatrixCoordinates)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteMatrix)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveDistanceMatrix)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportDistanceTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

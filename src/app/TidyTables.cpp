@@ -75,15 +75,17 @@ void ExportSummary(const Workspace& ws, const std::string& fileName) {
 }
 
 void ExportPairTable(const Tmatrix& pairs, const TdataList& list, const std::string& fileName) {
-    if (pairs.nRows() != list.Count()) throw EvekException("The table of pairs does not match the specimens");
+    if (pairs.nRows() != list.Count() || pairs.nCols() != list.Count()) throw EvekException("The table of pairs does not match the specimens");
     const std::vector<std::string> names = SpecimenNames(list);
     CsvWriter csv(fileName);
     csv.Text("id");
     for (const std::string& name : names) csv.Text(name);
     csv.EndRow();
+    TmatrixRows rows(pairs);
     for (int r = 1; r <= pairs.nRows(); ++r) {
         csv.Text(names[static_cast<std::size_t>(r - 1)]);
-        for (int c = 1; c <= pairs.nRows(); ++c) csv.Number(pairs.Getij(r, c));
+        const double* row = rows.Row(r);
+        for (int c = 0; c < pairs.nCols(); ++c) csv.Number(row[c]);
         csv.EndRow();
     }
     csv.Commit();

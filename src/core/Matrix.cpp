@@ -41,54 +41,6 @@ std::string withoutBlanks(std::string s) {
     return s;
 }
 
-// The full rows of a matrix, one after the other. Row r of a packed
-// triangle is column r above the diagonal, spread over the whole triangle:
-// rows are therefore made in blocks, each reading the triangle's rows
-// front to back once, instead of one scattered read per value.
-class FullRows {
-public:
-    explicit FullRows(const Tmatrix& m) : m_(m) {}
-
-    const double* Row(int r) {
-        if (!IsPacked(m_.kind())) return m_.data() + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(m_.nCols());
-        if (m_.nCols() > m_.nRows()) {
-            // Columns beyond the triangle: let the checked access say so.
-            row_.resize(static_cast<std::size_t>(m_.nCols()));
-            for (int c = 1; c <= m_.nCols(); ++c) row_[static_cast<std::size_t>(c - 1)] = m_.Getij(r, c);
-            return row_.data();
-        }
-        if (r < first_ || r >= first_ + kBlock) fillBlock(r);
-        return block_.data() + static_cast<std::size_t>(r - first_) * static_cast<std::size_t>(m_.nCols());
-    }
-
-private:
-    static constexpr int kBlock = 32;
-
-    void fillBlock(int first) {
-        const int n = m_.nRows(), cols = m_.nCols();
-        const int last = std::min(first + kBlock - 1, n);
-        const double* packed = m_.packed();
-        auto start = [](int row) { return static_cast<std::size_t>(row) * static_cast<std::size_t>(row - 1) / 2; };
-        block_.resize(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(cols));  // every cell is set below
-        first_ = first;
-        for (int r = first; r <= last; ++r) {
-            double* out = block_.data() + static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols);
-            std::copy_n(packed + start(r), std::min(r, cols), out);
-        }
-        for (int c = first + 1; c <= cols; ++c) {
-            const double* column = packed + start(c);
-            for (int r = first; r <= std::min(last, c - 1); ++r)
-                block_[static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c - 1)] =
-                    column[r - 1];
-        }
-    }
-
-    const Tmatrix& m_;
-    std::vector<double> block_;
-    std::vector<double> row_;
-    int first_ = -kBlock;
-};
-
 }  // namespace
 
 Tmatrix::Tmatrix(const std::string& comment, Tkind kind, int nRows, int nCols)
@@ -252,6 +204,40 @@ void Tmatrix::print(const AddProc& add, int width, int decimal) const {
     }
 }
 
+// Row r of a packed triangle is column r above the diagonal, spread over
+// the whole triangle: rows are therefore made in blocks, each reading the
+// triangle's rows front to back once, instead of one scattered read per value.
+const double* TmatrixRows::Row(int r) {
+    if (!IsPacked(m_.kind())) return m_.data() + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(m_.nCols());
+    if (m_.nCols() > m_.nRows()) {
+        // Columns beyond the triangle: let the checked access say so.
+        row_.resize(static_cast<std::size_t>(m_.nCols()));
+        for (int c = 1; c <= m_.nCols(); ++c) row_[static_cast<std::size_t>(c - 1)] = m_.Getij(r, c);
+        return row_.data();
+    }
+    if (r < first_ || r >= first_ + kBlock) fillBlock(r);
+    return block_.data() + static_cast<std::size_t>(r - first_) * static_cast<std::size_t>(m_.nCols());
+}
+
+void TmatrixRows::fillBlock(int first) {
+    const int n = m_.nRows(), cols = m_.nCols();
+    const int last = std::min(first + kBlock - 1, n);
+    const double* packed = m_.packed();
+    auto start = [](int row) { return static_cast<std::size_t>(row) * static_cast<std::size_t>(row - 1) / 2; };
+    block_.resize(static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(cols));  // every cell is set below
+    first_ = first;
+    for (int r = first; r <= last; ++r) {
+        double* out = block_.data() + static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols);
+        std::copy_n(packed + start(r), std::min(r, cols), out);
+    }
+    for (int c = first + 1; c <= cols; ++c) {
+        const double* column = packed + start(c);
+        for (int r = first; r <= std::min(last, c - 1); ++r)
+            block_[static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c - 1)] =
+                column[r - 1];
+    }
+}
+
 void Tmatrix::save(const std::string& fileName) const {
     const std::string ext = UpperExtension(fileName);
     // Refuse before touching the file, so that a wrong name loses nothing.
@@ -296,7 +282,7 @@ void Tmatrix::save(const std::string& fileName) const {
         }
     } else if (ext == ".M") {
         out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
-        FullRows rows(*this);
+        TmatrixRows rows(*this);
         for (int r = 1; r <= FnRows; ++r) {
             if (r > 1) out.push_back('\n');
             const double* row = rows.Row(r);
@@ -315,7 +301,7 @@ void Tmatrix::save(const std::string& fileName) const {
         std::string name = LowerCase(NamePart(fileName));
         std::replace(name.begin(), name.end(), ' ', '_');
         out += "' " + name + "\n";
-        FullRows rows(*this);
+        TmatrixRows rows(*this);
         for (int r = 1; r <= FnRows; ++r) {
             const double* row = rows.Row(r);
             for (int c = 1; c <= FnCols; ++c) {

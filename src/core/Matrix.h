@@ -82,4 +82,22 @@ public:
     Tmatrix& operator=(Tmatrix&&) noexcept = default;
 };
 
+// The full rows of a matrix of any kind, read in increasing order: a packed
+// triangle is expanded block by block, so that a large one is read
+// sequentially. A row stays valid until the next call.
+class TmatrixRows {
+public:
+    explicit TmatrixRows(const Tmatrix& m) : m_(m) {}
+    const double* Row(int r);
+
+private:
+    static constexpr int kBlock = 32;
+    void fillBlock(int first);
+
+    const Tmatrix& m_;
+    std::vector<double> block_;
+    std::vector<double> row_;
+    int first_ = -kBlock;
+};
+
 }  // namespace vek

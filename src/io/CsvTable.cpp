@@ -9,12 +9,26 @@
 
 namespace vek {
 
+namespace {
+
+void appendNumber(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "NaN";
+    } else if (std::isinf(value)) {
+        out += value < 0 ? "-Inf" : "Inf";
+    } else {
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        out.append(buf, res.ptr);
+    }
+}
+
+}  // namespace
+
 std::string CsvNumber(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    std::string text;
+    appendNumber(text, value);
+    return text;
 }
 
 void CsvWriter::separate() {
@@ -40,7 +54,7 @@ CsvWriter& CsvWriter::Text(std::string_view field) {
 
 CsvWriter& CsvWriter::Number(double value) {
     separate();
-    writer_.Buffer() += CsvNumber(value);
+    appendNumber(writer_.Buffer(), value);
     return *this;
 }
 
