@@ -7,26 +7,13 @@
 
 #include <unistd.h>
 
+#include "CliRun.h"
 #include "cli/CliApp.h"
 #include "core/Format.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(QStringList args) {
-    args.prepend("vekwarp-cli");
-    std::ostringstream out, err;
-    const int code = vek::RunCli(args, out, err);
-    vek::SetDecimalSeparator('.');
-    return {code, out.str(), err.str()};
-}
 
 QString example(const char* name) { return QString::fromStdString(std::string(VEK_EXAMPLES) + "/" + name); }
 

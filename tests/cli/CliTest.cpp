@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "CliRun.h"
 #include "cli/CliApp.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -17,20 +18,6 @@
 #include "io/MatrixReader.h"
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(QStringList args) {
-    args.prepend("vekwarp-cli");
-    std::ostringstream out, err;
-    int code = vek::RunCli(args, out, err);
-    vek::SetDecimalSeparator('.');
-    return {code, out.str(), err.str()};
-}
 
 std::string example(const char* name) { return std::string(VEK_EXAMPLES) + "/" + name; }
 

@@ -36,6 +36,7 @@ public:
         write("data.vek", kData);
         write("four.vek", kFour);
         write("fourdata.vek", kFourData);
+        write("sliders.dxm", "\" landmark 5 slides between 4 and 1\n1 1 3 0\n4 5 1\n");
     }
     ~Files() { fs::remove_all(dir_); }
     std::string operator()(const std::string& name) const { return (dir_ / name).string(); }
@@ -192,6 +193,24 @@ TEST(PlotSteps, PartialWarpsDecomposeTheSpline) {
                 EXPECT_NEAR(sy[i - 1], N.GetXY(i).y, 1e-9);
             }
         }
+    }
+}
+
+TEST(PlotSteps, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
+    // Sliding leaves the spline window with normalised, slid copies; the
+    // partial warps are drawn on the forms themselves, so their spline must
+    // belong to those.
+    Fixture f;
+    ASSERT_TRUE(f.flow.SlidersCommand(f.files("sliders.dxm")));
+    ASSERT_TRUE(vek::PlotSpline(f.ws, f.ui, 0, 1).slid);
+    vek::PartialWarpSelection sel;
+    sel.Compute(f.ws, f.ui);
+    const vek::Tcoords c0 = sel.AffineCoefs().GetXY(7);
+    for (int i = 1; i <= 6; ++i) {
+        const vek::Tcoords p = sel.Spec().GetXY(i);
+        const vek::Tcoords a = map(sel.Spec(), sel.AffineCoefs(), p), na = map(sel.Spec(), sel.NonAffineCoefs(), p);
+        EXPECT_NEAR(a.x + na.x - p.x - c0.x, sel.TargetSpec().GetXY(i).x, 1e-9);
+        EXPECT_NEAR(a.y + na.y - p.y - c0.y, sel.TargetSpec().GetXY(i).y, 1e-9);
     }
 }
 
