@@ -381,3 +381,62 @@ TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPla
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotWindowsTest, PictureErrorsAreShownOnceAndTheWindowStaysUsable) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(settings_.path("fish.png"));
+    const std::string shape = "LM=4\n5 5\n35 5\n35 25\n5 25\nIMAGE=fish.png\n";
+    load(write("pictured.vek", shape), "");
+    window_->workspace().PlotSpecimensOp->ShowImage = true;
+    click("PlotRefButton");
+    SpecimenWindow* w = plots().specimen();
+    vek::RecordingCanvas c;
+    w->markFrameChanged();
+    w->draw(c, 200, 150);
+    EXPECT_EQ(c.OpsOf(vek::CanvasOp::Picture).size(), 1u);  // the picture, from beside the landmark file
+
+    load(write("missing.vek", "LM=4\n5 5\n35 5\n35 25\n5 25\nIMAGE=nowhere.png\n"), "");
+    click("PlotRefButton");
+    w = plots().specimen();
+    SeenBox seen;
+    {
+        ModalAnswers answers({RecordBox(seen)});
+        w->show();
+        w->plotArea()->repaint();
+        QTest::qWait(50);
+        w->plotArea()->repaint();  // drawn blank, not reported again
+        QTest::qWait(50);
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_NE(seen.text.indexOf("nowhere.png"), -1) << seen.text.toStdString();
+    // Without the picture the same window draws again.
+    window_->workspace().PlotSpecimensOp->ShowImage = false;
+    item(w, "Show links")->trigger();
+    w->plotArea()->repaint();
+    EXPECT_GT(w->plotExtent().x, 0);
+}
+
+TEST_F(PlotWindowsTest, ClosingAWindowWhileAnotherComputesIsHarmless) {
+    loadFish();
+    click("PlotRefButton");
+    click("PrinWarpsButton");
+    QPointer<QWidget> specimen(plots().specimen()), principal(plots().principal());
+    // Handled while the first spline computes the comparisons.
+    QTimer::singleShot(0, [&] {
+        if (specimen) specimen->close();
+        if (principal) principal->close();
+    });
+    click("SplinesButton");
+    vek::uitest::FlushDeletes();
+    EXPECT_TRUE(specimen.isNull());
+    EXPECT_TRUE(principal.isNull());
+    ASSERT_NE(plots().spline(), nullptr);
+    EXPECT_TRUE(window_->workspace().SplineReady);
+    click("PlotRefButton");  // opens anew
+    EXPECT_NE(plots().specimen(), nullptr);
+}
+
+}  // namespace
