@@ -1,5 +1,6 @@
 #include "Comparisons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/Subscript.h"
+#include "linalg/Parallel.h"
 
 namespace vek {
 
@@ -161,7 +163,8 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
         double* pd = dist->packed();
         double* pa = angle->packed();
         const int n2 = p.n2;
-        for (int j = 2; j <= nSpec; ++j) {
+        // Row j of the packed lower triangle: pairs (j, 1..j-1), then the diagonal.
+        auto pairRow = [&](int j) {
             const double* cj = p.row(p.centred, j - 1);
             const double* tj = p.row(p.turned, j - 1);
             const double* rj = p.row(p.raw, j - 1);
@@ -184,11 +187,22 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
                 pe[rowStart + i - 1] = e;
                 pd[rowStart + i - 1] = d;
                 pa[rowStart + i - 1] = rho;
-                if (i % 20 == 0) ui.ProcessEvents();
             }
             pe[rowStart + j - 1] = pd[rowStart + j - 1] = pa[rowStart + j - 1] = 0.0;
-            ui.SetProgress(static_cast<int>(static_cast<long long>(j) * 50 / nSpec + 50));
-            if (j % 10 == 0) ui.ProcessEvents();
+        };
+        // Rows go in steps of ten, spread over the threads (each pair's sums
+        // keep their order, so the numbers do not depend on the threads);
+        // progress is shown between steps, on this thread.
+        constexpr int kRowsPerStep = 10;
+        for (int j0 = 2; j0 <= nSpec; j0 += kRowsPerStep) {
+            const int rows = std::min(kRowsPerStep, nSpec - j0 + 1);
+            const double work = static_cast<double>(rows) * (j0 + rows / 2) * n2 * 3;
+            if (rows > 1 && detail::WorthThreads(work))
+                detail::ParallelFor(rows, [&](int t) { pairRow(j0 + t); });
+            else
+                for (int t = 0; t < rows; ++t) pairRow(j0 + t);
+            ui.SetProgress(static_cast<int>(static_cast<long long>(j0 + rows - 1) * 50 / nSpec + 50));
+            ui.ProcessEvents();
         }
         ui.SetProgress(100);
         if (nSpec > kMaxShown) {

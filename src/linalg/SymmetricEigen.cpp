@@ -21,6 +21,10 @@ namespace {
 
 constexpr int kEventInterval = 200;
 constexpr int kReflectorBlock = 48;   // Householder transformations accumulated together
+constexpr int kPanelRows = 32;        // rows reduced together before the rows above them are updated
+constexpr int kSymvRows = 128;        // rows per partial sum of the symmetric matrix-vector product
+constexpr int kUpdateRows = 128;      // rows per task of the update after a panel
+constexpr int kBlockedFrom = 128;     // below this the reduction is done one row at a time
 constexpr int kRotationBatch = 131072; // plane rotations recorded before they are applied
 
 // row[k] -= f*e[k] + g*u[k] for k < n.
@@ -44,7 +48,7 @@ inline void addScaled(double* __restrict p, double s, const double* __restrict x
 // Householder reduction of the leading n x n block (row stride lda); only
 // the lower triangle is read. Leaves u_i in row i left of the diagonal,
 // u_i/h_i in column i above it and h_i in d[i].
-void reduce(double* a, int lda, int n, double* d, double* e) {
+void reduceUnblocked(double* a, int lda, int n, double* d, double* e) {
     auto row = [a, lda](int i) { return a + static_cast<std::size_t>(i) * lda; };
     for (int i = n - 1; i >= 1; --i) {
         const int len = i;  // elements left of the diagonal
@@ -95,7 +99,146 @@ void reduce(double* a, int lda, int n, double* d, double* e) {
     e[0] = 0.0;
 }
 
-// Turns the reflectors left by reduce() into the orthogonal matrix, with
+// p = A u for the symmetric len x len block held in the lower triangle, in
+// one pass over it. Rows go in fixed blocks, each adding into its own partial
+// vector, and the partials are summed in block order, so the result does not
+// depend on the threads.
+void symmetricProduct(const double* a, int lda, int len, const double* u, double* p, double* partial) {
+    const int blocks = (len + kSymvRows - 1) / kSymvRows;
+    auto block = [&](int b) {
+        const int r0 = b * kSymvRows, r1 = std::min(len, r0 + kSymvRows);
+        double* part = blocks == 1 ? p : partial + static_cast<std::size_t>(b) * len;
+        std::fill_n(part, r1, 0.0);
+        for (int j = r0; j < r1; ++j) {
+            const double* aj = a + static_cast<std::size_t>(j) * lda;
+            part[j] += detail::Dot(aj, u, j + 1);
+            addScaled(part, u[j], aj, j);
+        }
+    };
+    // Bound by memory rather than arithmetic: worth sharing from a few hundred rows.
+    if (blocks > 1 && len >= 4 * kSymvRows)
+        detail::ParallelFor(blocks, block);
+    else
+        for (int b = 0; b < blocks; ++b) block(b);
+    if (blocks == 1) return;
+    std::copy_n(partial, std::min(len, kSymvRows), p);
+    for (int b = 1; b < blocks; ++b) {
+        const double* part = partial + static_cast<std::size_t>(b) * len;
+        const int r1 = std::min(len, (b + 1) * kSymvRows);
+        for (int k = 0; k < std::min(len, b * kSymvRows); ++k) p[k] += part[k];
+        std::copy(part + b * kSymvRows, part + r1, p + b * kSymvRows);
+    }
+}
+
+// Householder reduction of the leading n x n block, the same reflectors as
+// reduceUnblocked() applied a panel of rows at a time: within a panel each
+// row receives the earlier panel rows' updates just before its own reflector
+// is formed, A u is taken from the matrix as it was at the panel's start
+// with the panel's corrections added as thin products, and the rows above
+// the panel are updated once per panel by matrix products.
+void reduceBlocked(double* a, int lda, int n, double* d, double* e) {
+    auto row = [a, lda](int i) { return a + static_cast<std::size_t>(i) * lda; };
+    const int nb = kPanelRows;
+    // Reflector vectors (u) and corrections (q) of the panel, row x, column t at x * nb + t.
+    std::vector<double> V(static_cast<std::size_t>(n) * nb), W(static_cast<std::size_t>(n) * nb);
+    std::vector<double> p(static_cast<std::size_t>(n)), ut(nb), qt(nb);
+    const int symvBlocks = (n + kSymvRows - 1) / kSymvRows;
+    std::vector<double> partial(static_cast<std::size_t>(symvBlocks) * n);
+    for (int i1 = n; i1 > 1; i1 -= nb) {
+        const int i0 = std::max(1, i1 - nb);
+        std::fill(V.begin(), V.begin() + static_cast<std::size_t>(i1) * nb, 0.0);
+        std::fill(W.begin(), W.begin() + static_cast<std::size_t>(i1) * nb, 0.0);
+        for (int i = i1 - 1, t = 0; i >= i0; --i, ++t) {
+            const int len = i;
+            double* ai = row(i);
+            // Row i, diagonal included, as the earlier rows of the panel left it.
+            if (t > 0) {
+                const double* us = &V[static_cast<std::size_t>(i) * nb];
+                const double* qs = &W[static_cast<std::size_t>(i) * nb];
+                for (int k = 0; k <= i; ++k) {
+                    const double* vk = &V[static_cast<std::size_t>(k) * nb];
+                    const double* wk = &W[static_cast<std::size_t>(k) * nb];
+                    double x = ai[k];
+                    for (int s = 0; s < t; ++s) x -= us[s] * wk[s] + qs[s] * vk[s];
+                    ai[k] = x;
+                }
+            }
+            double h = 0.0;
+            if (len > 1) {
+                double scale = 0.0;
+                for (int k = 0; k < len; ++k) scale += std::fabs(ai[k]);
+                if (scale == 0.0) {
+                    e[i] = ai[len - 1];
+                } else {
+                    for (int k = 0; k < len; ++k) {
+                        ai[k] /= scale;
+                        h += ai[k] * ai[k];
+                    }
+                    double f = ai[len - 1];
+                    double g = -SignOf(std::sqrt(h), f);
+                    e[i] = scale * g;
+                    h -= f * g;
+                    ai[len - 1] = f - g;
+                    symmetricProduct(a, lda, len, ai, p.data(), partial.data());
+                    // The panel's corrections: p -= U (Q^T u) + Q (U^T u).
+                    std::fill_n(ut.begin(), t, 0.0);
+                    std::fill_n(qt.begin(), t, 0.0);
+                    for (int k = 0; k < len; ++k) {
+                        const double* vk = &V[static_cast<std::size_t>(k) * nb];
+                        const double* wk = &W[static_cast<std::size_t>(k) * nb];
+                        for (int s = 0; s < t; ++s) {
+                            ut[s] += vk[s] * ai[k];
+                            qt[s] += wk[s] * ai[k];
+                        }
+                    }
+                    for (int k = 0; k < len; ++k) {
+                        const double* vk = &V[static_cast<std::size_t>(k) * nb];
+                        const double* wk = &W[static_cast<std::size_t>(k) * nb];
+                        double c = 0.0;
+                        for (int s = 0; s < t; ++s) c += vk[s] * qt[s] + wk[s] * ut[s];
+                        p[k] -= c;
+                    }
+                    f = 0.0;
+                    for (int j = 0; j < len; ++j) {
+                        row(j)[i] = ai[j] / h;
+                        p[j] /= h;
+                        f += p[j] * ai[j];
+                    }
+                    const double hh = f / (h + h);
+                    for (int j = 0; j < len; ++j) {
+                        V[static_cast<std::size_t>(j) * nb + t] = ai[j];
+                        W[static_cast<std::size_t>(j) * nb + t] = p[j] - hh * ai[j];
+                    }
+                }
+            } else {
+                e[i] = ai[len - 1];
+            }
+            d[i] = h;
+            if ((n - i) % kEventInterval == 0) ProcessPendingEvents();
+        }
+        // Rows above the panel: the lower triangle less U Q^T + Q U^T, by row blocks.
+        const int rows = i0, cols = i1 - i0;
+        if (rows > 0) {
+            const int blocks = (rows + kUpdateRows - 1) / kUpdateRows;
+            auto update = [&](int b) {
+                const int r0 = b * kUpdateRows, r1 = std::min(rows, r0 + kUpdateRows);
+                double* c = row(r0);
+                detail::Gemm(r1 - r0, r1, cols, &V[static_cast<std::size_t>(r0) * nb], nb, false, W.data(), nb, true, c,
+                             lda, true);
+                detail::Gemm(r1 - r0, r1, cols, &W[static_cast<std::size_t>(r0) * nb], nb, false, V.data(), nb, true, c,
+                             lda, true);
+            };
+            if (detail::WorthThreads(static_cast<double>(rows) * rows * cols))
+                detail::ParallelFor(blocks, update);
+            else
+                for (int b = 0; b < blocks; ++b) update(b);
+        }
+    }
+    d[0] = 0.0;
+    e[0] = 0.0;
+}
+
+// Turns the reflectors left by the reduction into the orthogonal matrix, with
 // d[i] receiving the diagonal. Reflector i maps the leading i x i block Q to
 // Q - w (u^T Q); consecutive reflectors are applied together through
 // matrix products.
@@ -259,15 +402,24 @@ void RotationLog::flush() {
 
 }  // namespace
 
-void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e) {
+namespace {
+
+void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked) {
     detail::RequireFullStorage(A, "Tridiagonalize");
     detail::RequireGet(A, n, n);
     if (n <= 0) return;
     detail::RequirePut(d, n);
     detail::RequirePut(e, n);
-    reduce(A.data(), A.nCols(), n, d.data(), e.data());
+    if (blocked && n >= kBlockedFrom)
+        reduceBlocked(A.data(), A.nCols(), n, d.data(), e.data());
+    else
+        reduceUnblocked(A.data(), A.nCols(), n, d.data(), e.data());
     accumulate(A.data(), A.nCols(), n, d.data());
 }
+
+}  // namespace
+
+void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e) { tridiagonalize(A, n, d, e, true); }
 
 void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z) {
     if (n < 2) return;
@@ -334,7 +486,9 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z) {
     log.flush();
 }
 
-void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
+namespace {
+
+void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked) {
     detail::RequireGet(S, n, n);
     if (n <= 0) return;
     detail::RequirePut(lambda, n);
@@ -346,7 +500,7 @@ void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
             std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
     }
     TVect e(n);
-    Tridiagonalize(work, n, lambda, e);
+    tridiagonalize(work, n, lambda, e, blocked);
     TridiagonalQL(lambda, e, n, work);
     TiVect index(n);
     for (int i = 0; i < n; ++i) index.data()[i] = i + 1;
@@ -364,5 +518,15 @@ void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
         for (int j = 0; j < n; ++j) dst[j] = src[ix[j] - 1];
     }
 }
+
+}  // namespace
+
+void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) { eigenDecompose(n, S, E, lambda, true); }
+
+namespace detail {
+void EigenDecomposeUnblocked(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
+    eigenDecompose(n, S, E, lambda, false);
+}
+}  // namespace detail
 
 }  // namespace vek

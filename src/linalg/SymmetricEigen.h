@@ -23,4 +23,10 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z);
 // changed; E and lambda must hold at least n x n and n entries.
 void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda);
 
+namespace detail {
+// EigenDecompose with the reduction done one row at a time throughout, as it
+// was before the blocked form; kept to check the blocked form against.
+void EigenDecomposeUnblocked(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda);
+}  // namespace detail
+
 }  // namespace vek

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 
 #include "TestShapes.h"
 #include "analysis/BendingEnergy.h"
 #include "core/EvekException.h"
+#include "linalg/Parallel.h"
 
 namespace vek {
 namespace {
@@ -197,6 +199,26 @@ TEST(CompareSpecimens, PairTablesMatchTheDefinitionsAndPrintUpToFourteen) {
             EXPECT_EQ(results.ProcDistMx->nRows(), 15);
         }
     }
+}
+
+// Enough pairs for the threads to share the work: the tables come out the
+// same bit for bit with one thread or two.
+TEST(CompareSpecimens, PairTablesDoNotDependOnTheThreadCount) {
+    const int n = 150, nSpec = 600;
+    Data data(test::RandomPoints(n, 41));
+    for (int s = 0; s < nSpec; ++s)
+        data.list.Add(test::Similar(*test::Jitter(*data.ref, 1.5, 300 + s), 0.01 * s, 1.0 + 0.001 * s, s, -s));
+    DataAnalysis one, two;
+    SetThreadCount(1);
+    CompareSpecimens(*data.ref, data.list, data.Linv(), true, one, nullptr);
+    SetThreadCount(2);
+    CompareSpecimens(*data.ref, data.list, data.Linv(), true, two, nullptr);
+    SetThreadCount(0);
+    const std::size_t cells = static_cast<std::size_t>(nSpec) * (nSpec + 1) / 2;
+    ASSERT_EQ(one.ProcDistMx->nn(), static_cast<int>(cells));
+    EXPECT_EQ(std::memcmp(one.ProcDistMx->packed(), two.ProcDistMx->packed(), cells * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(one.AngleMx->packed(), two.AngleMx->packed(), cells * sizeof(double)), 0);
+    EXPECT_GT(one.ProcDistMx->Getij(nSpec, 1), 0.0);
 }
 
 TEST(CompareSpecimens, ShortSpecimenEndsWithTheLinesSoFarAndNoMatrices) {

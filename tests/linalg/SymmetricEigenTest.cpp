@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "TestUtil.h"
 #include "core/EvekException.h"
@@ -81,6 +84,89 @@ TEST(EigenDecompose, RandomSymmetricAgainstEigen) {
         ExpectSameColumnsUpToSign(d.vectors, wantVectors, 1e-13 * n * scale / gap);
         EXPECT_LE((d.vectors.transpose() * d.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
         EXPECT_LE((s * d.vectors - d.vectors * d.values.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
+    }
+}
+
+// The bending-energy matrix (upper-left block of the inverse L matrix) of n
+// landmarks on a jittered grid: three zero eigenvalues and many close ones.
+Tmatrix BendingEnergyMatrix(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    const int side = static_cast<int>(std::ceil(std::sqrt(n)));
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = i % side + u(gen);
+        y[i] = i / side + u(gen);
+    }
+    Tmatrix l("L matrix", Tkind::Rectangular, n + 3, n + 3);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double r2 = (x[i] - x[j]) * (x[i] - x[j]) + (y[i] - y[j]) * (y[i] - y[j]);
+            l.data()[i * (n + 3) + j] = i == j ? 0.0 : r2 * std::log(r2);
+        }
+        const double border[3] = {1.0, x[i], y[i]};
+        for (int k = 0; k < 3; ++k) l.data()[i * (n + 3) + n + k] = l.data()[(n + k) * (n + 3) + i] = border[k];
+    }
+    std::unique_ptr<Tmatrix> linv;
+    InvertMatrix(l, linv);
+    return *linv;
+}
+
+// Q diag(values) Q^T for a random orthogonal Q.
+Tmatrix WithSpectrum(const Eigen::VectorXd& values, unsigned seed) {
+    const int n = static_cast<int>(values.size());
+    const Eigen::MatrixXd q = Eigen::HouseholderQR<Eigen::MatrixXd>(test::RandomMatrix(n, n, seed)).householderQ();
+    const Eigen::MatrixXd s = q * values.asDiagonal() * q.transpose();
+    return FromEigen(0.5 * (s + s.transpose()));
+}
+
+TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
+    Eigen::VectorXd repeated(300);
+    for (int i = 0; i < 300; ++i) repeated(i) = i < 20 ? 0.0 : 1.0 + (i / 7) % 13;  // zeros and groups
+    const struct {
+        const char* what;
+        Tmatrix s;
+        int n;  // the leading block decomposed
+    } cases[] = {
+        {"10 landmarks", BendingEnergyMatrix(10, 1), 10},
+        {"100 landmarks", BendingEnergyMatrix(100, 2), 100},
+        {"1000 landmarks", BendingEnergyMatrix(1000, 3), 1000},
+        {"repeated and zero values", WithSpectrum(repeated, 4), 300},
+        {"random, off the panel edges", FromEigen(test::RandomSymmetric(161, 5)), 161},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = c.n;
+        const Decomposition got = Decompose(c.s, n);
+        Tmatrix oldVectors("E", Tkind::Rectangular, n, n);
+        TVect oldValues(n);
+        detail::EigenDecomposeUnblocked(n, c.s, oldVectors, oldValues);
+        const Eigen::VectorXd want = test::ToEigen(oldValues);
+        const Eigen::MatrixXd wantVectors = ToEigen(oldVectors);
+        const double scale = want.cwiseAbs().maxCoeff();
+        EXPECT_LE((got.values - want).cwiseAbs().maxCoeff(), 1e-12 * scale);
+
+        // Clusters of equal values share an invariant subspace; a value apart
+        // from its neighbours has its vector to within the rounding its gap
+        // allows. Up to sign: the QL sweeps' choice of sign is not continuous
+        // in the input (changing the entries by a relative 1e-13 turns some
+        // vectors over in the row-by-row form as well).
+        for (int j0 = 0; j0 < n;) {
+            int j1 = j0 + 1;
+            while (j1 < n && want(j1 - 1) - want(j1) <= 1e-9 * scale) ++j1;
+            const Eigen::MatrixXd w = wantVectors.middleCols(j0, j1 - j0), g = got.vectors.middleCols(j0, j1 - j0);
+            if (j1 - j0 == 1) {
+                double gap = std::numeric_limits<double>::max();
+                if (j0 > 0) gap = want(j0 - 1) - want(j0);
+                if (j1 < n) gap = std::min(gap, want(j0) - want(j1));
+                const double sign = g.col(0).dot(w.col(0)) < 0 ? -1.0 : 1.0;
+                EXPECT_LE((sign * g - w).cwiseAbs().maxCoeff(), std::min(1e-13 * n * scale / gap, 0.5))
+                    << "vector " << j0 + 1;
+            } else {
+                EXPECT_LE((g - w * (w.transpose() * g)).cwiseAbs().maxCoeff(), 1e-10) << "values " << j0 + 1 << " to " << j1;
+            }
+            j0 = j1;
+        }
     }
 }
 
