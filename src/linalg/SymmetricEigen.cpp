@@ -1,5 +1,7 @@
 #include "SymmetricEigen.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -99,21 +101,72 @@ void reduceUnblocked(double* a, int lda, int n, double* d, double* e) {
     e[0] = 0.0;
 }
 
+// One row j of the symmetric product: part[k] += uj * a[k] for k < j, and the
+// return value sum a[k] u[k] over k <= j.
+double symvRowPortable(const double* a, const double* u, double uj, double* part, int j) {
+    const double dot = detail::Dot(a, u, j + 1);
+    addScaled(part, uj, a, j);
+    return dot;
+}
+
+__attribute__((target("avx2,fma"))) double symvRowAvx2(const double* a, const double* u, double uj, double* part,
+                                                       int j) {
+    __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
+    const __m256d ujv = _mm256_set1_pd(uj);
+    int k = 0;
+    for (; k + 8 <= j; k += 8) {
+        const __m256d a0 = _mm256_loadu_pd(a + k), a1 = _mm256_loadu_pd(a + k + 4);
+        acc0 = _mm256_fmadd_pd(a0, _mm256_loadu_pd(u + k), acc0);
+        acc1 = _mm256_fmadd_pd(a1, _mm256_loadu_pd(u + k + 4), acc1);
+        _mm256_storeu_pd(part + k, _mm256_fmadd_pd(ujv, a0, _mm256_loadu_pd(part + k)));
+        _mm256_storeu_pd(part + k + 4, _mm256_fmadd_pd(ujv, a1, _mm256_loadu_pd(part + k + 4)));
+    }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, _mm256_add_pd(acc0, acc1));
+    double dot = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; k < j; ++k) {
+        dot += a[k] * u[k];
+        part[k] += uj * a[k];
+    }
+    return dot + a[j] * u[j];
+}
+
+__attribute__((target("avx512f"))) double symvRowAvx512(const double* a, const double* u, double uj, double* part,
+                                                        int j) {
+    __m512d acc0 = _mm512_setzero_pd(), acc1 = _mm512_setzero_pd();
+    const __m512d ujv = _mm512_set1_pd(uj);
+    int k = 0;
+    for (; k + 16 <= j; k += 16) {
+        const __m512d a0 = _mm512_loadu_pd(a + k), a1 = _mm512_loadu_pd(a + k + 8);
+        acc0 = _mm512_fmadd_pd(a0, _mm512_loadu_pd(u + k), acc0);
+        acc1 = _mm512_fmadd_pd(a1, _mm512_loadu_pd(u + k + 8), acc1);
+        _mm512_storeu_pd(part + k, _mm512_fmadd_pd(ujv, a0, _mm512_loadu_pd(part + k)));
+        _mm512_storeu_pd(part + k + 8, _mm512_fmadd_pd(ujv, a1, _mm512_loadu_pd(part + k + 8)));
+    }
+    double dot = _mm512_reduce_add_pd(_mm512_add_pd(acc0, acc1));
+    for (; k < j; ++k) {
+        dot += a[k] * u[k];
+        part[k] += uj * a[k];
+    }
+    return dot + a[j] * u[j];
+}
+
 // p = A u for the symmetric len x len block held in the lower triangle, in
 // one pass over it. Rows go in fixed blocks, each adding into its own partial
 // vector, and the partials are summed in block order, so the result does not
 // depend on the threads.
 void symmetricProduct(const double* a, int lda, int len, const double* u, double* p, double* partial) {
     const int blocks = (len + kSymvRows - 1) / kSymvRows;
+    double (*rowKernel)(const double*, const double*, double, double*, int) = symvRowPortable;
+    if (detail::UseWideKernels())
+        rowKernel = symvRowAvx512;
+    else if (detail::UseVectorKernels())
+        rowKernel = symvRowAvx2;
     auto block = [&](int b) {
         const int r0 = b * kSymvRows, r1 = std::min(len, r0 + kSymvRows);
         double* part = blocks == 1 ? p : partial + static_cast<std::size_t>(b) * len;
         std::fill_n(part, r1, 0.0);
-        for (int j = r0; j < r1; ++j) {
-            const double* aj = a + static_cast<std::size_t>(j) * lda;
-            part[j] += detail::Dot(aj, u, j + 1);
-            addScaled(part, u[j], aj, j);
-        }
+        for (int j = r0; j < r1; ++j) part[j] += rowKernel(a + static_cast<std::size_t>(j) * lda, u, u[j], part, j);
     };
     // Bound by memory rather than arithmetic: worth sharing from a few hundred rows.
     if (blocks > 1 && len >= 4 * kSymvRows)
