@@ -47,6 +47,33 @@ inline void addScaled(double* __restrict p, double s, const double* __restrict x
     for (; k < n; ++k) p[k] += s * x[k];
 }
 
+// Turns row i's elements left of the diagonal (len of them) into the
+// Householder vector u, setting e[i]; returns h = |u|^2 / 2, or 0 when the
+// row needs no reflection.
+double formReflector(double* ai, int len, double* e, int i) {
+    double h = 0.0;
+    if (len > 1) {
+        double scale = 0.0;
+        for (int k = 0; k < len; ++k) scale += std::fabs(ai[k]);
+        if (scale == 0.0) {
+            e[i] = ai[len - 1];
+        } else {
+            for (int k = 0; k < len; ++k) {
+                ai[k] /= scale;
+                h += ai[k] * ai[k];
+            }
+            const double f = ai[len - 1];
+            const double g = -SignOf(std::sqrt(h), f);
+            e[i] = scale * g;
+            h -= f * g;
+            ai[len - 1] = f - g;
+        }
+    } else {
+        e[i] = ai[len - 1];
+    }
+    return h;
+}
+
 // Householder reduction of the leading n x n block (row stride lda); only
 // the lower triangle is read. Leaves u_i in row i left of the diagonal,
 // u_i/h_i in column i above it and h_i in d[i].
@@ -55,44 +82,27 @@ void reduceUnblocked(double* a, int lda, int n, double* d, double* e) {
     for (int i = n - 1; i >= 1; --i) {
         const int len = i;  // elements left of the diagonal
         double* ai = row(i);
-        double h = 0.0;
-        if (len > 1) {
-            double scale = 0.0;
-            for (int k = 0; k < len; ++k) scale += std::fabs(ai[k]);
-            if (scale == 0.0) {
-                e[i] = ai[len - 1];
-            } else {
-                for (int k = 0; k < len; ++k) {
-                    ai[k] /= scale;
-                    h += ai[k] * ai[k];
-                }
-                double f = ai[len - 1];
-                double g = -SignOf(std::sqrt(h), f);
-                e[i] = scale * g;
-                h -= f * g;
-                ai[len - 1] = f - g;
-                // p = A u from the lower triangle, one pass over its rows.
-                std::fill_n(e, len, 0.0);
-                for (int j = 0; j < len; ++j) {
-                    const double* aj = row(j);
-                    row(j)[i] = ai[j] / h;
-                    e[j] += detail::Dot(aj, ai, j + 1);
-                    addScaled(e, ai[j], aj, j);
-                }
-                f = 0.0;
-                for (int j = 0; j < len; ++j) {
-                    e[j] /= h;
-                    f += e[j] * ai[j];
-                }
-                const double hh = f / (h + h);
-                for (int j = 0; j < len; ++j) {
-                    const double fj = ai[j];
-                    e[j] -= hh * fj;
-                    rank2Row(row(j), fj, e, e[j], ai, j + 1);
-                }
+        const double h = formReflector(ai, len, e, i);
+        if (h != 0.0) {
+            // p = A u from the lower triangle, one pass over its rows.
+            std::fill_n(e, len, 0.0);
+            for (int j = 0; j < len; ++j) {
+                const double* aj = row(j);
+                row(j)[i] = ai[j] / h;
+                e[j] += detail::Dot(aj, ai, j + 1);
+                addScaled(e, ai[j], aj, j);
             }
-        } else {
-            e[i] = ai[len - 1];
+            double f = 0.0;
+            for (int j = 0; j < len; ++j) {
+                e[j] /= h;
+                f += e[j] * ai[j];
+            }
+            const double hh = f / (h + h);
+            for (int j = 0; j < len; ++j) {
+                const double fj = ai[j];
+                e[j] -= hh * fj;
+                rank2Row(row(j), fj, e, e[j], ai, j + 1);
+            }
         }
         d[i] = h;
         if ((n - i) % kEventInterval == 0) ProcessPendingEvents();
@@ -143,7 +153,9 @@ __attribute__((target("avx512f"))) double symvRowAvx512(const double* a, const d
         _mm512_storeu_pd(part + k, _mm512_fmadd_pd(ujv, a0, _mm512_loadu_pd(part + k)));
         _mm512_storeu_pd(part + k + 8, _mm512_fmadd_pd(ujv, a1, _mm512_loadu_pd(part + k + 8)));
     }
-    double dot = _mm512_reduce_add_pd(_mm512_add_pd(acc0, acc1));
+    alignas(64) double lanes[8];
+    _mm512_store_pd(lanes, _mm512_add_pd(acc0, acc1));
+    double dot = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
     for (; k < j; ++k) {
         dot += a[k] * u[k];
         part[k] += uj * a[k];
@@ -216,55 +228,38 @@ void reduceBlocked(double* a, int lda, int n, double* d, double* e) {
                     ai[k] = x;
                 }
             }
-            double h = 0.0;
-            if (len > 1) {
-                double scale = 0.0;
-                for (int k = 0; k < len; ++k) scale += std::fabs(ai[k]);
-                if (scale == 0.0) {
-                    e[i] = ai[len - 1];
-                } else {
-                    for (int k = 0; k < len; ++k) {
-                        ai[k] /= scale;
-                        h += ai[k] * ai[k];
-                    }
-                    double f = ai[len - 1];
-                    double g = -SignOf(std::sqrt(h), f);
-                    e[i] = scale * g;
-                    h -= f * g;
-                    ai[len - 1] = f - g;
-                    symmetricProduct(a, lda, len, ai, p.data(), partial.data());
-                    // The panel's corrections: p -= U (Q^T u) + Q (U^T u).
-                    std::fill_n(ut.begin(), t, 0.0);
-                    std::fill_n(qt.begin(), t, 0.0);
-                    for (int k = 0; k < len; ++k) {
-                        const double* vk = &V[static_cast<std::size_t>(k) * nb];
-                        const double* wk = &W[static_cast<std::size_t>(k) * nb];
-                        for (int s = 0; s < t; ++s) {
-                            ut[s] += vk[s] * ai[k];
-                            qt[s] += wk[s] * ai[k];
-                        }
-                    }
-                    for (int k = 0; k < len; ++k) {
-                        const double* vk = &V[static_cast<std::size_t>(k) * nb];
-                        const double* wk = &W[static_cast<std::size_t>(k) * nb];
-                        double c = 0.0;
-                        for (int s = 0; s < t; ++s) c += vk[s] * qt[s] + wk[s] * ut[s];
-                        p[k] -= c;
-                    }
-                    f = 0.0;
-                    for (int j = 0; j < len; ++j) {
-                        row(j)[i] = ai[j] / h;
-                        p[j] /= h;
-                        f += p[j] * ai[j];
-                    }
-                    const double hh = f / (h + h);
-                    for (int j = 0; j < len; ++j) {
-                        V[static_cast<std::size_t>(j) * nb + t] = ai[j];
-                        W[static_cast<std::size_t>(j) * nb + t] = p[j] - hh * ai[j];
+            const double h = formReflector(ai, len, e, i);
+            if (h != 0.0) {
+                symmetricProduct(a, lda, len, ai, p.data(), partial.data());
+                // The panel's corrections: p -= U (Q^T u) + Q (U^T u).
+                std::fill_n(ut.begin(), t, 0.0);
+                std::fill_n(qt.begin(), t, 0.0);
+                for (int k = 0; k < len; ++k) {
+                    const double* vk = &V[static_cast<std::size_t>(k) * nb];
+                    const double* wk = &W[static_cast<std::size_t>(k) * nb];
+                    for (int s = 0; s < t; ++s) {
+                        ut[s] += vk[s] * ai[k];
+                        qt[s] += wk[s] * ai[k];
                     }
                 }
-            } else {
-                e[i] = ai[len - 1];
+                for (int k = 0; k < len; ++k) {
+                    const double* vk = &V[static_cast<std::size_t>(k) * nb];
+                    const double* wk = &W[static_cast<std::size_t>(k) * nb];
+                    double c = 0.0;
+                    for (int s = 0; s < t; ++s) c += vk[s] * qt[s] + wk[s] * ut[s];
+                    p[k] -= c;
+                }
+                double f = 0.0;
+                for (int j = 0; j < len; ++j) {
+                    row(j)[i] = ai[j] / h;
+                    p[j] /= h;
+                    f += p[j] * ai[j];
+                }
+                const double hh = f / (h + h);
+                for (int j = 0; j < len; ++j) {
+                    V[static_cast<std::size_t>(j) * nb + t] = ai[j];
+                    W[static_cast<std::size_t>(j) * nb + t] = p[j] - hh * ai[j];
+                }
             }
             d[i] = h;
             if ((n - i) % kEventInterval == 0) ProcessPendingEvents();
