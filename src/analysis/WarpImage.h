@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AnalysisUi.h"
+#include "core/Progress.h"
 #include "core/Specimen.h"
 
 namespace vek {
@@ -53,8 +54,10 @@ struct PixelRect {
 // every pixel, until interpolation is within 1/100 of a picture pixel at
 // every cell centre, and pixels that close to a rounding boundary are mapped
 // exactly. Rows are shared among threads (0: one per core); the result does
-// not depend on their number.
+// not depend on their number. Progress goes to progress at the same points
+// as the pending events, where a requested cancel raises CancelledException
+// (dest is then partly painted).
 void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, const WarpFrame& frame, RgbImage& dest,
-               const PixelRect& rect, AnalysisUi& ui = NoAnalysisUi(), int threads = 0);
+               const PixelRect& rect, AnalysisUi& ui = NoAnalysisUi(), int threads = 0, ProgressSpan progress = {});
 
 }  // namespace vek

@@ -3,6 +3,7 @@
 // (exaggerated) target, or arrows from landmark to landmark.
 #include "Canvas.h"
 #include "PlotCommon.h"
+#include "core/Progress.h"
 #include "core/Specimen.h"
 
 namespace vek {
@@ -23,6 +24,7 @@ struct SplinePlotInput {
     const TSpecimen* invBase = nullptr;
     const Txy* invCoefs = nullptr;
     int threads = 0;  // for the warp; 0: every core
+    ProgressSpan warpProgress;  // the warp's progress and cancel
 };
 
 // Both return the plot extent; the spline plot frames at every drawing.

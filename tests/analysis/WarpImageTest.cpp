@@ -73,6 +73,29 @@ TEST(WarpImage, OnlyTheRectangleIsPaintedAndEventsEveryFiftyRows) {
     EXPECT_NO_THROW(WarpImage(*f.src, pic, *f.W, unitFrame(126), dest, {-5, -5, 50, 500}));
 }
 
+struct RecordingProgress : ProgressCallback {
+    std::vector<int> seen;
+    int cancelAt = 101;
+    void Update(int percent) override { seen.push_back(percent); }
+    bool IsCancelRequested() const override { return !seen.empty() && seen.back() >= cancelAt; }
+};
+
+TEST(WarpImage, ProgressAtTheEventRowsAndCancel) {
+    Fixture f;
+    f.MapBy(1, 0, 0);
+    const RgbImage pic = Numbered(5, 5);
+    RgbImage dest(10, 200, 7u);
+    RecordingProgress progress;
+    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, NoAnalysisUi(), 1, &progress);
+    EXPECT_EQ(progress.seen, (std::vector<int>{0, 25, 50, 75, 100}));
+    RecordingProgress stop;
+    stop.cancelAt = 50;
+    EXPECT_THROW(
+        WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, NoAnalysisUi(), 2, &stop),
+        CancelledException);
+    EXPECT_EQ(stop.seen.back(), 50);
+}
+
 TEST(WarpImage, CurvedWarpMatchesPixelByPixelMappingForAnyThreadCount) {
     auto src = Shape({{20, 20}, {280, 30}, {270, 180}, {30, 170}, {150, 100}, {100, 60}});
     auto tgt = Shape({{25, 10}, {290, 45}, {250, 190}, {20, 160}, {170, 80}, {90, 75}});
