@@ -60,7 +60,9 @@ TOptionsGrid GridOptions() {
     return op;
 }
 
-void BM_GridPlot1000Landmarks(benchmark::State& state) {
+// A plot of the 1,000-landmark spline drawn on a 2,000 x 2,000 picture.
+template <class Draw>
+void OnPicture(benchmark::State& state, Draw draw) {
     const SplineCase s(1000);
     const SplinePlotInput in = s.Input();
     TOptionsGrid op = GridOptions();
@@ -68,9 +70,11 @@ void BM_GridPlot1000Landmarks(benchmark::State& state) {
     for (auto _ : state) {
         QPainter painter(&image);
         QtCanvas canvas(painter);
-        benchmark::DoNotOptimize(DrawSplineGrid(canvas, in, op, 2000, 2000));
+        benchmark::DoNotOptimize(draw(canvas, in, op, 2000, 2000));
     }
 }
+
+void BM_GridPlot1000Landmarks(benchmark::State& state) { OnPicture(state, DrawSplineGrid); }
 BENCHMARK(BM_GridPlot1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same without a painter: framing, mapping the 100 x 67 grid nodes.
@@ -85,17 +89,7 @@ void BM_GridPlot1000LandmarksRecorded(benchmark::State& state) {
 }
 BENCHMARK(BM_GridPlot1000LandmarksRecorded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_VectorPlot1000Landmarks(benchmark::State& state) {
-    const SplineCase s(1000);
-    const SplinePlotInput in = s.Input();
-    TOptionsGrid op = GridOptions();
-    QImage image(2000, 2000, QImage::Format_RGB32);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        QtCanvas canvas(painter);
-        benchmark::DoNotOptimize(DrawSplineVectors(canvas, in, op, 2000, 2000));
-    }
-}
+void BM_VectorPlot1000Landmarks(benchmark::State& state) { OnPicture(state, DrawSplineVectors); }
 BENCHMARK(BM_VectorPlot1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 4,000 x 3,000 picture warped into a 4,000 x 3,000 plot rectangle

@@ -88,22 +88,19 @@ void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double
     for (int i = 0; i < g.nx; ++i)
         for (int j = 0; j < g.ny; ++j) node[static_cast<std::size_t>(i) * g.ny + j] = pixelOf(op, spline, xs[i], ys[j]);
     c.SetPen({op.GridColor, op.GridWidth, op.GridStyle});
-    for (int i = 0; i < g.nx; ++i)
-        for (int j = 0; j < g.ny; ++j) {
-            const Ticoords p = node[static_cast<std::size_t>(i) * g.ny + j];
-            if (j == 0)
+    // One polyline through count nodes, first + k * stride.
+    const auto line = [&](std::size_t first, std::size_t stride, int count) {
+        for (int k = 0; k < count; ++k) {
+            const Ticoords p = node[first + k * stride];
+            if (k == 0)
                 c.MoveTo(p.x, p.y);
             else
                 c.LineTo(p.x, p.y);
         }
-    for (int j = 0; j < g.ny; ++j)
-        for (int i = 0; i < g.nx; ++i) {
-            const Ticoords p = node[static_cast<std::size_t>(i) * g.ny + j];
-            if (i == 0)
-                c.MoveTo(p.x, p.y);
-            else
-                c.LineTo(p.x, p.y);
-        }
+    };
+    const std::size_t column = static_cast<std::size_t>(g.ny);
+    for (int i = 0; i < g.nx; ++i) line(i * column, 1, g.ny);
+    for (int j = 0; j < g.ny; ++j) line(static_cast<std::size_t>(j), column, g.nx);
 }
 
 void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline) {
