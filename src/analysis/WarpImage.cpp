@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Spline.h"
+#include "linalg/Parallel.h"
 
 namespace vek {
 
@@ -108,7 +109,7 @@ void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, c
         EvalSpline(source, &W, probe, probe);
     }
     ProgressScope scope(progress, y1 - y0 + 1);
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 0) threads = ThreadCount();
     const int n = source.nLM();
     const SplineAt spline{n > 0 ? source.xy()->data() : nullptr, W.data(), n};
     const auto exact = [&](double px, double py) {

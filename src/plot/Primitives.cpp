@@ -7,6 +7,7 @@
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "linalg/Parallel.h"
 
 namespace vek {
 
@@ -84,23 +85,31 @@ void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double
     for (double& y : ys) y = v, v += g.sy;
     // Every node is mapped once and serves its x line and its y line; all
     // are mapped before the first line is drawn, so a range error draws none.
+    // Columns of nodes are independent tasks: the same pixels on any number
+    // of threads, and the first range error is raised once all have ended.
     std::vector<Ticoords> node(static_cast<std::size_t>(g.nx) * g.ny);
-    for (int i = 0; i < g.nx; ++i)
+    const auto column = [&](int i) {
         for (int j = 0; j < g.ny; ++j) node[static_cast<std::size_t>(i) * g.ny + j] = pixelOf(op, spline, xs[i], ys[j]);
+    };
+    const int n = spline.coefs && spline.base ? spline.base->nLM() : 0;
+    if (detail::WorthThreads(static_cast<double>(g.nx) * g.ny * n * 10.0))
+        detail::ParallelFor(g.nx, column);
+    else
+        for (int i = 0; i < g.nx; ++i) column(i);
     c.SetPen({op.GridColor, op.GridWidth, op.GridStyle});
-    // One polyline through count nodes, first + k * stride.
-    const auto line = [&](std::size_t first, std::size_t stride, int count) {
+    // One polyline through count nodes, first + k * step.
+    const auto line = [&](std::size_t first, std::size_t step, int count) {
         for (int k = 0; k < count; ++k) {
-            const Ticoords p = node[first + k * stride];
+            const Ticoords p = node[first + k * step];
             if (k == 0)
                 c.MoveTo(p.x, p.y);
             else
                 c.LineTo(p.x, p.y);
         }
     };
-    const std::size_t column = static_cast<std::size_t>(g.ny);
-    for (int i = 0; i < g.nx; ++i) line(i * column, 1, g.ny);
-    for (int j = 0; j < g.ny; ++j) line(static_cast<std::size_t>(j), column, g.nx);
+    const std::size_t stride = static_cast<std::size_t>(g.ny);
+    for (int i = 0; i < g.nx; ++i) line(i * stride, 1, g.ny);
+    for (int j = 0; j < g.ny; ++j) line(static_cast<std::size_t>(j), stride, g.nx);
 }
 
 void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline) {

@@ -23,7 +23,7 @@ struct SplinePlotInput {
     bool sameForms = false;
     const TSpecimen* invBase = nullptr;
     const Txy* invCoefs = nullptr;
-    int threads = 0;  // for the warp; 0: every core
+    int threads = 0;  // for the warp; 0: the program's ThreadCount()
     ProgressSpan warpProgress;  // the warp's progress and cancel
 };
 

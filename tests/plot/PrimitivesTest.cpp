@@ -2,6 +2,7 @@
 
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
+#include "linalg/Parallel.h"
 #include "plot/Primitives.h"
 #include "plot/RecordingCanvas.h"
 #include "../analysis/TestShapes.h"
@@ -75,6 +76,30 @@ TEST(Grid, IdentitySplineDrawsTheRegularGridWithTheGridPen) {
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(lines[i].points.front(), (Ticoords{static_cast<int>(std::nearbyint(100.0 / 9 * i)), 40}));
         EXPECT_EQ(lines[i].points.back().y, static_cast<int>(std::nearbyint(40 - 4 * 100.0 / 9)));
+    }
+}
+
+TEST(Grid, SameLinesOnAnyNumberOfThreads) {
+    std::vector<Tcoords> from = test::RandomPoints(200, 5, 10.0), to = from;
+    for (Tcoords& p : to) p = {p.x + 0.3 * std::sin(p.y), p.y + 0.2 * std::cos(p.x)};
+    auto base = test::Shape(from), target = test::Shape(to);
+    std::unique_ptr<Txy> W;
+    SplineCoefsFor(*base, *target, W);
+    TOptionsGrid op = unitFrame();
+    op.FactX = op.FactY = 37.3;
+    op.nX = 50;
+    std::vector<std::vector<Polyline>> runs;
+    for (int threads : {1, 2, 3}) {
+        SetThreadCount(threads);
+        RecordingCanvas c;
+        DrawGrid(c, op, {base.get(), W.get()}, -10, -10, 10, 10);
+        runs.push_back(c.Polylines());
+    }
+    SetThreadCount(0);
+    ASSERT_EQ(runs[0].size(), 100u);
+    for (std::size_t k = 0; k < runs[0].size(); ++k) {
+        EXPECT_EQ(runs[1][k].points, runs[0][k].points) << k;
+        EXPECT_EQ(runs[2][k].points, runs[0][k].points) << k;
     }
 }
 
