@@ -73,12 +73,7 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
     addSaveSubmenu(file);
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     save->addAction("Weight matrix...", this, [this] {
-        RunGuarded([this] {
-            const Tmatrix* m = ws().data.WeightMx.get();
-            if (!m) return;
-            if (auto f = windows_.chooseSaveFile(this, "Save matrix", "DXM files (*.DXM *.dxm);;All files (*)", {}))
-                m->save(*f);
-        });
+        saveMatrixCommand(ws().data.WeightMx.get(), "Save matrix", "DXM files (*.DXM *.dxm);;All files (*)");
     });
     addViewReport(file);
     addPrintItem(file, "&Print plot...");
@@ -115,11 +110,7 @@ bool PartialWarpsWindow::warpSelection() {
     if (!w.PartialWarpsReady) pwNo_ = 1;
     show();
     {
-        busy_ = true;
-        struct Done {
-            bool& busy;
-            ~Done() { busy = false; }
-        } done{busy_};
+        const BusyScope busy(*this);
         computed_ = false;
         sel_.Compute(w, windows_.ui());
     }

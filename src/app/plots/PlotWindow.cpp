@@ -25,6 +25,7 @@
 #include "PlotWindows.h"
 #include "app/Settings.h"
 #include "app/Workspace.h"
+#include "core/Matrix.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/Messages.h"
 #include "app/ui/WindowPlacement.h"
@@ -326,6 +327,13 @@ void PlotWindow::savePictureCommand() {
                                                   "PDF files (*.pdf);;All files (*)",
                                                   folder);
         if (file) savePicture(*file);
+    });
+}
+
+void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, const QString& filter) {
+    RunGuarded([&] {
+        if (!m) return;
+        if (auto file = windows_.chooseSaveFile(this, title, filter, {})) m->save(*file);
     });
 }
 

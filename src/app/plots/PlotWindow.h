@@ -19,6 +19,7 @@ class QPrinter;
 class QPushButton;
 
 namespace vek {
+class Tmatrix;
 struct Workspace;
 class WorkflowUi;
 class Canvas;
@@ -92,6 +93,19 @@ protected:
     QHBoxLayout* panelRow() const { return panelRow_; }
     QPushButton* closeButton() const { return closeButton_; }
     void setPlotHint(const char* hint);
+    // Saves the matrix to a file chosen in the save dialog; nothing without one.
+    void saveMatrixCommand(const Tmatrix* m, const QString& title, const QString& filter);
+    // The busy flag, set for the scope's lifetime: the window refuses to close meanwhile.
+    class BusyScope {
+    public:
+        explicit BusyScope(PlotWindow& w) : busy_(w.busy_) { busy_ = true; }
+        ~BusyScope() { busy_ = false; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        bool& busy_;
+    };
 
     PlotWindows& windows_;
     Workspace& ws() const;

@@ -37,13 +37,8 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     QMenu* file = fileMenu();
     addSaveSubmenu(file);
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
-    save->addAction("Principal warps", this, [this] {
-        RunGuarded([this] {
-            const Tmatrix* m = ws().ref.RefPrinWarps.get();
-            if (!m) return;
-            if (auto f = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {})) m->save(*f);
-        });
-    });
+    save->addAction("Principal warps", this,
+                    [this] { saveMatrixCommand(ws().ref.RefPrinWarps.get(), "Save as", "DXM files (*.dxm *.DXM)"); });
     save->addAction("Principal values", this, [this] {
         RunGuarded([this] {
             const TVect* v = ws().ref.RefPrinValues.get();

@@ -51,7 +51,7 @@ SpecimenWindow::SpecimenWindow(PlotWindows& windows)
     addHelpMenu();
 
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
-        if (ws().TargetNo == v || ws().TargetNo == 0) return;
+        if (ws().TargetNo == v) return;
         ws().TargetNo = v;
         showSpecimen();
     });

@@ -16,6 +16,7 @@ namespace vek::ui {
 
 namespace {
 constexpr double kFactors[] = {1, 2, 3, 4, 5, 10, 20, 30, 50};
+const char* kMatrixFilter = "DXM files (*.dxm *.DXM)";
 }
 
 SplineWindow::SplineWindow(PlotWindows& windows)
@@ -95,11 +96,7 @@ bool SplineWindow::plotSpline() {
     inverse_.reset();
     w.SplineReady = false;
     redraw();
-    busy_ = true;
-    struct Done {
-        bool& busy;
-        ~Done() { busy = false; }
-    } done{busy_};
+    const BusyScope busy(*this);
     SplineResult result = PlotSpline(w, windows_.ui(), w.SplineRefNo, w.TargetNo);
     energy_ = result.energy;
     energyLabel_->setText(QString::fromStdString(result.EnergyLabel()));
@@ -172,11 +169,7 @@ std::string SplineWindow::printCaption() const {
 }
 
 void SplineWindow::saveMatrix(bool distances) {
-    RunGuarded([&] {
-        const Tmatrix* m = distances ? ws().data.ProcDistMx.get() : ws().data.AngleMx.get();
-        if (!m) return;
-        if (auto file = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {})) m->save(*file);
-    });
+    saveMatrixCommand(distances ? ws().data.ProcDistMx.get() : ws().data.AngleMx.get(), "Save as", kMatrixFilter);
 }
 
 void SplineWindow::closing() {

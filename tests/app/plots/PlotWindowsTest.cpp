@@ -440,3 +440,29 @@ TEST_F(PlotWindowsTest, ClosingAWindowWhileAnotherComputesIsHarmless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
+    loadFish();
+    click("SplinesButton");
+    // Without "Compute distance mxs." there is no matrix of pairs to save.
+    EXPECT_FALSE(item(plots().spline(), "Procrustes distance")->isEnabled());
+    EXPECT_FALSE(item(plots().spline(), "Geodesic distance")->isEnabled());
+
+    click("PrinWarpsButton");
+    nextFile_ = settings_.path("values.dxm").toStdString();
+    item(plots().principal(), "Principal values")->trigger();
+    std::ifstream values(*nextFile_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(values, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u + 17u);
+    EXPECT_EQ(lines[2], "1 17 1 0");
+    EXPECT_GT(std::stod(lines[3]), std::stod(lines[19]));  // the largest first
+
+    nextFile_ = settings_.path("warps.dxm").toStdString();
+    item(plots().principal(), "Principal warps")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(*nextFile_));
+}
+
+}  // namespace
