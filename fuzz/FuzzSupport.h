@@ -32,10 +32,9 @@ namespace vek::fuzz {
         if (!(cond)) ::vek::fuzz::Fault(std::string(#cond ": ") + (what));     \
     } while (0)
 
-// Notices would flood the output; pending-event dispatch has nothing to do.
+// Notices would flood the output.
 inline void Quiet() {
     SetNoticeHook([](const std::string&) {});
-    SetPendingEventsHook({});
     SetBusyHook({});
 }
 

@@ -53,7 +53,6 @@ public:
     void ShowError(const std::string& message) override { Say("error: " + message); }
     void ShowStandardError(const std::string& message) override { Say("error: " + message); }
     void SetBusy(bool) override {}
-    void ProcessEvents() override {}
 };
 
 struct Plan {

@@ -4,8 +4,6 @@
 
 namespace vek {
 
-void AnalysisUi::SetProgress(int) {}
-void AnalysisUi::HideProgress() {}
 void AnalysisUi::SetMessage(const std::string&) {}
 void AnalysisUi::SetBusy(bool busy) {
     if (busy)
@@ -16,7 +14,6 @@ void AnalysisUi::SetBusy(bool busy) {
 void AnalysisUi::EnableCommand(UiCommand, bool) {}
 void AnalysisUi::SetRunning(UiActivity, bool) {}
 void AnalysisUi::ShowError(const std::string& message) { ShowNotice(message); }
-void AnalysisUi::ProcessEvents() { ProcessPendingEvents(); }
 
 AnalysisUi& NoAnalysisUi() {
     static AnalysisUi none;

@@ -13,14 +13,19 @@ namespace {
 
 const char* const kColinear = "Problem in computing bending energy matrix,\nco-linear landmarks?";
 
+// Where the factorisation and the inverse end on the progress bar (percent).
+constexpr int kFactorShare = 5;
+constexpr int kInverseShare = 20;
+
 }  // namespace
 
-void BuildLMatrix(const TSpecimen& source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx) {
+void BuildLMatrix(const TSpecimen& source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx,
+                  ProgressSpan progress) {
     const int n3 = source.nLM() + 3;
     if (!L) L = std::make_unique<Tmatrix>("L matrix", Tkind::Rectangular, n3, n3);
     if (!indx) indx = std::make_unique<TiVect>(n3);
     try {
-        BuildLMatrix(source, *L, *indx);
+        BuildLMatrix(source, *L, *indx, progress);
     } catch (...) {
         L.reset();
         indx.reset();
@@ -28,7 +33,7 @@ void BuildLMatrix(const TSpecimen& source, std::unique_ptr<Tmatrix>& L, std::uni
     }
 }
 
-void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx) {
+void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx, ProgressSpan progress) {
     const int n = source.nLM();
     detail::RequireLandmarks(source, n);
     if (IsPacked(L.kind())) throw EvekException("Wrong matrix type in ludcmp");
@@ -52,21 +57,22 @@ void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx) {
         row[n + 2] = a[(n + 2) * ld + i] = p[i].y;
     }
     try {
-        ludcmp(L, n + 3, indx);
+        ludcmp(L, n + 3, indx, progress);
     } catch (const EvekException&) {
         throw EvekException(kColinear);
     }
 }
 
-void InvertLMatrix(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx) {
+void InvertLMatrix(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
+                   ProgressSpan progress) {
     if (!Linv) Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, n + 3, n + 3);
-    InvertLMatrix(n, LU, *Linv, indx);
+    InvertLMatrix(n, LU, *Linv, indx, progress);
 }
 
-void InvertLMatrix(int n, const Tmatrix& LU, Tmatrix& Linv, const TiVect& indx) {
+void InvertLMatrix(int n, const Tmatrix& LU, Tmatrix& Linv, const TiVect& indx, ProgressSpan progress) {
     // The columns solved one unit vector at a time, all at once: the same
     // inverse up to rounding, from the same factors.
-    InvertFromLU(LU, n + 3, indx, Linv);
+    InvertFromLU(LU, n + 3, indx, Linv, progress);
 }
 
 double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
@@ -106,20 +112,22 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
 }
 
 void ProcessNewReference(const TSpecimen& RefSpecimen, ReferenceAnalysis& ref, SplineAnalysis& spline,
-                         AnalysisUi& ui) {
+                         AnalysisUi& ui, ProgressSpan progress) {
     const int nLM = RefSpecimen.nLM();
     const int n3 = nLM + 3;
     ref.Release();
     try {
+        // Shares of the time: factorisation, inverse, eigen-decomposition.
+        ProgressScope scope(progress, 100);
         ref.RefLmx = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n3, n3);
         ref.RefLindx = std::make_unique<TiVect>(n3);
-        BuildLMatrix(RefSpecimen, *ref.RefLmx, *ref.RefLindx);
+        BuildLMatrix(RefSpecimen, *ref.RefLmx, *ref.RefLindx, scope.Steps(0, kFactorShare));
         ref.RefLinvMx = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n3, n3);
-        InvertLMatrix(nLM, *ref.RefLmx, *ref.RefLinvMx, *ref.RefLindx);
+        InvertLMatrix(nLM, *ref.RefLmx, *ref.RefLinvMx, *ref.RefLindx, scope.Steps(kFactorShare, kInverseShare));
         ui.SetMessage("Computing principal warps ...");
         ref.RefPrinWarps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, nLM, nLM);
         ref.RefPrinValues = std::make_unique<TVect>(nLM);
-        EigenDecompose(nLM, *ref.RefLinvMx, *ref.RefPrinWarps, *ref.RefPrinValues);
+        EigenDecompose(nLM, *ref.RefLinvMx, *ref.RefPrinWarps, *ref.RefPrinValues, scope.Steps(kInverseShare, 100));
         spline.PrinWarps = std::make_unique<Tmatrix>(*ref.RefPrinWarps);
         spline.PrinValues = std::make_unique<TVect>(*ref.RefPrinValues);
     } catch (...) {

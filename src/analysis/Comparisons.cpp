@@ -110,15 +110,14 @@ double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, dou
 }
 
 void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
-                      bool computeDistanceMxs, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui) {
+                      bool computeDistanceMxs, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui,
+                      ProgressSpan progress) {
     ui.SetRunning(UiActivity::Comparisons, true);
     data.ProcDistMx.reset();
     data.AngleMx.reset();
     ui.SetBusy(true);
     ui.SetMessage("Comparing specimens to ref. ...");
-    ui.SetProgress(0);
     const detail::ScopeExit restore([&ui] {
-        ui.HideProgress();
         ui.SetMessage(" ");
         ui.SetRunning(UiActivity::Comparisons, false);
         ui.SetBusy(false);
@@ -128,6 +127,10 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
     };
     const int nSpec = DataList.Count();
     const int n = RefSpecimen.nLM();
+    // The first half of the bar goes with the specimens, the second with the
+    // pairs, whose rows grow longer.
+    const std::int64_t half = static_cast<std::int64_t>(std::max(nSpec, 1)) * std::max(nSpec, 1);
+    ProgressScope scope(progress, 2 * half);
 
     report("");
     report("Bending energy, Procrustes distances, and angles (radians)");
@@ -145,8 +148,7 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
         data.RefEnergies[static_cast<std::size_t>(i - 1)] = energy;
         data.RefDistances[static_cast<std::size_t>(i - 1)] = d;
         data.RefAngles[static_cast<std::size_t>(i - 1)] = rho;
-        ui.SetProgress(static_cast<int>(static_cast<long long>(i) * 50 / nSpec));
-        if (i % 10 == 0) ui.ProcessEvents();
+        scope.Set(static_cast<std::int64_t>(i) * nSpec);
     }
     report("");
 
@@ -201,10 +203,9 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
                 detail::ParallelFor(rows, [&](int t) { pairRow(j0 + t); });
             else
                 for (int t = 0; t < rows; ++t) pairRow(j0 + t);
-            ui.SetProgress(static_cast<int>(static_cast<long long>(j0 + rows - 1) * 50 / nSpec + 50));
-            ui.ProcessEvents();
+            const std::int64_t j = j0 + rows - 1;
+            scope.Set(half + j * j);
         }
-        ui.SetProgress(100);
         if (nSpec > kMaxShown) {
             report("Energy, Proc. dist., and angle mxs. too large to show.");
             report("See File|Save menu to save to a file.");

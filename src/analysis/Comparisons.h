@@ -5,6 +5,7 @@
 #include "AnalysisState.h"
 #include "AnalysisUi.h"
 #include "core/Hooks.h"
+#include "core/Progress.h"
 #include "core/Specimen.h"
 
 namespace vek {
@@ -24,6 +25,6 @@ double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, dou
 // on success; after an error both matrices are absent.
 void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
                       bool computeDistanceMxs, DataAnalysis& data, const AddProc& ReportAdd,
-                      AnalysisUi& ui = NoAnalysisUi());
+                      AnalysisUi& ui = NoAnalysisUi(), ProgressSpan progress = {});
 
 }  // namespace vek

@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 constexpr int kMaxIteration = 15;  // the loop ends after the first iteration above this
-constexpr int kEventInterval = 10;
 
 // The errors the iterations would meet, raised before the first specimen is
 // normalised so that a bad data set leaves the data as it was.
@@ -63,13 +62,13 @@ void copyCoordinates(const TSpecimen& from, TSpecimen& to) {
 }  // namespace
 
 bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, std::unique_ptr<TdataList>& aligned,
-                      const AddProc& report, AnalysisUi& ui) {
-    ui.SetProgress(0);
+                      const AddProc& report, AnalysisUi& ui, ProgressSpan progress) {
     ui.SetBusy(true);
-    const detail::ScopeExit restore([&ui] {
-        ui.HideProgress();
-        ui.SetBusy(false);
-    });
+    const detail::ScopeExit restore([&ui] { ui.SetBusy(false); });
+    // Each possible iteration has an equal share of the bar, so that it moves
+    // with the specimens even when one iteration is long; convergence ends it.
+    const std::int64_t nSpec = std::max(data.Count(), 1);
+    ProgressScope scope(progress, (kMaxIteration + 1) * nSpec);
     aligned.reset();
     consensus.reset();
     try {
@@ -88,6 +87,7 @@ bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, st
         for (int iter = 1;; ++iter) {
             mean.clear();
             for (int j = 0; j < data.Count(); ++j) {
+                if (j % 16 == 0) scope.Set((iter - 1) * nSpec + j);
                 TSpecimen& s = data[j];
                 if (iter == 1) {
                     s.Normalize();
@@ -111,13 +111,12 @@ bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, st
             }
             mean.Normalize();
             const double change = mean.Diff(*cons);
-            // The indicator runs from 0 to 100 as the change falls from 1 to 0.
-            ui.SetProgress(static_cast<int>(std::nearbyint(std::clamp((1.0 - change) * 100.0, 0.0, 100.0))));
             if (report) report(Format("%5d %10.8f", iter, change));
             cons->Copy(mean);
-            if (iter % kEventInterval == 0) ui.ProcessEvents();
             if (change < kTolerance || iter > kMaxIteration) break;
+            scope.Set(iter * nSpec);
         }
+        scope.Set((kMaxIteration + 1) * nSpec);
         if (report) {
             report(" ");
             report("Consensus configuration:");

@@ -5,6 +5,7 @@
 
 #include "AnalysisUi.h"
 #include "core/Hooks.h"
+#include "core/Progress.h"
 #include "core/Specimen.h"
 
 namespace vek {
@@ -19,6 +20,6 @@ namespace vek {
 // whenever the failure lies in the input (landmark counts, coincident
 // landmarks). report may be empty.
 bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, std::unique_ptr<TdataList>& aligned,
-                      const AddProc& report = {}, AnalysisUi& ui = NoAnalysisUi());
+                      const AddProc& report = {}, AnalysisUi& ui = NoAnalysisUi(), ProgressSpan progress = {});
 
 }  // namespace vek

@@ -11,7 +11,6 @@ namespace vek {
 
 namespace {
 
-constexpr int kEventInterval = 10;
 
 // The first element of E the scores read (column by column) that E lacks.
 void requireWarps(const Tmatrix& E, int n) {
@@ -121,14 +120,13 @@ void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda
 }
 
 void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, const Tmatrix& PrinWarps,
-                    const TVect& PrinValues, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui) {
+                    const TVect& PrinValues, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui,
+                    ProgressSpan progress) {
     ui.SetRunning(UiActivity::Weights, true);
     ui.SetBusy(true);
     ui.SetMessage("Computing weights ...");
-    ui.SetProgress(0);
     const detail::ScopeExit restore([&ui] {
         ui.SetBusy(false);
-        ui.HideProgress();
         ui.SetRunning(UiActivity::Weights, false);
         ui.SetMessage(" ");
     });
@@ -143,6 +141,7 @@ void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, con
     auto weights = std::make_unique<Tmatrix>("Weight matrix (rows are specimens, cols are x,y pairs)",
                                              Tkind::Rectangular, nSpec, 2 * k);
     report("");
+    ProgressScope scope(progress, nSpec);
     Txy S(k);
     for (int s = 1; s <= nSpec; ++s) {
         const TSpecimen& specimen = DataList[s - 1];
@@ -162,8 +161,7 @@ void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, con
         for (int j = 0; j < k; ++j)
             report(Format("%3d %12.5e %5.2f %12.5e", j + 1, m.energy[j], m.share[j], m.magnitude[j]));
         report("");
-        ui.SetProgress(static_cast<int>(static_cast<long long>(s) * 100 / nSpec));
-        if (s % kEventInterval == 0) ui.ProcessEvents();
+        scope.Set(s);
     }
     report("--------------------------------------");
     report("");

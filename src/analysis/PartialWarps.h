@@ -9,6 +9,7 @@
 #include "AnalysisState.h"
 #include "AnalysisUi.h"
 #include "core/Hooks.h"
+#include "core/Progress.h"
 #include "core/Specimen.h"
 
 namespace vek {
@@ -53,6 +54,6 @@ void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda
 // lines written so far and WeightMx stays absent.
 void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, const Tmatrix& PrinWarps,
                     const TVect& PrinValues, DataAnalysis& data, const AddProc& ReportAdd,
-                    AnalysisUi& ui = NoAnalysisUi());
+                    AnalysisUi& ui = NoAnalysisUi(), ProgressSpan progress = {});
 
 }  // namespace vek

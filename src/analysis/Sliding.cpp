@@ -17,7 +17,6 @@ namespace vek {
 namespace {
 
 const char* const kSingular = "LUDCMP: Problem in calculation - matrix is singular";
-constexpr int kEventInterval = 200;
 
 struct SliderRow {
     int before, slider, after;
@@ -124,7 +123,7 @@ void AdjacentTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders,
     U2 = std::make_unique<Tmatrix>(denseTangents(t2, n2, "U2 matrix"));
 }
 
-void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, AnalysisUi& ui) {
+void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, ProgressSpan progress) {
     BigL.reset();
     const int n = R.nLM();
     detail::RequireLandmarks(R, n);
@@ -132,16 +131,17 @@ void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, AnalysisUi& u
     std::unique_ptr<Tmatrix> L = std::make_unique<Tmatrix>("L", Tkind::sSymmetric, n3, n3);
     const Tcoords* p = R.xy() ? R.xy()->data() : nullptr;
     double* a = L->data();
+    // The kernel values are a small part next to the inversion.
+    ProgressScope scope(progress, 10 * static_cast<std::int64_t>(n) + 1);
     for (int i = 0; i < n; ++i) {
+        if (i % 64 == 0) scope.Set(i);
         for (int j = i + 1; j < n; ++j) {
             const double dx = p[i].x - p[j].x, dy = p[i].y - p[j].y;
             const double r2 = dx * dx + dy * dy;
             if (r2 <= 0.0) throw EvekException(Format("Landmarks %d and %d are identical in position.", i + 1, j + 1));
             a[static_cast<std::size_t>(i) * n3 + j] = a[static_cast<std::size_t>(j) * n3 + i] = detail::Kernel(r2);
         }
-        if ((i + 1) % kEventInterval == 0) ui.ProcessEvents();
     }
-    ui.ProcessEvents();
     for (int i = 0; i < n; ++i) {
         const std::size_t r = static_cast<std::size_t>(i) * n3;
         a[r + n] = a[static_cast<std::size_t>(n) * n3 + i] = 1.0;
@@ -149,9 +149,8 @@ void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, AnalysisUi& u
         a[r + n + 2] = a[static_cast<std::size_t>(n + 2) * n3 + i] = p[i].y;
     }
     std::unique_ptr<Tmatrix> Linv;
-    InvertMatrix(*L, Linv);
+    InvertMatrix(*L, Linv, scope.Steps(n, 10 * static_cast<std::int64_t>(n) + 1));
     L.reset();
-    ui.ProcessEvents();
     const int n2 = 2 * n;
     auto big = std::make_unique<Tmatrix>("BigL", Tkind::sSymmetric, n2, n2);
     double* b = big->data();
@@ -165,7 +164,7 @@ void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, AnalysisUi& u
     BigL = std::move(big);
 }
 
-void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tmatrix>& P, AnalysisUi& ui) {
+void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tmatrix>& P, ProgressSpan progress) {
     if (U.nRows() != BigL.nRows()) throw EvekException("Matrix operation (At*B) not defined");
     const int n2 = U.nRows(), m = U.nCols();
     const int cols = IsPacked(BigL.kind()) ? BigL.nRows() : BigL.nCols();
@@ -199,12 +198,12 @@ void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tma
         }
     }
     std::unique_ptr<Tmatrix> Sinv;
-    InvertMatrix(S, Sinv);
-    ui.ProcessEvents();
+    ProgressScope scope(progress, 3);
+    InvertMatrix(S, Sinv, scope.Steps(0, 2));
     // P = U (S^-1 A): the rows of U are sparse, so the product is row sums.
     std::unique_ptr<Tmatrix> G;
     MultAB(*Sinv, A, G);
-    ui.ProcessEvents();
+    scope.Set(3);
     if (!P) P = std::make_unique<Tmatrix>("A*B=C", Tkind::Rectangular, n2, n2);
     P->fill(0.0);
     const int ldp = P->nCols();
@@ -254,7 +253,7 @@ void SlideAdjacentMinD2(TSpecimen& T, const TSpecimen& R, SliderTangents& U1, co
 }
 
 void SlideMinBE(TSpecimen& T, const TSpecimen& R, const SliderTangents& U, const Tmatrix& BigL,
-                const TSetOfByte& sliderSet, AnalysisUi& ui) {
+                const TSetOfByte& sliderSet, ProgressSpan progress) {
     const int n = T.nLM();
     const int n2 = 2 * n;
     const int m = static_cast<int>(U.size());
@@ -289,10 +288,9 @@ void SlideMinBE(TSpecimen& T, const TSpecimen& R, const SliderTangents& U, const
         for (int l = 0; l < m; ++l) sk[l] = a[2 * U[l].landmark - 2] * U[l].ux + a[2 * U[l].landmark - 1] * U[l].uy;
     }
     TiVect indx(m);
-    ludcmp(S, m, indx);
-    ui.ProcessEvents();
+    ludcmp(S, m, indx, progress);
     lubksb(S, m, indx, z);
-    ui.ProcessEvents();
+    progress.CheckCancel();
     for (int k = 0; k < m; ++k)
         if (!std::isfinite(z.data()[k])) throw EvekException(kSingular);
     Tcoords* tm = T.xy()->data();
@@ -305,7 +303,7 @@ void SlideMinBE(TSpecimen& T, const TSpecimen& R, const SliderTangents& U, const
 }
 
 void SlideSemilandmarks(unsigned method, TSpecimen& R, TSpecimen& T, const Tmatrix& sliders, const Tmatrix* BigL,
-                        const TSetOfByte& sliderSet, AnalysisUi& ui) {
+                        const TSetOfByte& sliderSet, ProgressSpan progress) {
     const int n = T.nLM();
     const int n2 = 2 * n;
     const int m = sliders.nRows();
@@ -329,11 +327,11 @@ void SlideSemilandmarks(unsigned method, TSpecimen& R, TSpecimen& T, const Tmatr
     if (adjacent) AdjacentTangentLists(m, n2, T, sliders, U1, U2);
     switch (method) {
         case ChordMinD2: SlideChordMinD2(T, R, U1); break;
-        case ChordMinBE: SlideMinBE(T, R, U1, *BigL, sliderSet, ui); break;
+        case ChordMinBE: SlideMinBE(T, R, U1, *BigL, sliderSet, progress); break;
         case AdjacentMinD2: SlideAdjacentMinD2(T, R, U1, U2); break;
         case AdjacentMinBE:
             SlideAdjacentMinD2(T, R, U1, U2);
-            SlideMinBE(T, R, U1, *BigL, sliderSet, ui);
+            SlideMinBE(T, R, U1, *BigL, sliderSet, progress);
             break;
         default: break;
     }

@@ -99,7 +99,7 @@ bool nearHalf(double v, double band) { return std::abs(v - std::floor(v) - 0.5) 
 }  // namespace
 
 void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, const WarpFrame& frame, RgbImage& dest,
-               const PixelRect& rect, AnalysisUi& ui, int threads, ProgressSpan progress) {
+               const PixelRect& rect, AnalysisUi&, int threads, ProgressSpan progress) {
     if (picture.width <= 0 || picture.height <= 0) return;
     const int x0 = std::max(rect.left, 0), x1 = std::min(rect.right, dest.width - 1);
     const int y0 = std::max(rect.top, 0), y1 = std::min(rect.bottom, dest.height - 1);
@@ -163,10 +163,7 @@ void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, c
     // Bands of rows that end before the next multiple of 50, where the
     // pending events are handled.
     for (int first = y0; first <= y1;) {
-        if (first % 50 == 0) {
-            ui.ProcessEvents();
-            scope.Set(first - y0);
-        }
+        if (first % 50 == 0) scope.Set(first - y0);
         const int end = std::min((first / 50 + 1) * 50, y1 + 1);
         forRows(first, end, threads, paintRow);
         first = end;

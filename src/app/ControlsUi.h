@@ -11,8 +11,6 @@ class ControlsUi : public AnalysisUi {
 public:
     ControlsUi(Workspace& ws, WorkflowUi& ui) : ws_(ws), ui_(ui) {}
 
-    void SetProgress(int percent) override { ui_.SetProgress(percent); }
-    void HideProgress() override { ui_.HideProgress(); }
     void SetMessage(const std::string& text) override {
         ws_.controls.MsgLabel = text;
         ui_.SetMessage(text);
@@ -31,7 +29,6 @@ public:
     }
     void SetRunning(UiActivity activity, bool running) override { ui_.SetRunning(activity, running); }
     void ShowError(const std::string& message) override { ui_.ShowError(message); }
-    void ProcessEvents() override { ui_.ProcessEvents(); }
 
 private:
     Workspace& ws_;

@@ -88,7 +88,8 @@ bool LoadingWorkflow::LoadReferenceFile() {
     ws_.RefSpecimen.reset();
     std::unique_ptr<TSpecimen> specimen;
     const bool ok = WithReadLocation(ws_.RefFn, f, [&] {
-        return ext == ".VEK" ? ReadLandmarkFile(f, specimen) : ReadMatrixCoordinates(f, specimen);
+        return ext == ".VEK" ? ReadLandmarkFile(f, specimen, ui_.Progress())
+                               : ReadMatrixCoordinates(f, specimen, ui_.Progress());
     });
     if (!ok) return false;
     if (!specimen) noSpecimens(ws_.RefFn);
@@ -105,7 +106,8 @@ bool LoadingWorkflow::LoadDataFile() {
     ws_.DataList = std::make_unique<TdataList>();
     std::unique_ptr<TdataList> list;
     const bool ok = WithReadLocation(ws_.DataFn, f, [&] {
-        return ext == ".VEK" ? ReadLandmarkFile(f, list) : ReadMatrixCoordinates(f, list);
+        return ext == ".VEK" ? ReadLandmarkFile(f, list, ui_.Progress())
+                               : ReadMatrixCoordinates(f, list, nullptr, ui_.Progress());
     });
     if (!ok) {
         ws_.DataList.reset();
@@ -140,7 +142,7 @@ void LoadingWorkflow::referenceFailed() {
 bool LoadingWorkflow::processReference() {
     setMessage("Computing bending energy matrix ...");
     ControlsUi analysisUi(ws_, ui_);
-    ProcessNewReference(*ws_.RefSpecimen, ws_.ref, ws_.spline, analysisUi);
+    ProcessNewReference(*ws_.RefSpecimen, ws_.ref, ws_.spline, analysisUi, ui_.Progress());
     return true;
 }
 
@@ -244,7 +246,8 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
             ws_.nLM = ws_.nDataLM;
             setMessage("Computing GPA consensus...");
             ControlsUi analysisUi(ws_, ui_);
-            if (!ComputeConsensus(ws_.RefSpecimen, *ws_.DataList, ws_.AlignedList, ws_.ReportAdd, analysisUi)) {
+            if (!ComputeConsensus(ws_.RefSpecimen, *ws_.DataList, ws_.AlignedList, ws_.ReportAdd, analysisUi,
+                                  ui_.Progress())) {
                 dataFailed();
                 return false;
             }

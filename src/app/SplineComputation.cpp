@@ -56,7 +56,6 @@ SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetN
     const int nSpec = ws.DataList ? ws.DataList->Count() : 0;
     if (refNo < 0 || refNo > nSpec || targetNo < 0 || targetNo > nSpec)
         throw EvekException(Format("Forms are numbered 0 (the reference) to %d", nSpec));
-    ControlsUi analysisUi(ws, ui);
     ws.SplineRefNo = refNo;
     ws.TargetNo = targetNo;
     ws.SplineReady = false;
@@ -68,24 +67,27 @@ SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetN
 
     SplineResult result;
     const int n = first->nLM();
+    // Sliding, the factorisation, the inverse and the eigen-decomposition.
+    auto progress = std::make_unique<ProgressScope>(ui.Progress(), 100);
     if (refNo != targetNo && ws.links.SlidingOn()) {
         const unsigned method = ws.links.SlideMethod;
         ws.Report(Format("Sliding method = %d", method));
         energyAndDistance(*first, *second, result.energyBeforeSliding, result.distanceBeforeSliding);
         std::unique_ptr<Tmatrix> bigL;
-        if (method == 2 || method == 4) BuildBigL(*first, bigL, analysisUi);
-        SlideSemilandmarks(method, *first, *second, *ws.links.SlidersMx, bigL.get(), ws.links.SliderSet, analysisUi);
+        if (method == 2 || method == 4) BuildBigL(*first, bigL, progress->Steps(0, 25));
+        SlideSemilandmarks(method, *first, *second, *ws.links.SlidersMx, bigL.get(), ws.links.SliderSet,
+                           progress->Steps(25, 30));
         result.slid = true;
     }
 
     SplineAnalysis fresh;
-    BuildLMatrix(*first, fresh.SplineLmx, fresh.SplineLindx);
+    BuildLMatrix(*first, fresh.SplineLmx, fresh.SplineLindx, progress->Steps(30, 34));
     result.coefs = std::make_unique<Txy>(n + 3);
     SolveSplineCoefs(*second, *fresh.SplineLmx, *fresh.SplineLindx, *result.coefs);
-    InvertLMatrix(n, *fresh.SplineLmx, fresh.SplineLinvMx, *fresh.SplineLindx);
+    InvertLMatrix(n, *fresh.SplineLmx, fresh.SplineLinvMx, *fresh.SplineLindx, progress->Steps(34, 45));
     fresh.PrinWarps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
     fresh.PrinValues = std::make_unique<TVect>(n);
-    EigenDecompose(n, *fresh.SplineLinvMx, *fresh.PrinWarps, *fresh.PrinValues);
+    EigenDecompose(n, *fresh.SplineLinvMx, *fresh.PrinWarps, *fresh.PrinValues, progress->Steps(45, 100));
     fresh.SplineEnergy = BendingEnergy(*first, *second, *fresh.SplineLinvMx);
     result.energy = fresh.SplineEnergy;
 
@@ -96,6 +98,7 @@ SplineResult ComputeSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetN
     ws.SplineTargetSpec = std::move(second);
     ws.SplineLmxOf = refNo;
     ws.SplineReady = true;
+    progress.reset();  // the comparisons have a bar of their own
     if (reportEnergy)
         for (const std::string& line : result.ReportLines()) ws.Report(line);
 
@@ -107,7 +110,7 @@ void RunComparisons(Workspace& ws, WorkflowUi& ui) {
     if (!ws.RefSpecimen || !ws.DataList || !ws.ref.RefLinvMx) return;
     ControlsUi analysisUi(ws, ui);
     CompareSpecimens(*ws.RefSpecimen, *ws.DataList, *ws.ref.RefLinvMx, ws.controls.ComputedistancemxsChecked,
-                     ws.data, ws.ReportAdd, analysisUi);
+                     ws.data, ws.ReportAdd, analysisUi, ui.Progress());
 }
 
 Tcoords MapPoint(const Workspace& ws, const SplineResult& spline, Tcoords p) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/AnalysisUi.h"
+#include "core/Progress.h"
 
 namespace vek {
 
@@ -21,6 +22,8 @@ public:
     virtual void ControlsChanged() {}
     // Sliding, its method or the sliders changed: an open spline window computes again.
     virtual void SplineSettingsChanged() {}
+    // The progress bar and Cancel of the running command; null when there is none.
+    virtual ProgressCallback* Progress() { return nullptr; }
 };
 
 }  // namespace vek

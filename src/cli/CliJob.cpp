@@ -164,12 +164,15 @@ void Job::Run() {
     if (o_.partialWarps) {
         ControlsUi analysisUi(ws_, ui_);
         ComputeWeights(*ws_.DataList, *ws_.RefSpecimen, need(ws_.spline.PrinWarps, "No principal warps"),
-                       need(ws_.spline.PrinValues, "No principal warps"), ws_.data, ws_.ReportAdd, analysisUi);
+                       need(ws_.spline.PrinValues, "No principal warps"), ws_.data, ws_.ReportAdd, analysisUi,
+                       ui_.Progress());
     }
     if (o_.principalWarps)
         ReportPrincipalWarps(need(ws_.ref.RefPrinValues, "No principal warps"), ws_.nLM, ws_.ReportAdd,
                              ws_.PrinWarpsReported);
 
+    // The last moment to stop: from here on the files are written.
+    ProgressSpan(ui_.Progress()).CheckCancel();
     // The analyses are done: now the files, in folders made for them.
     createOutputFolders();
     if (!o_.mapPoints.empty()) mapPoints();
@@ -209,6 +212,10 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
     try {
         Job job(options, out, ui);
         job.Run();
+    } catch (const CancelledException&) {
+        ui.HideProgress();
+        err << "Cancelled\n";
+        return kCancelledStatus;
     } catch (const JobFailed& f) {
         ui.HideProgress();
         err << f.message << "\n";

@@ -1,8 +1,29 @@
 #include "CliUi.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 
 namespace vek {
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores to it");
+
+extern "C" void onInterrupt(int) {
+    g_interrupted.store(true);
+    // A second Ctrl-C ends the program the usual way.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+void InstallInterruptHandler() { std::signal(SIGINT, onInterrupt); }
+void RequestInterrupt() { g_interrupted.store(true); }
+void ClearInterrupt() { g_interrupted.store(false); }
+
+bool CliUi::IsCancelRequested() const { return g_interrupted.load(); }
 
 std::string CliUi::TakeError() {
     std::string e;

@@ -1,6 +1,7 @@
 #pragma once
 // The command-line tool's side of the workflow: errors are kept for the exit
-// message, progress goes to standard error as a bar when it is a terminal.
+// message, progress goes to standard error as a bar when it is a terminal,
+// and an interrupt (Ctrl-C) cancels at the next progress point.
 #include <ostream>
 #include <string>
 
@@ -8,15 +9,27 @@
 
 namespace vek {
 
-class CliUi : public WorkflowUi {
+// Ctrl-C: the first asks the running job to stop, a second ends the program
+// at once. Installed by the program's main.
+void InstallInterruptHandler();
+// What the handler does; tests call it instead of raising the signal.
+void RequestInterrupt();
+void ClearInterrupt();
+
+class CliUi : public WorkflowUi, public ProgressCallback {
 public:
     CliUi(std::ostream& err, bool showProgress) : err_(err), showProgress_(showProgress) {}
+
+    ProgressCallback* Progress() override { return this; }
+    void Update(int percent) override { SetProgress(percent); }
+    void Stop() override { HideProgress(); }
+    bool IsCancelRequested() const override;
 
     void ShowError(const std::string& message) override { lastError_ = message; }
     void ShowStandardError(const std::string& message) override { lastError_ = message; }
     void SetMessage(const std::string& text) override;
-    void SetProgress(int percent) override;
-    void HideProgress() override;
+    void SetProgress(int percent);
+    void HideProgress();
 
     // The last error shown, then forgotten.
     std::string TakeError();

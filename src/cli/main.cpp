@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CliApp.h"
+#include "CliUi.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ bool drawsFigures(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vek::InstallInterruptHandler();
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtime;
     if (drawsFigures(argc, argv)) {

@@ -5,15 +5,9 @@
 namespace vek {
 
 namespace {
-PendingEventsHook g_pending;
 NoticeHook g_notice;
 BusyHook g_busy;
 }  // namespace
-
-void SetPendingEventsHook(PendingEventsHook hook) { g_pending = std::move(hook); }
-void ProcessPendingEvents() {
-    if (g_pending) g_pending();
-}
 
 void SetNoticeHook(NoticeHook hook) { g_notice = std::move(hook); }
 void ShowNotice(const std::string& message) {

@@ -10,11 +10,6 @@ namespace vek {
 // One line of report text; "@H" at the start marks a heading.
 using AddProc = std::function<void(const std::string&)>;
 
-// Lets the interface handle pending events in the middle of long loops.
-using PendingEventsHook = std::function<void()>;
-void SetPendingEventsHook(PendingEventsHook hook);
-void ProcessPendingEvents();
-
 // A notice that does not end the operation (a message box in the GUI).
 using NoticeHook = std::function<void(const std::string&)>;
 void SetNoticeHook(NoticeHook hook);

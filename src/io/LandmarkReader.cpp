@@ -7,6 +7,7 @@
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/Hooks.h"
+#include "core/Progress.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
 
@@ -19,7 +20,8 @@ struct ReadFailed {};
 
 class LandmarkFileReader {
 public:
-    LandmarkFileReader(TextReader& f, TdataList* list) : f_(f), list_(list) {}
+    LandmarkFileReader(TextReader& f, TdataList* list, ProgressSpan progress)
+        : f_(f), list_(list), progress_(progress, static_cast<std::int64_t>(f.Remaining())) {}
 
     // Returns the specimen read in reference mode (null in data mode).
     std::unique_ptr<TSpecimen> Run();
@@ -38,6 +40,7 @@ private:
 
     TextReader& f_;
     TdataList* list_;
+    ProgressScope progress_;  // by bytes of the file
     KeywordLine kw_;
     int counter_ = 0;
     int landmarkCount_ = 0;
@@ -85,7 +88,7 @@ std::unique_ptr<Points> readPoints(TextReader& f, int count) {
 }
 
 void LandmarkFileReader::readLM(int dims) {
-    ProcessPendingEvents();
+    progress_.Set(static_cast<std::int64_t>(f_.Position()));
     ++counter_;
     if (!list_ && counter_ == 2) {
         done_ = true;
@@ -327,9 +330,9 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
 
 }  // namespace
 
-bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen) {
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, ProgressSpan progress) {
     specimen.reset();
-    LandmarkFileReader reader(f, nullptr);
+    LandmarkFileReader reader(f, nullptr, progress);
     try {
         specimen = reader.Run();
     } catch (const ReadFailed&) {
@@ -338,10 +341,10 @@ bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen) {
     return true;
 }
 
-bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list) {
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress) {
     list.reset();
     auto fresh = std::make_unique<TdataList>();
-    LandmarkFileReader reader(f, fresh.get());
+    LandmarkFileReader reader(f, fresh.get(), progress);
     try {
         reader.Run();
     } catch (const ReadFailed&) {

@@ -5,7 +5,7 @@
 #include "Tokens.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
-#include "core/Hooks.h"
+#include "core/Progress.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
 
@@ -70,7 +70,7 @@ void readLabels(TextReader& f, TLabels& labels, int count, const char* eofMessag
 
 }  // namespace
 
-bool ReadMatrixStrings(TextReader& f, MatrixStrings& out) {
+bool ReadMatrixStrings(TextReader& f, MatrixStrings& out, ProgressSpan progress) {
     out = MatrixStrings();
     bool firstLine = true;
     std::string_view header;
@@ -117,8 +117,10 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out) {
     // fails at the file's end instead of allocating first.
     out.values.reserve(std::min(total, f.Remaining() / 2 + 1));
     LineFields fields;
+    ProgressScope scope(progress, static_cast<std::int64_t>(f.Remaining()));
+    const std::size_t start = f.Position();
     for (int r = 1; r <= out.rows; ++r) {
-        if (r % 200 == 0) ProcessPendingEvents();
+        if (r % 64 == 0) scope.Set(static_cast<std::int64_t>(f.Position() - start));
         if (f.SeekEof()) {
             // Rows of no values and no in-row label need no input: stop at
             // the end instead of counting through a huge row count.
@@ -155,15 +157,16 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out) {
 namespace {
 
 // Builds the specimens of rows 1..maxRows; raises the errors of the landmark layout.
-void buildSpecimens(const MatrixStrings& m, int maxRows, TdataList& into) {
+void buildSpecimens(const MatrixStrings& m, int maxRows, TdataList& into, ProgressSpan progress) {
     if (m.missingFlag != 0) throw EvekException("No misssing values permitted");
     if (m.dim < 1 || m.cols % m.dim != 0)
         throw EvekException("Error: number of columns not a multple of dimensions");
     const int nLM = m.cols / m.dim;
     if (nLM < 3) throw EvekException("Error: cannot use < 3 landmarks");
     const int rows = std::min(m.rows, maxRows);
+    ProgressScope scope(progress, rows);
     for (int p = 1; p <= rows; ++p) {
-        if (p % 200 == 0) ProcessPendingEvents();
+        if (p % 64 == 0) scope.Set(p);
         auto s = std::make_unique<TSpecimen>(nLM, m.dim);
         for (int i = 1; i <= nLM; ++i)
             for (int k = 1; k <= m.dim; ++k) {
@@ -188,22 +191,24 @@ void buildSpecimens(const MatrixStrings& m, int maxRows, TdataList& into) {
 
 }  // namespace
 
-bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TSpecimen>& specimen) {
+bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TSpecimen>& specimen, ProgressSpan progress) {
     specimen.reset();
     MatrixStrings m;
-    ReadMatrixStrings(f, m);
+    ReadMatrixStrings(f, m, progress);
     TdataList one;
-    buildSpecimens(m, 1, one);
+    buildSpecimens(m, 1, one, {});
     if (one.Count() == 0) return false;
     specimen = one.Release(0);
     return true;
 }
 
-bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TdataList>& list, TSpecimen** last) {
+bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TdataList>& list, TSpecimen** last, ProgressSpan progress) {
     MatrixStrings m;
-    ReadMatrixStrings(f, m);
+    // Reading the text is most of the work.
+    ProgressScope scope(progress, 10);
+    ReadMatrixStrings(f, m, scope.Steps(0, 8));
     auto fresh = std::make_unique<TdataList>();
-    buildSpecimens(m, m.rows, *fresh);
+    buildSpecimens(m, m.rows, *fresh, scope.Steps(8, 10));
     if (!list) list = std::make_unique<TdataList>();
     list->setAnyImages(false);
     const int read = fresh->Count();

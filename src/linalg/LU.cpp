@@ -8,13 +8,11 @@
 #include "Storage.h"
 #include "Vec.h"
 #include "core/EvekException.h"
-#include "core/Hooks.h"
 
 namespace vek {
 
 namespace {
 
-constexpr int kEventInterval = 200;
 constexpr int kPanel = 64;       // columns factorised together before the trailing update
 constexpr int kSolveBlock = 96;  // rows of the right-hand sides solved together
 
@@ -24,7 +22,7 @@ const char* const kSingularSolve = "Error in lubksb: matrix singular, unable to 
 // Crout's method with implicit pivoting, arranged right-looking by panels:
 // each element still receives its terms a[i][k]*a[k][j] one at a time in
 // ascending k, so values and pivots are those of the column-by-column form.
-void factor(double* a, int lda, int n, std::int32_t* indx) {
+void factor(double* a, int lda, int n, std::int32_t* indx, ProgressSpan progress) {
     std::vector<double> vv(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double* row = a + static_cast<std::size_t>(i) * lda;
@@ -35,7 +33,13 @@ void factor(double* a, int lda, int n, std::int32_t* indx) {
     }
     auto at = [a, lda](int i, int j) -> double& { return a[static_cast<std::size_t>(i) * lda + j]; };
 
+    // A panel's share of the work falls with the square of the rows left.
+    auto work = [n](int j0) { return static_cast<std::int64_t>(n - j0) * (n - j0); };
+    std::int64_t total = 0;
+    for (int j0 = 0; j0 < n; j0 += kPanel) total += work(j0);
+    ProgressScope scope(progress, total);
     for (int j0 = 0; j0 < n; j0 += kPanel) {
+        if (j0 > 0) scope.Advance(work(j0 - kPanel));
         const int jend = std::min(n, j0 + kPanel);
         for (int j = j0; j < jend; ++j) {
             // First row with the strictly largest scaled magnitude; row j when all are zero.
@@ -73,7 +77,8 @@ void factor(double* a, int lda, int n, std::int32_t* indx) {
 }
 
 // Inverse from the factors and pivot rows left by factor() (stride n).
-void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t* indx, Tmatrix& Ainv) {
+void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t* indx, Tmatrix& Ainv,
+                        ProgressSpan progress) {
     const std::size_t nn = static_cast<std::size_t>(n) * n;
     // Column j of the inverse is filled first for j = 1, row by row.
     if (Ainv.nRows() < n) detail::FailPut(Ainv, Ainv.nRows() + 1, 1);
@@ -90,10 +95,18 @@ void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t
     for (int i = 0; i < n; ++i) q[i] = i;
     for (int i = 0; i < n; ++i) std::swap(q[i], q[indx[i] - 1]);
 
+    // Progress by block rows, weighted by their share of the multiplications.
+    auto forwardWork = [](std::int64_t i0) { return i0 * i0 / 2; };
+    auto backWork = [n](std::int64_t iend) { return static_cast<std::int64_t>(n) * (n - iend); };
+    std::int64_t total = 0;
+    for (int i0 = 0; i0 < n; i0 += kSolveBlock) total += forwardWork(i0) + backWork(std::min(n, i0 + kSolveBlock));
+    ProgressScope scope(progress, total);
+
     // Forward pass: W := L^-1, lower triangular; column c starts at row c,
     // the rows above being the skipped leading zeros.
     for (int i = 0; i < n; ++i) W(i, i) = 1.0;
     for (int i0 = 0; i0 < n; i0 += kSolveBlock) {
+        scope.Advance(forwardWork(i0));
         const int iend = std::min(n, i0 + kSolveBlock);
         for (int j0 = 0; j0 < i0; j0 += kSolveBlock) {
             const int jb = std::min(kSolveBlock, i0 - j0);
@@ -105,10 +118,10 @@ void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t
     }
 
     // Back pass: W := U^-1 W, block rows from the bottom.
-    int rowsDone = 0;
     const int lastBlock = (n - 1) / kSolveBlock * kSolveBlock;
     for (int i0 = lastBlock; i0 >= 0; i0 -= kSolveBlock) {
         const int iend = std::min(n, i0 + kSolveBlock);
+        scope.Advance(backWork(iend));
         if (iend < n)
             detail::Gemm(iend - i0, n, n - iend, &lu[static_cast<std::size_t>(i0) * n + iend], n, false, &W(iend, 0), n,
                          false, &W(i0, 0), n, true);
@@ -118,7 +131,6 @@ void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t
             if (piv == 0.0) throw EvekException(kSingularSolve);
             double* row = &W(i, 0);
             for (int c = 0; c < n; ++c) row[c] /= piv;
-            if (++rowsDone % kEventInterval == 0) ProcessPendingEvents();
         }
     }
 
@@ -138,12 +150,12 @@ void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t
 
 }  // namespace
 
-void ludcmp(Tmatrix& A, int n, TiVect& indx) {
+void ludcmp(Tmatrix& A, int n, TiVect& indx, ProgressSpan progress) {
     detail::RequireFullStorage(A, "ludcmp");
     detail::RequireGet(A, n, n);
     if (n <= 0) return;
     detail::RequirePut(indx, n);
-    factor(A.data(), A.nCols(), n, indx.data());
+    factor(A.data(), A.nCols(), n, indx.data(), progress);
 }
 
 void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b) {
@@ -170,7 +182,6 @@ void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b) {
         else if (sum != 0.0)
             first = i;
         x[i] = sum;
-        if ((i + 1) % kEventInterval == 0) ProcessPendingEvents();
     }
     for (int i = n - 1; i >= 0; --i) {
         const double* row = ad + static_cast<std::size_t>(i) * lda;
@@ -180,16 +191,16 @@ void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b) {
     }
 }
 
-void InvertMatrix(const Tmatrix& A, std::unique_ptr<Tmatrix>& Ainv) {
+void InvertMatrix(const Tmatrix& A, std::unique_ptr<Tmatrix>& Ainv, ProgressSpan progress) {
     if (!Ainv) {
         // The source is checked before the result exists, as its copy comes first.
         detail::RequireGet(A, A.nRows(), A.nRows());
         Ainv = std::make_unique<Tmatrix>(A.comment() + "-inverse", Tkind::Rectangular, A.nCols(), A.nRows());
     }
-    InvertMatrix(A, *Ainv);
+    InvertMatrix(A, *Ainv, progress);
 }
 
-void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv) {
+void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv, ProgressSpan progress) {
     const int n = A.nRows();
     detail::RequireGet(A, n, n);
     if (n <= 0) return;
@@ -200,12 +211,13 @@ void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv) {
             std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n, lu.data() + static_cast<std::size_t>(i) * n);
     }
     std::vector<std::int32_t> indx(static_cast<std::size_t>(n));
-    factor(lu.data(), n, n, indx.data());
-
-    inverseFromFactors(lu, n, indx.data(), Ainv);
+    // The factorisation is about a third of the work.
+    ProgressScope scope(progress, 3);
+    factor(lu.data(), n, n, indx.data(), scope.Steps(0, 1));
+    inverseFromFactors(lu, n, indx.data(), Ainv, scope.Steps(1, 3));
 }
 
-void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv) {
+void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv, ProgressSpan progress) {
     detail::RequireGet(LU, n, n);
     if (n <= 0) return;
     detail::RequireGet(indx, n);
@@ -218,7 +230,7 @@ void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv) {
         for (int i = 0; i < n; ++i)
             std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n, lu.data() + static_cast<std::size_t>(i) * n);
     }
-    inverseFromFactors(lu, n, indx.data(), Ainv);
+    inverseFromFactors(lu, n, indx.data(), Ainv, progress);
 }
 
 }  // namespace vek

@@ -7,7 +7,6 @@
 #include "Gemm.h"
 #include "Storage.h"
 #include "core/EvekException.h"
-#include "core/Hooks.h"
 
 namespace vek {
 
@@ -82,10 +81,8 @@ void multiply(Op op, const Tmatrix& A, const Tmatrix& B, Tmatrix& C, const Shape
     const int rowsFit = s.n <= cCols ? std::min(s.m, C.nRows()) : 0;
     const bool direct = !IsPacked(C.kind()) && &C != &A && &C != &B;
 
-    const std::function<void(int)> onRows = [&s](int done) {
-        const int groupStart = (done - 1) / kRowsPerEvent * kRowsPerEvent;
-        if (groupStart + kRowsPerEvent <= s.m) ProcessPendingEvents();
-    };
+    // Products are short next to the computations that use them: no progress of their own.
+    const std::function<void(int)> onRows = [](int) {};
     std::vector<double> temp;
     if (rowsFit > 0) {
         if (direct) {

@@ -15,13 +15,13 @@
 #include "Sort.h"
 #include "Storage.h"
 #include "Vec.h"
-#include "core/Hooks.h"
 
 namespace vek {
 
 namespace {
 
-constexpr int kEventInterval = 200;
+constexpr int kEventInterval = 16;     // rows of the reduction between progress points
+constexpr int kTridiagonalShare = 40;  // percent of an eigen-decomposition spent before the QL iterations
 constexpr int kReflectorBlock = 48;   // Householder transformations accumulated together
 constexpr int kPanelRows = 32;        // rows reduced together before the rows above them are updated
 constexpr int kSymvRows = 128;        // rows per partial sum of the symmetric matrix-vector product
@@ -77,7 +77,7 @@ double formReflector(double* ai, int len, double* e, int i) {
 // Householder reduction of the leading n x n block (row stride lda); only
 // the lower triangle is read. Leaves u_i in row i left of the diagonal,
 // u_i/h_i in column i above it and h_i in d[i].
-void reduceUnblocked(double* a, int lda, int n, double* d, double* e) {
+void reduceUnblocked(double* a, int lda, int n, double* d, double* e, ProgressScope& scope) {
     auto row = [a, lda](int i) { return a + static_cast<std::size_t>(i) * lda; };
     for (int i = n - 1; i >= 1; --i) {
         const int len = i;  // elements left of the diagonal
@@ -105,7 +105,7 @@ void reduceUnblocked(double* a, int lda, int n, double* d, double* e) {
             }
         }
         d[i] = h;
-        if ((n - i) % kEventInterval == 0) ProcessPendingEvents();
+        if ((n - i) % kEventInterval == 0) scope.Set(static_cast<std::int64_t>(n) * n - static_cast<std::int64_t>(i) * i);
     }
     d[0] = 0.0;
     e[0] = 0.0;
@@ -201,7 +201,7 @@ void symmetricProduct(const double* a, int lda, int len, const double* u, double
 // is formed, A u is taken from the matrix as it was at the panel's start
 // with the panel's corrections added as thin products, and the rows above
 // the panel are updated once per panel by matrix products.
-void reduceBlocked(double* a, int lda, int n, double* d, double* e) {
+void reduceBlocked(double* a, int lda, int n, double* d, double* e, ProgressScope& scope) {
     auto row = [a, lda](int i) { return a + static_cast<std::size_t>(i) * lda; };
     const int nb = kPanelRows;
     // Reflector vectors (u) and corrections (q) of the panel, row x, column t at x * nb + t.
@@ -262,7 +262,7 @@ void reduceBlocked(double* a, int lda, int n, double* d, double* e) {
                 }
             }
             d[i] = h;
-            if ((n - i) % kEventInterval == 0) ProcessPendingEvents();
+            if ((n - i) % kEventInterval == 0) scope.Set(static_cast<std::int64_t>(n) * n - static_cast<std::int64_t>(i) * i);
         }
         // Rows above the panel: the lower triangle less U Q^T + Q U^T, by row blocks.
         const int rows = i0, cols = i1 - i0;
@@ -452,24 +452,33 @@ void RotationLog::flush() {
 
 namespace {
 
-void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked) {
+void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked, ProgressSpan progress) {
     detail::RequireFullStorage(A, "Tridiagonalize");
     detail::RequireGet(A, n, n);
     if (n <= 0) return;
     detail::RequirePut(d, n);
     detail::RequirePut(e, n);
     if (blocked && n >= kBlockedFrom)
-        reduceBlocked(A.data(), A.nCols(), n, d.data(), e.data());
-    else
-        reduceUnblocked(A.data(), A.nCols(), n, d.data(), e.data());
+    // The reduction by rows left (their cost falls with i^2), then the
+    // accumulation, about as long.
+    {
+        ProgressScope scope(progress.Part(0.0, 0.5), static_cast<std::int64_t>(n) * n);
+        if (blocked && n >= kBlockedFrom)
+            reduceBlocked(A.data(), A.nCols(), n, d.data(), e.data(), scope);
+        else
+            reduceUnblocked(A.data(), A.nCols(), n, d.data(), e.data(), scope);
+    }
     accumulate(A.data(), A.nCols(), n, d.data());
+    progress.Part(0.5, 1.0).CheckCancel();
 }
 
 }  // namespace
 
-void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e) { tridiagonalize(A, n, d, e, true); }
+void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, ProgressSpan progress) {
+    tridiagonalize(A, n, d, e, true, progress);
+}
 
-void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z) {
+void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress) {
     if (n < 2) return;
     detail::RequirePut(d, n);
     detail::RequirePut(e, n);
@@ -481,7 +490,9 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z) {
 
     for (int i = 1; i < n; ++i) ee[i - 1] = ee[i];
     ee[n - 1] = 0.0;
+    ProgressScope scope(progress, n);
     for (int l = 0; l < n; ++l) {
+        scope.Set(l);
         int iter = 0;
         for (;;) {
             int m = l;
@@ -529,14 +540,14 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z) {
             ee[m] = 0.0;
             log.flushIfFull();
         }
-        if ((l + 1) % kEventInterval == 0) ProcessPendingEvents();
     }
     log.flush();
+    scope.Set(n);
 }
 
 namespace {
 
-void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked) {
+void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked, ProgressSpan progress) {
     detail::RequireGet(S, n, n);
     if (n <= 0) return;
     detail::RequirePut(lambda, n);
@@ -548,8 +559,9 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
             std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
     }
     TVect e(n);
-    tridiagonalize(work, n, lambda, e, blocked);
-    TridiagonalQL(lambda, e, n, work);
+    ProgressScope scope(progress, 100);
+    tridiagonalize(work, n, lambda, e, blocked, scope.Steps(0, kTridiagonalShare));
+    TridiagonalQL(lambda, e, n, work, scope.Steps(kTridiagonalShare, 100));
     TiVect index(n);
     for (int i = 0; i < n; ++i) index.data()[i] = i + 1;
     SortDescending(lambda, index, n);
@@ -569,11 +581,13 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
 
 }  // namespace
 
-void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) { eigenDecompose(n, S, E, lambda, true); }
+void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, ProgressSpan progress) {
+    eigenDecompose(n, S, E, lambda, true, progress);
+}
 
 namespace detail {
 void EigenDecomposeUnblocked(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
-    eigenDecompose(n, S, E, lambda, false);
+    eigenDecompose(n, S, E, lambda, false, {});
 }
 }  // namespace detail
 

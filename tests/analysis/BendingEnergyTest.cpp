@@ -163,7 +163,7 @@ TEST(ProcessNewReference, FillsTheReferenceMatricesAndTheWorkingCopies) {
     ReferenceAnalysis ref;
     SplineAnalysis spline;
     test::RecordingUi ui;
-    ProcessNewReference(*s, ref, spline, ui);
+    ProcessNewReference(*s, ref, spline, ui, &ui);
     EXPECT_EQ(ref.RefLmx->comment(), "L matrix");
     EXPECT_EQ(ref.RefLmx->kind(), Tkind::dSymmetric);
     EXPECT_EQ(ref.RefLindx->n(), n + 3);
@@ -187,9 +187,39 @@ TEST(ProcessNewReference, FillsTheReferenceMatricesAndTheWorkingCopies) {
     }
     EXPECT_EQ(ToEigen(*spline.PrinWarps), E);
     EXPECT_EQ(spline.PrinValues->geti(1), ref.RefPrinValues->geti(1));
-    const std::vector<std::string> calls = {"message 'Computing principal warps ...'", "message ' '", "command 0 on",
-                                            "command 1 on", "command 2 off"};
-    EXPECT_EQ(ui.calls, calls);
+    // The bar rises through the three stages to its end before the window's commands change.
+    std::vector<std::string> calls;
+    int last = -1;
+    for (const std::string& c : ui.calls) {
+        if (c.rfind("progress ", 0) == 0) {
+            const int p = std::stoi(c.substr(9));
+            EXPECT_GT(p, last) << c;
+            last = p;
+        } else {
+            calls.push_back(c);
+        }
+    }
+    EXPECT_EQ(last, 100);
+    const std::vector<std::string> others = {"message 'Computing principal warps ...'", "hide progress", "message ' '",
+                                             "command 0 on", "command 1 on", "command 2 off"};
+    EXPECT_EQ(calls, others);
+}
+
+TEST(ProcessNewReference, CancelInAnyStageLeavesNoReferenceMatrices) {
+    const int n = 120;
+    auto s = Shape(test::RandomPoints(n, 78));
+    // Cancelled in the factorisation, the inverse and the eigen-decomposition.
+    for (const int after : {1, 8, 40}) {
+        ReferenceAnalysis ref;
+        SplineAnalysis spline;
+        test::RecordingUi ui;
+        ui.cancelAfter = after;
+        EXPECT_THROW(ProcessNewReference(*s, ref, spline, ui, &ui), CancelledException) << after;
+        EXPECT_FALSE(ref.RefLmx || ref.RefLindx || ref.RefLinvMx || ref.RefPrinWarps || ref.RefPrinValues) << after;
+        EXPECT_FALSE(spline.PrinWarps) << after;
+        EXPECT_FALSE(ui.Saw("command 0 on")) << after;
+        EXPECT_EQ(ui.calls.back(), "message ' '") << after;
+    }
 }
 
 TEST(ProcessNewReference, FailureLeavesNoReferenceMatrices) {

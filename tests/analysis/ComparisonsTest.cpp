@@ -103,7 +103,7 @@ TEST(CompareSpecimens, ReportOfTheSquareAndItsPairs) {
     DataAnalysis results;
     test::Report rep;
     test::RecordingUi ui;
-    CompareSpecimens(*data.ref, data.list, data.Linv(), true, results, rep.sink(), ui);
+    CompareSpecimens(*data.ref, data.list, data.Linv(), true, results, rep.sink(), ui, &ui);
 
     const double e = 0.180336880111, d = 0.371619869621, rho = 0.373792174835;
     Tmatrix energies("Bending energies between all pairs:", Tkind::HalfdSymmetric, 2, 2);
@@ -142,7 +142,6 @@ TEST(CompareSpecimens, ReportOfTheSquareAndItsPairs) {
                                             "progress 50",
                                             "message 'Comparing specimen pairs ...'",
                                             "progress 100",
-                                            "progress 100",
                                             "command 3 on",
                                             "command 4 on",
                                             "hide progress",
@@ -158,7 +157,7 @@ TEST(CompareSpecimens, OneSpecimenGivesNoPairMatrices) {
     DataAnalysis results;
     test::Report rep;
     test::RecordingUi ui;
-    CompareSpecimens(*data.ref, data.list, data.Linv(), true, results, rep.sink(), ui);
+    CompareSpecimens(*data.ref, data.list, data.Linv(), true, results, rep.sink(), ui, &ui);
     EXPECT_EQ(rep.lines.size(), 6u);
     EXPECT_EQ(rep.lines.back(), "");
     EXPECT_FALSE(results.ProcDistMx);
@@ -230,7 +229,7 @@ TEST(CompareSpecimens, ShortSpecimenEndsWithTheLinesSoFarAndNoMatrices) {
     test::Report rep;
     test::RecordingUi ui;
     try {
-        CompareSpecimens(*data.ref, data.list, data.Linv(), true, results, rep.sink(), ui);
+        CompareSpecimens(*data.ref, data.list, data.Linv(), true, results, rep.sink(), ui, &ui);
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "subscript out of bounds in\nTSpecimen.getXY: 4");

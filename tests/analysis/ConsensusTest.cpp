@@ -163,7 +163,7 @@ TEST_P(ComputeConsensusBadData, FailsBeforeChangingTheData) {
     auto aligned = std::make_unique<TdataList>();
     test::RecordingUi ui;
     try {
-        ComputeConsensus(consensus, data, aligned, {}, ui);
+        ComputeConsensus(consensus, data, aligned, {}, ui, &ui);
         FAIL() << c.name;
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), c.message) << c.name;
@@ -201,9 +201,24 @@ TEST(ComputeConsensus, ShowsProgressAndBusyCursorAroundTheWork) {
     std::unique_ptr<TSpecimen> consensus;
     std::unique_ptr<TdataList> aligned;
     test::RecordingUi ui;
-    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, {}, ui));
-    const std::vector<std::string> want = {"progress 0", "busy on", "progress 100", "hide progress", "busy off"};
+    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, {}, ui, &ui));
+    const std::vector<std::string> want = {"busy on", "progress 0", "progress 100", "hide progress", "busy off"};
     EXPECT_EQ(ui.calls, want);
+}
+
+TEST(ComputeConsensus, CancelKeepsNoConsensusAndNoAlignedList) {
+    TdataList data;
+    for (int k = 0; k < 200; ++k) data.Add(test::Similar(*Shape(kQuad), 0.01 * k, 1.0 + 0.1 * k, k, -k));
+    auto old = Shape(kTri);
+    std::unique_ptr<TSpecimen> consensus = std::move(old);
+    std::unique_ptr<TdataList> aligned = std::make_unique<TdataList>();
+    test::RecordingUi ui;
+    ui.cancelAfter = 1;  // at the first progress point after the first update
+    EXPECT_THROW(ComputeConsensus(consensus, data, aligned, {}, ui, &ui), CancelledException);
+    EXPECT_FALSE(consensus);
+    EXPECT_FALSE(aligned);
+    EXPECT_EQ(ui.calls.back(), "busy off");
+    EXPECT_TRUE(ui.Saw("hide progress"));
 }
 
 }  // namespace

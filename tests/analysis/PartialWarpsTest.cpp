@@ -129,7 +129,7 @@ TEST(ComputeWeights, ReportAndWeightMatrixOfTheSquare) {
     DataAnalysis results;
     test::Report rep;
     test::RecordingUi ui;
-    ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui);
+    ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui, &ui);
     const std::string heading = "  i       Energy    %E     Magnitude";
     const std::vector<std::string> want = {"",
                                            "--- Partial warps for specimen 1: moved ---",
@@ -157,7 +157,7 @@ TEST(ComputeWeights, ReportAndWeightMatrixOfTheSquare) {
     EXPECT_TRUE(results.WeightsReported);
     const std::vector<std::string> calls = {"running 0 on", "busy on",  "message 'Computing weights ...'",
                                             "progress 0",   "progress 50", "progress 100",
-                                            "busy off",     "hide progress", "running 0 off",
+                                            "hide progress", "busy off",    "running 0 off",
                                             "message ' '"};
     EXPECT_EQ(ui.calls, calls);
 }
@@ -186,7 +186,7 @@ TEST(ComputeWeights, ShortSpecimenStopsWithTheLinesSoFarAndNoMatrix) {
     test::Report rep;
     test::RecordingUi ui;
     try {
-        ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui);
+        ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui, &ui);
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "subscript out of bounds in\nTSpecimen.getXY: 4");

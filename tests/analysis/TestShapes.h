@@ -13,6 +13,7 @@
 #include "analysis/AnalysisUi.h"
 #include "core/Hooks.h"
 #include "core/Matrix.h"
+#include "core/Progress.h"
 #include "core/Specimen.h"
 
 namespace vek::test {
@@ -114,20 +115,25 @@ struct Report {
     }
 };
 
-// Records every call as a line of text, except event dispatch, which it counts.
-class RecordingUi : public AnalysisUi {
+// Records every call as a line of text; as a progress callback it records
+// the percents and the end of the bar, and cancels at the progress point
+// after cancelAfter updates when that is set.
+class RecordingUi : public AnalysisUi, public ProgressCallback {
 public:
     std::vector<std::string> calls;
-    int events = 0;
     int progress = -1;
+    int updates = 0;
+    int cancelAfter = -1;
     bool busy = false;
     bool running = false;
 
-    void SetProgress(int percent) override {
+    void Update(int percent) override {
         progress = percent;
+        ++updates;
         calls.push_back("progress " + std::to_string(percent));
     }
-    void HideProgress() override { calls.push_back("hide progress"); }
+    void Stop() override { calls.push_back("hide progress"); }
+    bool IsCancelRequested() const override { return cancelAfter >= 0 && updates > cancelAfter; }
     void SetMessage(const std::string& text) override { calls.push_back("message '" + text + "'"); }
     void SetBusy(bool b) override {
         busy = b;
@@ -141,7 +147,6 @@ public:
         calls.push_back("running " + std::to_string(static_cast<int>(a)) + (on ? " on" : " off"));
     }
     void ShowError(const std::string& m) override { calls.push_back("error " + m); }
-    void ProcessEvents() override { ++events; }
 
     bool Saw(const std::string& call) const {
         for (const auto& c : calls)

@@ -54,14 +54,16 @@ TEST(WarpImage, ShiftedMapAndBorderPixelsOutsideThePicture) {
         }
 }
 
-TEST(WarpImage, OnlyTheRectangleIsPaintedAndEventsEveryFiftyRows) {
+TEST(WarpImage, OnlyTheRectangleIsPaintedWithProgressByBandsOfRows) {
     Fixture f;
     f.MapBy(1, 0, 0);
     const RgbImage pic = Numbered(5, 5);
     RgbImage dest(10, 130, 7u);
     test::RecordingUi ui;
-    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 125}, dest, {2, 1, 4, 125}, ui);
-    EXPECT_EQ(ui.events, 2);  // rows 50 and 100
+    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 125}, dest, {2, 1, 4, 125}, ui, 0, &ui);
+    // Rows 50 and 100 of 1..125 begin bands with a progress point; then the bar ends.
+    const std::vector<std::string> bands = {"progress 0", "progress 39", "progress 79", "hide progress"};
+    EXPECT_EQ(ui.calls, bands);
     EXPECT_EQ(dest.at(1, 1), 7u);
     EXPECT_EQ(dest.at(5, 1), 7u);
     EXPECT_EQ(dest.at(2, 0), 7u);

@@ -10,6 +10,9 @@
 
 #include "CliRun.h"
 #include "cli/CliApp.h"
+#include "cli/CliJob.h"
+#include "cli/CliOptions.h"
+#include "cli/CliUi.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
@@ -234,6 +237,44 @@ TEST(Cli, FailedRunLeavesNoOutputFile) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Error: cannot use < 3 landmarks"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+// Ctrl-C while the job runs: it stops at the next progress point with the
+// status of an interrupted program and writes no file. The interrupt arrives
+// with the first progress line the job draws.
+TEST(Cli, InterruptStopsWithStatus130AndWritesNothing) {
+    struct InterruptingBuffer : std::stringbuf {
+        std::streamsize xsputn(const char* s, std::streamsize n) override {
+            vek::RequestInterrupt();
+            return std::stringbuf::xsputn(s, n);
+        }
+        int overflow(int c) override {
+            vek::RequestInterrupt();
+            return std::stringbuf::overflow(c);
+        }
+    };
+    const std::string report = tempPath("vek_cli_interrupted_report.txt");
+    const std::string saved = tempPath("vek_cli_interrupted_consensus.dxm");
+    for (const std::string& f : {report, saved}) std::filesystem::remove(f);
+    const vek::ParsedCli parsed =
+        vek::ParseCli({"vekwarp-cli", "--data", QString::fromStdString(example("fish.vek")), "--compute-reference",
+                       "--save-reference", QString::fromStdString(saved), "--report", QString::fromStdString(report)});
+    ASSERT_EQ(parsed.outcome, vek::ParsedCli::Outcome::Run);
+    InterruptingBuffer buffer;
+    std::ostream err(&buffer);
+    std::ostringstream out;
+    vek::ClearInterrupt();
+    const int code = vek::RunCliJob(parsed.options, out, err, true);
+    vek::ClearInterrupt();
+    EXPECT_EQ(code, 130);
+    EXPECT_NE(buffer.str().find("Cancelled\n"), std::string::npos) << buffer.str();
+    EXPECT_FALSE(std::filesystem::exists(report));
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    // Without the interrupt the same job writes both.
+    std::ostringstream quiet;
+    EXPECT_EQ(vek::RunCliJob(parsed.options, out, quiet, false), 0) << quiet.str();
+    EXPECT_TRUE(std::filesystem::exists(report));
+    EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
 }  // namespace

@@ -148,12 +148,26 @@ TEST_F(LandmarkReaderTest, ReferenceModeStopsAtTheSecondRecord) {
     EXPECT_EQ(r.specimen->ID(), "a ");
 }
 
-TEST_F(LandmarkReaderTest, PendingEventsOncePerRecord) {
-    int calls = 0;
-    SetPendingEventsHook([&] { ++calls; });
-    EXPECT_TRUE(ReadData(kTri + kTri + kTri).ok);
-    SetPendingEventsHook(nullptr);
-    EXPECT_EQ(calls, 3);
+TEST_F(LandmarkReaderTest, ProgressByRecordAndCancelBetweenRecords) {
+    struct Log : ProgressCallback {
+        void Update(int percent) override { percents.push_back(percent); }
+        bool IsCancelRequested() const override { return cancel && percents.size() >= 2; }
+        std::vector<int> percents;
+        bool cancel = false;
+    };
+    Log log;
+    TextReader f = TextReader::FromText(kTri + kTri + kTri + kTri);
+    std::unique_ptr<TdataList> list;
+    ASSERT_TRUE(ReadLandmarkFile(f, list, &log));
+    // At the start, then after each record's "LM=3" line (bytes 5, 25, 45, 65 of 80).
+    EXPECT_EQ(log.percents, (std::vector<int>{0, 7, 32, 57, 82}));
+    EXPECT_EQ(list->Count(), 4);
+
+    Log cancelling;
+    cancelling.cancel = true;
+    TextReader g = TextReader::FromText(kTri + kTri + kTri + kTri);
+    EXPECT_THROW(ReadLandmarkFile(g, list, &cancelling), CancelledException);
+    EXPECT_FALSE(list);
 }
 
 TEST_F(LandmarkReaderTest, CurvesAreReadButExtentsAreOfTheLandmarks) {

@@ -193,18 +193,24 @@ TEST(Lubksb, ZeroRightHandSideAndZeroDiagonal) {
     }
 }
 
-TEST(Lubksb, PendingEventsAfterEveryTwoHundredRows) {
-    const int n = 450;
-    Tmatrix lu("I", Tkind::Rectangular, n, n);
-    TiVect indx(n);
-    for (int i = 1; i <= n; ++i) {
-        lu.Putij(i, i, 1.0);
-        indx.Puti(i, i);
-    }
-    TVect b(n);
-    test::EventCounter events;
-    lubksb(lu, n, indx, b);
-    EXPECT_EQ(events.count, 2);
+TEST(InvertMatrix, ProgressRisesToTheEndAndCancelStopsIt) {
+    const int n = 400;
+    const Tmatrix a = FromEigen(test::RandomMatrix(n, n, 9) + 50.0 * Eigen::MatrixXd::Identity(n, n));
+    test::ProgressLog log;
+    std::unique_ptr<Tmatrix> inv;
+    InvertMatrix(a, inv, &log);
+    EXPECT_TRUE(log.Rising());
+    ASSERT_GE(log.percents.size(), 10u);  // the factor's panels and the solve's blocks
+    EXPECT_EQ(log.percents.front(), 0);
+    EXPECT_EQ(log.percents.back(), 100);
+    EXPECT_EQ(log.stops, 1);
+
+    test::ProgressLog cancelling;
+    cancelling.cancelAfter = 3;
+    std::unique_ptr<Tmatrix> none;
+    EXPECT_THROW(InvertMatrix(a, none, &cancelling), CancelledException);
+    EXPECT_EQ(cancelling.percents.size(), 4u);
+    EXPECT_EQ(cancelling.stops, 1);
 }
 
 TEST(InvertMatrix, SmallCases) {

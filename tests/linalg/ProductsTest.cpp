@@ -188,18 +188,5 @@ TEST(Products, TooSmallResultRaisesTheSubscriptError) {
     EXPECT_THROW(MultAB(a, b, narrow), EvekException);
 }
 
-TEST(Products, PendingEventsAfterEveryTwoHundredRows) {
-    const struct {
-        int rows, calls;
-    } cases[] = {{199, 0}, {200, 1}, {450, 2}, {600, 3}};
-    for (const auto& c : cases) {
-        const Tmatrix a("A", Tkind::Rectangular, c.rows, 3), b("B", Tkind::Rectangular, 3, 2);
-        test::EventCounter events;
-        std::unique_ptr<Tmatrix> out;
-        MultAB(a, b, out);
-        EXPECT_EQ(events.count, c.calls) << c.rows << " rows";
-    }
-}
-
 }  // namespace
 }  // namespace vek

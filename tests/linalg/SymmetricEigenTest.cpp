@@ -263,13 +263,29 @@ TEST(TridiagonalQL, NonConvergenceIsReportedOnStandardErrorWithoutException) {
     EXPECT_EQ(z1.Getij(1, 1), 0);
 }
 
-TEST(EigenDecompose, PendingEventsDuringLargeDecompositions) {
+TEST(EigenDecompose, ProgressThroughBothStagesAndCancelStopsIt) {
     const int n = 420;
     const Tmatrix s = FromEigen(test::RandomSymmetric(n, 5));
-    test::EventCounter events;
-    Decompose(s, n);
-    // Twice in the reduction (after 200 and 400 rows) and twice between eigenvalues.
-    EXPECT_EQ(events.count, 4);
+    Tmatrix e("E", Tkind::Rectangular, n, n);
+    TVect lambda(n);
+    test::ProgressLog log;
+    EigenDecompose(n, s, e, lambda, &log);
+    EXPECT_TRUE(log.Rising());
+    EXPECT_GE(log.percents.size(), 50u);
+    EXPECT_EQ(log.percents.back(), 100);
+    EXPECT_EQ(log.stops, 1);
+    // The same results with and without a callback.
+    Tmatrix e2("E", Tkind::Rectangular, n, n);
+    TVect lambda2(n);
+    EigenDecompose(n, s, e2, lambda2);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(lambda.geti(i), lambda2.geti(i));
+
+    // Cancelled in the QL iterations, past the reduction.
+    test::ProgressLog cancelling;
+    cancelling.cancelAfter = 60;
+    EXPECT_THROW(EigenDecompose(n, s, e, lambda, &cancelling), CancelledException);
+    EXPECT_GT(cancelling.percents.back(), 40);
+    EXPECT_EQ(cancelling.stops, 1);
 }
 
 // The bending-energy matrix of a reference: the upper-left n x n block of

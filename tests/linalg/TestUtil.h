@@ -8,6 +8,7 @@
 
 #include "core/Hooks.h"
 #include "core/Matrix.h"
+#include "core/Progress.h"
 #include "core/Vectors.h"
 
 namespace vek::test {
@@ -74,16 +75,22 @@ inline Eigen::MatrixXd RandomSymmetric(int n, unsigned seed) {
     return m + m.transpose();
 }
 
-// Counts the calls of the pending-events hook while it is alive.
-class EventCounter {
+// Keeps the percents a kernel reports; asks to cancel after cancelAfter of them.
+class ProgressLog : public ProgressCallback {
 public:
-    EventCounter() {
-        SetPendingEventsHook([this] { ++count; });
+    void Update(int percent) override { percents.push_back(percent); }
+    void Stop() override { ++stops; }
+    bool IsCancelRequested() const override {
+        return cancelAfter >= 0 && static_cast<int>(percents.size()) > cancelAfter;
     }
-    ~EventCounter() { SetPendingEventsHook(nullptr); }
-    EventCounter(const EventCounter&) = delete;
-    EventCounter& operator=(const EventCounter&) = delete;
-    int count = 0;
+    bool Rising() const {
+        for (std::size_t i = 1; i < percents.size(); ++i)
+            if (percents[i] <= percents[i - 1]) return false;
+        return true;
+    }
+    std::vector<int> percents;
+    int stops = 0;
+    int cancelAfter = -1;
 };
 
 }  // namespace vek::test

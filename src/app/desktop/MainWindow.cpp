@@ -13,7 +13,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStatusTipEvent>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/plots/PlotWindows.h"
@@ -27,6 +30,7 @@
 #include "app/ui/Styles.h"
 #include "app/ui/UiResources.h"
 #include "app/ui/WindowPlacement.h"
+#include "app/WorkspaceSnapshot.h"
 #include "core/Format.h"
 
 namespace vek::ui {
@@ -38,7 +42,11 @@ const char* kCopyYear = "2026";
 const char* kDataFilter = "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm)";
 const char* kMatrixFilter = "DXM files (*.DXM *.dxm)";
 
+const char* kCancelledMessage = "Cancelled: the workspace is as it was before the command";
+
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+bool onWindowThread(const QObject* o) { return QThread::currentThread() == o->thread(); }
 
 QPushButton* button(const char* name, const QString& text, const QString& hint) {
     auto* b = new QPushButton(text);
@@ -56,6 +64,53 @@ QLabel* label(const char* name) {
 }
 
 }  // namespace
+
+// The window's controls as the workspace describes them.
+struct MainWindow::ControlsView {
+    MainControls c;
+    bool slideEnabled = false;
+    bool slideChecked = false;
+    bool slidersFileChecked = false;
+    unsigned slideMethod = 0;
+    std::string refFn;
+    std::string dataFn;
+
+    explicit ControlsView(const Workspace& ws)
+        : c(ws.controls),
+          slideEnabled(ws.links.SlideEnabled),
+          slideChecked(ws.links.SlideChecked),
+          slidersFileChecked(ws.links.SlidersFileChecked),
+          slideMethod(ws.links.SlideMethod),
+          refFn(ws.RefFn),
+          dataFn(ws.DataFn) {}
+};
+
+// The progress bar and Cancel of the running command. The worker thread
+// reports; the bar follows on the window thread with the latest value.
+class MainWindow::CommandProgress : public ProgressCallback {
+public:
+    explicit CommandProgress(MainWindow* w) : w_(w) {}
+    void Update(int percent) override {
+        percent_.store(percent);
+        if (posted_.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            w_,
+            [this] {
+                posted_.store(false);
+                w_->showProgress(percent_.load());
+            },
+            Qt::QueuedConnection);
+    }
+    bool IsCancelRequested() const override { return cancel_.load(); }
+    void RequestCancel() { cancel_.store(true); }
+    void Reset() { cancel_.store(false); }
+
+private:
+    MainWindow* w_;
+    std::atomic<int> percent_{0};
+    std::atomic<bool> posted_{false};
+    std::atomic<bool> cancel_{false};
+};
 
 MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settingsFile) {
     EnsureUiResources();
@@ -105,10 +160,11 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     connect(splinesButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->thinPlateSplines(); }); });
     connect(prinWarpsButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->principalWarps(); }); });
 
-    // Pending events during long computations repaint the windows.
-    SetPendingEventsHook([this] { ProcessEvents(); });
+    progress_ = std::make_unique<CommandProgress>(this);
     flow_.Start(IniReadBool(*ini_, "Options", "ComputeReference", false));
+    // "Slide semilandmarks" starts checked, and disabled until sliders are read.
     ws_.links.SlideEnabled = false;
+    ws_.links.SlideChecked = true;
     ControlsChanged();
     if (!optionsError.empty()) ShowError(optionsError);
 }
@@ -118,7 +174,13 @@ bool MainWindow::SettingsInProgramFolder(const QStringList& arguments) {
 }
 
 MainWindow::~MainWindow() {
-    SetPendingEventsHook({});
+    if (worker_.joinable()) {
+        // It ends at its next progress point; meanwhile it may wait for this
+        // thread to close a plot window.
+        progress_->RequestCancel();
+        while (!workerDone_.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        worker_.join();
+    }
     plots_.reset();
     delete about_;
 }
@@ -202,8 +264,12 @@ void MainWindow::buildControls() {
     gauge_->setMaximumWidth(140);
     gauge_->setStyleSheet("QProgressBar::chunk { background: #32cd32; }");
     gauge_->hide();
+    cancelButton_ = button("CancelButton", "Cancel", "Stop the running command (Esc)");
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->hide();
     msgRow->addWidget(msgLabel_, 1);
     msgRow->addWidget(gauge_);
+    msgRow->addWidget(cancelButton_);
     auto* closeButton = button("CloseButton", "Close", "Exit program");
     closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
@@ -221,6 +287,9 @@ void MainWindow::buildControls() {
     connect(refButton_, &QPushButton::clicked, this, [this] { referenceCommand(); });
     connect(dataButton_, &QPushButton::clicked, this, [this] { dataCommand(); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelCommand(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { cancelCommand(); });
 }
 
 void MainWindow::buildMenus() {
@@ -229,7 +298,7 @@ void MainWindow::buildMenus() {
     refMenu_->setStatusTip("Load configuration for reference");
     dataMenu_ = file->addAction("Load &data...", this, [this] { dataCommand(); });
     dataMenu_->setStatusTip("Load configurations for specimens");
-    file->addAction("Load links ...", this, [this] { linksCommand(); });
+    loadLinksMenu_ = file->addAction("Load links ...", this, [this] { linksCommand(); });
     openSlidersMenu_ = file->addAction("Open sliders file ...", this, [this] { slidersCommand(); });
     openSlidersMenu_->setCheckable(true);
     saveReferenceMenu_ = file->addAction("Save reference...", this, [this] { saveReferenceCommand(); });
@@ -288,10 +357,64 @@ void MainWindow::buildMenus() {
 
 void MainWindow::run(const std::function<void()>& command) {
     if (running_) return;
-    running_ = true;
     RunGuarded(command);
-    running_ = false;
     ControlsChanged();
+}
+
+void MainWindow::runInBackground(std::function<void()> command) {
+    if (running_) return;
+    running_ = true;
+    progress_->Reset();
+    PushBusyCursor();
+    gauge_->setValue(0);
+    cancelButton_->setEnabled(true);
+    cancelButton_->show();
+    ControlsChanged();
+    workerDone_.store(false);
+    worker_ = std::thread([this, command = std::move(command)] {
+        bool completed = true;
+        std::exception_ptr error;
+        try {
+            completed = RunRestoringOnCancel(ws_, command);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        workerDone_.store(true);
+        QMetaObject::invokeMethod(
+            this, [this, completed, error] { finishCommand(completed, error); }, Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::finishCommand(bool completed, std::exception_ptr error) {
+    if (worker_.joinable()) worker_.join();
+    running_ = false;
+    PopBusyCursor();
+    gauge_->hide();
+    cancelButton_->hide();
+    if (!completed) ws_.controls.MsgLabel = kCancelledMessage;
+    ControlsChanged();
+    if (splineSettingsChanged_.exchange(false) && completed) SplineSettingsChanged();
+    if (error) RunGuarded([&] { std::rethrow_exception(error); });
+    if (closeAfterCancel_) close();
+}
+
+void MainWindow::cancelCommand() {
+    if (!running_) return;
+    progress_->RequestCancel();
+    cancelButton_->setEnabled(false);
+    msgLabel_->setText("Cancelling ...");
+}
+
+void MainWindow::waitUntilIdle() {
+    while (running_ || report_->hasPending()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+ProgressCallback* MainWindow::Progress() { return progress_.get(); }
+
+void MainWindow::showProgress(int percent) {
+    if (!running_) return;
+    gauge_->setValue(percent);
+    gauge_->show();
 }
 
 std::optional<std::string> MainWindow::askOpen(const QString& title, const QString& filter) {
@@ -301,17 +424,23 @@ std::optional<std::string> MainWindow::askOpen(const QString& title, const QStri
     return file.toStdString();
 }
 
+// The file dialogs come first, on this thread; the command then runs on the
+// worker. A cancelled dialog still runs the command, which drops what it
+// replaces, as a failed reading does.
 void MainWindow::referenceCommand() {
-    run([this] {
-        // The dialog comes after the reset, as the reference is dropped even when it is cancelled.
-        flow_.ReferenceCommand(askOpen("Open file", kDataFilter));
-    });
+    if (running_) return;
+    std::optional<std::string> file = askOpen("Open file", kDataFilter);
+    runInBackground([this, file] { flow_.ReferenceCommand(file); });
 }
 
 void MainWindow::dataCommand() {
-    run([this] { flow_.DataCommand(askOpen("Open file", kDataFilter)); });
+    if (running_) return;
+    std::optional<std::string> file = askOpen("Open file", kDataFilter);
+    runInBackground([this, file] { flow_.DataCommand(file); });
 }
 
+// Links and sliders are short and change what open plot windows show: they
+// stay on this thread.
 void MainWindow::linksCommand() {
     run([this] { flow_.LinksCommand(askOpen("Link file", kMatrixFilter)); });
 }
@@ -343,19 +472,45 @@ void MainWindow::computeReferenceCommand() {
 }
 
 void MainWindow::CloseWindows(bool specimenPlot, bool principalWarps, bool spline) {
-    if (plots_) plots_->close(specimenPlot, principalWarps, spline);
+    // The plot windows read the workspace: they are closed before the command goes on.
+    const auto close = [=] {
+        if (plots_) plots_->close(specimenPlot, principalWarps, spline);
+    };
+    if (onWindowThread(this))
+        close();
+    else
+        QMetaObject::invokeMethod(this, close, Qt::BlockingQueuedConnection);
 }
 
 void MainWindow::SplineSettingsChanged() {
+    if (!onWindowThread(this)) {
+        splineSettingsChanged_ = true;  // computed again once the command has ended
+        return;
+    }
     if (plots_) plots_->splineSettingsChanged();
 }
 
-void MainWindow::ShowError(const std::string& message) { ErrorMessage(message); }
+void MainWindow::ShowError(const std::string& message) {
+    RunOnUiThread([message] { ErrorMessage(message); });
+}
 
-void MainWindow::ShowStandardError(const std::string& message) { vek::ui::ShowStandardError(q(message)); }
+void MainWindow::ShowStandardError(const std::string& message) {
+    RunOnUiThread([message] { vek::ui::ShowStandardError(q(message)); });
+}
 
 void MainWindow::ControlsChanged() {
-    const MainControls& c = ws_.controls;
+    if (!onWindowThread(this)) {
+        // Copied now, on the worker that owns the workspace, and shown in order.
+        auto view = std::make_shared<ControlsView>(ws_);
+        QMetaObject::invokeMethod(this, [this, view] { showControls(*view); }, Qt::QueuedConnection);
+        return;
+    }
+    // While a worker runs it owns the workspace; its own copies bring the changes.
+    if (workerDone_.load()) showControls(ControlsView(ws_));
+}
+
+void MainWindow::showControls(const ControlsView& view) {
+    const MainControls& c = view.c;
     const bool idle = !running_;
     refButton_->setEnabled(c.RefButton && idle);
     refMenu_->setEnabled(c.RefButton && idle);
@@ -366,49 +521,75 @@ void MainWindow::ControlsChanged() {
     plotDataButton_->setEnabled(c.PlotDataButton && idle);
     splinesButton_->setEnabled(c.SplinesButton && idle);
     saveReferenceMenu_->setEnabled(c.SavereferenceMenu && idle);
+    loadLinksMenu_->setEnabled(idle);
+    openSlidersMenu_->setEnabled(idle);
+    computeReferenceMenu_->setEnabled(idle);
+    computeDistanceMenu_->setEnabled(idle);
+    useAlignedMenu_->setEnabled(idle);
     computeReferenceMenu_->setChecked(c.ComputereferenceChecked);
     computeDistanceMenu_->setChecked(c.ComputedistancemxsChecked);
     useAlignedMenu_->setChecked(c.UsealigneddataChecked);
-    slideMenu_->setEnabled(ws_.links.SlideEnabled);
-    slideMenu_->setChecked(ws_.links.SlideChecked);
-    openSlidersMenu_->setChecked(ws_.links.SlidersFileChecked);
-    for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == ws_.links.SlideMethod);
+    slideMenu_->setEnabled(view.slideEnabled && idle);
+    slideMenu_->setChecked(view.slideChecked);
+    openSlidersMenu_->setChecked(view.slidersFileChecked);
+    slideMethods_->setEnabled(idle);
+    for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == view.slideMethod);
     refLab_->setText(q(c.Ref_lab));
-    refLab_->setToolTip(c.Ref_lab == "<-select file" ? QString() : q(ws_.RefFn));
+    refLab_->setToolTip(c.Ref_lab == "<-select file" ? QString() : q(view.refFn));
     refLab2_->setText(q(c.Ref_lab2));
     dataLab_->setText(q(c.Data_lab));
-    dataLab_->setToolTip(c.Data_lab == "<-select file" ? QString() : q(ws_.DataFn));
+    dataLab_->setToolTip(c.Data_lab == "<-select file" ? QString() : q(view.dataFn));
     dataLab2_->setText(q(c.Data_lab2));
     otherLab_->setText(q(c.OtherLab));
-    msgLabel_->setText(q(c.MsgLabel));
+    message_ = q(c.MsgLabel);
+    msgLabel_->setText(message_);
 }
-
-void MainWindow::SetProgress(int percent) {
-    gauge_->setValue(percent);
-    gauge_->show();
-    gauge_->repaint();
-}
-
-void MainWindow::HideProgress() { gauge_->hide(); }
 
 void MainWindow::SetMessage(const std::string& text) {
-    msgLabel_->setText(q(text));
-    msgLabel_->repaint();
+    RunOnUiThread([this, text] {
+        message_ = q(text);
+        msgLabel_->setText(message_);
+    });
 }
 
 void MainWindow::SetBusy(bool busy) {
+    // A command on the worker has the busy cursor for its whole run.
+    if (!onWindowThread(this)) return;
     if (busy)
         PushBusyCursor();
     else
         PopBusyCursor();
 }
 
-void MainWindow::ProcessEvents() {
-    // Repaints and timers only: a click now cannot start a second command.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+bool MainWindow::event(QEvent* e) {
+    // Menu hints go to the message line while the pointer is on the item.
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        msgLabel_->setText(tip.isEmpty() ? message_ : tip);
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        if (closeAfterCancel_) return;
+        const bool cancel = askCloseWhileRunning_
+                                ? askCloseWhileRunning_()
+                                : QMessageBox::question(this, "Thin-plate spline",
+                                                        "A command is running. Cancel it and close the program?",
+                                                        QMessageBox::Yes | QMessageBox::No,
+                                                        QMessageBox::Yes) == QMessageBox::Yes;
+        if (!cancel) return;
+        if (!running_) {  // it ended while the question was open
+            close();
+            return;
+        }
+        closeAfterCancel_ = true;
+        cancelCommand();
+        return;
+    }
     report_->hide();
     CloseWindows(true, true, true);
     try {
@@ -418,6 +599,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     about_->hide();
     HelpWindow::Instance()->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<StyleDialog*>(w)) dialog->close();
     event->accept();
 }
 

@@ -2,12 +2,18 @@
 // The main window: loads the reference and the data, links and sliders, holds
 // the analysis options and opens the other windows. It shows the workspace's
 // record of its controls and runs the loading workflow; it computes nothing
-// itself.
+// itself. Long commands run one at a time on a worker thread, the only code
+// that touches the workspace while it runs; the window stays responsive, its
+// command controls are disabled, and Cancel (or Esc) stops the command at its
+// next progress point with the workspace as it was before.
 #include <QMainWindow>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/LoadingWorkflow.h"
 #include "app/Settings.h"
@@ -41,6 +47,12 @@ public:
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     void setSaveChooser(FileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
 
+    // The question asked when the window is closed while a command runs:
+    // true cancels it and closes. Tests answer it instead of a message box.
+    using CloseQuestion = std::function<bool()>;
+    void setCloseQuestion(CloseQuestion question) { askCloseWhileRunning_ = std::move(question); }
+
+    // Read it only while no command runs.
     Workspace& workspace() { return ws_; }
     ReportWindow* reportWindow() const { return report_; }
     TIniFile& settings() { return *ini_; }
@@ -53,32 +65,46 @@ public:
     void saveReferenceCommand();
     void computeReferenceCommand();
 
+    // A command is running on the worker thread.
+    bool isRunning() const { return running_; }
+    // Asks the running command to stop at its next progress point.
+    void cancelCommand();
+    // Handles events until no command runs and the report shows every line.
+    void waitUntilIdle();
+
     // WorkflowUi
     void CloseWindows(bool specimenPlot, bool principalWarps, bool spline) override;
     void ShowError(const std::string& message) override;
     void ShowStandardError(const std::string& message) override;
     void ControlsChanged() override;
-    void SetProgress(int percent) override;
-    void HideProgress() override;
     void SetMessage(const std::string& text) override;
     void SetBusy(bool busy) override;
-    void ProcessEvents() override;
     void SplineSettingsChanged() override;
 
     PlotWindows& plotWindows() { return *plots_; }
+    ProgressCallback* Progress() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
     void applyStoredStyle();
     void writeProgramSettings();
-    // Runs one command at a time: events handled in the middle of a long
-    // computation cannot start a second one.
+    // Quick commands, on the window thread; none while a command runs.
     void run(const std::function<void()>& command);
+    // Long commands, on the worker thread.
+    void runInBackground(std::function<void()> command);
+    void finishCommand(bool completed, std::exception_ptr error);
     std::optional<std::string> askOpen(const QString& title, const QString& filter);
+
+    // What the window shows of the workspace, copied on the thread that changed it.
+    struct ControlsView;
+    void showControls(const ControlsView& view);
+    void showProgress(int percent);
+    class CommandProgress;
 
     Workspace ws_;
     std::unique_ptr<TIniFile> ini_;
@@ -88,7 +114,13 @@ private:
     std::unique_ptr<PlotWindows> plots_;
     FileChooser chooseFile_;
     FileChooser chooseSaveFile_;
+    CloseQuestion askCloseWhileRunning_;
     bool running_ = false;
+    bool closeAfterCancel_ = false;
+    std::unique_ptr<CommandProgress> progress_;
+    std::thread worker_;
+    std::atomic<bool> workerDone_{true};
+    std::atomic<bool> splineSettingsChanged_{false};
 
     QPushButton* refButton_ = nullptr;
     QPushButton* dataButton_ = nullptr;
@@ -103,6 +135,9 @@ private:
     QLabel* dataLab2_ = nullptr;
     QLabel* msgLabel_ = nullptr;
     QProgressBar* gauge_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QString message_;  // the message line without a menu hint
+    QAction* loadLinksMenu_ = nullptr;
 
     QAction* refMenu_ = nullptr;
     QAction* dataMenu_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 #include "core/EvekException.h"
 #include "core/Hooks.h"
@@ -41,6 +42,17 @@ QMessageBox::StandardButton ErrorMessage(const std::string& text) { return Error
 void ShowStandardError(const QString& text) { showBox(QMessageBox::Critical, appTitle(), text); }
 
 void ShowNoticeBox(const QString& text) { showBox(QMessageBox::Information, appTitle(), text); }
+
+namespace {
+bool onUiThread() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
+}  // namespace
+
+void RunOnUiThread(std::function<void()> f) {
+    if (onUiThread())
+        f();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+}
 
 void ShowCurrentException() {
     try {
@@ -87,9 +99,12 @@ void PopBusyCursor() {
 int BusyCursorDepth() { return g_busyDepth; }
 
 void InstallUiHooks() {
-    SetBusyHook([](bool busy) { busy ? PushBusyCursor() : PopBusyCursor(); });
-    SetNoticeHook([](const std::string& text) { ShowNoticeBox(QString::fromStdString(text)); });
-    SetPendingEventsHook([] { QCoreApplication::processEvents(); });
+    SetBusyHook([](bool busy) {
+        if (onUiThread()) busy ? PushBusyCursor() : PopBusyCursor();
+    });
+    SetNoticeHook([](const std::string& text) {
+        RunOnUiThread([q = QString::fromStdString(text)] { ErrorMessage(q); });
+    });
 }
 
 }  // namespace vek::ui

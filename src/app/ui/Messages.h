@@ -22,6 +22,10 @@ void ShowStandardError(const QString& text);
 // A notice that does not end the operation (information box).
 void ShowNoticeBox(const QString& text);
 
+// Runs f on the window thread: at once when called there, otherwise queued
+// (the caller does not wait).
+void RunOnUiThread(std::function<void()> f);
+
 // Call inside a catch block: an EvekException goes to ErrorMessage, any
 // other exception to ShowStandardError.
 void ShowCurrentException();
@@ -50,8 +54,9 @@ void PushBusyCursor();
 void PopBusyCursor();
 int BusyCursorDepth();
 
-// Binds the GUI-free hooks (busy cursor, notices, pending events) to this
-// application's windows.
+// Binds the GUI-free hooks to this application's windows: the busy cursor
+// (window thread only; a command on the worker thread shows its own), and the
+// readers' notices, which go to the error box.
 void InstallUiHooks();
 
 }  // namespace vek::ui

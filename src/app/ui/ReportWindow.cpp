@@ -25,6 +25,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <stdexcept>
 
 #include "AboutBox.h"
@@ -306,13 +309,65 @@ void ReportWindow::add(const QString& s) {
     } else {
         append(s, LineFormat());
     }
-    if (editor_->document()->blockCount() % 200 == 0) QCoreApplication::processEvents();
 }
 
 void ReportWindow::add(const std::string& line) { add(QString::fromStdString(line)); }
 
 AddProc ReportWindow::addProc() {
-    return [this](const std::string& line) { add(line); };
+    return [this](const std::string& line) {
+        if (QThread::currentThread() == thread())
+            add(line);
+        else
+            queueLine(line);
+    };
+}
+
+void ReportWindow::queueLine(const std::string& line) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queued_.push_back(line);
+    if (slicePosted_) return;
+    slicePosted_ = true;
+    QMetaObject::invokeMethod(this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
+}
+
+void ReportWindow::showQueuedSlice() {
+    // About a frame's worth of lines at a time; the rest after the next repaint.
+    constexpr qint64 kSliceMs = 15;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        std::deque<std::string> batch;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            const std::size_t take = std::min<std::size_t>(queued_.size(), 64);
+            if (take == 0) {
+                slicePosted_ = false;
+                return;
+            }
+            batch.assign(std::make_move_iterator(queued_.begin()), std::make_move_iterator(queued_.begin() + take));
+            queued_.erase(queued_.begin(), queued_.begin() + take);
+        }
+        for (const std::string& line : batch) add(line);
+        if (clock.elapsed() >= kSliceMs) break;
+    }
+    QMetaObject::invokeMethod(this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
+}
+
+void ReportWindow::flushPending() {
+    for (;;) {
+        std::deque<std::string> batch;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            batch.swap(queued_);
+        }
+        if (batch.empty()) return;
+        for (const std::string& line : batch) add(line);
+    }
+}
+
+bool ReportWindow::hasPending() {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return !queued_.empty();
 }
 
 // --- files ---------------------------------------------------------------

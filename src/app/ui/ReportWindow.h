@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QTextCharFormat>
 
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "core/Hooks.h"
@@ -33,8 +35,13 @@ public:
     void add(const std::string& line);
     void add(const QString& line);
     void add(const char* line) { add(std::string(line)); }
-    // add() bound to this window, for the workspace's report sink.
+    // add() bound to this window, for the workspace's report sink. Lines
+    // from another thread are queued in order and shown by the window's
+    // thread in short slices, so that it keeps repainting.
     AddProc addProc();
+    // Shows the queued lines now; true while some are still waiting.
+    void flushPending();
+    bool hasPending();
 
     QTextEdit* editor() const { return editor_; }
     int helpTopic() const { return helpTopic_; }
@@ -74,6 +81,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void queueLine(const std::string& line);
+    void showQueuedSlice();
+
+    std::mutex queueMutex_;
+    std::deque<std::string> queued_;
+    bool slicePosted_ = false;
     void buildMenus();
     void buildToolBars();
     void append(const QString& text, const QTextCharFormat& format);

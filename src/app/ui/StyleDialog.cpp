@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QWindow>
 
 #include "Messages.h"
 #include "Styles.h"
@@ -77,6 +78,15 @@ StyleDialog::StyleDialog(TIniFile* settings, QWidget* mainWindow) : QDialog(null
     connect(previewBtn_, &QPushButton::clicked, this, Guarded([this] { previewClicked(); }));
     connect(okBtn_, &QPushButton::clicked, this, Guarded([this] { okClicked(); }));
     connect(cancelBtn_, &QPushButton::clicked, this, Guarded([this] { cancelClicked(); }));
+}
+
+void StyleDialog::showEvent(QShowEvent* event) {
+    // Owned by the application, as the main window is disabled during a
+    // preview; the window system still ties it to the main window, so that
+    // closing the main window ends the program.
+    if (mainWindow_ && mainWindow_->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(mainWindow_->windowHandle());
+    QDialog::showEvent(event);
 }
 
 void StyleDialog::previewClicked() {

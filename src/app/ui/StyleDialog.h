@@ -27,6 +27,9 @@ public:
     // Cancel; otherwise nothing changes.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void previewClicked();
     void okClicked();

@@ -6,15 +6,20 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "UiTestSupport.h"
 #include "app/desktop/MainWindow.h"
 #include "app/ui/ReportWindow.h"
+#include "app/ui/StyleDialog.h"
 
 namespace {
 
@@ -24,6 +29,32 @@ using vek::uitest::SeenBox;
 using vek::uitest::TempSettings;
 
 std::string example(const char* name) { return std::string(VEK_EXAMPLES) + "/" + name; }
+
+// A data file of similar quadrilaterals with extra landmarks on a circle:
+// large enough that loading it, or its consensus, is still running when the
+// window handles its next events.
+void writeSpecimens(const std::string& fileName, int specimens, int landmarks) {
+    std::ofstream out(fileName);
+    for (int s = 0; s < specimens; ++s) {
+        out << "LM=" << landmarks << "\n";
+        for (int i = 0; i < landmarks; ++i) {
+            const double a = 6.283185307179586 * i / landmarks;
+            out << std::cos(a) * (1 + (s % 7) * 0.01) + (i == s % landmarks ? 0.05 : 0.0) << " "
+                << std::sin(a) * (1 + (s % 5) * 0.01) << "\n";
+        }
+        out << "ID=s" << s << "\n";
+    }
+}
+
+// Handles events until cond holds or the command ends.
+template <class F>
+bool waitFor(vek::ui::MainWindow& w, F cond) {
+    while (!cond()) {
+        if (!w.isRunning()) return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 struct Controls {
     bool ref, data, plotRef, prinWarps, plotData, splines, saveRef;
@@ -67,6 +98,11 @@ protected:
     void click(const char* name, std::optional<std::string> file) {
         nextFile_ = std::move(file);
         QTest::mouseClick(button(name), Qt::LeftButton);
+        window_->waitUntilIdle();
+    }
+    void trigger(const QString& caption) {
+        menuItem(caption)->trigger();
+        window_->waitUntilIdle();
     }
 
     static constexpr Controls R0{true, false, false, false, false, false, false};
@@ -143,9 +179,9 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
 
     // Links and sliders update their label and the sliding menu.
     nextFile_ = example("fish-links.dxm");
-    menuItem("Load links ...")->trigger();
+    trigger("Load links ...");
     nextFile_ = example("fish-sliders.dxm");
-    menuItem("Open sliders file ...")->trigger();
+    trigger("Open sliders file ...");
     EXPECT_EQ(text("OtherLab"), "19 links, 8 sliders");
     EXPECT_TRUE(menuItem("Slide semilandmarks")->isEnabled());
     EXPECT_TRUE(menuItem("Slide semilandmarks")->isChecked());
@@ -161,43 +197,168 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     EXPECT_TRUE(again.findChild<QPushButton*>("DataButton")->isEnabled());
 }
 
-// Counts what the window is asked to show while a long command runs.
-class WatchedWindow : public vek::ui::MainWindow {
-public:
-    using MainWindow::MainWindow;
-    void ProcessEvents() override {
-        ++events;
-        MainWindow::ProcessEvents();
-    }
-    void SetProgress(int percent) override {
-        progress.push_back(percent);
-        gaugeShown = gaugeShown || findChild<QProgressBar*>("Gauge")->isVisibleTo(this);
-        MainWindow::SetProgress(percent);
-        gaugeShown = gaugeShown || findChild<QProgressBar*>("Gauge")->isVisibleTo(this);
-    }
-    int events = 0;
-    std::vector<int> progress;
-    bool gaugeShown = false;
-};
+TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled) {
+    const std::string data = settings_.path("many.vek").toStdString();
+    writeSpecimens(data, 4000, 60);
+    menuItem("Compute reference")->trigger();
+    int dialogs = 0;
+    window_->setFileChooser([&](const QString&, const QString&) {
+        ++dialogs;
+        return std::optional<std::string>(data);
+    });
+    window_->show();
+    window_->dataCommand();
+    ASSERT_TRUE(window_->isRunning());
+    // The window's own events run meanwhile: a timer fires, the bar moves.
+    bool timerFired = false;
+    QTimer::singleShot(0, window_.get(), [&] { timerFired = true; });
+    auto* gauge = window_->findChild<QProgressBar*>("Gauge");
+    EXPECT_TRUE(waitFor(*window_, [&] { return timerFired && gauge->isVisible() && gauge->value() > 0; }));
+    EXPECT_TRUE(window_->findChild<QPushButton*>("CancelButton")->isVisible());
+    for (const char* name : {"RefButton", "DataButton", "PlotRefButton", "PrinWarpsButton"})
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    for (const char* caption : {"Load &data...", "Load links ...", "Open sliders file ...", "Compute reference",
+                                "Use aligned data", "Compute distance mxs."})
+        EXPECT_FALSE(menuItem(caption)->isEnabled()) << caption;
+    EXPECT_TRUE(menuItem("&View report...")->isEnabled());
+    // Clicks and menu commands while it runs start nothing, now or later.
+    QTest::mouseClick(button("DataButton"), Qt::LeftButton);
+    window_->dataCommand();
+    window_->referenceCommand();
+    window_->waitUntilIdle();
+    EXPECT_EQ(dialogs, 1);
+    expectStage(C1, "consensus of many");
+    EXPECT_EQ(text("Data_lab2"), "4000 specimens, 60 landmarks");
+    EXPECT_FALSE(gauge->isVisible());
+    EXPECT_FALSE(window_->findChild<QPushButton*>("CancelButton")->isVisible());
+    // The report lines came from the worker in order.
+    const QString report = window_->reportWindow()->editor()->toPlainText();
+    EXPECT_LT(report.indexOf("ID[4000]: s3999"), report.indexOf("GPA consensus will be used."));
+}
 
-TEST(MainWindowLongCommands, ThousandSpecimenConsensusRepaintsAndShowsProgress) {
-    TempSettings settings;
-    const std::string data = settings.path("many.vek").toStdString();
-    {
-        std::ofstream out(data);
-        for (int s = 0; s < 1000; ++s)
-            out << "LM=4\n0 0\n" << 1 + s % 7 * 0.01 << " 0\n1 1\n0 " << 1 + s % 5 * 0.01 << "\n";
+TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
+    const std::string data = settings_.path("many.vek").toStdString();
+    writeSpecimens(data, 4000, 60);
+    menuItem("Compute reference")->trigger();
+    struct Case {
+        const char* what;
+        bool fishFirst;  // C1 with the fish's consensus before, else C0
+        bool escape;
+    } cases[] = {{"from C0 with Cancel", false, false}, {"from C1 with Esc", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fishFirst) click("DataButton", example("fish.vek"));
+        const auto* before = window_->workspace().RefSpecimen.get();
+        const double firstX = before ? before->xy()->data()[0].x : 0.0;
+        const QString reportBefore = window_->reportWindow()->editor()->toPlainText();
+        nextFile_ = data;
+        window_->show();
+        QTest::mouseClick(button("DataButton"), Qt::LeftButton);
+        auto* gauge = window_->findChild<QProgressBar*>("Gauge");
+        // Cancelled once the consensus is under way.
+        ASSERT_TRUE(waitFor(*window_, [&] {
+            return window_->findChild<QLabel*>("MsgLabel")->text() == "Computing GPA consensus..." && gauge->value() > 0;
+        }));
+        if (c.escape) {
+            window_->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+            QTest::keyClick(window_.get(), Qt::Key_Escape);
+        }
+        else
+            QTest::mouseClick(window_->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+        window_->waitUntilIdle();
+        const vek::Workspace& ws = window_->workspace();
+        EXPECT_EQ(text("MsgLabel"), "Cancelled: the workspace is as it was before the command");
+        if (c.fishFirst) {
+            expectStage(C1, "fish consensus kept");
+            EXPECT_EQ(text("Data_lab"), "fish.vek");
+            EXPECT_EQ(ws.nSpec, 30);
+            ASSERT_TRUE(ws.RefSpecimen && ws.ref.RefPrinWarps);
+            EXPECT_EQ(ws.RefSpecimen->xy()->data()[0].x, firstX);
+            EXPECT_EQ(ws.RefSpecimen->nLM(), 20);
+        } else {
+            expectStage(C0, "no consensus");
+            EXPECT_EQ(text("Data_lab"), "<-select file");
+            EXPECT_FALSE(ws.RefSpecimen);
+            EXPECT_FALSE(ws.DataList);
+            EXPECT_FALSE(ws.AlignedList);
+            EXPECT_FALSE(ws.ref.RefLmx);
+        }
+        EXPECT_TRUE(window_->reportWindow()->editor()->toPlainText().startsWith(reportBefore));
     }
-    WatchedWindow w(false, settings.path("vekWarp.ini").toStdString());
-    w.setFileChooser([&](const QString&, const QString&) { return std::optional<std::string>(data); });
-    w.computeReferenceCommand();
-    w.show();
-    w.dataCommand();
-    EXPECT_GE(w.events, 1000);  // once per specimen read, at least
-    ASSERT_FALSE(w.progress.empty());
-    EXPECT_TRUE(w.gaugeShown);
-    EXPECT_FALSE(w.findChild<QProgressBar*>("Gauge")->isVisible());  // hidden again at the end
-    EXPECT_EQ(w.findChild<QLabel*>("Data_lab2")->text(), "1000 specimens, 4 landmarks");
+    // The window works on as before.
+    click("DataButton", example("fish.vek"));
+    expectStage(C1, "fish after the cancels");
+}
+
+TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
+    const std::string data = settings_.path("four-hundred.vek").toStdString();
+    writeSpecimens(data, 400, 300);
+    const struct {
+        bool cancel;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancel ? "cancel and close" : "keep running");
+        window_ = std::make_unique<vek::ui::MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
+        std::optional<std::string> file;
+        window_->setFileChooser([&](const QString&, const QString&) { return file; });
+        int asked = 0;
+        window_->setCloseQuestion([&] {
+            ++asked;
+            return c.cancel;
+        });
+        window_->show();
+        // A reference of the data's landmark count: the first specimen.
+        {
+            std::ifstream in(data);
+            std::ofstream ref(settings_.path("ref.vek").toStdString());
+            std::string line;
+            for (int k = 0; k < 301 && std::getline(in, line); ++k) ref << line << "\n";
+        }
+        file = settings_.path("ref.vek").toStdString();
+        window_->referenceCommand();
+        window_->waitUntilIdle();
+        expectStage(R1, "reference");
+        file = data;
+        window_->dataCommand();
+        // The close arrives queued, as from the title bar while the file is read.
+        QMetaObject::invokeMethod(window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
+        window_->waitUntilIdle();
+        EXPECT_EQ(asked, 1);
+        const vek::Workspace& ws = window_->workspace();
+        if (c.cancel) {
+            EXPECT_FALSE(window_->isVisible());
+            EXPECT_FALSE(ws.DataList);  // released at close, not half read
+        } else {
+            EXPECT_TRUE(window_->isVisible());
+            expectStage(R2, "data loaded");
+            ASSERT_TRUE(ws.DataList);
+            EXPECT_EQ(ws.DataList->Count(), 400);
+            EXPECT_EQ(ws.nSpec, 400);
+            ASSERT_TRUE(ws.RefSpecimen);
+            EXPECT_EQ(ws.RefSpecimen->nLM(), 300);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowWithTheStyleDialogOpenEndsTheProgram) {
+    window_->show();
+    menuItem("Windows style options")->trigger();
+    QPointer<QWidget> dialog;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "AvailableStylesF" && w->isVisible()) dialog = w;
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->windowHandle());
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), window_->windowHandle());
+    // The program's loop ends when the main window closes; a fail-safe ends it otherwise.
+    QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    QObject::connect(&failSafe, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    failSafe.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    vek::uitest::FlushDeletes();
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
 }
 
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {

@@ -119,10 +119,9 @@ TEST(UiHooks, CoreLibrariesReachTheCursorAndTheNoticeBox) {
     ModalAnswers answers({RecordBox(seen)});
     vek::ShowNotice("Error in input file, \"=\" not found");
     EXPECT_EQ(seen.text, "Error in input file, \"=\" not found");
-    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);  // the readers' notices are errors
     vek::SetBusyHook({});
     vek::SetNoticeHook({});
-    vek::SetPendingEventsHook({});
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <QTextList>
 #include <QToolBar>
 
+#include <thread>
+
 #include "UiTestSupport.h"
 #include "app/ui/Desktop.h"
 #include "app/ui/ReportWindow.h"
@@ -162,14 +164,23 @@ TEST_F(ReportWindowTest, ClearWritesASecondHeaderBelowTheText) {
     EXPECT_GT(l.lastIndexOf(QString(74, '-')), 3);
 }
 
-TEST_F(ReportWindowTest, ManyLinesLetPendingEventsRunEvery200Lines) {
-    bool ran = false;
-    QMetaObject::invokeMethod(window_.get(), [&] { ran = true; }, Qt::QueuedConnection);
-    // the document starts with one block; each line adds one
-    for (int i = 1; i < 199; ++i) window_->add(std::to_string(i));
-    EXPECT_FALSE(ran);
-    window_->add("199");
-    EXPECT_TRUE(ran);
+TEST_F(ReportWindowTest, LinesFromAnotherThreadArriveInOrderInSlices) {
+    const vek::AddProc sink = window_->addProc();
+    std::thread worker([&] {
+        for (int i = 0; i < 3000; ++i) sink(i % 500 == 0 ? "@Hpart " + std::to_string(i) : std::to_string(i));
+    });
+    worker.join();
+    // Nothing is shown until the window's thread gets to it.
+    EXPECT_TRUE(window_->hasPending());
+    while (window_->hasPending()) QCoreApplication::processEvents();
+    const QStringList l = lines();
+    int next = 0;
+    for (const QString& line : l) {
+        const QString want = next % 500 == 0 ? QString("part %1").arg(next) : QString::number(next);
+        if (line == want) ++next;
+    }
+    EXPECT_EQ(next, 3000);
+    EXPECT_EQ(l.size(), 3000 + 6 * 1 + 1);  // six headings add an empty line each; the document's first block
 }
 
 TEST_F(ReportWindowTest, PlainTextSaveAndReopen) {
