@@ -62,6 +62,8 @@ void LoadingWorkflow::setMessage(const std::string& text) {
 void LoadingWorkflow::Start(bool computeReference) {
     ws_.controls.ComputereferenceChecked = computeReference;
     enterFirstStage("GPA reference will be used");
+    // Nothing to choose yet: the data follow a reference.
+    if (!computeReference) ws_.controls.Data_lab.clear();
 }
 
 void LoadingWorkflow::enterFirstStage(const char* consensusLabel) {

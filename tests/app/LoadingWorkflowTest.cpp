@@ -9,6 +9,7 @@
 #include "app/LoadingWorkflow.h"
 #include "app/Settings.h"
 #include "app/SplineComputation.h"
+#include "app/WorkspaceSnapshot.h"
 #include "core/EvekException.h"
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
@@ -190,6 +191,74 @@ TEST(LoadingWorkflow, ConsensusModeWithAlignedDataAndSavedReference) {
     f.flow.ToggleComputeReference();
     EXPECT_EQ(f.ws.Consensus(), nullptr);
     EXPECT_EQ(f.ws.controls.stage, vek::Stage::R0);
+}
+
+// What a cancelled command must leave as it found it.
+std::string summary(const vek::Workspace& ws) {
+    std::string s = std::string(vek::StageName(ws.controls.stage)) + "|" + ws.controls.Ref_lab + "|" +
+                    ws.controls.Ref_lab2 + "|" + ws.controls.Data_lab + "|" + ws.controls.Data_lab2 + "|" + ws.RefFn +
+                    "|" + ws.DataFn + "|" + std::to_string(ws.nLM) + " " + std::to_string(ws.nRefLM) + " " +
+                    std::to_string(ws.nDataLM) + " " + std::to_string(ws.nSpec) + "|";
+    for (const void* p : {static_cast<const void*>(ws.RefSpecimen.get()), static_cast<const void*>(ws.DataList.get()),
+                          static_cast<const void*>(ws.AlignedList.get()), static_cast<const void*>(ws.ref.RefLmx.get()),
+                          static_cast<const void*>(ws.ref.RefLinvMx.get()),
+                          static_cast<const void*>(ws.ref.RefPrinWarps.get()),
+                          static_cast<const void*>(ws.spline.PrinWarps.get())})
+        s += p ? "1" : "0";
+    if (ws.RefSpecimen) s += "|" + std::to_string(ws.RefSpecimen->GetXY(2).x) + " " + ws.RefSpecimen->ID();
+    if (ws.DataList) s += "|" + std::to_string(ws.DataList->Count()) + " " + std::to_string((*ws.DataList)[0].GetXY(2).x);
+    if (ws.ref.RefPrinValues) s += "|" + std::to_string(ws.ref.RefPrinValues->geti(1));
+    return s + "|" + (ws.ConsensusIsReference ? "consensus" : "");
+}
+
+// Cancels at the progress point after a given number of updates.
+class CancellingUi : public RecordingUi, public vek::ProgressCallback {
+public:
+    vek::ProgressCallback* Progress() override { return this; }
+    void Update(int) override { ++updates; }
+    bool IsCancelRequested() const override { return updates > cancelAfter; }
+    int updates = 0;
+    int cancelAfter = 0;
+};
+
+TEST(LoadingWorkflow, CancelAtAnyProgressPointLeavesTheWorkspaceAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(vek::LoadingWorkflow&, const Files&)> before, command;
+    } cases[] = {
+        {"new reference over R2", [](auto& fl, const Files& f) { fl.ReferenceCommand(f("ref.vek")); fl.DataCommand(f("data.vek")); },
+         [](auto& fl, const Files& f) { fl.ReferenceCommand(f("ref.vek")); }},
+        {"data in reference mode", [](auto& fl, const Files& f) { fl.ReferenceCommand(f("ref.vek")); fl.DataCommand(f("data.dxm")); },
+         [](auto& fl, const Files& f) { fl.DataCommand(f("data.vek")); }},
+        {"consensus over a consensus",
+         [](auto& fl, const Files& f) { fl.ToggleComputeReference(); fl.DataCommand(f("data.dxm")); },
+         [](auto& fl, const Files& f) { fl.DataCommand(f("data.vek")); }},
+    };
+    for (const Case& c : cases) {
+        int completedAt = -1;
+        for (int after = 0; after < 200 && completedAt < 0; ++after) {
+            SCOPED_TRACE(std::string(c.what) + ", cancelled after " + std::to_string(after));
+            Files files;
+            vek::Workspace ws;
+            CancellingUi ui;
+            ui.cancelAfter = 1 << 30;
+            vek::LoadingWorkflow flow(ws, ui);
+            flow.Start(false);
+            c.before(flow, files);
+            const std::string was = summary(ws);
+            ui.updates = 0;
+            ui.cancelAfter = after;
+            if (vek::RunRestoringOnCancel(ws, [&] { c.command(flow, files); })) {
+                completedAt = after;
+                EXPECT_NE(summary(ws), was);
+            } else {
+                EXPECT_EQ(summary(ws), was);
+                EXPECT_TRUE(ui.errors.empty());
+            }
+        }
+        // Every step had its cancel point before the command completed.
+        EXPECT_GT(completedAt, 2) << c.what;
+    }
 }
 
 TEST(LoadingWorkflow, RemembersTheFolderAndStoresTheMode) {

@@ -120,7 +120,9 @@ TEST_F(MainWindowTest, StartsInReferenceModeAndWritesTheProgramSection) {
     EXPECT_EQ(window_->windowTitle(), QString("vekWarp ver. %1 64 bits").arg(VEK_VERSION));
     expectStage(R0, "start");
     EXPECT_EQ(text("Ref_lab"), "<-select file");
+    EXPECT_EQ(text("Data_lab"), "");
     EXPECT_EQ(text("OtherLab"), "");
+    EXPECT_TRUE(menuItem("Slide semilandmarks")->isChecked());
     const std::string ini = settings_.contents();
     const std::string lines[] = {"[Prog]", "ProgName=vekWarp", "Bits=64 bits", std::string("ProgVersion=") + VEK_VERSION};
     for (const std::string& line : lines)
