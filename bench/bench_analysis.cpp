@@ -3,6 +3,8 @@
 // Eigen), all pairs of 2,000 specimens, and sliding 900 of 1,000 landmarks.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <Eigen/Dense>
 #include <cmath>
 #include <memory>
@@ -121,6 +123,37 @@ void BM_Eigen_ProcessNewReference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Vek_ProcessNewReference)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The longest time between two progress reports of a reference's processing
+// (counter max_gap_ms), and how many there were: the progress bar must move
+// at least every half second.
+void BM_ProcessNewReferenceProgressGaps(benchmark::State& state) {
+    struct Gaps : ProgressCallback {
+        using Clock = std::chrono::steady_clock;
+        void Start() override { last = Clock::now(); }
+        void Update(int) override {
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            ++updates;
+        }
+        void Stop() override { Update(100); }
+        Clock::time_point last;
+        double longest = 0.0;
+        int updates = 0;
+    };
+    const auto ref = Outline(static_cast<int>(state.range(0)), 0.2, 3);
+    Gaps gaps;
+    for (auto _ : state) {
+        ReferenceAnalysis r;
+        SplineAnalysis s;
+        ProcessNewReference(*ref, r, s, NoAnalysisUi(), &gaps);
+        benchmark::DoNotOptimize(r.RefPrinValues->data());
+    }
+    state.counters["max_gap_ms"] = gaps.longest;
+    state.counters["updates"] = gaps.updates;
+}
+BENCHMARK(BM_ProcessNewReferenceProgressGaps)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Eigen_ProcessNewReference)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CompareSpecimens(benchmark::State& state) {

@@ -50,8 +50,10 @@ struct Session {
         std::string next = ref;
         window->setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
         window->referenceCommand();
+        window->waitUntilIdle();
         next = data;
         window->dataCommand();
+        window->waitUntilIdle();
         window->plotWindows().thinPlateSplines();  // the comparisons run here, once
         spline = window->plotWindows().spline();
         spline->resize(800, 640);

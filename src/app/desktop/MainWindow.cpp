@@ -318,7 +318,15 @@ void MainWindow::buildMenus() {
     computeDistanceMenu_ = options->addAction("Compute distance mxs.");
     computeDistanceMenu_->setCheckable(true);
     connect(computeDistanceMenu_, &QAction::toggled, this,
-            [this](bool on) { ws_.controls.ComputedistancemxsChecked = on; });
+            [this](bool on) {
+                // The spline window owns this item's enabled state; a running command owns the workspace.
+                if (running_) {
+                    QSignalBlocker keep(computeDistanceMenu_);
+                    computeDistanceMenu_->setChecked(!on);
+                    return;
+                }
+                ws_.controls.ComputedistancemxsChecked = on;
+            });
     useAlignedMenu_ = options->addAction("Use aligned data", this, [this] { flow_.ToggleUseAlignedData(); });
     useAlignedMenu_->setCheckable(true);
     slideMenu_ = options->addAction("Slide semilandmarks", this, [this] { run([this] { flow_.ToggleSlide(); }); });
@@ -524,7 +532,6 @@ void MainWindow::showControls(const ControlsView& view) {
     loadLinksMenu_->setEnabled(idle);
     openSlidersMenu_->setEnabled(idle);
     computeReferenceMenu_->setEnabled(idle);
-    computeDistanceMenu_->setEnabled(idle);
     useAlignedMenu_->setEnabled(idle);
     computeReferenceMenu_->setChecked(c.ComputereferenceChecked);
     computeDistanceMenu_->setChecked(c.ComputedistancemxsChecked);

@@ -60,9 +60,11 @@ protected:
     void load(const std::string& ref, const std::string& data) {
         nextFile_ = ref;
         window_->referenceCommand();
+        window_->waitUntilIdle();
         if (!data.empty()) {
             nextFile_ = data;
             window_->dataCommand();
+            window_->waitUntilIdle();
         }
     }
     void loadFish() { load(example("fish-reference.vek"), example("fish.vek")); }
@@ -352,8 +354,9 @@ TEST_F(PlotWindowsTest, SplineWindowRefusesToCloseWhileComparisonsRun) {
     loadFish();
     bool closed = true;
     bool tried = false;
-    // Runs while the first spline computes the comparisons (pending events are handled then).
-    QTimer::singleShot(0, [&] {
+    // Runs while the first spline computes the comparisons, when they run off the
+    // window thread; tied to the window so that it cannot outlive this test.
+    QTimer::singleShot(0, window_.get(), [&] {
         if (plots().spline()) {
             tried = true;
             closed = plots().spline()->close();
