@@ -458,7 +458,6 @@ void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked, Progres
     if (n <= 0) return;
     detail::RequirePut(d, n);
     detail::RequirePut(e, n);
-    if (blocked && n >= kBlockedFrom)
     // The reduction by rows left (their cost falls with i^2), then the
     // accumulation, about as long.
     {

@@ -62,7 +62,7 @@ TEST(WarpImage, OnlyTheRectangleIsPaintedWithProgressByBandsOfRows) {
     test::RecordingUi ui;
     WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 125}, dest, {2, 1, 4, 125}, ui, 0, &ui);
     // Rows 50 and 100 of 1..125 begin bands with a progress point; then the bar ends.
-    const std::vector<std::string> bands = {"progress 0", "progress 39", "progress 79", "hide progress"};
+    const std::vector<std::string> bands = {"progress 0", "progress 39", "progress 79", "progress 100", "hide progress"};
     EXPECT_EQ(ui.calls, bands);
     EXPECT_EQ(dest.at(1, 1), 7u);
     EXPECT_EQ(dest.at(5, 1), 7u);

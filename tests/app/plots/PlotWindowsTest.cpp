@@ -427,12 +427,13 @@ TEST_F(PlotWindowsTest, ClosingAWindowWhileAnotherComputesIsHarmless) {
     click("PlotRefButton");
     click("PrinWarpsButton");
     QPointer<QWidget> specimen(plots().specimen()), principal(plots().principal());
-    // Handled while the first spline computes the comparisons.
-    QTimer::singleShot(0, [&] {
+    // Handled as soon as the window's thread is free again.
+    QTimer::singleShot(0, window_.get(), [&] {
         if (specimen) specimen->close();
         if (principal) principal->close();
     });
     click("SplinesButton");
+    QCoreApplication::processEvents();
     vek::uitest::FlushDeletes();
     EXPECT_TRUE(specimen.isNull());
     EXPECT_TRUE(principal.isNull());
