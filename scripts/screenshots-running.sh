@@ -6,7 +6,7 @@
 # Usage: scripts/screenshots-running.sh [OUTPUT_FOLDER]   (default: out/screenshots)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-OUT=${1:-out/screenshots}
+OUT=${OUT:-${1:-out/screenshots}}
 PREVIEW=build/src/app/desktop/vek-main-preview
 [[ -x "$PREVIEW" ]] || { echo "build first: $PREVIEW is missing" >&2; exit 1; }
 command -v openbox > /dev/null || { echo "openbox is missing: apt-get install openbox" >&2; exit 1; }
@@ -23,7 +23,7 @@ shoot_all() {
     for style in "Iceberg Classico" "Midnight Graphite"; do
         name=$(echo "$style" | tr 'A-Z ' 'a-z-')
         log=$(mktemp)
-        "$PREVIEW" --running 200000 --style "$style" > "$log" &
+        "$PREVIEW" --running 200000 --theme "$style" > "$log" &
         pid=$!
         for _ in $(seq 1 600); do
             grep -q . "$log" && break
@@ -41,7 +41,10 @@ shoot_all() {
     done
     kill "$wm" 2> /dev/null || true
 }
-export -f shoot_all
+if [[ "${1:-}" == --inside-x ]]; then
+    shoot_all
+    exit 0
+fi
 export PREVIEW OUT
-xvfb-run -a -s "-screen 0 1024x640x24" bash -c shoot_all
+xvfb-run -a -s "-screen 0 1024x640x24" "$0" --inside-x
 echo "Screenshots in $OUT: $(cd "$OUT" && echo running-*.png)"

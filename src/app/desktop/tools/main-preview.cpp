@@ -1,6 +1,6 @@
 // Shows the main window in one loading stage for screenshots and manual checks:
-//   vek-main-preview --stage R0|R1|R2|C0|C1 [--report] [--style NAME] [--out FILE.png]
-//   vek-main-preview --running SPECIMENS [--style NAME]
+//   vek-main-preview --stage R0|R1|R2|C0|C1 [--report] [--theme NAME] [--out FILE.png]
+//   vek-main-preview --running SPECIMENS [--theme NAME]
 // The stages are reached through the window's own commands on the example
 // data; with --out the window (or the report window) is grabbed and the
 // program ends. --running starts the consensus of that many generated
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
                        {"report", "Grab the report window instead."},
                        {"examples", "Folder of the example data.", "DIR", VEK_EXAMPLES},
                        {"out", "Grab into this PNG file and quit.", "FILE"},
-                       {"style", "Window style to apply.", "NAME"},
+                       {"theme", "Window style to apply.", "NAME"},
                        {"running", "Leave the consensus of this many specimens running.", "SPECIMENS"}});
     parser.process(app);
     vek::ui::InstallUiHooks();
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const std::string ex = parser.value("examples").toStdString();
     std::string next;
     w.setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
-    if (parser.isSet("style")) vek::ui::ApplyStyle(parser.value("style"));
+    if (parser.isSet("theme")) vek::ui::ApplyStyle(parser.value("theme"));
     if (parser.isSet("running")) {
         // Quadrilaterals with 60 landmarks, a little different each.
         next = (settings.path() + "/many-specimens.vek").toStdString();
