@@ -9,7 +9,6 @@ int main(int argc, char** argv) {
     vek::ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("vekWarp");
     QApplication::setApplicationVersion(VEK_VERSION);
-    QApplication::setApplicationDisplayName("Thin-plate spline");
     vek::SetDecimalSeparator(QLocale().decimalPoint().at(0).toLatin1());
     vek::ui::InstallUiHooks();
     vek::ui::MainWindow window(vek::ui::MainWindow::SettingsInProgramFolder(QApplication::arguments()));

@@ -23,10 +23,9 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& title
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString appTitle() {
-    QString t = QGuiApplication::applicationDisplayName();
-    return t.isEmpty() ? QStringLiteral("vekWarp") : t;
-}
+// A fixed caption, not the application's display name: setting that would
+// make the platform append it to every window title.
+QString appTitle() { return QStringLiteral("Thin-plate spline"); }
 
 int g_busyDepth = 0;
 

@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     QTemporaryDir runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     vek::ui::GuardedApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Thin-plate spline"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

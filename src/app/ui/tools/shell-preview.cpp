@@ -62,7 +62,6 @@ void sampleReport(ReportWindow& w) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Thin-plate spline"));
     QCommandLineParser p;
     p.addHelpOption();
     p.addOption({QStringLiteral("window"), QStringLiteral("report, about, styles or help"), QStringLiteral("name"),
