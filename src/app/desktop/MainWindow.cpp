@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusTipEvent>
@@ -54,6 +55,42 @@ QPushButton* button(const char* name, const QString& text, const QString& hint) 
     b->setToolTip(hint);
     b->setStatusTip(hint);
     return b;
+}
+
+// A file name label: a name wider than the label is shortened in the middle,
+// where the ends that tell files apart stay readable, and never widens the window.
+class FileNameLabel : public QLabel {
+public:
+    void setFullText(const QString& text) {
+        full_ = text;
+        elide();
+    }
+    QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        elide();
+    }
+    void showEvent(QShowEvent* e) override {
+        QLabel::showEvent(e);
+        elide();
+    }
+
+private:
+    // Until it is shown, the label has no width of its own to fit.
+    void elide() {
+        setText(isVisible() ? fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width()) : full_);
+    }
+    QString full_;
+};
+
+FileNameLabel* fileNameLabel(const char* name) {
+    auto* l = new FileNameLabel;
+    l->setObjectName(name);
+    l->setMinimumWidth(60);
+    return l;
 }
 
 QLabel* label(const char* name) {
@@ -208,7 +245,7 @@ void MainWindow::buildControls() {
     refButton_ = button("RefButton", "Reference", "Select file for reference (tangent) configuration");
     plotRefButton_ = button("PlotRefButton", "Plot reference", "View plot of reference");
     prinWarpsButton_ = button("PrinWarpsButton", "Principal warps", "View plots of principal warps");
-    refLab_ = label("Ref_lab");
+    refLab_ = fileNameLabel("Ref_lab");
     refLab2_ = label("Ref_lab2");
     otherLab_ = label("OtherLab");
     refGrid->addWidget(refButton_, 0, 0);
@@ -226,7 +263,7 @@ void MainWindow::buildControls() {
     dataButton_ = button("DataButton", "Data", "Select file with configurations of each specimen");
     plotDataButton_ = button("PlotDataButton", "Plot data", "View plots of data");
     splinesButton_ = button("SplinesButton", "Thin-plate splines", "View plots of thin-plate splines and partial warps");
-    dataLab_ = label("Data_lab");
+    dataLab_ = fileNameLabel("Data_lab");
     dataLab2_ = label("Data_lab2");
     dataGrid->addWidget(dataButton_, 0, 0);
     dataGrid->addWidget(dataLab_, 0, 1);
@@ -541,10 +578,10 @@ void MainWindow::showControls(const ControlsView& view) {
     openSlidersMenu_->setChecked(view.slidersFileChecked);
     slideMethods_->setEnabled(idle);
     for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == view.slideMethod);
-    refLab_->setText(q(c.Ref_lab));
+    static_cast<FileNameLabel*>(refLab_)->setFullText(q(c.Ref_lab));
     refLab_->setToolTip(c.Ref_lab == "<-select file" ? QString() : q(view.refFn));
     refLab2_->setText(q(c.Ref_lab2));
-    dataLab_->setText(q(c.Data_lab));
+    static_cast<FileNameLabel*>(dataLab_)->setFullText(q(c.Data_lab));
     dataLab_->setToolTip(c.Data_lab == "<-select file" ? QString() : q(view.dataFn));
     dataLab2_->setText(q(c.Data_lab2));
     otherLab_->setText(q(c.OtherLab));

@@ -161,6 +161,29 @@ TEST_F(MainWindowTest, ButtonsFollowTheStagesOfReferenceMode) {
     EXPECT_EQ(text("Ref_lab"), "<-select file");
 }
 
+TEST_F(MainWindowTest, LongFileNamesAreShortenedInTheMiddleWithTheFullPathInATooltip) {
+    window_->show();
+    const int width = window_->width();
+    const std::string longName =
+        settings_.path(QString("fish-%1-reference.vek").arg(QString(200, 'x'))).toStdString();
+    std::filesystem::copy_file(example("fish-reference.vek"), longName);
+    click("RefButton", longName);
+    QLabel* label = window_->findChild<QLabel*>("Ref_lab");
+    EXPECT_TRUE(label->text().startsWith("fish-xxx")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith("xxx-reference.vek")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(QChar(0x2026)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_EQ(label->toolTip(), QString::fromStdString(longName));
+    EXPECT_EQ(window_->width(), width);
+
+    // Wider room shows more of the name; a short name is shown whole.
+    const QString narrow = label->text();
+    label->resize(label->width() + 300, label->height());
+    EXPECT_GT(label->text().size(), narrow.size());
+    click("DataButton", example("fish.vek"));
+    EXPECT_EQ(text("Data_lab"), "fish.vek");
+}
+
 TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     menuItem("Compute reference")->trigger();
     expectStage(C0, "consensus mode");
