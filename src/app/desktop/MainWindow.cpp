@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <utility>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -191,7 +192,13 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                                   about_->show();
                                   about_->raise();
                               },
-                              [this](bool on) { computeDistanceMenu_->setEnabled(on); }});
+                              [this](bool on) { computeDistanceMenu_->setEnabled(on); },
+                              [this](std::function<void()> work, std::function<void(bool)> done) {
+                                  if (running_)
+                                      done(false);
+                                  else
+                                      runInBackground(std::move(work), std::move(done));
+                              }});
     connect(plotRefButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotReference(); }); });
     connect(plotDataButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotData(); }); });
     connect(splinesButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->thinPlateSplines(); }); });
@@ -406,9 +413,10 @@ void MainWindow::run(const std::function<void()>& command) {
     ControlsChanged();
 }
 
-void MainWindow::runInBackground(std::function<void()> command) {
+void MainWindow::runInBackground(std::function<void()> command, std::function<void(bool)> after) {
     if (running_) return;
     running_ = true;
+    afterCommand_ = std::move(after);
     progress_->Reset();
     PushBusyCursor();
     gauge_->setValue(0);
@@ -440,6 +448,7 @@ void MainWindow::finishCommand(bool completed, std::exception_ptr error) {
     ControlsChanged();
     if (splineSettingsChanged_.exchange(false) && completed) SplineSettingsChanged();
     if (error) RunGuarded([&] { std::rethrow_exception(error); });
+    if (auto after = std::exchange(afterCommand_, {})) RunGuarded([&] { after(completed && !error); });
     if (closeAfterCancel_) close();
 }
 

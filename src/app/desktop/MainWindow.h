@@ -96,7 +96,8 @@ private:
     // Quick commands, on the window thread; none while a command runs.
     void run(const std::function<void()>& command);
     // Long commands, on the worker thread.
-    void runInBackground(std::function<void()> command);
+    // Long commands, on the worker thread; after(completed) follows on this thread.
+    void runInBackground(std::function<void()> command, std::function<void(bool)> after = {});
     void finishCommand(bool completed, std::exception_ptr error);
     std::optional<std::string> askOpen(const QString& title, const QString& filter);
 
@@ -118,6 +119,7 @@ private:
     bool running_ = false;
     bool closeAfterCancel_ = false;
     std::unique_ptr<CommandProgress> progress_;
+    std::function<void(bool)> afterCommand_;
     std::thread worker_;
     std::atomic<bool> workerDone_{true};
     std::atomic<bool> splineSettingsChanged_{false};

@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "PlotWindows.h"
+#include "app/WorkflowUi.h"
 #include "app/Workspace.h"
 #include "app/ui/Messages.h"
 #include "plot/WarpPlots.h"
@@ -109,22 +111,26 @@ bool PartialWarpsWindow::warpSelection() {
     Workspace& w = ws();
     if (!w.PartialWarpsReady) pwNo_ = 1;
     show();
-    {
-        const BusyScope busy(*this);
-        computed_ = false;
-        sel_.Compute(w, windows_.ui());
-    }
-    sel_.Select(pwNo_, order_);
-    computed_ = true;
-    edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
-    pwnum_->setText(QString::fromStdString(sel_.PwNumLabel()));
-    lambda_->setVisible(sel_.ShowLambda());
-    energy_->setText(QString::fromStdString(sel_.EnergyLabel()));
-    magnitude_->setText(QString::fromStdString(sel_.MagnitudeLabel()));
-    markFrameChanged();
-    resetPlotBackColor();
-    w.PartialWarpsReady = true;
-    redraw();
+    // The weights of the first selection take long: they are computed on the
+    // worker into a new selection, which replaces the shown one when done.
+    auto sel = std::make_shared<PartialWarpSelection>();
+    WorkflowUi& ui = windows_.ui();
+    runComputation([&w, &ui, sel] { sel->Compute(w, ui); },
+                   [this, sel] {
+                       Workspace& w = ws();
+                       sel->Select(pwNo_, order_);
+                       sel_ = std::move(*sel);
+                       computed_ = true;
+                       edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
+                       pwnum_->setText(QString::fromStdString(sel_.PwNumLabel()));
+                       lambda_->setVisible(sel_.ShowLambda());
+                       energy_->setText(QString::fromStdString(sel_.EnergyLabel()));
+                       magnitude_->setText(QString::fromStdString(sel_.MagnitudeLabel()));
+                       markFrameChanged();
+                       resetPlotBackColor();
+                       w.PartialWarpsReady = true;
+                       redraw();
+                   });
     return true;
 }
 

@@ -60,7 +60,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), ToQColor(owner_->plotBackColor_));
-        if (failed || !owner_->hasContent()) return;
+        if (failed || owner_->busy_ || !owner_->hasContent()) return;
         try {
             // Drawn once, then replayed centred in the area.
             // Labels stand right of and above their dots: room is kept for
@@ -334,6 +334,27 @@ void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, const
     RunGuarded([&] {
         if (!m) return;
         if (auto file = windows_.chooseSaveFile(this, title, filter, {})) m->save(*file);
+    });
+}
+
+void PlotWindow::runComputation(std::function<void()> work, std::function<void()> apply, std::function<void()> undo) {
+    if (busy_) return;  // its controls are off; the running one shows the latest choice
+    const auto setRunning = [this](bool on) {
+        busy_ = on;
+        centralWidget()->setEnabled(!on);
+        menuBar()->setEnabled(!on);
+    };
+    setRunning(true);
+    QPointer<PlotWindow> self(this);
+    windows_.runInBackground(std::move(work), [self, setRunning, apply = std::move(apply), undo = std::move(undo)](bool completed) {
+        if (!self) return;
+        setRunning(false);
+        if (completed) {
+            apply();
+            return;
+        }
+        if (undo) undo();
+        self->redraw();
     });
 }
 

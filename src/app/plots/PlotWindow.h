@@ -65,6 +65,12 @@ public:
     // Repaints the plot area now.
     void redraw();
 
+    // Runs work on the main window's worker (its progress bar and Cancel),
+    // then apply here once it completed. Meanwhile the window is busy, its
+    // controls are off and it draws nothing from the workspace the worker owns;
+    // a cancelled or failed run calls undo and redraws what the window showed before.
+    void runComputation(std::function<void()> work, std::function<void()> apply, std::function<void()> undo = {});
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -35,6 +35,20 @@ TOptions& PlotWindows::options(PlotKind kind) const {
     return *ws_.PlotSpecimensOp;
 }
 
+void PlotWindows::runInBackground(std::function<void()> work, std::function<void(bool)> done) const {
+    if (services_.runInBackground) {
+        services_.runInBackground(std::move(work), std::move(done));
+        return;
+    }
+    try {
+        work();
+    } catch (...) {
+        done(false);
+        throw;
+    }
+    done(true);
+}
+
 void PlotWindows::showReport() const {
     if (services_.showReport) services_.showReport();
 }

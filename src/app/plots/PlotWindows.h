@@ -31,6 +31,9 @@ public:
         std::function<void()> showAbout;
         // The main window's "Compute distance mxs." item.
         std::function<void(bool)> setComputeDistanceEnabled;
+        // The main window's long-command runner: work on its worker, then
+        // done(completed) on the window thread; done(false) when it refuses.
+        std::function<void(std::function<void()> work, std::function<void(bool)> done)> runInBackground;
     };
     PlotWindows(QWidget* owner, Workspace& ws, WorkflowUi& ui, TIniFile* settings, Services services);
     ~PlotWindows();
@@ -62,6 +65,8 @@ public:
     void showReport() const;
     void showAbout() const;
     void setComputeDistanceEnabled(bool on) const;
+    // Without a runner (a window on its own) the work runs here and now.
+    void runInBackground(std::function<void()> work, std::function<void(bool)> done) const;
 
     // The save dialog: tests put in the file names instead. Empty: cancelled.
     using SaveChooser = std::function<std::optional<std::string>(const QString& title, const QString& filter)>;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <cmath>
+#include <memory>
 
 #include "PlotWindows.h"
 #include "app/SplineComputation.h"
@@ -78,12 +79,20 @@ bool PrincipalWarpsWindow::warpPlot() {
     }
     show();
     // The amplitude follows the stored option; the window's item only draws.
-    plot_ = WarpPlot(w, warpNo_, scale_, static_cast<TOptionsGrid&>(options()).Vectors);
-    markFrameChanged();
-    resetPlotBackColor();
-    w.PrinWarpsReady = true;
-    eigenvalue_->setText(QString::fromStdString(plot_.eigenvalueLabel));
-    redraw();
+    // The reference's eigen-decomposition takes long: it runs on the worker.
+    auto plot = std::make_shared<PrincipalWarpPlot>();
+    const int warpNo = warpNo_;
+    const double scale = scale_;
+    const bool vectors = static_cast<TOptionsGrid&>(options()).Vectors;
+    runComputation([&w, plot, warpNo, scale, vectors] { *plot = WarpPlot(w, warpNo, scale, vectors); },
+                   [this, plot] {
+                       plot_ = std::move(*plot);
+                       markFrameChanged();
+                       resetPlotBackColor();
+                       ws().PrinWarpsReady = true;
+                       eigenvalue_->setText(QString::fromStdString(plot_.eigenvalueLabel));
+                       redraw();
+                   });
     return true;
 }
 

@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <memory>
+#include <optional>
 
 #include "PlotWindows.h"
 #include "app/Workspace.h"
+#include "app/WorkflowUi.h"
 #include "app/ui/Messages.h"
 #include "plot/SplinePlot.h"
 
@@ -92,21 +95,44 @@ bool SplineWindow::plotSpline() {
     if (optionsDialog()) optionsDialog()->close();
     windows_.closePartial();
     if (w.SplineRefNo != w.SplineLmxOf) windows_.close(false, true, false);
-    exaggerated_.reset();
-    inverse_.reset();
-    w.SplineReady = false;
-    redraw();
-    const BusyScope busy(*this);
-    SplineResult result = PlotSpline(w, windows_.ui(), w.SplineRefNo, w.TargetNo);
-    energy_ = result.energy;
-    energyLabel_->setText(QString::fromStdString(result.EnergyLabel()));
-    exaggerated_ = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(w, scaleFactor_));
-    markFrameChanged();
-    resetPlotBackColor();
-    w.SplineReady = true;
-    saveDistances_->setEnabled(w.data.ProcDistMx != nullptr);
-    saveAngles_->setEnabled(w.data.AngleMx != nullptr);
-    redraw();
+    // The comparisons of the first spline take long: the worker builds the
+    // spline and its exaggeration, this thread shows them.
+    auto result = std::make_shared<std::optional<SplineResult>>();
+    auto ex = std::make_shared<std::unique_ptr<ExaggeratedSpline>>();
+    const double factor = scaleFactor_;
+    WorkflowUi& ui = windows_.ui();
+    runComputation(
+        [&w, &ui, result, ex, factor] {
+            w.SplineReady = false;
+            result->emplace(PlotSpline(w, ui, w.SplineRefNo, w.TargetNo));
+            *ex = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(w, factor));
+        },
+        [this, result, ex] {
+            Workspace& w = ws();
+            energy_ = (*result)->energy;
+            energyLabel_->setText(QString::fromStdString((*result)->EnergyLabel()));
+            exaggerated_ = std::move(*ex);
+            inverse_.reset();
+            markFrameChanged();
+            resetPlotBackColor();
+            w.SplineReady = true;
+            shownFirst_ = w.SplineRefNo;
+            shownSecond_ = w.TargetNo;
+            saveDistances_->setEnabled(w.data.ProcDistMx != nullptr);
+            saveAngles_->setEnabled(w.data.AngleMx != nullptr);
+            redraw();
+        },
+        [this] {
+            // Cancelled or failed: the spinners go back to the spline on show.
+            if (!exaggerated_) return;
+            Workspace& w = ws();
+            w.SplineRefNo = shownFirst_;
+            w.TargetNo = shownSecond_;
+            const QSignalBlocker b1(spin1_), b2(spin2_);
+            spin1_->setValue(shownFirst_);
+            spin2_->setValue(shownSecond_);
+            partialButton_->setEnabled(shownFirst_ != shownSecond_);
+        });
     return true;
 }
 

@@ -43,6 +43,7 @@ private:
     void saveMatrix(bool distances);
 
     double scaleFactor_ = 1.0;
+    int shownFirst_ = 0, shownSecond_ = 0;  // the forms of the spline on show
     std::unique_ptr<ExaggeratedSpline> exaggerated_;
     std::unique_ptr<InverseSpline> inverse_;
     PictureCache pictures_;

@@ -74,7 +74,12 @@ protected:
         return path;
     }
     PlotWindows& plots() { return window_->plotWindows(); }
-    void click(const char* button) { window_->findChild<QPushButton*>(button)->click(); }
+    // The plot computations run on the main window's worker: wait for them.
+    void click(const char* button) {
+        window_->findChild<QPushButton*>(button)->click();
+        idle();
+    }
+    void idle() { window_->waitUntilIdle(); }
     QAction* item(QWidget* w, const QString& text) {
         for (QAction* a : w->findChildren<QAction*>())
             if (a->text() == text) return a;
@@ -97,6 +102,7 @@ TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
     EXPECT_TRUE(w->specSpin()->isVisible());
     EXPECT_EQ(w->specSpin()->maximum(), 30);
     w->specSpin()->setValue(7);
+    idle();
     EXPECT_EQ(window_->workspace().TargetNo, 7);
 
     click("PlotRefButton");
@@ -137,6 +143,7 @@ TEST_F(PlotWindowsTest, SplineWindowDisablesDistanceItemAndSameFormsDrawARegular
     EXPECT_TRUE(s->energyLabel()->text().contains("d²"));
 
     s->secondSpin()->setValue(0);  // reference to reference
+    idle();
     EXPECT_FALSE(s->partialWarpButton()->isEnabled());
     EXPECT_EQ(s->energyLabel()->text().toStdString().substr(0, 18), "Energy = 0.00000  ");
     vek::RecordingCanvas c;
@@ -163,22 +170,28 @@ TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
          write("data4.vek", "LM=4\n0 0\n11 1\n10 12\n-1 9\nLM=4\n1 0\n10 -1\n9 10\n0 11\n"));
     click("SplinesButton");
     plots().spline()->partialWarpButton()->click();
+    idle();
     PartialWarpsWindow* p = plots().partial();
     ASSERT_NE(p, nullptr);
     const std::vector<std::string> want = {"Affine", "Non-affine", "1"};
     EXPECT_EQ(p->selection().Items(), want);
     EXPECT_EQ(p->itemEdit()->text(), "Affine");
-    for (int i = 0; i < 4; ++i) p->stepItem(+1);
+    for (int i = 0; i < 4; ++i) {
+        p->stepItem(+1);
+        idle();
+    }
     EXPECT_EQ(p->pwNo(), 3);  // the up button stops at the last item
     EXPECT_EQ(p->itemEdit()->text(), "1");
     EXPECT_TRUE(p->findChild<QLabel*>("lambdaLabel")->isVisibleTo(p));
     EXPECT_EQ(p->printCaption(), "Partial warps: 1 for the spline from 0 to 1");
     p->stepItem(-5);
+    idle();
     EXPECT_EQ(p->pwNo(), 3);
 
     // The spline window closes the partial warps window when it recomputes.
     QPointer<PartialWarpsWindow> guard(p);
     plots().spline()->secondSpin()->setValue(2);
+    idle();
     vek::uitest::FlushDeletes();
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(window_->workspace().PartialWarpsReady);
@@ -198,10 +211,12 @@ TEST_F(PlotWindowsTest, DefaultsEraseTheSectionAndTheClosingSaveWritesItBack) {
     auto* nX = plots().principal()->optionsDialog()->findChild<QSpinBox*>("nXspin");
     EXPECT_EQ(nX->value(), 33);
     item(plots().principal(), "&Defaults")->trigger();
+    idle();
     EXPECT_EQ(section(settings_.contents(), "PlotPrinWarpsOp"), "");
     EXPECT_EQ(ws.PlotPrinWarpsOp->nX, 10);
     EXPECT_EQ(nX->value(), 10);  // the open dialog is refilled
     item(plots().specimen(), "Defaults")->trigger();
+    idle();
     EXPECT_EQ(ws.PlotSpecimensOp->radius, 3);
 
     window_->close();
@@ -222,15 +237,18 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
     EXPECT_EQ(p->warpSpin()->maximum(), 17);
     EXPECT_TRUE(p->warpSpin()->isVisible());
     p->warpSpin()->setValue(4);
+    idle();
     EXPECT_TRUE(p->findChild<QLabel*>("EigenvalueLabel")->text().startsWith("[4] = "));
     // A right-button click on the plot opens the dialog.
     QTest::mouseClick(p->plotArea(), Qt::RightButton);
     ASSERT_NE(p->optionsDialog(), nullptr);
     EXPECT_EQ(p->optionsDialog()->findChild<QScrollBar*>("ScaleScroll")->value(), 250);
     p->optionsDialog()->findChild<QScrollBar*>("ScaleScroll")->setValue(100);
+    idle();
     EXPECT_DOUBLE_EQ(p->scale(), 0.2);
     // Scale 0: the reference undeformed over a regular grid.
     p->optionsDialog()->findChild<QScrollBar*>("ScaleScroll")->setValue(0);
+    idle();
     vek::RecordingCanvas c;
     p->draw(c, 400, 300);
     for (const vek::Polyline& line : c.Polylines())
@@ -239,6 +257,7 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
                 EXPECT_TRUE(q.x == line.points.front().x || q.y == line.points.front().y);
     // Vector mode switches the open dialog's layout.
     item(p, "Vector mode")->trigger();
+    idle();
     EXPECT_TRUE(p->optionsDialog()->vectorLayout());
 
     click("PrinWarpsButton");  // opened again: warp 1 at scale 0.5
@@ -352,21 +371,21 @@ TEST_F(PlotWindowsTest, PrintedPageHasTheCaptionAndThePlotAsShown) {
 
 TEST_F(PlotWindowsTest, SplineWindowRefusesToCloseWhileComparisonsRun) {
     loadFish();
-    bool closed = true;
-    bool tried = false;
-    // Runs while the first spline computes the comparisons, when they run off the
-    // window thread; tied to the window so that it cannot outlive this test.
-    QTimer::singleShot(0, window_.get(), [&] {
-        if (plots().spline()) {
-            tried = true;
-            closed = plots().spline()->close();
-        }
-    });
-    click("SplinesButton");
-    if (!tried) GTEST_SKIP() << "the comparisons finished before any event was handled";
-    EXPECT_FALSE(closed);
-    EXPECT_NE(plots().spline(), nullptr);
-    EXPECT_TRUE(plots().spline()->close());
+    // The first spline computes the comparisons on the worker: the click returns
+    // at once, and the command ends only when this thread handles its events.
+    window_->findChild<QPushButton*>("SplinesButton")->click();
+    SplineWindow* s = plots().spline();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(window_->isRunning());
+    EXPECT_TRUE(s->busy());
+    EXPECT_FALSE(s->firstSpin()->isEnabled());
+    EXPECT_FALSE(s->close());
+    EXPECT_TRUE(s->isVisible());
+    idle();
+    EXPECT_FALSE(s->busy());
+    EXPECT_TRUE(s->firstSpin()->isEnabled());
+    EXPECT_TRUE(s->hasContent());
+    EXPECT_TRUE(s->close());
 }
 
 TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPlacement) {
