@@ -388,6 +388,20 @@ TEST_F(PlotWindowsTest, SplineWindowRefusesToCloseWhileComparisonsRun) {
     EXPECT_TRUE(s->close());
 }
 
+TEST_F(PlotWindowsTest, CancelledFirstSplineLeavesTheWindowEmptyAndUsable) {
+    loadFish();
+    window_->findChild<QPushButton*>("SplinesButton")->click();
+    ASSERT_TRUE(window_->isRunning());
+    window_->cancelCommand();
+    idle();
+    SplineWindow* s = plots().spline();
+    EXPECT_FALSE(s->busy());
+    EXPECT_FALSE(s->hasContent());
+    EXPECT_TRUE(s->firstSpin()->isEnabled());
+    click("SplinesButton");
+    EXPECT_TRUE(s->hasContent());
+}
+
 TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPlacement) {
     loadFish();
     click("PlotRefButton");
