@@ -24,6 +24,7 @@
 #include "app/plots/PlotWindows.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Desktop.h"
+#include "app/ui/GlyphIcons.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/Logo.h"
 #include "app/ui/Messages.h"
@@ -315,7 +316,8 @@ void MainWindow::buildControls() {
     msgRow->addWidget(gauge_);
     msgRow->addWidget(cancelButton_);
     auto* closeButton = button("CloseButton", "Close", "Exit program");
-    closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // Drawn in the button text colour: the platform's icon is dark on dark styles.
+    closeButton->setIcon(GlyphIcon(Glyph::Close));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(msgPanel, 1);

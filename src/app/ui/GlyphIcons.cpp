@@ -50,6 +50,11 @@ void draw(QPainter& p, Glyph g, const QColor& fg) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     switch (g) {
+    case Glyph::Close:
+        p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+        break;
     case Glyph::Open:
         p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
                                  QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));

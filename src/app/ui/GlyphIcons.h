@@ -10,6 +10,7 @@ enum class Glyph {
     Bold, Italic, Underline, Strikethrough, Subscript, Superscript,
     Picture, SpecialChar, Bullet, NumberedList, TextColor, BackgroundColor,
     AlignLeft, AlignCenter, AlignRight, Hyperlink, IndentMore, IndentLess,
+    Close,
 };
 
 QIcon GlyphIcon(Glyph glyph);

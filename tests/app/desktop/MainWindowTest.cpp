@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 #include "app/desktop/MainWindow.h"
 #include "app/ui/ReportWindow.h"
 #include "app/ui/StyleDialog.h"
+#include "app/ui/Styles.h"
 
 namespace {
 
@@ -182,6 +185,45 @@ TEST_F(MainWindowTest, LongFileNamesAreShortenedInTheMiddleWithTheFullPathInAToo
     EXPECT_GT(label->text().size(), narrow.size());
     click("DataButton", example("fish.vek"));
     EXPECT_EQ(text("Data_lab"), "fish.vek");
+}
+
+TEST_F(MainWindowTest, TheCloseIconStandsOutFromTheButtonInEveryStyle) {
+    for (const QString& style : vek::ui::NamedStyleNames()) {
+        vek::ui::ApplyStyle(style);
+        const QImage icon = button("CloseButton")->icon().pixmap(16, 16).toImage();
+        const int buttonLightness = QApplication::palette().color(QPalette::Button).lightness();
+        int strongest = 0;  // the largest lightness difference of a drawn pixel from the button
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor c = icon.pixelColor(x, y);
+                if (c.alpha() > 160) strongest = std::max(strongest, std::abs(c.lightness() - buttonLightness));
+            }
+        EXPECT_GT(strongest, 100) << style.toStdString();
+    }
+    vek::ui::ApplyStyle(vek::ui::kDefaultStyleName);
+}
+
+TEST_F(MainWindowTest, TheFocusedButtonHasARingThatStandsOutInEveryStyle) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QPushButton* close = button("CloseButton");
+    QPushButton* other = button("RefButton");
+    for (const QString& style : vek::ui::NamedStyleNames()) {
+        vek::ui::ApplyStyle(style);
+        other->setFocus();
+        const QImage plain = close->grab().toImage();
+        close->setFocus();
+        ASSERT_TRUE(close->hasFocus());
+        const QImage focused = close->grab().toImage();
+        // The second pixel column: inside any rounding of the corner, on a 2-pixel ring.
+        const QColor ring = focused.pixelColor(1, focused.height() / 2);
+        const int window = QApplication::palette().color(QPalette::Window).lightness();
+        EXPECT_NE(ring, plain.pixelColor(1, plain.height() / 2)) << style.toStdString();
+        EXPECT_GT(std::abs(ring.lightness() - window), 60) << style.toStdString();
+        EXPECT_EQ(focused.size(), plain.size()) << style.toStdString();
+    }
+    vek::ui::ApplyStyle(vek::ui::kDefaultStyleName);
 }
 
 TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
