@@ -25,7 +25,7 @@ QString guide() {
 // The block holding the heading "N. ..." of a topic, and whether it shows.
 bool headingVisible(QTextBrowser* b, int topic) {
     QTextDocument* doc = b->document();
-    QString prefix = topic == HelpTopic::Contents ? QString("vekWarp user guide") : QString("%1. ").arg(topic);
+    QString prefix = topic == HelpTopic::Contents ? QString("vekWarp user guide") : QString("%1. ").arg(topic - 1);
     for (QTextBlock blk = doc->begin(); blk.isValid(); blk = blk.next()) {
         if (!blk.text().startsWith(prefix)) continue;
         QRectF r = doc->documentLayout()->blockBoundingRect(blk);
@@ -57,6 +57,19 @@ TEST(HelpWindow, EveryTopicOpensAtItsSection) {
             EXPECT_TRUE(headingVisible(w->browser(), topic));
         }
     EXPECT_TRUE(FormExists("helpf"));
+}
+
+TEST(HelpWindow, ContentsAreNumberedFromOneAndMatchTheHeadings) {
+    const QString html = guide();
+    static const QRegularExpression row(R"re(<td>(\d+)\.</td><td><a href="#(topic-\d+)">([^<]*)</a>)re");
+    int expected = 1;
+    for (auto it = row.globalMatch(html); it.hasNext(); ++expected) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(m.captured(1).toInt(), expected) << m.captured(3).toStdString();
+        const QString heading = QString(R"re(<a name="%1">%2. %3</a>)re").arg(m.captured(2), m.captured(1), m.captured(3));
+        EXPECT_TRUE(html.contains(heading)) << heading.toStdString();
+    }
+    EXPECT_GT(expected, 10);
 }
 
 TEST(HelpWindow, ContentsAndUnknownTopicsShowTheTableOfContents) {
