@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -69,6 +71,16 @@ void RestoreWinPos(QWidget* window, const TIniFile* store, const std::string& na
     if (r.width() <= 0 || r.height() <= 0) return;
     if (!onSomeScreen(r))
         if (QScreen* s = QGuiApplication::primaryScreen()) r.moveTopLeft(s->availableGeometry().topLeft());
+    // A window hanging over the edge of its screen (another resolution since
+    // it was saved) is shrunk and moved until all of it shows.
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        r.setSize(r.size().boundedTo(area.size()));
+        r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
+        r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+    }
     window->setGeometry(r);
     Qt::WindowStates state = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if ((*p)[1] == 2) state |= Qt::WindowMinimized;

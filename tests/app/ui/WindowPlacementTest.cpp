@@ -122,3 +122,23 @@ TEST(FormExists, FindsWindowsByNameWithoutCaseShownOrHidden) {
 }
 
 }  // namespace
+
+TEST(WinPos, WindowOverTheScreenEdgeIsBroughtFullyOnScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect cases[] = {
+        QRect(area.right() - 100, area.top() + 10, 300, 200),   // over the right edge
+        QRect(area.left() - 50, area.bottom() - 60, 300, 200),  // over the left and bottom edges
+        QRect(area.left() + 5, area.top() + 5, area.width() + 400, area.height() + 300),  // larger than the screen
+    };
+    for (const QRect& r : cases) {
+        TempSettings s;
+        s.ini().WriteString("WinPos", "vekpF",
+                            QString("0 1 -1 -1 -1 -1 %1 %2 %3 %4")
+                                .arg(r.left()).arg(r.top()).arg(r.left() + r.width()).arg(r.top() + r.height())
+                                .toStdString());
+        QWidget w;
+        RestoreWinPos(&w, &s.ini(), "vekpF");
+        EXPECT_TRUE(area.contains(w.geometry())) << r.x() << "," << r.y();
+        EXPECT_EQ(w.geometry().size(), r.size().boundedTo(area.size())) << r.x() << "," << r.y();
+    }
+}
