@@ -396,7 +396,10 @@ TEST_F(PlotWindowsTest, CancelledFirstSplineLeavesTheWindowEmptyAndUsable) {
     idle();
     SplineWindow* s = plots().spline();
     EXPECT_FALSE(s->busy());
-    EXPECT_FALSE(s->hasContent());
+    // The small fish may finish before the worker reaches a progress point;
+    // either way the window must show exactly what the command left.
+    const bool cancelled = window_->workspace().controls.MsgLabel.rfind("Cancelled", 0) == 0;
+    EXPECT_EQ(s->hasContent(), !cancelled);
     EXPECT_TRUE(s->firstSpin()->isEnabled());
     click("SplinesButton");
     EXPECT_TRUE(s->hasContent());
