@@ -6,6 +6,7 @@
 // With --out the window (or the dialog) is grabbed and the program ends.
 #include <QAction>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,13 +48,20 @@ int main(int argc, char** argv) {
     MainWindow w(false, (settings.path() + "/vekWarp.ini").toStdString());
     const std::string ex = parser.value("examples").toStdString();
     std::string next;
+    // Commands run on the worker: let each finish before the next step.
+    const auto settle = [&w] {
+        while (w.isRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
     w.setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
     next = ex + "/fish-reference.vek";
     w.referenceCommand();
+    settle();
     next = ex + "/fish.vek";
     w.dataCommand();
+    settle();
     next = ex + "/fish-links.dxm";
     w.linksCommand();
+    settle();
     w.workspace().PlotSpecimensOp->LabelPoints = parser.isSet("labels");
     w.workspace().PlotSplineOp->LabelPoints = parser.isSet("labels");
     w.workspace().PlotPartialWarpsOp->LabelPoints = parser.isSet("labels");
@@ -69,20 +77,28 @@ int main(int argc, char** argv) {
         target = plots.specimen();
     } else if (name == "spline" || name == "partial") {
         plots.thinPlateSplines();
+        settle();
         SplineWindow* s = plots.spline();
         s->setScaleFactor(parser.value("factor").toDouble());
+        settle();
         if (parser.isSet("vectors")) s->setVectorMode(true);
         target = s;
         if (name == "partial") {
             plots.partialWarps();
+            settle();
             PartialWarpsWindow* p = plots.partial();
-            for (int i = 1; i < parser.value("item").toInt(); ++i) p->stepItem(+1);
+            for (int i = 1; i < parser.value("item").toInt(); ++i) {
+                p->stepItem(+1);
+                settle();
+            }
             target = p;
         }
     } else {
         plots.principalWarps();
+        settle();
         PrincipalWarpsWindow* p = plots.principal();
         p->warpSpin()->setValue(parser.value("warp").toInt());
+        settle();
         target = p;
     }
     if (parser.isSet("links")) {
