@@ -47,10 +47,10 @@ std::string landmarkFileOf(const Workspace& ws, int k) { return k == 0 && !ws.Co
 
 // The picture of a form when the options show pictures and it names one; a
 // picture that cannot be read is left out, with a notice naming it.
-bool loadPicture(const Workspace& ws, const TOptions& op, const TSpecimen& spec, int k, RgbImage& picture) {
-    if (!op.ShowImage || spec.ImageFn().empty()) return false;
+bool loadPicture(const Workspace& ws, const TOptions& op, const TSpecimen& specimen, int k, RgbImage& picture) {
+    if (!op.ShowImage || specimen.ImageFn().empty()) return false;
     std::string error;
-    if (LoadPicture(spec.ImageFn(), landmarkFileOf(ws, k), picture, error)) return true;
+    if (LoadPicture(specimen.ImageFn(), landmarkFileOf(ws, k), picture, error)) return true;
     ShowNotice(error);
     return false;
 }
@@ -76,12 +76,12 @@ void LoadCliPlotOptions(Workspace& ws, const FigureOptions& o) {
 void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const PlotRequest& r) {
     switch (r.kind) {
         case PlotRequest::Kind::Specimen: {
-            const TSpecimen& spec = ws.Form(checkedForm(ws, r.a, r.text));
+            const TSpecimen& specimen = ws.Form(checkedForm(ws, r.a, r.text));
             TOptions& op = *ws.PlotSpecimensOp;
             SpecimenPlotInput in;
-            in.spec = &spec;
+            in.specimen = &specimen;
             RgbImage picture;
-            if (loadPicture(ws, op, spec, r.a, picture)) in.image = &picture;
+            if (loadPicture(ws, op, specimen, r.a, picture)) in.image = &picture;
             in.links = linksOf(ws, o.showLinks);
             in.plotBackColor = op.BackgroundColor;
             write(o, r, "", [&](Canvas& c, int w, int h) { return DrawSpecimen(c, in, op, w, h); });
@@ -143,7 +143,7 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
             report(ws, sel.PwNumLabel());
             TOptionsGrid& op = *ws.PlotPartialWarpsOp;
             PartialWarpsPlotInput in;
-            in.spec = &sel.Spec();
+            in.specimen = &sel.Specimen();
             in.coefs = &sel.Coefs();
             in.links = linksOf(ws, o.showLinks);
             in.plotBackColor = op.BackgroundColor;
@@ -159,7 +159,7 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
             report(ws, warp.eigenvalueLabel);
             TOptionsGrid& op = *ws.PlotPrinWarpsOp;
             PrincipalWarpsPlotInput in;
-            in.spec = ws.RefSpecimen.get();
+            in.specimen = ws.RefSpecimen.get();
             in.coefs = warp.coefs.get();
             in.plotBackColor = op.BackgroundColor;
             write(o, r, Format("Principal warp %d", r.a), [&](Canvas& c, int w, int h) {

@@ -179,11 +179,11 @@ ParsedCli ParseCli(const QStringList& arguments) {
     const QCommandLineOption version("version", "Show the version.");
     parser.addOption(help);
     parser.addOption(version);
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.valueName)
-            parser.addOption(QCommandLineOption(spec.name, spec.help, spec.valueName));
+    for (const OptionSpec& entry : kOptions) {
+        if (entry.valueName)
+            parser.addOption(QCommandLineOption(entry.name, entry.help, entry.valueName));
         else
-            parser.addOption(QCommandLineOption(spec.name, spec.help));
+            parser.addOption(QCommandLineOption(entry.name, entry.help));
     }
     AddFigureOptions(parser);
 
@@ -206,14 +206,14 @@ ParsedCli ParseCli(const QStringList& arguments) {
         return usage("Unexpected argument: " + parser.positionalArguments().first().toStdString());
 
     CliOptions& o = result.options;
-    for (const OptionSpec& spec : kOptions) {
+    for (const OptionSpec& entry : kOptions) {
         // A second value would silently replace the first.
-        if (spec.valueName && !spec.repeatable && parser.values(spec.name).size() > 1)
-            return usage(std::string("--") + spec.name + " is given more than once; give it once.");
-        if (auto flag = std::get_if<bool CliOptions::*>(&spec.field))
-            o.**flag = parser.isSet(spec.name);
-        else if (auto text = std::get_if<std::string CliOptions::*>(&spec.field))
-            o.**text = parser.value(spec.name).toStdString();
+        if (entry.valueName && !entry.repeatable && parser.values(entry.name).size() > 1)
+            return usage(std::string("--") + entry.name + " is given more than once; give it once.");
+        if (auto flag = std::get_if<bool CliOptions::*>(&entry.field))
+            o.**flag = parser.isSet(entry.name);
+        else if (auto text = std::get_if<std::string CliOptions::*>(&entry.field))
+            o.**text = parser.value(entry.name).toStdString();
     }
 
     if (parser.isSet("decimal-separator")) {

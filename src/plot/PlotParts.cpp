@@ -2,7 +2,7 @@
 
 namespace vek::plotparts {
 
-void Bounds(const TSpecimen& spec, double& xmin, double& ymin, double& xmax, double& ymax) {
+void Bounds(const TSpecimen& specimen, double& xmin, double& ymin, double& xmax, double& ymax) {
     xmin = ymin = xmax = ymax = 0.0;
     bool first = true;
     const auto take = [&](Tcoords p) {
@@ -12,10 +12,10 @@ void Bounds(const TSpecimen& spec, double& xmin, double& ymin, double& xmax, dou
         if (first || p.y > ymax) ymax = p.y;
         first = false;
     };
-    for (int i = 1; i <= spec.nLM(); ++i) take(spec.GetXY(i));
-    if (spec.nLM() == 0) return;
-    for (int k = 0; k < spec.nCurves(); ++k) {
-        const Txy& curve = (*spec.Curves())[k];
+    for (int i = 1; i <= specimen.nLM(); ++i) take(specimen.GetXY(i));
+    if (specimen.nLM() == 0) return;
+    for (int k = 0; k < specimen.nCurves(); ++k) {
+        const Txy& curve = (*specimen.Curves())[k];
         for (int i = 1; i <= curve.n(); ++i) take(curve.GetXY(i));
     }
 }

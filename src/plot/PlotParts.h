@@ -7,22 +7,22 @@
 
 namespace vek::plotparts {
 
-// The bounding box of spec's landmarks and curves, recomputed (as MinMax).
-void Bounds(const TSpecimen& spec, double& xmin, double& ymin, double& xmax, double& ymax);
+// The bounding box of specimen's landmarks and curves, recomputed (as MinMax).
+void Bounds(const TSpecimen& specimen, double& xmin, double& ymin, double& xmax, double& ymax);
 
 // Fills left..W x top..H with the back colour; returns the extent.
 Ticoords FillPlotArea(Canvas& c, const TOptions& op, TColor plotBackColor, int origin, int width, int height);
 
-// Landmarks of spec mapped through the spline: dots and labels, in the
+// Landmarks of specimen mapped through the spline: dots and labels, in the
 // colour colourOf(i) (1-based); returns the pixels.
 template <class ColourOf>
-std::vector<Ticoords> Landmarks(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline,
+std::vector<Ticoords> Landmarks(Canvas& c, const TOptions& op, const TSpecimen& specimen, const SplineMap& spline,
                                 ColourOf colourOf) {
     if (op.LabelPoints) SetLabelFont(c, op);
     std::vector<Ticoords> pixels;
-    pixels.reserve(static_cast<std::size_t>(spec.nLM()));
-    for (int i = 1; i <= spec.nLM(); ++i) {
-        const Tcoords q = spline(spec.GetXY(i));
+    pixels.reserve(static_cast<std::size_t>(specimen.nLM()));
+    for (int i = 1; i <= specimen.nLM(); ++i) {
+        const Tcoords q = spline(specimen.GetXY(i));
         pixels.push_back(MapPoint(op, q.x, q.y));
         DrawLandmark(c, op, pixels.back(), i, colourOf(i));
     }

@@ -99,7 +99,7 @@ void PartialWarpSelection::Compute(Workspace& ws, WorkflowUi& ui) {
                        ws.ReportAdd, analysisUi);
     }
 
-    spec_ = &ws.Form(ws.SplineRefNo);
+    specimen_ = &ws.Form(ws.SplineRefNo);
     target_ = &ws.Form(ws.TargetNo);
     n_ = n;
     c_ = WeightingFactor(ws.nSpec);
@@ -113,7 +113,7 @@ void PartialWarpSelection::Compute(Workspace& ws, WorkflowUi& ui) {
     // after sliding they belong to the slid, normalised copy, not to the form
     // the partial warps are drawn on.
     std::unique_ptr<Txy> full;
-    SplineCoefsFor(*spec_, *target_, full);
+    SplineCoefsFor(*specimen_, *target_, full);
     full_ = std::move(*full);
     affine_ = Txy(n + 3);
     nonAffine_ = Txy(n + 3);
@@ -122,7 +122,7 @@ void PartialWarpSelection::Compute(Workspace& ws, WorkflowUi& ui) {
 
     scores_ = Txy(n);
     if (ws.SplineRefNo != 0) {
-        RelativePartialWarpScores(*target_, *spec_, *warps_, c_, scores_);
+        RelativePartialWarpScores(*target_, *specimen_, *warps_, c_, scores_);
     } else {
         if (!ws.data.WeightMx) throw EvekException("No weight matrix");
         for (int j = 1; j <= n - 3; ++j)

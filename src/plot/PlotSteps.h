@@ -82,7 +82,7 @@ public:
     const std::vector<std::string>& Items() const { return items_; }
     int nLM() const { return n_; }
     double c() const { return c_; }
-    const TSpecimen& Spec() const { return *spec_; }
+    const TSpecimen& Specimen() const { return *specimen_; }
     const TSpecimen& TargetSpec() const { return *target_; }
     const Txy& AffineCoefs() const { return affine_; }
     const Txy& NonAffineCoefs() const { return nonAffine_; }
@@ -106,7 +106,7 @@ private:
     int n_ = 0;
     double c_ = 2.0;
     double splineEnergy_ = 0.0;
-    const TSpecimen* spec_ = nullptr;
+    const TSpecimen* specimen_ = nullptr;
     const TSpecimen* target_ = nullptr;
     std::unique_ptr<Tmatrix> warps_;
     std::unique_ptr<TVect> values_;

@@ -112,8 +112,8 @@ void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double
     for (int j = 0; j < g.ny; ++j) line(static_cast<std::size_t>(j), stride, g.nx);
 }
 
-void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline) {
-    const TOutlineList* list = spec.OutlineList();
+void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& specimen, const SplineMap& spline) {
+    const TOutlineList* list = specimen.OutlineList();
     if (!list) return;
     clearBackgroundBrush(c, op);
     c.SetPen(curvePen(op));
@@ -206,8 +206,8 @@ void DrawLinks(Canvas& c, const TOptions& op, const Tmatrix& links, const std::v
     }
 }
 
-void DrawCurves(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline) {
-    const TxyList* curves = spec.Curves();
+void DrawCurves(Canvas& c, const TOptions& op, const TSpecimen& specimen, const SplineMap& spline) {
+    const TxyList* curves = specimen.Curves();
     if (!curves || curves->Count() == 0) return;
     c.SetPen(curvePen(op));
     clearBackgroundBrush(c, op);

@@ -35,7 +35,7 @@ void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double
 
 // The chain-coded and point-list outlines of the specimen with the curve
 // pen, mapped through the spline; other kinds are not drawn.
-void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline = {});
+void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& specimen, const SplineMap& spline = {});
 
 // A line to the tip (x2, y2) with a head of min(length / 4, longestHead)
 // pixels; heads of 3 pixels or less are left off.
@@ -64,7 +64,7 @@ void DrawLinks(Canvas& c, const TOptions& op, const Tmatrix& links, const std::v
 
 // Each curve of the specimen as a polyline through its points mapped
 // through the spline, with the curve pen and a clear brush.
-void DrawCurves(Canvas& c, const TOptions& op, const TSpecimen& spec, const SplineMap& spline = {});
+void DrawCurves(Canvas& c, const TOptions& op, const TSpecimen& specimen, const SplineMap& spline = {});
 
 // Fills (left, top)-(right, bottom) with colour and leaves the brush solid
 // in that colour.

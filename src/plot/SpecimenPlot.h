@@ -7,7 +7,7 @@
 namespace vek {
 
 struct SpecimenPlotInput {
-    const TSpecimen* spec = nullptr;
+    const TSpecimen* specimen = nullptr;
     // The specimen's picture when ShowImage is on and it was loaded; then the
     // landmarks are picture pixels counted from its bottom-left corner.
     const RgbImage* image = nullptr;

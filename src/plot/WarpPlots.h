@@ -8,7 +8,7 @@
 namespace vek {
 
 struct PartialWarpsPlotInput {
-    const TSpecimen* spec = nullptr;  // PwSpec, the base of coefs
+    const TSpecimen* specimen = nullptr;  // PwSpec, the base of coefs
     const Txy* coefs = nullptr;       // PwCoefs
     PlotLinks links;
     TColor plotBackColor = WindowFaceColor;
@@ -16,7 +16,7 @@ struct PartialWarpsPlotInput {
 };
 
 struct PrincipalWarpsPlotInput {
-    const TSpecimen* spec = nullptr;  // PrinWarpSpec, the base of coefs
+    const TSpecimen* specimen = nullptr;  // PrinWarpSpec, the base of coefs
     const Txy* coefs = nullptr;       // PrinWarpCoefs
     TColor plotBackColor = WindowFaceColor;
     bool setFrame = true;  // PrinWarpPlotChanged
@@ -24,7 +24,7 @@ struct PrincipalWarpsPlotInput {
 
 // Each returns the plot extent; the frame is recomputed only with setFrame.
 Ticoords DrawPartialWarpGrid(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width, int height);
-// The arrows end at the mapped landmarks fitted back onto spec, so that a
+// The arrows end at the mapped landmarks fitted back onto specimen, so that a
 // similarity shows no arrows.
 Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width,
                                 int height);

@@ -48,13 +48,13 @@ TEST(Frame, BothAxesTakeTheSmallerFactorAndCornersLandOnTheMargins) {
 
 TEST(Frame, SpecimenVariantComparesTheWholeSurface) {
     // 100x60 with x margins 30: (60-0)/(100-60) = 1.5 but 60/100 = 0.6, data square.
-    vek::TOptions plain = margins(30, 0), spec = margins(30, 0);
+    vek::TOptions plain = margins(30, 0), specimen = margins(30, 0);
     vek::SetFrame(plain, 0, 0, 10, 10, 100, 60);
-    vek::SetFrameSpecimen(spec, 0, 0, 10, 10, 100, 60);
+    vek::SetFrameSpecimen(specimen, 0, 0, 10, 10, 100, 60);
     EXPECT_DOUBLE_EQ(plain.FactX, 4.0);  // width decides
     EXPECT_DOUBLE_EQ(plain.FactY, 4.0);
-    EXPECT_DOUBLE_EQ(spec.FactX, 6.0);  // height decides
-    EXPECT_DOUBLE_EQ(spec.FactY, 6.0);
+    EXPECT_DOUBLE_EQ(specimen.FactX, 6.0);  // height decides
+    EXPECT_DOUBLE_EQ(specimen.FactY, 6.0);
 }
 
 TEST(Frame, DegenerateRectanglesGetFiniteFactors) {

@@ -158,9 +158,9 @@ TEST(PlotSteps, PartialWarpsDecomposeTheSpline) {
         const vek::Txy& N = sel.NonAffineCoefs();
         for (const vek::Tcoords p : {vek::Tcoords{1, 1}, vek::Tcoords{4, 3}}) {
             std::unique_ptr<vek::Txy> full;
-            vek::SplineCoefsFor(sel.Spec(), sel.TargetSpec(), full);
-            const vek::Tcoords whole = map(sel.Spec(), *full, p);
-            const vek::Tcoords a = map(sel.Spec(), A, p), na = map(sel.Spec(), N, p);
+            vek::SplineCoefsFor(sel.Specimen(), sel.TargetSpec(), full);
+            const vek::Tcoords whole = map(sel.Specimen(), *full, p);
+            const vek::Tcoords a = map(sel.Specimen(), A, p), na = map(sel.Specimen(), N, p);
             EXPECT_NEAR(a.x + na.x - p.x - full->GetXY(7).x, whole.x, 1e-9);
             EXPECT_NEAR(a.y + na.y - p.y - full->GetXY(7).y, whole.y, 1e-9);
         }
@@ -207,8 +207,8 @@ TEST(PlotSteps, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
     sel.Compute(f.ws, f.ui);
     const vek::Tcoords c0 = sel.AffineCoefs().GetXY(7);
     for (int i = 1; i <= 6; ++i) {
-        const vek::Tcoords p = sel.Spec().GetXY(i);
-        const vek::Tcoords a = map(sel.Spec(), sel.AffineCoefs(), p), na = map(sel.Spec(), sel.NonAffineCoefs(), p);
+        const vek::Tcoords p = sel.Specimen().GetXY(i);
+        const vek::Tcoords a = map(sel.Specimen(), sel.AffineCoefs(), p), na = map(sel.Specimen(), sel.NonAffineCoefs(), p);
         EXPECT_NEAR(a.x + na.x - p.x - c0.x, sel.TargetSpec().GetXY(i).x, 1e-9);
         EXPECT_NEAR(a.y + na.y - p.y - c0.y, sel.TargetSpec().GetXY(i).y, 1e-9);
     }

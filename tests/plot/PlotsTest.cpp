@@ -160,10 +160,10 @@ TEST(SplinePlot, PictureIsWarpedIntoThePlotRectangleForTwoForms) {
 }
 
 TEST(SpecimenPlot, PictureFramesThePlotAndMarginsZeroDrawNoBackground) {
-    auto spec = fish();
+    auto specimen = fish();
     RgbImage picture(40, 20, 0x00FF00u);
     SpecimenPlotInput in;
-    in.spec = spec.get();
+    in.specimen = specimen.get();
     in.image = &picture;
     for (int margin : {0, 5}) {
         TOptions op;
@@ -181,9 +181,9 @@ TEST(SpecimenPlot, PictureFramesThePlotAndMarginsZeroDrawNoBackground) {
 }
 
 TEST(SpecimenPlot, FrameIsKeptUntilTheFlagAsksAndLinksDefaultToClosing) {
-    auto spec = fish();
+    auto specimen = fish();
     SpecimenPlotInput in;
-    in.spec = spec.get();
+    in.specimen = specimen.get();
     in.links.show = true;
     TOptions op;
     RecordingCanvas first;
@@ -204,11 +204,11 @@ TEST(SpecimenPlot, FrameIsKeptUntilTheFlagAsksAndLinksDefaultToClosing) {
 }
 
 TEST(SpecimenPlot, BadLinkIsARangeErrorNamingTheFile) {
-    auto spec = fish();
+    auto specimen = fish();
     Tmatrix links("links", Tkind::Rectangular, 1, 2);
     links.Putij(1, 1, 2), links.Putij(1, 2, 8);
     SpecimenPlotInput in;
-    in.spec = spec.get();
+    in.specimen = specimen.get();
     in.links = {true, &links, "fish.dxm"};
     TOptions op;
     RecordingCanvas c;
@@ -222,12 +222,12 @@ TEST(SpecimenPlot, BadLinkIsARangeErrorNamingTheFile) {
 }
 
 TEST(WarpPlots, AffineSimilarityShowsNoArrowsAndZeroAmplitudeARegularGrid) {
-    auto spec = fish();
-    auto turned = test::Similar(*spec, 0.3, 1.5, 4, -2);
+    auto specimen = fish();
+    auto turned = test::Similar(*specimen, 0.3, 1.5, 4, -2);
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*spec, *turned, W);
+    SplineCoefsFor(*specimen, *turned, W);
     PartialWarpsPlotInput pw;
-    pw.spec = spec.get();
+    pw.specimen = specimen.get();
     pw.coefs = W.get();
     TOptionsGrid op;
     RecordingCanvas c;
@@ -240,26 +240,26 @@ TEST(WarpPlots, AffineSimilarityShowsNoArrowsAndZeroAmplitudeARegularGrid) {
             ASSERT_EQ(l.points.size(), 2u);  // no head on a zero-length shaft
             EXPECT_EQ(l.points[0], l.points[1]);
         }
-    EXPECT_EQ(arrows, spec->nLM());
+    EXPECT_EQ(arrows, specimen->nLM());
 
     // A principal warp at amplitude 0: coefficients zero, identity affine part.
-    Txy zero(spec->nLM() + 3);
-    zero.PutXY(spec->nLM() + 2, {1, 0});
-    zero.PutXY(spec->nLM() + 3, {0, 1});
+    Txy zero(specimen->nLM() + 3);
+    zero.PutXY(specimen->nLM() + 2, {1, 0});
+    zero.PutXY(specimen->nLM() + 3, {0, 1});
     PrincipalWarpsPlotInput pr;
-    pr.spec = spec.get();
+    pr.specimen = specimen.get();
     pr.coefs = &zero;
     TOptionsGrid gop, plainOp;
     RecordingCanvas g, plain;
     DrawPrincipalWarpGrid(g, pr, gop, 410, 300);
-    EXPECT_EQ(dotCentres(g), pixelsOf(gop, *spec));
+    EXPECT_EQ(dotCentres(g), pixelsOf(gop, *specimen));
     SetFrame(plainOp, 0, 0, 20, 8, 410, 300);
     DrawGrid(plain, plainOp, {}, 0, 0, 20, 8);
     for (std::size_t k = 0; k < plain.Polylines().size(); ++k)
         EXPECT_EQ(g.Polylines()[k].points, plain.Polylines()[k].points) << k;
     RecordingCanvas v;
     DrawPrincipalWarpVectors(v, pr, gop, 410, 300);
-    EXPECT_EQ(dotCentres(v), pixelsOf(gop, *spec));
+    EXPECT_EQ(dotCentres(v), pixelsOf(gop, *specimen));
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ TEST(Arrow, HeadsFollowTheShaftLength) {
 }
 
 TEST(Outlines, ChainCodesStepModuloEightAndEachStepIsAVertex) {
-    auto spec = test::Shape({{0, 0}, {5, 5}, {9, 0}});
-    TOutlineList& list = spec->CreateOutlineList();
+    auto specimen = test::Shape({{0, 0}, {5, 5}, {9, 0}});
+    TOutlineList& list = specimen->CreateOutlineList();
     auto chain = std::make_unique<TOutline>(10, 2, 3, TOutlineKind::OutlineChain, 0, 0);
     for (int code : {8, 9, 15, 2, 4}) chain->add(code);
     list.Add(std::move(chain));
@@ -151,7 +151,7 @@ TEST(Outlines, ChainCodesStepModuloEightAndEachStepIsAVertex) {
     op.CurveWidth = 2;
     op.CurveStyle = psSolid;
     RecordingCanvas c;
-    DrawOutlines(c, op, *spec);
+    DrawOutlines(c, op, *specimen);
     const std::vector<Polyline> lines = c.Polylines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].points, pts({{1, -1}, {2, -2}}));
@@ -245,16 +245,16 @@ TEST(Links, LandmarkBeyondTheConfigurationIsARangeErrorBeforeAnyLine) {
 }
 
 TEST(Curves, EachCurveIsAPolylineThroughItsMappedPoints) {
-    auto spec = test::Shape({{0, 0}, {5, 5}, {9, 0}});
-    Txy& curve = spec->CreateCurve(3);
+    auto specimen = test::Shape({{0, 0}, {5, 5}, {9, 0}});
+    Txy& curve = specimen->CreateCurve(3);
     curve.PutXY(1, {1, 1}), curve.PutXY(2, {2, 3}), curve.PutXY(3, {4, 4});
     // A spline that moves everything by (10, -1).
-    auto moved = test::Affine(*spec, 1, 0, 0, 1, 10, -1);
+    auto moved = test::Affine(*specimen, 1, 0, 0, 1, 10, -1);
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*spec, *moved, W);
+    SplineCoefsFor(*specimen, *moved, W);
     TOptionsGrid op = unitFrame();
     RecordingCanvas c;
-    DrawCurves(c, op, *spec, {spec.get(), W.get()});
+    DrawCurves(c, op, *specimen, {specimen.get(), W.get()});
     ASSERT_EQ(c.Polylines().size(), 1u);
     EXPECT_EQ(c.Polylines()[0].points, pts({{11, 0}, {12, -2}, {14, -3}}));
     EXPECT_FALSE(c.Ops().front().brush.solid);

@@ -154,7 +154,7 @@ void PartialWarpsWindow::setOrder(WarpOrder order) {
 Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
     const Workspace& w = ws();
     PartialWarpsPlotInput in;
-    in.spec = &sel_.Spec();
+    in.specimen = &sel_.Specimen();
     in.coefs = &sel_.Coefs();
     in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
     in.plotBackColor = plotBackColor();

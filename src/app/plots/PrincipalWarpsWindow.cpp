@@ -109,7 +109,7 @@ void PrincipalWarpsWindow::dialogCreated(PlotOptionsDialog* dialog) {
 
 Ticoords PrincipalWarpsWindow::draw(Canvas& c, int width, int height) {
     PrincipalWarpsPlotInput in;
-    in.spec = ws().RefSpecimen.get();
+    in.specimen = ws().RefSpecimen.get();
     in.coefs = plot_.coefs.get();
     in.plotBackColor = plotBackColor();
     in.setFrame = frameChanged_;

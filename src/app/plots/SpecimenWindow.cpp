@@ -61,14 +61,14 @@ bool SpecimenWindow::showSpecimen() {
     Workspace& w = ws();
     const QSignalBlocker block(spin_);
     if (w.TargetNo != 0 && w.DataList && w.nSpec > 0) {
-        spec_ = &w.Form(w.TargetNo);
+        specimen_ = &w.Form(w.TargetNo);
         spin_->setRange(1, w.nSpec);
         spin_->setValue(w.TargetNo);
         spin_->setVisible(w.nSpec > 1);
         plotLabel_->setText("Plot specimen:");
     } else {
         w.TargetNo = 0;
-        spec_ = w.RefSpecimen.get();
+        specimen_ = w.RefSpecimen.get();
         spin_->hide();
         plotLabel_->setText("Reference");
     }
@@ -81,10 +81,10 @@ bool SpecimenWindow::showSpecimen() {
 Ticoords SpecimenWindow::draw(Canvas& c, int width, int height) {
     const Workspace& w = ws();
     SpecimenPlotInput in;
-    in.spec = spec_;
+    in.specimen = specimen_;
     TOptions& op = options();
-    if (op.ShowImage && !spec_->ImageFn().empty()) {
-        in.image = &pictures_.load(spec_->ImageFn(), w.TargetNo == 0 ? w.RefFn : w.DataFn);
+    if (op.ShowImage && !specimen_->ImageFn().empty()) {
+        in.image = &pictures_.load(specimen_->ImageFn(), w.TargetNo == 0 ? w.RefFn : w.DataFn);
     }
     in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
     in.plotBackColor = plotBackColor();

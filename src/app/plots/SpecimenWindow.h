@@ -34,12 +34,12 @@ public:
     bool showSpecimen();
 
     Ticoords draw(Canvas& c, int width, int height) override;
-    bool hasContent() const override { return spec_ != nullptr; }
+    bool hasContent() const override { return specimen_ != nullptr; }
 
     QSpinBox* specSpin() const { return spin_; }
 
 private:
-    const TSpecimen* spec_ = nullptr;
+    const TSpecimen* specimen_ = nullptr;
     QLabel* plotLabel_ = nullptr;
     QSpinBox* spin_ = nullptr;
     PictureCache pictures_;
