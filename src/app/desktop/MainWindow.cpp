@@ -588,6 +588,7 @@ void MainWindow::showControls(const ControlsView& view) {
     slideMenu_->setChecked(view.slideChecked);
     openSlidersMenu_->setChecked(view.slidersFileChecked);
     slideMethods_->setEnabled(idle);
+    if (plots_) plots_->setCommandRunning(!idle);
     for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == view.slideMethod);
     static_cast<FileNameLabel*>(refLab_)->setFullText(q(c.Ref_lab));
     refLab_->setToolTip(c.Ref_lab == "<-select file" ? QString() : q(view.refFn));

@@ -135,6 +135,7 @@ PlotWindow::PlotWindow(PlotKind kind, PlotWindows& windows, const char* formName
 
     resize(560, 520);
     RestoreWinPos(this, windows_.settings(), formName);
+    updateEnabled();
 }
 
 PlotWindow::~PlotWindow() = default;
@@ -164,6 +165,7 @@ void PlotWindow::openOptions() {
         if (windows_.colorChooser()) dialog_->setColorChooser(windows_.colorChooser());
         dialog_->setVectorLayout(vectorMode());
         dialogCreated(dialog_);
+        updateEnabled();
     } else if (kind_ == PlotKind::PrincipalWarps) {
         return;  // open already: it keeps what the user is doing
     } else {
@@ -339,16 +341,13 @@ void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, const
 
 void PlotWindow::runComputation(std::function<void()> work, std::function<void()> apply, std::function<void()> undo) {
     if (busy_) return;  // its controls are off; the running one shows the latest choice
-    const auto setRunning = [this](bool on) {
-        busy_ = on;
-        centralWidget()->setEnabled(!on);
-        menuBar()->setEnabled(!on);
-    };
-    setRunning(true);
+    busy_ = true;
+    updateEnabled();
     QPointer<PlotWindow> self(this);
-    windows_.runInBackground(std::move(work), [self, setRunning, apply = std::move(apply), undo = std::move(undo)](bool completed) {
+    windows_.runInBackground(std::move(work), [self, apply = std::move(apply), undo = std::move(undo)](bool completed) {
         if (!self) return;
-        setRunning(false);
+        self->busy_ = false;
+        self->updateEnabled();
         if (completed) {
             apply();
             return;
@@ -356,6 +355,13 @@ void PlotWindow::runComputation(std::function<void()> work, std::function<void()
         if (undo) undo();
         self->redraw();
     });
+}
+
+void PlotWindow::updateEnabled() {
+    const bool on = !busy_ && !windows_.commandRunning();
+    centralWidget()->setEnabled(on);
+    menuBar()->setEnabled(on);
+    if (dialog_) dialog_->setEnabled(on);
 }
 
 void PlotWindow::closeEvent(QCloseEvent* event) {

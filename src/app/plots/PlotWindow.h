@@ -70,6 +70,9 @@ public:
     // controls are off and it draws nothing from the workspace the worker owns;
     // a cancelled or failed run calls undo and redraws what the window showed before.
     void runComputation(std::function<void()> work, std::function<void()> apply, std::function<void()> undo = {});
+    // Its controls and its options dialog are usable only while neither this
+    // window nor any other command computes: they write to the workspace.
+    void updateEnabled();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -120,6 +120,13 @@ bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
     return all;
 }
 
+void PlotWindows::setCommandRunning(bool running) {
+    if (running == commandRunning_) return;
+    commandRunning_ = running;
+    for (PlotWindow* w : std::initializer_list<PlotWindow*>{specimen_, spline_, partial_, principal_})
+        if (w) w->updateEnabled();
+}
+
 void PlotWindows::splineSettingsChanged() {
     if (spline_ && ws_.SplineReady) RunGuarded([this] { spline_->plotSpline(); });
 }

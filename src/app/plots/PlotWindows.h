@@ -48,6 +48,10 @@ public:
     // Closes the named windows when open; false when one refused (busy).
     bool close(bool specimenPlot, bool principal, bool spline);
     bool closePartial();
+    // A command of the main window started or ended: the windows' controls
+    // are off while it runs, as the main window's are.
+    void setCommandRunning(bool running);
+    bool commandRunning() const { return commandRunning_; }
     // Sliding, its method or the sliders changed: an open spline window recomputes.
     void splineSettingsChanged();
 
@@ -86,6 +90,7 @@ private:
     Services services_;
     SaveChooser saveChooser_;
     ColorChooser colorChooser_;
+    bool commandRunning_ = false;
     QPointer<SpecimenWindow> specimen_;
     QPointer<SplineWindow> spline_;
     QPointer<PartialWarpsWindow> partial_;

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
@@ -13,9 +14,13 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "UiTestSupport.h"
 #include "app/desktop/MainWindow.h"
@@ -44,6 +49,28 @@ std::string section(const std::string& ini, const std::string& name) {
     const std::size_t from = ini.find('\n', at);
     const std::size_t to = ini.find("\n[", from);
     return ini.substr(from + 1, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Specimens of n landmarks on a wobbly ring, each a little different.
+std::string ring(int specimens, int n) {
+    std::ostringstream out;
+    for (int s = 0; s < specimens; ++s) {
+        out << "LM=" << n << "\n";
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n;
+            const double r = 1 + 0.05 * std::sin(3 * a + s) + 0.01 * (i % 4);
+            out << r * std::cos(a) * (1 + 0.02 * s) << " " << r * std::sin(a) << "\n";
+        }
+        out << "ID=s" << s << "\n";
+    }
+    return out.str();
+}
+
+// Every operation's kind and coordinates: equal lists draw the same picture.
+std::vector<std::array<int, 5>> geometry(const vek::RecordingCanvas& c) {
+    std::vector<std::array<int, 5>> g;
+    for (const vek::CanvasOp& op : c.Ops()) g.push_back({op.kind, op.x1, op.y1, op.x2, op.y2});
+    return g;
 }
 
 class PlotWindowsTest : public ::testing::Test {
@@ -403,6 +430,95 @@ TEST_F(PlotWindowsTest, CancelledFirstSplineLeavesTheWindowEmptyAndUsable) {
     EXPECT_TRUE(s->firstSpin()->isEnabled());
     click("SplinesButton");
     EXPECT_TRUE(s->hasContent());
+}
+
+TEST_F(PlotWindowsTest, CancelledLaterSplineKeepsThePreviousPictureAndWorkspace) {
+    // 150 landmarks: a spline step takes long enough to stop at its first progress point.
+    load(write("ring-ref.vek", ring(1, 150)), write("ring.vek", ring(4, 150)));
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    ASSERT_TRUE(s->hasContent());
+    const vek::Workspace& w = window_->workspace();
+    // After the first spline and after a later, completed step.
+    for (int shown : {1, 2}) {
+        SCOPED_TRACE(shown);
+        ASSERT_EQ(s->secondSpin()->value(), shown);
+        vek::RecordingCanvas before;
+        s->draw(before, 400, 300);
+        const QString energy = s->energyLabel()->text();
+        const double splineEnergy = w.spline.SplineEnergy;
+        const vek::Tcoords last = w.SplineTargetSpec->GetXY(150);
+
+        QTest::keyClick(s->secondSpin(), Qt::Key_Up);
+        ASSERT_TRUE(window_->isRunning());
+        window_->cancelCommand();
+        idle();
+        ASSERT_EQ(w.controls.MsgLabel.rfind("Cancelled", 0), 0u) << w.controls.MsgLabel;
+        EXPECT_EQ(s->secondSpin()->value(), shown);
+        EXPECT_EQ(w.TargetNo, shown);
+        EXPECT_EQ(w.SplineRefNo, 0);
+        EXPECT_TRUE(w.SplineReady);
+        EXPECT_EQ(w.spline.SplineEnergy, splineEnergy);
+        EXPECT_EQ(w.SplineTargetSpec->GetXY(150).x, last.x);
+        EXPECT_EQ(w.SplineTargetSpec->GetXY(150).y, last.y);
+        EXPECT_EQ(s->energyLabel()->text(), energy);
+        EXPECT_TRUE(s->hasContent());
+        EXPECT_TRUE(s->secondSpin()->isEnabled());
+        vek::RecordingCanvas after;
+        s->draw(after, 400, 300);
+        EXPECT_EQ(geometry(after), geometry(before));
+
+        // The next step runs to its end and shows the new spline.
+        QTest::keyClick(s->secondSpin(), Qt::Key_Up);
+        idle();
+        EXPECT_EQ(w.TargetNo, shown + 1);
+        EXPECT_NE(s->energyLabel()->text(), energy);
+        vek::RecordingCanvas next;
+        s->draw(next, 400, 300);
+        EXPECT_NE(geometry(next), geometry(before));
+    }
+}
+
+TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
+    loadFish();
+    click("PlotDataButton");
+    click("SplinesButton");
+    click("PrinWarpsButton");
+    SpecimenWindow* specimen = plots().specimen();
+    QPointer<PrincipalWarpsWindow> principal = plots().principal();
+    ASSERT_NE(specimen, nullptr);
+    ASSERT_NE(principal, nullptr);
+    specimen->openOptions();
+    ASSERT_NE(specimen->optionsDialog(), nullptr);
+    const vek::Workspace& w = window_->workspace();
+    ASSERT_EQ(w.TargetNo, 1);
+    // A spline on the worker: the command ends only when this thread handles
+    // its events again.
+    window_->findChild<QPushButton*>("SplinesButton")->click();
+    ASSERT_TRUE(window_->isRunning());
+    ASSERT_FALSE(principal.isNull());  // the same first form keeps it open
+    const int warp = principal->warpSpin()->value();
+    struct Control {
+        const char* name;
+        QWidget* widget;
+    } controls[] = {{"specimen spin box", specimen->specSpin()},
+                    {"specimen options", specimen->optionsDialog()},
+                    {"principal warp spin box", principal->warpSpin()},
+                    {"specimen plot area", specimen->plotArea()},
+                    {"principal warps menu", principal->menuBar()}};
+    for (const Control& c : controls) EXPECT_FALSE(c.widget->isEnabled()) << c.name;
+    QTest::keyClick(specimen->specSpin(), Qt::Key_Up);
+    QTest::keyClick(principal->warpSpin(), Qt::Key_Up);
+    EXPECT_EQ(specimen->specSpin()->value(), 1);
+    EXPECT_EQ(principal->warpSpin()->value(), warp);
+    EXPECT_EQ(w.TargetNo, 1);  // the spline's second form, read by the worker
+    idle();
+    for (const Control& c : controls) EXPECT_TRUE(c.widget->isEnabled()) << c.name;
+    EXPECT_TRUE(w.SplineReady);
+    EXPECT_EQ(w.TargetNo, 1);
+    QTest::keyClick(specimen->specSpin(), Qt::Key_Up);
+    idle();
+    EXPECT_EQ(w.TargetNo, 2);
 }
 
 TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPlacement) {
