@@ -62,6 +62,10 @@ public:
     // the brush is solid.
     virtual void TextOut(int x, int y, const std::string& text) = 0;
     virtual void StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) = 0;
+    // Until Unclip, nothing is drawn outside the rectangle (within any clip
+    // the surface already has). Surfaces without clipping draw everything.
+    virtual void ClipTo(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
+    virtual void Unclip() {}
 
 protected:
     virtual void PenChanged() {}

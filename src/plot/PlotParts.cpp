@@ -25,6 +25,13 @@ Ticoords FillPlotArea(Canvas& c, const TOptions& op, TColor plotBackColor, int o
     return PlotExtent(op);
 }
 
+void GridInPlot(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1, double y1,
+                Ticoords ext) {
+    c.ClipTo(0, 0, ext.x, ext.y);
+    DrawGrid(c, op, spline, x0, y0, x1, y1);
+    c.Unclip();
+}
+
 void Links(Canvas& c, const TOptions& op, const PlotLinks& links, const std::vector<Ticoords>& pixels) {
     if (!links.show) return;
     if (links.links && links.links->nRows() > 0) {

@@ -13,6 +13,12 @@ void Bounds(const TSpecimen& specimen, double& xmin, double& ymin, double& xmax,
 // Fills left..W x top..H with the back colour; returns the extent.
 Ticoords FillPlotArea(Canvas& c, const TOptions& op, TColor plotBackColor, int origin, int width, int height);
 
+// The grid over the rectangle mapped through the spline, kept inside the plot
+// rectangle (0, 0) to ext: a square grid's last row, and bulges between the
+// sampled points of the mapped extent, may reach past the frame.
+void GridInPlot(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1, double y1,
+                Ticoords ext);
+
 // Landmarks of specimen mapped through the spline: dots and labels, in the
 // colour colourOf(i) (1-based); returns the pixels.
 template <class ColourOf>

@@ -23,6 +23,11 @@ void RecordingCanvas::StretchDraw(int left, int top, int right, int bottom, cons
     ops_.back().picture = std::make_shared<const RgbImage>(picture);
 }
 
+void RecordingCanvas::ClipTo(int left, int top, int right, int bottom) {
+    record(CanvasOp::Clip, left, top, right, bottom);
+}
+void RecordingCanvas::Unclip() { record(CanvasOp::Unclip, 0, 0, 0, 0); }
+
 std::vector<CanvasOp> RecordingCanvas::OpsOf(CanvasOp::Kind kind) const {
     std::vector<CanvasOp> out;
     for (const CanvasOp& op : ops_)
@@ -60,6 +65,8 @@ void RecordingCanvas::Replay(Canvas& target) const {
         case CanvasOp::Ellipse: target.Ellipse(op.x1, op.y1, op.x2, op.y2); break;
         case CanvasOp::Text: target.TextOut(op.x1, op.y1, op.text); break;
         case CanvasOp::Picture: target.StretchDraw(op.x1, op.y1, op.x2, op.y2, *op.picture); break;
+        case CanvasOp::Clip: target.ClipTo(op.x1, op.y1, op.x2, op.y2); break;
+        case CanvasOp::Unclip: target.Unclip(); break;
         }
     }
 }

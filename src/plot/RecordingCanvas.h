@@ -11,7 +11,7 @@
 namespace vek {
 
 struct CanvasOp {
-    enum Kind { Move, Line, FillRect, Ellipse, Text, Picture };
+    enum Kind { Move, Line, FillRect, Ellipse, Text, Picture, Clip, Unclip };
     Kind kind;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // point (x1, y1), or a rectangle
     std::string text;
@@ -35,6 +35,8 @@ public:
     void Ellipse(int left, int top, int right, int bottom) override;
     void TextOut(int x, int y, const std::string& text) override;
     void StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) override;
+    void ClipTo(int left, int top, int right, int bottom) override;
+    void Unclip() override;
 
     const std::vector<CanvasOp>& Ops() const { return ops_; }
     std::vector<CanvasOp> OpsOf(CanvasOp::Kind kind) const;

@@ -53,7 +53,7 @@ Ticoords DrawSplineGrid(Canvas& c, const SplinePlotInput& in, TOptionsGrid& op, 
     const Ticoords ext = plotparts::FillPlotArea(c, op, in.plotBackColor, 1, width, height);
     if (!image || op.xMargin != 0 || op.yMargin != 0) FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
     if (image) drawImage(c, in, op, ext);
-    DrawGrid(c, op, spline, bx0, by0, bx1, by1);
+    plotparts::GridInPlot(c, op, spline, bx0, by0, bx1, by1, ext);
     const std::vector<Ticoords> pixels = plotparts::Landmarks(c, op, first, spline, pointColour(in, op));
     plotparts::Links(c, op, in.links, pixels);
     DrawCurves(c, op, first, spline);

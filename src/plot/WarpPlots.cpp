@@ -23,11 +23,11 @@ Ticoords fill(Canvas& c, const TOptions& op, TColor plotBackColor, int width, in
 }
 
 // The landmarks of specimen mapped through the spline, the grid under them.
-std::vector<Ticoords> warpGrid(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, const Txy* coefs) {
+std::vector<Ticoords> warpGrid(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, const Txy* coefs, Ticoords ext) {
     const SplineMap spline{&specimen, coefs};
     double x0, y0, x1, y1;
     plotparts::Bounds(specimen, x0, y0, x1, y1);
-    DrawGrid(c, op, spline, x0, y0, x1, y1);
+    plotparts::GridInPlot(c, op, spline, x0, y0, x1, y1, ext);
     return plotparts::Landmarks(c, op, specimen, spline, [&](int) { return op.PointColor; });
 }
 
@@ -37,7 +37,7 @@ Ticoords DrawPartialWarpGrid(Canvas& c, const PartialWarpsPlotInput& in, TOption
     if (!in.specimen) return {0, 0};
     if (in.setFrame) frameOn(op, *in.specimen, in.coefs, width, height);
     const Ticoords ext = fill(c, op, in.plotBackColor, width, height);
-    const std::vector<Ticoords> pixels = warpGrid(c, op, *in.specimen, in.coefs);
+    const std::vector<Ticoords> pixels = warpGrid(c, op, *in.specimen, in.coefs, ext);
     plotparts::Links(c, op, in.links, pixels);
     const SplineMap spline{in.specimen, in.coefs};
     DrawCurves(c, op, *in.specimen, spline);
@@ -77,7 +77,7 @@ Ticoords DrawPrincipalWarpGrid(Canvas& c, const PrincipalWarpsPlotInput& in, TOp
     if (!in.specimen) return {0, 0};
     if (in.setFrame) frameOn(op, *in.specimen, in.coefs, width, height);
     const Ticoords ext = fill(c, op, in.plotBackColor, width, height);
-    warpGrid(c, op, *in.specimen, in.coefs);
+    warpGrid(c, op, *in.specimen, in.coefs, ext);
     DrawCurves(c, op, *in.specimen, {in.specimen, in.coefs});
     return ext;
 }

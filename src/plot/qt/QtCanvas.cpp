@@ -57,7 +57,10 @@ QtCanvas::QtCanvas(QPainter& painter) : p_(painter) {
     FontChanged();
 }
 
-QtCanvas::~QtCanvas() { Flush(); }
+QtCanvas::~QtCanvas() {
+    Flush();
+    Unclip();
+}
 
 void QtCanvas::Flush() {
     if (line_.size() >= 2) {
@@ -76,6 +79,26 @@ void QtCanvas::PenChanged() {
 }
 
 void QtCanvas::FontChanged() { p_.setFont(ToQFont(Font())); }
+
+void QtCanvas::ClipTo(int left, int top, int right, int bottom) {
+    Flush();
+    if (!clipped_) {
+        hadClip_ = p_.hasClipping();
+        oldClip_ = hadClip_ ? p_.clipRegion() : QRegion();
+        clipped_ = true;
+    }
+    p_.setClipRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void QtCanvas::Unclip() {
+    Flush();
+    if (!clipped_) return;
+    if (hadClip_)
+        p_.setClipRegion(oldClip_);
+    else
+        p_.setClipping(false);
+    clipped_ = false;
+}
 
 void QtCanvas::MoveTo(int x, int y) {
     Flush();

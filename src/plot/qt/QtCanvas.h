@@ -27,6 +27,8 @@ public:
     void Ellipse(int left, int top, int right, int bottom) override;
     void TextOut(int x, int y, const std::string& text) override;
     void StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) override;
+    void ClipTo(int left, int top, int right, int bottom) override;
+    void Unclip() override;
     // Draws the polyline in progress; done before every other operation.
     void Flush();
 
@@ -39,6 +41,10 @@ private:
     QPolygonF line_;  // pixel centres of the polyline being drawn
     QPointF at_;
     QPen pen_;
+    // The painter's clip before ClipTo, given back by Unclip.
+    bool clipped_ = false;
+    bool hadClip_ = false;
+    QRegion oldClip_;
 };
 
 }  // namespace vek

@@ -13,6 +13,7 @@
 #include "plot/Frame.h"
 #include "plot/Primitives.h"
 #include "plot/SplinePlot.h"
+#include "plot/WarpPlots.h"
 #include "plot/qt/FigureWriter.h"
 #include "plot/qt/PictureLoader.h"
 #include "plot/qt/QtCanvas.h"
@@ -97,6 +98,58 @@ TEST(FigureWriter, SvgOfAGridPlotHasOnePolylinePerGridLine) {
     std::size_t ellipses = 0;
     for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) ++ellipses;
     EXPECT_EQ(ellipses, 7u);  // the dots
+}
+
+TEST(GridPlots, GridLinesStayInsideThePlotRectangle) {
+    // A square grid on a box 20 x 8 with nX 10 has 5 rows 20/9 apart: its last
+    // row lies 0.9 above the box, outside the frame of the mapped box.
+    GridFigure f;
+    f.op.nX = 10;
+    f.op.GridWidth = 3;
+    f.op.GridStyle = 0;
+    const TColor around = 0x808080;
+    const struct {
+        const char* name;
+        PlotDrawing draw;
+    } cases[] = {{"spline grid",
+                  [&](Canvas& c, int w, int h) {
+                      f.in.plotBackColor = around;
+                      return DrawSplineGrid(c, f.in, f.op, w, h);
+                  }},
+                 {"partial warp grid",
+                  [&](Canvas& c, int w, int h) {
+                      return DrawPartialWarpGrid(c, {f.first.get(), f.W.get(), {}, around, true}, f.op, w, h);
+                  }},
+                 {"principal warp grid", [&](Canvas& c, int w, int h) {
+                      return DrawPrincipalWarpGrid(c, {f.first.get(), f.W.get(), around, true}, f.op, w, h);
+                  }}};
+    for (const auto& t : cases) {
+        // Drawn 50 pixels in from the image's corner, as a window centres it:
+        // a line above or left of the plot would show on the black.
+        const int at = 50;
+        QImage image(500 + 2 * at, 400 + 2 * at, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        Ticoords ext;
+        {
+            QPainter p(&image);
+            p.translate(at, at);
+            QtCanvas c(p);
+            ext = t.draw(c, 500, 400);
+        }
+        ASSERT_GT(ext.x, 0) << t.name;
+        int outside = 0, grid = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const bool inPlot = x >= at && x < at + ext.x && y >= at && y < at + ext.y;
+                if (!inPlot)
+                    outside += pixel != QColor(Qt::black) && pixel != ToQColor(around);
+                else
+                    grid += pixel == ToQColor(f.op.GridColor);
+            }
+        EXPECT_EQ(outside, 0) << t.name;
+        EXPECT_GT(grid, 0) << t.name;
+    }
 }
 
 std::string run(const QString& program, const QStringList& args) {
