@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "app/Workspace.h"
 #include "app/desktop/MainWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/plots/SplineWindow.h"
@@ -55,6 +56,7 @@ struct Session {
         window->dataCommand();
         window->waitUntilIdle();
         window->plotWindows().thinPlateSplines();  // the comparisons run here, once
+        window->waitUntilIdle();
         spline = window->plotWindows().spline();
         spline->resize(800, 640);
         spline->show();
@@ -68,8 +70,10 @@ void BM_StepSplineTarget200Landmarks(benchmark::State& state) {
     int next = 1;
     for (auto _ : state) {
         next = next % 20 + 1;
-        target->setValue(next);  // recomputes the spline
+        target->setValue(next);  // recomputes the spline on the worker
+        s.window->waitUntilIdle();
         s.spline->plotArea()->repaint();
+        if (!s.spline->hasContent() || s.window->workspace().TargetNo != next) state.SkipWithError("step not shown");
     }
 }
 BENCHMARK(BM_StepSplineTarget200Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
