@@ -59,6 +59,22 @@ void LoadingWorkflow::setMessage(const std::string& text) {
     ui_.ControlsChanged();
 }
 
+template <class Read>
+bool LoadingWorkflow::whileReading(const char* what, Read read) {
+    // A large file takes a while: the message line says so, then shows
+    // again what it showed before.
+    const std::string before = ws_.controls.MsgLabel;
+    setMessage(what);
+    try {
+        const bool ok = read();
+        setMessage(before);
+        return ok;
+    } catch (...) {
+        setMessage(before);
+        throw;
+    }
+}
+
 void LoadingWorkflow::Start(bool computeReference) {
     ws_.controls.ComputereferenceChecked = computeReference;
     enterFirstStage("GPA reference will be used");
@@ -167,7 +183,7 @@ bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen)
     RememberFolderOf(ws_.RefFn);
     ui_.ControlsChanged();
     try {
-        if (!LoadReferenceFile()) {
+        if (!whileReading("Reading reference file ...", [this] { return LoadReferenceFile(); })) {
             referenceFailed();
             return false;
         }
@@ -230,7 +246,7 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
     RememberFolderOf(ws_.DataFn);
     ui_.ControlsChanged();
     try {
-        if (!LoadDataFile()) {
+        if (!whileReading("Reading data file ...", [this] { return LoadDataFile(); })) {
             dataFailed();
             return false;
         }

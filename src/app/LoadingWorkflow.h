@@ -54,6 +54,8 @@ private:
     void dataFailed();
     bool processReference();
     void setMessage(const std::string& text);
+    template <class Read>
+    bool whileReading(const char* what, Read read);
 
     Workspace& ws_;
     WorkflowUi& ui_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <unistd.h>
 
@@ -284,6 +285,51 @@ TEST(LoadingWorkflow, NewDataInReferenceModeKeepsThePrincipalWarpsWindow) {
     f.ui.closed.clear();
     f.flow.DataCommand(f.files("data.vek"));
     EXPECT_EQ(f.ui.closed[0], (std::array<bool, 3>{true, true, true}));
+}
+
+// Notes what the message line says at each progress point.
+class MessageUi : public RecordingUi, public vek::ProgressCallback {
+public:
+    vek::ProgressCallback* Progress() override { return this; }
+    void SetMessage(const std::string& text) override { message = text; }
+    void Update(int) override { seen.insert(message); }
+    bool IsCancelRequested() const override { return false; }
+    std::string message;
+    std::set<std::string> seen;
+};
+
+TEST(LoadingWorkflow, TheMessageLineSaysWhichFileIsReadThenShowsWhatItShowedBefore) {
+    struct Case {
+        const char* what;
+        bool reference;
+        const char* file;
+        const char* reading;
+        const char* after;  // the message line once the command has ended
+    } cases[] = {
+        {"reference", true, "ref.vek", "Reading reference file ...", " "},
+        {"data", false, "data.vek", "Reading data file ...", "before"},
+        {"data of a matrix file", false, "data.dxm", "Reading data file ...", "before"},
+        {"data that fail", false, "four.vek", "Reading data file ...", "before"},
+        {"reference that fails", true, "nocount.vek", "Reading reference file ...", "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files files;
+        vek::Workspace ws;
+        MessageUi ui;
+        vek::LoadingWorkflow flow(ws, ui);
+        flow.Start(false);
+        flow.ReferenceCommand(files("ref.vek"));
+        ws.controls.MsgLabel = "before";
+        ui.seen.clear();
+        if (c.reference)
+            flow.ReferenceCommand(files(c.file));
+        else
+            flow.DataCommand(files(c.file));
+        EXPECT_EQ(ui.seen.count(c.reading), 1u);
+        EXPECT_EQ(ws.controls.MsgLabel, c.after);
+        EXPECT_EQ(ui.message, c.after);
+    }
 }
 
 TEST(SplineComputation, IdentityAndComparisonsOnFirstUse) {
