@@ -342,12 +342,16 @@ void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     refMenu_ = file->addAction("Load &reference...", this, [this] { referenceCommand(); });
     refMenu_->setStatusTip("Load configuration for reference");
+    // Control keys beside the menus' Alt letters; a disabled item ignores its key.
+    refMenu_->setShortcut(QKeySequence::Open);
     dataMenu_ = file->addAction("Load &data...", this, [this] { dataCommand(); });
     dataMenu_->setStatusTip("Load configurations for specimens");
+    dataMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     loadLinksMenu_ = file->addAction("Load links ...", this, [this] { linksCommand(); });
     openSlidersMenu_ = file->addAction("Open sliders file ...", this, [this] { slidersCommand(); });
     openSlidersMenu_->setCheckable(true);
     saveReferenceMenu_ = file->addAction("Save reference...", this, [this] { saveReferenceCommand(); });
+    saveReferenceMenu_->setShortcut(QKeySequence::Save);
     file->addSeparator();
     QAction* viewReport = file->addAction("&View report...", this, [this] {
         report_->show();
@@ -357,6 +361,7 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     QAction* exitAct = file->addAction("E&xit", this, &QWidget::close);
     exitAct->setStatusTip("Quit the VEK program");
+    exitAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* options = menuBar()->addMenu("&Options");
     computeReferenceMenu_ = options->addAction("Compute reference", this, [this] { computeReferenceCommand(); });

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "UiTestSupport.h"
 #include "app/desktop/MainWindow.h"
@@ -423,6 +424,57 @@ TEST_F(MainWindowTest, ClosingTheMainWindowWithTheStyleDialogOpenEndsTheProgram)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     vek::uitest::FlushDeletes();
     EXPECT_TRUE(!dialog || !dialog->isVisible());
+}
+
+TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
+    // No two commands of the window share a key: Qt would run neither.
+    std::set<QString> keys;
+    for (QAction* a : window_->findChildren<QAction*>()) {
+        QObject* owner = a->parent();  // the window the key works in, past its menus
+        while (owner && !(owner->isWidgetType() && static_cast<QWidget*>(owner)->isWindow() && !qobject_cast<QMenu*>(owner)))
+            owner = owner->parent();
+        if (owner != window_.get()) continue;
+        for (const QKeySequence& k : a->shortcuts())
+            EXPECT_TRUE(keys.insert(k.toString()).second) << k.toString().toStdString();
+    }
+    EXPECT_GE(keys.size(), 4u);
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    int opened = 0, saved = 0;
+    window_->setFileChooser([&](const QString&, const QString&) {
+        ++opened;
+        return std::optional<std::string>(example("fish.vek"));
+    });
+    window_->setSaveChooser([&](const QString&, const QString&) {
+        ++saved;
+        return std::optional<std::string>();
+    });
+    const struct {
+        bool consensusModeFirst;
+        QKeySequence key;
+        int opened, saved;
+        Controls stage;
+    } steps[] = {
+        {false, QKeySequence("Ctrl+D"), 0, 0, R0},  // no reference yet: Data is off
+        {false, QKeySequence("Ctrl+O"), 1, 0, R1},
+        {false, QKeySequence("Ctrl+D"), 2, 0, R2},
+        {false, QKeySequence("Ctrl+S"), 2, 0, R2},  // no consensus to save
+        {true, QKeySequence("Ctrl+O"), 2, 0, C0},   // Reference is off
+        {false, QKeySequence("Ctrl+D"), 3, 0, C1},
+        {false, QKeySequence("Ctrl+S"), 3, 1, C1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.key.toString().toStdString());
+        if (s.consensusModeFirst) trigger("Compute reference");
+        QTest::keySequence(window_.get(), s.key);
+        window_->waitUntilIdle();
+        EXPECT_EQ(opened, s.opened);
+        EXPECT_EQ(saved, s.saved);
+        expectStage(s.stage, "after the key");
+    }
+    QTest::keySequence(window_.get(), QKeySequence("Ctrl+Q"));
+    EXPECT_FALSE(window_->isVisible());
 }
 
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
