@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -490,7 +491,11 @@ void ReportWindow::exportToPdf() {
         throw;
     }
     PopBusyCursor();
-    OpenWithSystem(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+    const QString path = QFileInfo(name).absoluteFilePath();
+    // Without a viewer the file is still there: say where.
+    if (!OpenWithSystem(QUrl::fromLocalFile(path)))
+        ShowNoticeBox(QStringLiteral("The report was exported to\n%1\n\nNo PDF viewer could be started to show it.")
+                          .arg(QDir::toNativeSeparators(path)));
 }
 
 void ReportWindow::showAbout() {

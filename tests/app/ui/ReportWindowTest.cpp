@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
@@ -348,6 +349,22 @@ TEST_F(ReportWindowTest, ExportToPdfWritesNumberedPagesAndOpensTheFile) {
     for (int p = 1; p + 1 < pages; ++p) EXPECT_EQ(perPage[p], perPage[1]);
     EXPECT_GE(perPage[1], 40);
     EXPECT_LE(perPage[1], 90);
+}
+
+TEST_F(ReportWindowTest, ExportToPdfWithoutAViewerSaysWhereTheFileWent) {
+    window_->initialize();
+    vek::ui::SetOpenUrlHandler([this](const QUrl& url) {
+        opened_.push_back(url);
+        return false;  // no program for PDF files
+    });
+    const QString name = settings_.path("report.pdf");
+    vek::uitest::SeenBox seen;
+    triggerMenu("Export to PDF ...", {ChooseFile(name), vek::uitest::RecordBox(seen)});
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_TRUE(fileBytes(name).startsWith("%PDF-"));
+    EXPECT_TRUE(seen.text.contains(QDir::toNativeSeparators(name))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains("No PDF viewer")) << seen.text.toStdString();
+    EXPECT_EQ(seen.buttonCount, 1);
 }
 
 TEST_F(ReportWindowTest, ShortReportIsOnePageAndPrinterPagesMatchThePdf) {
