@@ -138,7 +138,8 @@ ReportWindow::ReportWindow(TIniFile* settings, QWidget* parent) : QMainWindow(pa
     connect(editor_, &QTextEdit::currentCharFormatChanged, this, [this] { syncFormatActions(); });
     connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] { syncFormatActions(); });
 
-    resize(702, 464 + 90);
+    // The designed client area lies below the menu bar: the toolbars and the editor.
+    resize(702, 464 + menuBar()->sizeHint().height());
     RestoreWinPos(this, settings_, "vekLstF");
 }
 

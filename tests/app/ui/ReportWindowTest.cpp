@@ -106,6 +106,20 @@ TEST_F(ReportWindowTest, IsTheReportListingWindow) {
     for (const char* tip : tips) EXPECT_NE(toolAction(*window_, tip), nullptr) << tip;
 }
 
+TEST_F(ReportWindowTest, ClientAreaBelowTheMenuBarHasTheDesignedSize) {
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const QWidget* menu = window_->menuBar();
+    EXPECT_EQ(window_->width(), 702);
+    EXPECT_EQ(window_->height() - menu->height(), 464);
+    // The toolbars sit between the menu bar and the editor, which fills the rest.
+    const QWidget* editor = window_->editor();
+    int toolbars = 0;
+    for (QToolBar* bar : window_->findChildren<QToolBar*>()) toolbars += bar->height();
+    EXPECT_EQ(editor->geometry().bottom(), window_->height() - 1);
+    EXPECT_EQ(editor->y(), menu->height() + toolbars);
+}
+
 TEST_F(ReportWindowTest, AddAppendsLinesAndHeadings) {
     struct Case {
         std::string line;
