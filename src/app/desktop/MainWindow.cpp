@@ -175,6 +175,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
 
     buildControls();
     buildMenus();
+    SetDesignedFont(this, "Arial");
 
     report_ = new ReportWindow(ini_.get(), this);
     report_->setup(kProgramName, VEK_VERSION, kCopyYear, 16);
@@ -244,10 +245,13 @@ void MainWindow::applyStoredStyle() {
 }
 
 void MainWindow::buildControls() {
+    // In the window from the start, so that the sizes measured below are
+    // those of the window's style and font.
     auto* central = new QWidget;
+    setCentralWidget(central);
     auto* outer = new QVBoxLayout(central);
 
-    auto* refBox = new QGroupBox("Reference");
+    auto* refBox = new QGroupBox("Reference", central);
     refBox->setObjectName("GroupBox1");
     auto* refGrid = new QGridLayout(refBox);
     refButton_ = button("RefButton", "Reference", "Select file for reference (tangent) configuration");
@@ -265,7 +269,7 @@ void MainWindow::buildControls() {
     refGrid->setColumnStretch(1, 1);
     refGrid->setColumnStretch(2, 1);
 
-    auto* dataBox = new QGroupBox("Data");
+    auto* dataBox = new QGroupBox("Data", central);
     dataBox->setObjectName("GroupBox2");
     auto* dataGrid = new QGridLayout(dataBox);
     dataButton_ = button("DataButton", "Data", "Select file with configurations of each specimen");
@@ -280,6 +284,7 @@ void MainWindow::buildControls() {
     dataGrid->addWidget(splinesButton_, 1, 2);
     dataGrid->setColumnStretch(1, 1);
 
+    SetDesignedFont(central, "Arial");
     // Long texts must not be cut off, and long file names must not widen the window.
     const QFontMetrics fm(refLab2_->font());
     refLab2_->setMinimumWidth(fm.horizontalAdvance("GPA reference will be used") + 6);
@@ -326,7 +331,6 @@ void MainWindow::buildControls() {
     outer->addWidget(refBox);
     outer->addWidget(dataBox);
     outer->addLayout(bottom);
-    setCentralWidget(central);
     // A fixed border, as designed: the window keeps the size its controls need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -68,6 +68,8 @@ StyleDialog::StyleDialog(TIniFile* settings, QWidget* mainWindow) : QDialog(null
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(300);
 
+    SetDesignedFont(this, QStringLiteral("Tahoma"));
+
     // FormCreate: list the styles and select the active one.
     okClose_ = true;
     stylesCombo_->addItems(StyleNames());

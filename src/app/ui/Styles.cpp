@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <map>
 #include <memory>
@@ -162,6 +163,27 @@ void ApplyStyle(const QString& name) {
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
     activeName() = key;
+}
+
+QFont DesignedFont(const QString& family) {
+    static const bool substitutes = [] {
+        // Fontconfig knows these aliases on most systems; Qt's table covers the others.
+        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+        QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+        return true;
+    }();
+    (void)substitutes;
+    QFont font = QApplication::font();
+    font.setFamilies({family});
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void SetDesignedFont(QWidget* window, const QString& family) {
+    const QFont font = DesignedFont(family);
+    window->setFont(font);
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (!w->isWindow()) w->setFont(font);
 }
 
 bool TryApplyStyle(const QString& name) {

@@ -1,9 +1,12 @@
 #pragma once
 // The window styles the program offers: its own named styles (a palette and
 // a style sheet each, shipped as .qss resources) and Qt's built-in styles.
+#include <QFont>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 namespace vek::ui {
 
@@ -26,5 +29,13 @@ bool TryApplyStyle(const QString& name);
 // The palette and style sheet of a named style (empty sheet for Qt's styles).
 QPalette StylePalette(const QString& name);
 QString StyleSheet(const QString& name);
+
+// A font of the family a window was designed with, at the program's point
+// size. Families missing here resolve to installed ones of the same metrics
+// where there are ("Arial" to Liberation Sans), else to a plain sans.
+QFont DesignedFont(const QString& family);
+// Gives that font to the window and every control in it. Controls under a
+// style sheet do not inherit their window's font, so each gets its own.
+void SetDesignedFont(QWidget* window, const QString& family);
 
 }  // namespace vek::ui

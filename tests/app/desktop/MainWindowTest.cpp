@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -133,6 +135,23 @@ TEST_F(MainWindowTest, StartsInReferenceModeAndWritesTheProgramSection) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
     EXPECT_FALSE(menuItem("Slide semilandmarks")->isEnabled());
     EXPECT_TRUE(menuItem("Chord - min BE")->isChecked());
+}
+
+TEST_F(MainWindowTest, DesignedFontsResolveToInstalledFontsOfTheSameMetrics) {
+    auto* styles = new vek::ui::StyleDialog(&settings_.ini(), window_.get());
+    const struct {
+        const QWidget* window;
+        const char* family;
+    } cases[] = {{window_.get(), "Liberation Sans"}, {styles, "DejaVu Sans"}};
+    for (const auto& c : cases) {
+        if (!QFontDatabase::families().contains(c.family)) continue;
+        EXPECT_EQ(QFontInfo(c.window->font()).family(), c.family);
+        // The controls inside follow their window.
+        const auto* control = c.window->findChild<QPushButton*>();
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(QFontInfo(control->font()).family(), c.family);
+    }
+    delete styles;
 }
 
 TEST_F(MainWindowTest, ButtonsFollowTheStagesOfReferenceMode) {
