@@ -95,7 +95,7 @@ protected:
         }
     }
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::RightButton) RunGuarded([this] { owner_->openOptions(); });
+        if (event->button() == Qt::RightButton && !owner_->locked()) RunGuarded([this] { owner_->openOptions(); });
     }
 
 private:
@@ -118,6 +118,7 @@ PlotWindow::PlotWindow(PlotKind kind, PlotWindows& windows, const char* formName
     auto* panel = new QFrame;
     panel->setObjectName("ControlPanel");
     panel->setFrameShape(QFrame::StyledPanel);
+    panel_ = panel;
     panelRow_ = new QHBoxLayout(panel);
     panelRow_->setContentsMargins(8, 4, 5, 4);
     closeButton_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
@@ -357,9 +358,11 @@ void PlotWindow::runComputation(std::function<void()> work, std::function<void()
     });
 }
 
+bool PlotWindow::locked() const { return busy_ || windows_.commandRunning(); }
+
 void PlotWindow::updateEnabled() {
-    const bool on = !busy_ && !windows_.commandRunning();
-    centralWidget()->setEnabled(on);
+    const bool on = !locked();
+    panel_->setEnabled(on);
     menuBar()->setEnabled(on);
     if (dialog_) dialog_->setEnabled(on);
 }

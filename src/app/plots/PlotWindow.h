@@ -72,6 +72,8 @@ public:
     void runComputation(std::function<void()> work, std::function<void()> apply, std::function<void()> undo = {});
     // Its controls and its options dialog are usable only while neither this
     // window nor any other command computes: they write to the workspace.
+    // The plot stays as drawn meanwhile; it is not repainted for the change.
+    bool locked() const;
     void updateEnabled();
 
 protected:
@@ -127,6 +129,7 @@ private:
     class PlotArea;
     PlotKind kind_;
     PlotArea* plotArea_ = nullptr;
+    QWidget* panel_ = nullptr;
     QHBoxLayout* panelRow_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QMenu* fileMenu_ = nullptr;

@@ -504,16 +504,19 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     } controls[] = {{"specimen spin box", specimen->specSpin()},
                     {"specimen options", specimen->optionsDialog()},
                     {"principal warp spin box", principal->warpSpin()},
-                    {"specimen plot area", specimen->plotArea()},
                     {"principal warps menu", principal->menuBar()}};
     for (const Control& c : controls) EXPECT_FALSE(c.widget->isEnabled()) << c.name;
     QTest::keyClick(specimen->specSpin(), Qt::Key_Up);
     QTest::keyClick(principal->warpSpin(), Qt::Key_Up);
+    QTest::mouseClick(principal->plotArea(), Qt::RightButton);  // its options stay closed
+    EXPECT_EQ(principal->optionsDialog(), nullptr);
     EXPECT_EQ(specimen->specSpin()->value(), 1);
     EXPECT_EQ(principal->warpSpin()->value(), warp);
     EXPECT_EQ(w.TargetNo, 1);  // the spline's second form, read by the worker
     idle();
     for (const Control& c : controls) EXPECT_TRUE(c.widget->isEnabled()) << c.name;
+    QTest::mouseClick(principal->plotArea(), Qt::RightButton);
+    EXPECT_NE(principal->optionsDialog(), nullptr);
     EXPECT_TRUE(w.SplineReady);
     EXPECT_EQ(w.TargetNo, 1);
     QTest::keyClick(specimen->specSpin(), Qt::Key_Up);
