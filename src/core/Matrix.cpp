@@ -46,11 +46,11 @@ std::string withoutBlanks(std::string s) {
 Tmatrix::Tmatrix(const std::string& comment, Tkind kind, int nRows, int nCols)
     : Fcomment(comment), Fkind(kind), FnRows(nRows), FnCols(nCols) {
     if (IsPacked(kind)) {
-        FSymMatrix.assign(halfSize(nRows), 0.0);
+        FSymMatrix = ZeroedVector<double>(halfSize(nRows));
         Fnn = static_cast<int>(FSymMatrix.size());
         if (nCols < 0) throw ERangeError("Range check error: negative matrix size");
     } else {
-        Fmatrix.assign(fullSize(nRows, nCols), 0.0);
+        Fmatrix = ZeroedVector<double>(fullSize(nRows, nCols));
     }
 }
 
@@ -154,8 +154,8 @@ void Tmatrix::TransposeTo(Tmatrix& dest) const {
 void Tmatrix::Sum(const Tmatrix& a) {
     if (IsPacked(Fkind) != IsPacked(a.Fkind) || a.FnRows != FnRows || (!IsPacked(Fkind) && a.FnCols != FnCols))
         throw EvekException("Matrix operation (Sum) not defined");
-    std::vector<double>& mine = IsPacked(Fkind) ? FSymMatrix : Fmatrix;
-    const std::vector<double>& theirs = IsPacked(Fkind) ? a.FSymMatrix : a.Fmatrix;
+    ZeroedVector<double>& mine = IsPacked(Fkind) ? FSymMatrix : Fmatrix;
+    const ZeroedVector<double>& theirs = IsPacked(Fkind) ? a.FSymMatrix : a.Fmatrix;
     for (std::size_t k = 0; k < mine.size(); ++k) mine[k] += theirs[k];
 }
 

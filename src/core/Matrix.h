@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Hooks.h"
+#include "ZeroedStorage.h"
 
 namespace vek {
 
@@ -65,8 +66,8 @@ private:
 
     std::string Fcomment;
     Tkind Fkind;
-    std::vector<double> Fmatrix;
-    std::vector<double> FSymMatrix;
+    ZeroedVector<double> Fmatrix;
+    ZeroedVector<double> FSymMatrix;
     int FnRows = 0;
     int FnCols = 0;
     int Fnn = 0;

@@ -8,6 +8,7 @@
 #include "Cpu.h"
 #include "Parallel.h"
 #include "Vec.h"
+#include "core/ZeroedStorage.h"
 
 namespace vek::detail {
 
@@ -206,7 +207,7 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
     if (rowGroup <= 0 || rowGroup > m) rowGroup = m;
     const bool whole = rowGroup < m;
     const std::size_t panel = static_cast<std::size_t>(ncMax + NR) * kcMax;
-    std::vector<double> bbuf(whole ? panel * nJ * nP : panel);
+    ZeroedVector<double> bbuf(whole ? panel * nJ * nP : panel);
 
     auto packPanel = [&](int jb, int pb, int part, int parts) {
         const int j0 = jb * NC, nc = std::min(NC, n - j0), p0 = pb * KC, kc = std::min(KC, k - p0);

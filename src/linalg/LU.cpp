@@ -8,6 +8,7 @@
 #include "Storage.h"
 #include "Vec.h"
 #include "core/EvekException.h"
+#include "core/ZeroedStorage.h"
 
 namespace vek {
 
@@ -76,17 +77,25 @@ void factor(double* a, int lda, int n, std::int32_t* indx, ProgressSpan progress
     }
 }
 
-// Inverse from the factors and pivot rows left by factor() (stride n).
-void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t* indx, Tmatrix& Ainv,
+// Inverse from the factors and pivot rows left by factor() (row stride ldl).
+// The inverse is worked out in Ainv's own storage when it is full and not
+// the factors themselves; nothing is written to Ainv before the pivots are
+// known to be usable.
+void inverseFromFactors(const double* lu, std::size_t ldl, int n, const std::int32_t* indx, Tmatrix& Ainv,
                         ProgressSpan progress) {
-    const std::size_t nn = static_cast<std::size_t>(n) * n;
     // Column j of the inverse is filled first for j = 1, row by row.
     if (Ainv.nRows() < n) detail::FailPut(Ainv, Ainv.nRows() + 1, 1);
     if (detail::UsableCols(Ainv) < n) detail::FailPut(Ainv, 1, detail::UsableCols(Ainv) + 1);
+    for (int i = 0; i < n; ++i)
+        if (lu[i * ldl + i] == 0.0) throw EvekException(kSingularSolve);
 
-    auto L = [&](int i, int k) { return lu[static_cast<std::size_t>(i) * n + k]; };
-    std::vector<double> w(nn, 0.0);
-    auto W = [&](int i, int k) -> double& { return w[static_cast<std::size_t>(i) * n + k]; };
+    auto L = [&](int i, int k) { return lu[i * ldl + k]; };
+    const bool inPlace = !IsPacked(Ainv.kind()) && Ainv.data() != lu;
+    ZeroedVector<double> own;
+    if (!inPlace) own.resize(static_cast<std::size_t>(n) * n);
+    double* const w = inPlace ? Ainv.data() : own.data();
+    const std::size_t ldw = inPlace ? static_cast<std::size_t>(Ainv.nCols()) : static_cast<std::size_t>(n);
+    auto W = [&](int i, int k) -> double& { return w[i * ldw + k]; };
 
     // The unit vectors, once permuted, are the columns of the identity up to
     // a column order q; solving them all at once gives W = U^-1 L^-1, and
@@ -103,15 +112,19 @@ void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t
     ProgressScope scope(progress, total);
 
     // Forward pass: W := L^-1, lower triangular; column c starts at row c,
-    // the rows above being the skipped leading zeros.
-    for (int i = 0; i < n; ++i) W(i, i) = 1.0;
+    // the rows above being the skipped leading zeros. Each block of rows
+    // starts as the identity's, set just before it is needed.
     for (int i0 = 0; i0 < n; i0 += kSolveBlock) {
         scope.Advance(forwardWork(i0));
         const int iend = std::min(n, i0 + kSolveBlock);
+        for (int i = i0; i < iend; ++i) {
+            std::fill_n(&W(i, 0), n, 0.0);
+            W(i, i) = 1.0;
+        }
         for (int j0 = 0; j0 < i0; j0 += kSolveBlock) {
             const int jb = std::min(kSolveBlock, i0 - j0);
-            detail::Gemm(iend - i0, jb, i0 - j0, &lu[static_cast<std::size_t>(i0) * n + j0], n, false, &W(j0, j0), n,
-                         false, &W(i0, j0), n, true);
+            detail::Gemm(iend - i0, jb, i0 - j0, lu + i0 * ldl + j0, static_cast<int>(ldl), false, &W(j0, j0),
+                         static_cast<int>(ldw), false, &W(i0, j0), static_cast<int>(ldw), true);
         }
         for (int i = i0 + 1; i < iend; ++i)
             for (int k = i0; k < i; ++k) detail::SubScaled(&W(i, 0), L(i, k), &W(k, 0), k + 1);
@@ -123,28 +136,27 @@ void inverseFromFactors(const std::vector<double>& lu, int n, const std::int32_t
         const int iend = std::min(n, i0 + kSolveBlock);
         scope.Advance(backWork(iend));
         if (iend < n)
-            detail::Gemm(iend - i0, n, n - iend, &lu[static_cast<std::size_t>(i0) * n + iend], n, false, &W(iend, 0), n,
-                         false, &W(i0, 0), n, true);
+            detail::Gemm(iend - i0, n, n - iend, lu + i0 * ldl + iend, static_cast<int>(ldl), false, &W(iend, 0),
+                         static_cast<int>(ldw), false, &W(i0, 0), static_cast<int>(ldw), true);
         for (int i = iend - 1; i >= i0; --i) {
             for (int k = i + 1; k < iend; ++k) detail::SubScaled(&W(i, 0), L(i, k), &W(k, 0), n);
             const double piv = L(i, i);
-            if (piv == 0.0) throw EvekException(kSingularSolve);
             double* row = &W(i, 0);
             for (int c = 0; c < n; ++c) row[c] /= piv;
         }
     }
 
-    if (IsPacked(Ainv.kind())) {
+    if (!inPlace) {
         for (int r = 1; r <= n; ++r)
             for (int c = 0; c < n; ++c) Ainv.Putij(r, q[c] + 1, W(r - 1, c));
         return;
     }
-    double* out = Ainv.data();
-    const int ldo = Ainv.nCols();
+    // Columns into their places, a row at a time.
+    std::vector<double> row(static_cast<std::size_t>(n));
     for (int r = 0; r < n; ++r) {
-        const double* src = &W(r, 0);
-        double* dst = out + static_cast<std::size_t>(r) * ldo;
-        for (int c = 0; c < n; ++c) dst[q[c]] = src[c];
+        double* dst = &W(r, 0);
+        std::copy_n(dst, n, row.data());
+        for (int c = 0; c < n; ++c) dst[q[c]] = row[c];
     }
 }
 
@@ -204,7 +216,7 @@ void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv, ProgressSpan progress) {
     const int n = A.nRows();
     detail::RequireGet(A, n, n);
     if (n <= 0) return;
-    std::vector<double> lu(static_cast<std::size_t>(n) * n);
+    ZeroedVector<double> lu(static_cast<std::size_t>(n) * n);
     {
         const detail::FullRead a(A);
         for (int i = 0; i < n; ++i)
@@ -214,7 +226,7 @@ void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv, ProgressSpan progress) {
     // The factorisation is about a third of the work.
     ProgressScope scope(progress, 3);
     factor(lu.data(), n, n, indx.data(), scope.Steps(0, 1));
-    inverseFromFactors(lu, n, indx.data(), Ainv, scope.Steps(1, 3));
+    inverseFromFactors(lu.data(), static_cast<std::size_t>(n), n, indx.data(), Ainv, scope.Steps(1, 3));
 }
 
 void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv, ProgressSpan progress) {
@@ -224,13 +236,9 @@ void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv, P
     // A pivot row outside 1..n fails as the substitution would on its right-hand side.
     for (int i = 0; i < n; ++i)
         if (indx.data()[i] < 1 || indx.data()[i] > n) detail::FailGet(TVect(n), indx.data()[i]);
-    std::vector<double> lu(static_cast<std::size_t>(n) * n);
-    {
-        const detail::FullRead a(LU);
-        for (int i = 0; i < n; ++i)
-            std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n, lu.data() + static_cast<std::size_t>(i) * n);
-    }
-    inverseFromFactors(lu, n, indx.data(), Ainv, progress);
+    // The factors are read where they are (a packed triangle is expanded first).
+    const detail::FullRead a(LU);
+    inverseFromFactors(a.data(), static_cast<std::size_t>(a.ld()), n, indx.data(), Ainv, progress);
 }
 
 }  // namespace vek

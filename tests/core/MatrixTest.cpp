@@ -68,6 +68,26 @@ TEST(MatrixStorageTest, CreationDefaults) {
     EXPECT_EQ(full.Getij(2, 3), 0.0);
 }
 
+TEST(MatrixStorageTest, NewMatricesAreZeroWhereverTheirStorageWasBefore) {
+    // Small blocks come from the heap, large ones (over 2 MiB) are mapped;
+    // each size is made again after a matrix of that size was filled and freed.
+    for (int n : {3, 40, 600, 1100}) {
+        for (Tkind kind : {Tkind::Rectangular, Tkind::HalfsSymmetric}) {
+            {
+                Tmatrix used("used", kind, n, n);
+                for (int i = 1; i <= n; i += 7) used.Putij(i, n, 5.0);
+                Tmatrix copy(used);
+                EXPECT_EQ(copy.Getij(1, n), 5.0);
+            }
+            Tmatrix fresh("fresh", kind, n, n);
+            const double* p = IsPacked(kind) ? fresh.packed() : fresh.data();
+            const std::size_t size = IsPacked(kind) ? static_cast<std::size_t>(fresh.nn())
+                                                    : static_cast<std::size_t>(n) * n;
+            EXPECT_EQ(std::count(p, p + size, 0.0), static_cast<std::ptrdiff_t>(size)) << n;
+        }
+    }
+}
+
 TEST(MatrixStorageTest, PackedCellsAreSharedAndStoredRowByRow) {
     Tmatrix m("H", Tkind::HalfsSymmetric, 3, 3);
     m.Putij(1, 3, 7.5);

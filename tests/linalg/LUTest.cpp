@@ -276,6 +276,43 @@ TEST(InvertFromLU, ReusesTheFactorsOfTheLeadingBlock) {
     EXPECT_THROW(InvertFromLU(lu, 2, indx, small), EvekException);
 }
 
+TEST(InvertFromLU, GivenResultsAndSingularFactors) {
+    const int n = 130;  // more than one block of rows
+    const Eigen::MatrixXd a = RandomMatrix(n, n, 4242);
+    Tmatrix lu = FromEigen(a, "L");
+    TiVect indx(n);
+    ludcmp(lu, n, indx);
+    const double cond = a.norm() * a.inverse().norm();
+    const Eigen::MatrixXd id = Eigen::MatrixXd::Identity(n, n);
+    // A result holding old numbers, wider and taller than the inverse; and
+    // the factors themselves as the result.
+    Tmatrix wide("wide", Tkind::Rectangular, n + 2, n + 3);
+    test::Fill(wide, 7);
+    InvertFromLU(lu, n, indx, wide);
+    EXPECT_LE((a * ToEigen(wide, n, n) - id).cwiseAbs().maxCoeff(), 1e-15 * n * cond);
+    EXPECT_EQ(wide.Getij(n + 1, 1), 7);
+    EXPECT_EQ(wide.Getij(1, n + 3), 7);
+    Tmatrix self = lu;
+    InvertFromLU(self, n, indx, self);
+    EXPECT_EQ(ToEigen(self), ToEigen(wide, n, n));
+
+    // A zero pivot fails before the result is touched.
+    Tmatrix singular = lu;
+    singular.Putij(n / 2, n / 2, 0.0);
+    for (Tkind kind : {Tkind::Rectangular, Tkind::HalfdSymmetric}) {
+        Tmatrix out("out", kind, n, n);
+        test::Fill(out, 3);
+        try {
+            InvertFromLU(singular, n, indx, out);
+            ADD_FAILURE() << "no error";
+        } catch (const EvekException& e) {
+            EXPECT_STREQ(e.what(), "Error in lubksb: matrix singular, unable to invert.");
+        }
+        EXPECT_EQ(out.Getij(1, 1), 3);
+        EXPECT_EQ(out.Getij(n, n), 3);
+    }
+}
+
 TEST(InvertMatrix, SuppliedResultAndTooSmallOnes) {
     const Eigen::MatrixXd a = RandomMatrix(5, 5, 77);
     Tmatrix out("mine", Tkind::dSymmetric, 6, 6);
