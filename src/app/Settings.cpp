@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
+#include "linalg/Parallel.h"
 
 namespace vek {
 
@@ -146,6 +147,17 @@ std::string SettingsFolder(bool inProgramFolder, const std::string& programPath)
 
 std::string SettingsFileName(bool inProgramFolder, const std::string& programPath) {
     return (std::filesystem::path(SettingsFolder(inProgramFolder, programPath)) / "vekWarp.ini").string();
+}
+
+int ApplyStoredThreadCount(const TSettingsStore& store) {
+    int count = 0;
+    try {
+        count = IniReadInt(store, "Options", "Threads", 0);
+    } catch (const EvekException&) {
+        // Not a number: the default.
+    }
+    SetThreadCount(count);
+    return ThreadCount();
 }
 
 }  // namespace vek

@@ -35,4 +35,8 @@ std::string SettingsFolder(bool inProgramFolder, const std::string& programPath)
 // Full path of "vekWarp.ini" in that folder.
 std::string SettingsFileName(bool inProgramFolder, const std::string& programPath);
 
+// Sets the program's thread count for the heavy computations from [Options]
+// Threads (absent, 0, negative or not a number: every core) and returns it.
+int ApplyStoredThreadCount(const TSettingsStore& store);
+
 }  // namespace vek

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "linalg/Parallel.h"
 
 namespace {
 
@@ -111,6 +112,24 @@ TEST_F(SettingsTest, NumbersRoundTripWithTheDecimalSeparator) {
     EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "A", "absent", 2.5), 2.5);
     ini.WriteString("A", "bad", "twelve");
     EXPECT_THROW(vek::IniReadInt(ini, "A", "bad", 0), vek::EvekException);
+}
+
+TEST_F(SettingsTest, ThreadCountFromTheOptionsOrEveryCore) {
+    vek::SetThreadCount(0);
+    const int cores = vek::ThreadCount();
+    const struct {
+        const char* line;  // the [Options] line, or none
+        int expected;      // 0: every core
+    } cases[] = {{nullptr, 0}, {"Threads=1", 1}, {"Threads=3", 3}, {"Threads=0", 0}, {"Threads=-2", 0}, {"Threads=many", 0}};
+    for (const auto& c : cases) {
+        std::ofstream(file_) << "[Options]\n" << (c.line ? c.line : "") << "\n";
+        vek::TIniFile ini(file_);
+        vek::SetThreadCount(2);
+        const int got = vek::ApplyStoredThreadCount(ini);
+        EXPECT_EQ(got, c.expected == 0 ? cores : c.expected) << (c.line ? c.line : "none");
+        EXPECT_EQ(vek::ThreadCount(), got);
+    }
+    vek::SetThreadCount(0);
 }
 
 TEST_F(SettingsTest, FailedWriteRaisesAndLeavesNoFile) {

@@ -161,6 +161,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                           : settingsFile;
     ini_ = std::make_unique<TIniFile>(ws_.IniFileName);
     ws_.IniFile = ini_.get();
+    ApplyStoredThreadCount(*ini_);
     std::string optionsError;
     try {
         ws_.LoadPlotOptions(ws_.IniFile);
