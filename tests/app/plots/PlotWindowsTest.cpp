@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -510,11 +512,21 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     QTest::keyClick(principal->warpSpin(), Qt::Key_Up);
     QTest::mouseClick(principal->plotArea(), Qt::RightButton);  // its options stay closed
     EXPECT_EQ(principal->optionsDialog(), nullptr);
+    // The copy key draws nothing from the workspace the worker uses.
+    QApplication::clipboard()->clear();
+    QApplication::setActiveWindow(principal);
+    QTest::keySequence(principal, QKeySequence::Copy);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!copied || !copied->hasImage());
     EXPECT_EQ(specimen->specSpin()->value(), 1);
     EXPECT_EQ(principal->warpSpin()->value(), warp);
     EXPECT_EQ(w.TargetNo, 1);  // the spline's second form, read by the worker
     idle();
     for (const Control& c : controls) EXPECT_TRUE(c.widget->isEnabled()) << c.name;
+    QApplication::setActiveWindow(principal);
+    QTest::keySequence(principal, QKeySequence::Copy);
+    copied = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(copied && copied->hasImage());
     QTest::mouseClick(principal->plotArea(), Qt::RightButton);
     EXPECT_NE(principal->optionsDialog(), nullptr);
     EXPECT_TRUE(w.SplineReady);
