@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -477,21 +479,15 @@ void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, ProgressSpan progress
     tridiagonalize(A, n, d, e, true, progress);
 }
 
-void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress) {
-    if (n < 2) return;
-    detail::RequirePut(d, n);
-    detail::RequirePut(e, n);
-    detail::RequireFullStorage(Z, "TridiagonalQL");
-    detail::RequireGet(Z, n, n);
-    double* dd = d.data();
-    double* ee = e.data();
-    RotationLog log(Z.data(), Z.nCols(), n);
+namespace {
 
-    for (int i = 1; i < n; ++i) ee[i - 1] = ee[i];
-    ee[n - 1] = 0.0;
-    ProgressScope scope(progress, n);
+// QL iterations on (d, e) with e[i] coupling i and i+1 (e[n-1] = 0), the
+// rotations applied to the first rows of Z's columns. Returns false after 30
+// sweeps without convergence for one eigenvalue, with the partial results.
+bool qlIterations(double* dd, double* ee, int n, double* z, int ldz, int rows, ProgressScope* scope) {
+    RotationLog log(z, ldz, rows);
     for (int l = 0; l < n; ++l) {
-        scope.Set(l);
+        if (scope) scope->Set(l);
         int iter = 0;
         for (;;) {
             int m = l;
@@ -502,8 +498,7 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress)
             if (m == l) break;
             if (iter == 30) {
                 log.flush();
-                std::cerr << "problem in computation - solution does not converge" << std::endl;
-                return;
+                return false;
             }
             ++iter;
             double g = (dd[l + 1] - dd[l]) / (2.0 * ee[l]);
@@ -541,10 +536,499 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress)
         }
     }
     log.flush();
+    return true;
+}
+
+void reportNonConvergence() { std::cerr << "problem in computation - solution does not converge" << std::endl; }
+
+}  // namespace
+
+void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress) {
+    if (n < 2) return;
+    detail::RequirePut(d, n);
+    detail::RequirePut(e, n);
+    detail::RequireFullStorage(Z, "TridiagonalQL");
+    detail::RequireGet(Z, n, n);
+    double* ee = e.data();
+    for (int i = 1; i < n; ++i) ee[i - 1] = ee[i];
+    ee[n - 1] = 0.0;
+    ProgressScope scope(progress, n);
+    if (!qlIterations(d.data(), ee, n, Z.data(), Z.nCols(), n, &scope)) {
+        reportNonConvergence();
+        return;
+    }
     scope.Set(n);
 }
 
 namespace {
+
+constexpr int kDivideFrom = 256;     // from this order on, the tridiagonal problem is split (divide and conquer)
+constexpr int kLeafSize = 32;        // subproblems this small are solved by QL iterations
+constexpr int kRootBlock = 128;      // eigenvectors of a merge formed together by one product
+constexpr int kBackBlock = 64;       // reflectors applied together to the tridiagonal problem's eigenvectors
+constexpr int kSecularIterations = 100;
+constexpr int kProgressRows = 64;    // rows of a product between progress points
+
+// Root i (ascending) of the secular equation 1/rho + sum w_j^2 / (d_j - x) = 0
+// is d[origin] + tau; differences to it are formed as (d_j - d_origin) - tau so
+// that they keep their relative accuracy near the poles.
+struct Root {
+    int origin;
+    double tau;
+};
+
+inline double deltaTo(const double* dl, int j, const Root& r) { return (dl[j] - dl[r.origin]) - r.tau; }
+
+// Solves for root i of k (dl ascending and distinct, rho > 0, w nonzero).
+// Bracketing keeps every step inside the root's interval; steps come from a
+// model with the two nearest poles exact, falling back to bisection.
+bool solveSecular(int k, const double* dl, const double* w, double rho, int i, Root& out) {
+    const double eps = std::numeric_limits<double>::epsilon();
+    const bool last = i == k - 1;
+    int origin = i;
+    double lo = 0.0, hi = 0.0;
+    if (last) {
+        double ww = 0.0;
+        for (int j = 0; j < k; ++j) ww += w[j] * w[j];
+        hi = rho * ww;
+    } else {
+        const double gap = dl[i + 1] - dl[i], mid = gap / 2;
+        double f = 1.0 / rho;
+        for (int j = 0; j < k; ++j) f += w[j] * w[j] / ((dl[j] - dl[i]) - mid);
+        if (f >= 0.0) {
+            hi = mid;
+        } else {
+            origin = i + 1;
+            lo = -(gap - mid);
+        }
+    }
+    const double* base = dl;
+    const double org = dl[origin];
+    double t = (lo + hi) / 2;
+    for (int iter = 0; iter < kSecularIterations; ++iter) {
+        double psi = 0.0, dpsi = 0.0, phi = 0.0, dphi = 0.0;
+        for (int j = 0; j <= i; ++j) {
+            const double q = w[j] / ((base[j] - org) - t);
+            psi += q * w[j];
+            dpsi += q * q;
+        }
+        for (int j = i + 1; j < k; ++j) {
+            const double q = w[j] / ((base[j] - org) - t);
+            phi += q * w[j];
+            dphi += q * q;
+        }
+        const double g = 1.0 / rho + psi + phi;
+        const double bound = 8.0 * (phi - psi) + 2.0 / rho + 3.0 * std::fabs(g) + std::fabs(t) * (dpsi + dphi);
+        if (std::fabs(g) <= eps * bound) {
+            out = {origin, t};
+            return true;
+        }
+        if (g < 0.0)
+            lo = t;
+        else
+            hi = t;
+        const double P = (dl[i] - org) - t;
+        double eta;
+        bool ok = false;
+        if (last) {
+            const double b = P * P * dpsi, C = g - b / P;
+            if (C > 0.0) {
+                eta = P + b / C;
+                ok = true;
+            }
+        } else {
+            const double Q = (dl[i + 1] - org) - t;
+            const double b = P * P * dpsi, B = Q * Q * dphi, C = g - b / P - B / Q;
+            const double alpha = C * (P + Q) + b + B, beta = P * Q * g;
+            const double disc = alpha * alpha - 4.0 * C * beta;
+            if (disc >= 0.0) {
+                const double den = alpha + std::copysign(std::sqrt(disc), alpha);
+                if (den != 0.0) {
+                    eta = 2.0 * beta / den;
+                    ok = true;
+                }
+            }
+        }
+        double next = ok ? t + eta : 0.0;
+        if (!ok || !(next > lo && next < hi)) next = lo + (hi - lo) / 2;
+        if (next == t || !(hi - lo > 2.0 * eps * std::max(std::fabs(lo), std::fabs(hi)))) {
+            out = {origin, next};
+            return std::isfinite(next);
+        }
+        t = next;
+    }
+    return false;
+}
+
+// Divide and conquer on the symmetric tridiagonal matrix with diagonal d
+// and off-diagonal e (e[i] couples i and i+1): eigenvalues ascending into d,
+// eigenvectors as the columns of the n x n matrix Z. Halves are solved
+// apart and joined through the rank-one change that couples them; the
+// joint eigenvectors are the halves' ones times those of the rank-one
+// problem, taken by matrix products. Every task writes its own elements, so
+// the threads do not change the result. Returns false when an iteration does
+// not converge.
+class DivideAndConquer {
+public:
+    DivideAndConquer(double* d, const double* e, int n, double* z, int ldz) : d_(d), e_(e), n_(n), z_(z), ldz_(ldz) {}
+
+    bool run(ProgressScope& scope);
+
+    // Work units of the whole run (a merge of size m counts m^2).
+    static std::int64_t units(int n) {
+        if (n <= kLeafSize) return static_cast<std::int64_t>(n) * n;
+        const int n1 = n / 2;
+        return units(n1) + units(n - n1) + static_cast<std::int64_t>(n) * n;
+    }
+
+private:
+    struct Node {
+        int lo, n1, n2;
+    };
+    void plan(int lo, int n);
+    bool merge(const Node& node, ProgressScope& scope);
+    double& z(int i, int j) { return z_[static_cast<std::size_t>(i) * ldz_ + j]; }
+
+    double* d_;
+    const double* e_;
+    int n_;
+    double* z_;
+    int ldz_;
+    std::vector<Node> merges_;  // children before parents
+    std::vector<std::pair<int, int>> leaves_;
+    std::int64_t done_ = 0;
+};
+
+void DivideAndConquer::plan(int lo, int n) {
+    if (n <= kLeafSize) {
+        leaves_.push_back({lo, n});
+        return;
+    }
+    const int n1 = n / 2;
+    plan(lo, n1);
+    plan(lo + n1, n - n1);
+    merges_.push_back({lo, n1, n - n1});
+}
+
+bool DivideAndConquer::run(ProgressScope& scope) {
+    plan(0, n_);
+    for (int i = 0; i < n_; ++i) std::fill_n(z_ + static_cast<std::size_t>(i) * ldz_, n_, 0.0);
+    // The coupling element of each split is taken off both diagonal entries it joins.
+    for (const Node& m : merges_) {
+        const double b = std::fabs(e_[m.lo + m.n1 - 1]);
+        d_[m.lo + m.n1 - 1] -= b;
+        d_[m.lo + m.n1] -= b;
+    }
+    std::vector<char> failed(leaves_.size(), 0);
+    auto leaf = [&](int t) {
+        const int lo = leaves_[t].first, n = leaves_[t].second;
+        std::vector<double> ee(n, 0.0), dd(d_ + lo, d_ + lo + n), zz(static_cast<std::size_t>(n) * n, 0.0);
+        for (int i = 0; i + 1 < n; ++i) ee[i] = e_[lo + i];
+        for (int i = 0; i < n; ++i) zz[static_cast<std::size_t>(i) * n + i] = 1.0;
+        if (!qlIterations(dd.data(), ee.data(), n, zz.data(), n, n, nullptr)) failed[t] = 1;
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return dd[a] < dd[b]; });
+        for (int j = 0; j < n; ++j) {
+            d_[lo + j] = dd[order[j]];
+            for (int i = 0; i < n; ++i) z(lo + i, lo + j) = zz[static_cast<std::size_t>(i) * n + order[j]];
+        }
+    };
+    detail::ParallelFor(static_cast<int>(leaves_.size()), leaf);
+    for (char f : failed)
+        if (f) return false;
+    for (const auto& l : leaves_) done_ += static_cast<std::int64_t>(l.second) * l.second;
+    scope.Set(done_);
+    for (const Node& m : merges_)
+        if (!merge(m, scope)) return false;
+    return true;
+}
+
+bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
+    const int lo = node.lo, n1 = node.n1, n = node.n1 + node.n2;
+    const double beta = e_[lo + n1 - 1];
+    const double sgn = beta < 0.0 ? -1.0 : 1.0;
+    // The rank-one change rho v v^T with v = Q^T (unit_{n1-1} + sgn unit_{n1}) / sqrt 2.
+    double rho = 2.0 * std::fabs(beta);
+    const double r2 = 1.0 / std::sqrt(2.0);
+    std::vector<double> D(d_ + lo, d_ + lo + n), zv(n);
+    for (int j = 0; j < n1; ++j) zv[j] = r2 * z(lo + n1 - 1, lo + j);
+    for (int j = n1; j < n; ++j) zv[j] = r2 * sgn * z(lo + n1, lo + j);
+    // Column kinds: 1 nonzero in the upper half only, 2 in both, 3 in the lower half only.
+    std::vector<char> kind(n);
+    for (int j = 0; j < n; ++j) kind[j] = j < n1 ? 1 : 3;
+    std::vector<int> order(n);
+    for (int j = 0; j < n; ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return D[a] < D[b]; });
+
+    // Deflation: a tiny weight leaves its value and vector as they are; two
+    // close values are rotated so that one of them takes the other's weight.
+    const double eps = std::numeric_limits<double>::epsilon();
+    double dmax = 0.0, zmax = 0.0;
+    for (int j = 0; j < n; ++j) {
+        dmax = std::max(dmax, std::fabs(D[j]));
+        zmax = std::max(zmax, std::fabs(zv[j]));
+    }
+    const double tol = 8.0 * eps * std::max(dmax, zmax);
+    std::vector<int> kept, deflated;
+    int prev = -1;
+    for (int t = 0; t < n; ++t) {
+        const int j = order[t];
+        if (rho * std::fabs(zv[j]) <= tol) {
+            deflated.push_back(j);
+            continue;
+        }
+        if (prev < 0) {
+            prev = j;
+            continue;
+        }
+        const double tau = std::hypot(zv[j], zv[prev]);
+        const double c = zv[j] / tau, s = -zv[prev] / tau;
+        const double gap = D[j] - D[prev];
+        if (std::fabs(gap * c * s) <= tol) {
+            zv[j] = tau;
+            zv[prev] = 0.0;
+            for (int i = lo; i < lo + n; ++i) {
+                const double x = z(i, lo + prev), y = z(i, lo + j);
+                z(i, lo + prev) = c * x + s * y;
+                z(i, lo + j) = c * y - s * x;
+            }
+            if (kind[prev] != kind[j]) kind[prev] = kind[j] = 2;
+            const double dp = D[prev] * c * c + D[j] * s * s;
+            D[j] = D[prev] * s * s + D[j] * c * c;
+            D[prev] = dp;
+            deflated.push_back(prev);
+        } else {
+            kept.push_back(prev);
+        }
+        prev = j;
+    }
+    if (prev >= 0) kept.push_back(prev);
+    // kept is ascending in D: a deflating rotation only moves values within rounding.
+    std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) { return D[a] < D[b]; });
+    const int k = static_cast<int>(kept.size());
+    std::vector<double> dl(k), w(k);
+    for (int t = 0; t < k; ++t) {
+        dl[t] = D[kept[t]];
+        w[t] = zv[kept[t]];
+    }
+
+    std::vector<Root> roots(k);
+    std::vector<char> failed(k, 0);
+    // body(i0, i1) over [from, to) in chunks, shared over the threads when k is large.
+    const auto chunked = [k](int from, int to, const std::function<void(int, int)>& body) {
+        const int chunk = 32, tasks = (to - from + chunk - 1) / chunk;
+        auto task = [&](int c) { body(from + c * chunk, std::min(to, from + (c + 1) * chunk)); };
+        if (detail::WorthThreads(static_cast<double>(k) * k * 4))
+            detail::ParallelFor(tasks, task);
+        else
+            for (int c = 0; c < tasks; ++c) task(c);
+    };
+    chunked(0, k, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i)
+            if (!solveSecular(k, dl.data(), w.data(), rho, i, roots[i])) failed[i] = 1;
+    });
+    for (char f : failed)
+        if (f) return false;
+    // The weights recomputed from the roots (Gu and Eisenstat), so that the
+    // vectors come out orthogonal however close the roots are.
+    std::vector<double> zh(k);
+    chunked(0, k, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            double p = deltaTo(dl.data(), i, roots[i]);
+            for (int j = 0; j < k; ++j)
+                if (j != i) p *= deltaTo(dl.data(), i, roots[j]) / (dl[i] - dl[j]);
+            zh[i] = std::copysign(std::sqrt(std::max(0.0, -p)), w[i]);
+        }
+    });
+
+    // All values ascending: the roots and the deflated ones.
+    struct Out {
+        double value;
+        int root;  // root index, or -1 - deflated index
+    };
+    std::vector<Out> out;
+    out.reserve(n);
+    for (int i = 0; i < k; ++i) out.push_back({dl[roots[i].origin] + roots[i].tau, i});
+    for (int t = 0; t < static_cast<int>(deflated.size()); ++t) out.push_back({D[deflated[t]], -1 - t});
+    std::stable_sort(out.begin(), out.end(), [](const Out& a, const Out& b) { return a.value < b.value; });
+    std::vector<int> rootPos(k);
+    for (int p = 0; p < n; ++p)
+        if (out[p].root >= 0) rootPos[out[p].root] = p;
+
+    // The old columns, kept ones in kind order 1, 2, 3: the upper rows of
+    // kinds 1 and 2, the lower rows of kinds 2 and 3.
+    std::vector<int> keptOrder;  // position in the kind order -> index into kept
+    for (char want : {1, 2, 3})
+        for (int t = 0; t < k; ++t)
+            if (kind[kept[t]] == want) keptOrder.push_back(t);
+    int c1 = 0, c3 = 0;
+    for (int t = 0; t < k; ++t) {
+        c1 += kind[kept[t]] == 1;
+        c3 += kind[kept[t]] == 3;
+    }
+    const int upper = k - c3, lowerFrom = c1, n2 = n - n1;
+    std::vector<double> A1(static_cast<std::size_t>(n1) * upper), A2(static_cast<std::size_t>(n2) * (k - lowerFrom));
+    for (int r = 0; r < n1; ++r)
+        for (int q = 0; q < upper; ++q) A1[static_cast<std::size_t>(r) * upper + q] = z(lo + r, lo + kept[keptOrder[q]]);
+    for (int r = 0; r < n2; ++r)
+        for (int q = lowerFrom; q < k; ++q)
+            A2[static_cast<std::size_t>(r) * (k - lowerFrom) + q - lowerFrom] = z(lo + n1 + r, lo + kept[keptOrder[q]]);
+    const int nd = static_cast<int>(deflated.size());
+    std::vector<double> Dc(static_cast<std::size_t>(n) * nd);
+    for (int r = 0; r < n; ++r)
+        for (int t = 0; t < nd; ++t) Dc[static_cast<std::size_t>(r) * nd + t] = z(lo + r, lo + deflated[t]);
+    std::vector<int> rowOf(k);  // index into kept -> row of U in kind order
+    for (int q = 0; q < k; ++q) rowOf[keptOrder[q]] = q;
+
+    for (int p = 0; p < n; ++p) d_[lo + p] = out[p].value;
+    for (int p = 0; p < n; ++p)
+        if (out[p].root < 0) {
+            const int t = -1 - out[p].root;
+            for (int r = 0; r < n; ++r) z(lo + r, lo + p) = Dc[static_cast<std::size_t>(r) * nd + t];
+        }
+    const std::int64_t start = done_, weight = static_cast<std::int64_t>(n) * n;
+    std::vector<double> U, C1, C2;
+    for (int i0 = 0; i0 < k; i0 += kRootBlock) {
+        const int nb = std::min(kRootBlock, k - i0);
+        U.assign(static_cast<std::size_t>(k) * nb, 0.0);
+        chunked(i0, i0 + nb, [&](int a, int b) {
+            for (int i = a; i < b; ++i) {
+                double ss = 0.0;
+                for (int j = 0; j < k; ++j) {
+                    const double v = zh[j] / deltaTo(dl.data(), j, roots[i]);
+                    U[static_cast<std::size_t>(rowOf[j]) * nb + i - i0] = v;
+                    ss += v * v;
+                }
+                const double inv = 1.0 / std::sqrt(ss);
+                for (int j = 0; j < k; ++j) U[static_cast<std::size_t>(rowOf[j]) * nb + i - i0] *= inv;
+            }
+        });
+        C1.assign(static_cast<std::size_t>(n1) * nb, 0.0);
+        C2.assign(static_cast<std::size_t>(n2) * nb, 0.0);
+        // Progress points between groups of rows, halfway through the block after the upper rows.
+        const auto at = [&](double part) {
+            scope.Set(start + static_cast<std::int64_t>(weight * (i0 + nb * part) / std::max(1, k)));
+        };
+        const std::function<void(int)> upperRows = [&](int rows) { at(0.5 * rows / n1); };
+        const std::function<void(int)> lowerRows = [&](int rows) { at(0.5 + 0.5 * rows / n2); };
+        if (upper > 0)
+            detail::Gemm(n1, nb, upper, A1.data(), upper, false, U.data(), nb, false, C1.data(), nb, false, kProgressRows,
+                         &upperRows);
+        if (k > lowerFrom)
+            detail::Gemm(n2, nb, k - lowerFrom, A2.data(), k - lowerFrom, false, U.data() + static_cast<std::size_t>(lowerFrom) * nb,
+                         nb, false, C2.data(), nb, false, kProgressRows, &lowerRows);
+        for (int i = i0; i < i0 + nb; ++i) {
+            const int col = lo + rootPos[i];
+            for (int r = 0; r < n1; ++r) z(lo + r, col) = C1[static_cast<std::size_t>(r) * nb + i - i0];
+            for (int r = 0; r < n2; ++r) z(lo + n1 + r, col) = C2[static_cast<std::size_t>(r) * nb + i - i0];
+        }
+        done_ = start + weight * (i0 + nb) / std::max(1, k);
+        scope.Set(done_);
+    }
+    done_ = start + weight;
+    scope.Set(done_);
+    return true;
+}
+
+// Z becomes Q Z, Q the orthogonal matrix of the reduction's reflectors
+// (held in a as accumulate() reads them, h_i in h[i]), applied a block at a
+// time in the order accumulate() applies them.
+void applyReflectors(const double* a, int lda, int n, const double* h, double* z, int ldz, ProgressScope& scope) {
+    auto at = [a, lda](int i, int j) { return a[static_cast<std::size_t>(i) * lda + j]; };
+    std::vector<double> ut, wt, r, gram;
+    std::vector<int> active;
+    for (int b0 = 0; b0 < n; b0 += kBackBlock) {
+        const int b1 = std::min(n, b0 + kBackBlock), m = b1;
+        active.clear();
+        for (int i = b0; i < b1; ++i)
+            if (h[i] != 0.0) active.push_back(i);
+        const int k = static_cast<int>(active.size());
+        if (k > 0) {
+            ut.assign(static_cast<std::size_t>(k) * m, 0.0);
+            wt.assign(static_cast<std::size_t>(k) * m, 0.0);
+            for (int t = 0; t < k; ++t) {
+                const int i = active[t];
+                for (int x = 0; x < i; ++x) {
+                    ut[static_cast<std::size_t>(t) * m + x] = at(i, x);
+                    wt[static_cast<std::size_t>(t) * m + x] = at(x, i);
+                }
+            }
+            gram.assign(static_cast<std::size_t>(k) * k, 0.0);
+            for (int t = 1; t < k; ++t)
+                for (int s = 0; s < t; ++s)
+                    gram[static_cast<std::size_t>(t) * k + s] =
+                        detail::Dot(&ut[static_cast<std::size_t>(t) * m], &wt[static_cast<std::size_t>(s) * m], m);
+            // R = U^T Z, then r_t -= (u_t . w_s) r_s for s < t; Z -= W^T R.
+            r.assign(static_cast<std::size_t>(k) * n, 0.0);
+            detail::Gemm(k, n, m, ut.data(), m, false, z, ldz, false, r.data(), n, false);
+            const int chunk = 256, tasks = (n + chunk - 1) / chunk;
+            auto solve = [&](int c) {
+                const int c0 = c * chunk, len = std::min(n, c0 + chunk) - c0;
+                for (int t = 1; t < k; ++t)
+                    for (int s = 0; s < t; ++s)
+                        detail::SubScaled(&r[static_cast<std::size_t>(t) * n + c0], gram[static_cast<std::size_t>(t) * k + s],
+                                          &r[static_cast<std::size_t>(s) * n + c0], len);
+            };
+            if (detail::WorthThreads(static_cast<double>(k) * k * n))
+                detail::ParallelFor(tasks, solve);
+            else
+                for (int c = 0; c < tasks; ++c) solve(c);
+            const std::function<void(int)> onRows = [&](int rows) {
+                scope.Set(static_cast<std::int64_t>(b0) * b0 + (static_cast<std::int64_t>(b1) * b1 - b0 * b0) * rows / m);
+            };
+            detail::Gemm(m, n, k, wt.data(), m, true, r.data(), n, false, z, ldz, true, kProgressRows, &onRows);
+        }
+        scope.Set(static_cast<std::int64_t>(b1) * b1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kReductionShare = 35;  // percent spent in the reduction when the problem is split
+constexpr int kSplitShare = 70;      // ... and up to the end of the divide and conquer
+
+// The decomposition of a reduced matrix (work holding the reflectors, d the
+// h_i and e the sub-diagonal as the reduction leaves them) by divide and
+// conquer, the reflectors applied to its eigenvectors afterwards. Returns
+// false, with work, d and e as they were, when an iteration does not converge.
+bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, ProgressScope& scope) {
+    double* dd = d.data();
+    const std::vector<double> h(dd, dd + n);
+    std::vector<double> off(n, 0.0);
+    for (int i = 0; i < n; ++i) dd[i] = work.data()[static_cast<std::size_t>(i) * n + i];
+    for (int i = 0; i + 1 < n; ++i) off[i] = e.data()[i + 1];
+    bool finite = true;
+    for (int i = 0; i < n; ++i) finite = finite && std::isfinite(dd[i]) && std::isfinite(off[i]);
+    // The eigenvectors go straight into E when it is plain row-major storage.
+    const bool inPlace = !IsPacked(E.kind());
+    std::vector<double> own;
+    if (!inPlace) own.resize(static_cast<std::size_t>(n) * n);
+    double* z = inPlace ? E.data() : own.data();
+    const int ldz = inPlace ? E.nCols() : n;
+    bool ok = false;
+    if (finite) {
+        ProgressScope dcScope(scope.Steps(kReductionShare, kSplitShare), DivideAndConquer::units(n));
+        ok = DivideAndConquer(dd, off.data(), n, z, ldz).run(dcScope);
+    }
+    if (!ok) {
+        std::copy(h.begin(), h.end(), dd);
+        return false;
+    }
+    {
+        ProgressScope backScope(scope.Steps(kSplitShare, 100), static_cast<std::int64_t>(n) * n);
+        applyReflectors(work.data(), n, n, h.data(), z, ldz, backScope);
+    }
+    // Ascending to descending.
+    std::reverse(dd, dd + n);
+    for (int i = 0; i < n; ++i) std::reverse(z + static_cast<std::size_t>(i) * ldz, z + static_cast<std::size_t>(i) * ldz + n);
+    if (!inPlace)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) E.Putij(i + 1, j + 1, own[static_cast<std::size_t>(i) * n + j]);
+    return true;
+}
 
 void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked, ProgressSpan progress) {
     detail::RequireGet(S, n, n);
@@ -559,8 +1043,19 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
     }
     TVect e(n);
     ProgressScope scope(progress, 100);
-    tridiagonalize(work, n, lambda, e, blocked, scope.Steps(0, kTridiagonalShare));
-    TridiagonalQL(lambda, e, n, work, scope.Steps(kTridiagonalShare, 100));
+    int qlFrom = kTridiagonalShare;
+    if (blocked && n >= kDivideFrom) {
+        {
+            ProgressScope reduction(scope.Steps(0, kReductionShare), static_cast<std::int64_t>(n) * n);
+            reduceBlocked(work.data(), n, n, lambda.data(), e.data(), reduction);
+        }
+        if (splitDecompose(work, n, lambda, e, E, scope)) return;
+        accumulate(work.data(), n, n, lambda.data());
+        qlFrom = kSplitShare;
+    } else {
+        tridiagonalize(work, n, lambda, e, blocked, scope.Steps(0, kTridiagonalShare));
+    }
+    TridiagonalQL(lambda, e, n, work, scope.Steps(qlFrom, 100));
     TiVect index(n);
     for (int i = 0; i < n; ++i) index.data()[i] = i + 1;
     SortDescending(lambda, index, n);
