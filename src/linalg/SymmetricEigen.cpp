@@ -697,6 +697,8 @@ private:
     std::vector<Node> merges_;  // children before parents
     std::vector<std::pair<int, int>> leaves_;
     std::int64_t done_ = 0;
+    // Work space of the merges, kept from one to the next.
+    std::vector<double> upperCols_, lowerCols_, deflatedCols_, block_, upperOut_, lowerOut_;
 };
 
 void DivideAndConquer::plan(int lo, int n) {
@@ -868,14 +870,18 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
         c3 += kind[kept[t]] == 3;
     }
     const int upper = k - c3, lowerFrom = c1, n2 = n - n1;
-    std::vector<double> A1(static_cast<std::size_t>(n1) * upper), A2(static_cast<std::size_t>(n2) * (k - lowerFrom));
+    std::vector<double>& A1 = upperCols_;
+    std::vector<double>& A2 = lowerCols_;
+    A1.resize(static_cast<std::size_t>(n1) * upper);
+    A2.resize(static_cast<std::size_t>(n2) * (k - lowerFrom));
     for (int r = 0; r < n1; ++r)
         for (int q = 0; q < upper; ++q) A1[static_cast<std::size_t>(r) * upper + q] = z(lo + r, lo + kept[keptOrder[q]]);
     for (int r = 0; r < n2; ++r)
         for (int q = lowerFrom; q < k; ++q)
             A2[static_cast<std::size_t>(r) * (k - lowerFrom) + q - lowerFrom] = z(lo + n1 + r, lo + kept[keptOrder[q]]);
     const int nd = static_cast<int>(deflated.size());
-    std::vector<double> Dc(static_cast<std::size_t>(n) * nd);
+    std::vector<double>& Dc = deflatedCols_;
+    Dc.resize(static_cast<std::size_t>(n) * nd);
     for (int r = 0; r < n; ++r)
         for (int t = 0; t < nd; ++t) Dc[static_cast<std::size_t>(r) * nd + t] = z(lo + r, lo + deflated[t]);
     std::vector<int> rowOf(k);  // index into kept -> row of U in kind order
@@ -888,10 +894,12 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
             for (int r = 0; r < n; ++r) z(lo + r, lo + p) = Dc[static_cast<std::size_t>(r) * nd + t];
         }
     const std::int64_t start = done_, weight = static_cast<std::int64_t>(n) * n;
-    std::vector<double> U, C1, C2;
+    std::vector<double>& U = block_;
+    std::vector<double>& C1 = upperOut_;
+    std::vector<double>& C2 = lowerOut_;
     for (int i0 = 0; i0 < k; i0 += kRootBlock) {
         const int nb = std::min(kRootBlock, k - i0);
-        U.assign(static_cast<std::size_t>(k) * nb, 0.0);
+        U.resize(static_cast<std::size_t>(k) * nb);  // every element is written below
         chunked(i0, i0 + nb, [&](int a, int b) {
             for (int i = a; i < b; ++i) {
                 double ss = 0.0;

@@ -89,9 +89,10 @@ TEST(EigenDecompose, RandomSymmetricAgainstEigen) {
 
 // The bending-energy matrix (upper-left block of the inverse L matrix) of n
 // landmarks on a jittered grid: three zero eigenvalues and many close ones.
-Tmatrix BendingEnergyMatrix(int n, unsigned seed) {
+// Without jitter a square grid's symmetries give many repeated eigenvalues.
+Tmatrix BendingEnergyMatrix(int n, unsigned seed, double jitter = 0.3) {
     std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    std::uniform_real_distribution<double> u(-jitter, jitter);
     const int side = static_cast<int>(std::ceil(std::sqrt(n)));
     std::vector<double> x(n), y(n);
     for (int i = 0; i < n; ++i) {
@@ -120,9 +121,13 @@ Tmatrix WithSpectrum(const Eigen::VectorXd& values, unsigned seed) {
     return FromEigen(0.5 * (s + s.transpose()));
 }
 
+// The blocked reduction, and from a few hundred on the split solution of the
+// tridiagonal problem, against the row-by-row reduction with QL iterations.
 TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
     Eigen::VectorXd repeated(300);
     for (int i = 0; i < 300; ++i) repeated(i) = i < 20 ? 0.0 : 1.0 + (i / 7) % 13;  // zeros and groups
+    Eigen::VectorXd clustered(257);
+    for (int i = 0; i < 257; ++i) clustered(i) = 1.0 + (i / 9) + 1e-11 * (i % 9);  // values 1e-11 apart
     const struct {
         const char* what;
         Tmatrix s;
@@ -133,6 +138,8 @@ TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
         {"1000 landmarks", BendingEnergyMatrix(1000, 3), 1000},
         {"repeated and zero values", WithSpectrum(repeated, 4), 300},
         {"random, off the panel edges", FromEigen(test::RandomSymmetric(161, 5)), 161},
+        {"square grid of 400 landmarks", BendingEnergyMatrix(400, 6, 0.0), 400},
+        {"tight clusters", WithSpectrum(clustered, 7), 257},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +152,10 @@ TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
         const Eigen::MatrixXd wantVectors = ToEigen(oldVectors);
         const double scale = want.cwiseAbs().maxCoeff();
         EXPECT_LE((got.values - want).cwiseAbs().maxCoeff(), 1e-12 * scale);
+        const Eigen::MatrixXd s = ToEigen(c.s, n, n);
+        EXPECT_LE((got.vectors.transpose() * got.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(),
+                  1e-13 * n);
+        EXPECT_LE((s * got.vectors - got.vectors * got.values.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
 
         // Clusters of equal values share an invariant subspace; a value apart
         // from its neighbours has its vector to within the rounding its gap
@@ -261,6 +272,20 @@ TEST(TridiagonalQL, NonConvergenceIsReportedOnStandardErrorWithoutException) {
     TridiagonalQL(one, none, 1, z1);
     EXPECT_EQ(one.geti(1), 4);
     EXPECT_EQ(z1.Getij(1, 1), 0);
+}
+
+TEST(EigenDecompose, NonFiniteInputIsReportedAsNonConvergence) {
+    for (int n : {10, 300}) {
+        SCOPED_TRACE(n);
+        Tmatrix s = FromEigen(test::RandomSymmetric(n, 8));
+        s.Putij(2, 1, std::numeric_limits<double>::quiet_NaN());
+        s.Putij(1, 2, std::numeric_limits<double>::quiet_NaN());
+        Tmatrix e("E", Tkind::Rectangular, n, n);
+        TVect lambda(n);
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(EigenDecompose(n, s, e, lambda));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "problem in computation - solution does not converge\n");
+    }
 }
 
 TEST(EigenDecompose, ProgressThroughBothStagesAndCancelStopsIt) {
