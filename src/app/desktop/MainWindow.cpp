@@ -31,6 +31,7 @@
 #include "app/ui/ReportWindow.h"
 #include "app/ui/StyleDialog.h"
 #include "app/ui/Styles.h"
+#include "app/ui/SystemDialogs.h"
 #include "app/ui/UiResources.h"
 #include "app/ui/WindowPlacement.h"
 #include "app/WorkspaceSnapshot.h"
@@ -93,6 +94,14 @@ FileNameLabel* fileNameLabel(const char* name) {
     l->setObjectName(name);
     l->setMinimumWidth(60);
     return l;
+}
+
+bool askCancelAndClose(const QWidget* owner) {
+    QMessageBox box(QMessageBox::Question, "Thin-plate spline", "A command is running. Cancel it and close the program?",
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    KeepOver(&box, owner);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QLabel* label(const char* name) {
@@ -485,7 +494,7 @@ void MainWindow::showProgress(int percent) {
 
 std::optional<std::string> MainWindow::askOpen(const QString& title, const QString& filter) {
     if (chooseFile_) return chooseFile_(title, filter);
-    const QString file = QFileDialog::getOpenFileName(this, title, q(flow_.RememberedFolder()), filter);
+    const QString file = OpenFileName(this, title, q(flow_.RememberedFolder()), filter);
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
 }
@@ -523,7 +532,7 @@ void MainWindow::saveReferenceCommand() {
             file = chooseSaveFile_("Save as", filter);
         } else {
             QString selected;
-            QString name = QFileDialog::getSaveFileName(this, "Save as", q(flow_.RememberedFolder()), filter, &selected);
+            QString name = SaveFileName(this, "Save as", q(flow_.RememberedFolder()), filter, &selected);
             if (!name.isEmpty()) {
                 if (QFileInfo(name).suffix().isEmpty()) name += selected.startsWith("VEK") ? ".vek" : ".dxm";
                 file = name.toStdString();
@@ -643,10 +652,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (closeAfterCancel_) return;
         const bool cancel = askCloseWhileRunning_
                                 ? askCloseWhileRunning_()
-                                : QMessageBox::question(this, "Thin-plate spline",
-                                                        "A command is running. Cancel it and close the program?",
-                                                        QMessageBox::Yes | QMessageBox::No,
-                                                        QMessageBox::Yes) == QMessageBox::Yes;
+                                : askCancelAndClose(this);
         if (!cancel) return;
         if (!running_) {  // it ended while the question was open
             close();

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/Messages.h"
+#include "app/ui/SystemDialogs.h"
 #include "app/ui/WindowPlacement.h"
 #include "core/Format.h"
 #include "plot/qt/QtCanvas.h"
@@ -115,10 +116,9 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     setModal(false);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     chooser_ = [](const QColor& initial, QWidget* parent, bool custom) -> std::optional<QColor> {
-        QColorDialog dialog(initial, parent);
-        dialog.setOption(QColorDialog::DontUseNativeDialog, !custom);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.selectedColor();
+        const QColor chosen = ChooseColour(initial, parent, {}, custom);
+        if (!chosen.isValid()) return std::nullopt;
+        return chosen;
     };
     const bool principal = kind == PlotKind::PrincipalWarps;
     const bool spline = kind == PlotKind::Spline;

@@ -28,6 +28,7 @@
 #include "core/Matrix.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/Messages.h"
+#include "app/ui/SystemDialogs.h"
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
 #include "plot/PlotCommon.h"
@@ -241,7 +242,8 @@ void PlotWindow::printPlot(QPrinter& printer) {
 void PlotWindow::printCommand() {
     if (!hasContent()) return;
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(&printer);
+    KeepOver(&dialog, this);
     if (dialog.exec() != QDialog::Accepted) return;
     RunGuarded([&] { printPlot(printer); });
 }

@@ -10,6 +10,7 @@
 #include "SplineWindow.h"
 #include "app/Workspace.h"
 #include "app/ui/Messages.h"
+#include "app/ui/SystemDialogs.h"
 
 namespace vek::ui {
 
@@ -63,7 +64,7 @@ std::optional<std::string> PlotWindows::chooseSaveFile(QWidget* parent, const QS
                                                        const QString& folder) const {
     if (saveChooser_) return saveChooser_(title, filter);
     QString selected;
-    QString name = QFileDialog::getSaveFileName(parent, title, folder, filter, &selected);
+    QString name = SaveFileName(parent, title, folder, filter, &selected);
     if (name.isEmpty()) return std::nullopt;
     // A name without extension takes the chosen filter's.
     if (QFileInfo(name).suffix().isEmpty()) {

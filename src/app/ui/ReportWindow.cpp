@@ -40,6 +40,7 @@
 #include "ReportPdf.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "SystemDialogs.h"
 #include "WindowPlacement.h"
 
 namespace vek::ui {
@@ -410,18 +411,14 @@ void ReportWindow::printOn(QPrinter& printer) const {
 }
 
 QString ReportWindow::askOpen(const QString& filter) {
-    QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), lastFolder_, filter);
+    QString name = OpenFileName(this, QStringLiteral("Open"), lastFolder_, filter);
     if (!name.isEmpty()) lastFolder_ = QFileInfo(name).absolutePath();
     return name;
 }
 
 QString ReportWindow::askSave(const QString& filter, const QString& suffix) {
-    QFileDialog dlg(this, QStringLiteral("Save listing file"), lastFolder_, filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setDefaultSuffix(suffix);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    QString name = dlg.selectedFiles().front();
+    QString name = SaveFileName(this, QStringLiteral("Save listing file"), lastFolder_, filter, nullptr, suffix);
+    if (name.isEmpty()) return {};
     lastFolder_ = QFileInfo(name).absolutePath();
     return name;
 }
@@ -468,7 +465,8 @@ void ReportWindow::clearReport() { initialize(); }
 
 void ReportWindow::printReport() {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dlg(&printer, this);
+    QPrintDialog dlg(&printer);
+    KeepOver(&dlg, this);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dlg.exec() != QDialog::Accepted) return;
     PushBusyCursor();
@@ -600,8 +598,8 @@ void ReportWindow::setHyperlink() {
 void ReportWindow::chooseColour(bool background) {
     QTextCharFormat current = editor_->currentCharFormat();
     QColor start = background ? current.background().color() : current.foreground().color();
-    QColor col = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::black), this,
-                                        background ? QStringLiteral("Background color") : QStringLiteral("Text color"));
+    QColor col = ChooseColour(start.isValid() ? start : QColor(Qt::black), this,
+                              background ? QStringLiteral("Background color") : QStringLiteral("Text color"));
     if (!col.isValid()) return;
     QTextCharFormat f;
     if (background)

@@ -1,6 +1,7 @@
 #include "Styles.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -110,6 +111,89 @@ QString& activeName() {
     return name;
 }
 
+QString& activeSheet() {
+    static QString sheet;
+    return sheet;
+}
+
+// The look the platform gave the program before any style was applied: the
+// standard dialogs keep it.
+struct Platform {
+    QString style;
+    QPalette palette;
+};
+
+// Every role set, so that a widget given it keeps it whatever the application's palette.
+QPalette fixedCopy(const QPalette& from) {
+    QPalette p;
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto group = static_cast<QPalette::ColorGroup>(g);
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            p.setBrush(group, role, from.brush(group, role));
+        }
+    return p;
+}
+
+const Platform& platform() {
+    static const Platform p{QApplication::style()->name(), fixedCopy(QApplication::palette())};
+    return p;
+}
+
+QStyle* platformStyle() {
+    static QStyle* style = QStyleFactory::create(platform().style);
+    return style;
+}
+
+// Marks the sheets this file set, so that a window's own sheet is never replaced.
+const char* const kSheetMark = "vekWindowStyleSheet";
+
+// The sheet goes on each window without a parent, and from there to everything
+// inside it and to the windows it owns, but not on qApp: the standard dialogs,
+// which have no parent, stay out of its reach.
+void setSheet(QWidget* w, const QString& sheet) {
+    if (!w->styleSheet().isEmpty() && !w->property(kSheetMark).toBool()) return;
+    if (w->styleSheet() == sheet) return;
+    w->setProperty(kSheetMark, true);
+    w->setStyleSheet(sheet);
+}
+
+const QWidget* systemDialogOf(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (IsSystemDialog(w)) return w;
+    return nullptr;
+}
+
+// Styles each window as it is first polished: ours with the active sheet,
+// the standard dialogs (and their popups) with the platform's palette and style.
+class StyleKeeper : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Polish || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (systemDialogOf(w)) {
+            if (w->isWindow()) w->setPalette(platform().palette);
+            if (QApplication::style()->name() != platform().style && w->style() != platformStyle())
+                w->setStyle(platformStyle());
+        } else if (w->isWindow() && !w->parentWidget()) {
+            setSheet(w, activeSheet());
+        }
+        return false;
+    }
+};
+
+void restyleWindows(const QString& sheet) {
+    static StyleKeeper* keeper = [] {
+        auto* k = new StyleKeeper;
+        qApp->installEventFilter(k);
+        return k;
+    }();
+    (void)keeper;
+    activeSheet() = sheet;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget() && !IsSystemDialog(w)) setSheet(w, sheet);
+}
+
 }  // namespace
 
 QStringList NamedStyleNames() {
@@ -145,25 +229,37 @@ QString StyleSheet(const QString& name) {
 }
 
 void ApplyStyle(const QString& name) {
+    const Platform& plain = platform();
+    (void)plain;  // noted before the first style changes anything
     if (const NamedStyle* s = findNamed(name)) {
         // Fusion draws every control from the palette, so the sheet only
         // needs to shape what the palette cannot express.
-        qApp->setStyleSheet(QString());
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(s->palette);
-        qApp->setStyleSheet(s->sheet);
+        restyleWindows(s->sheet);
         activeName() = s->name;
         return;
     }
     QString key = findQtStyle(name);
     if (key.isEmpty())
         throw std::runtime_error("Style '" + name.toStdString() + "' not found");
-    qApp->setStyleSheet(QString());
     QStyle* style = QStyleFactory::create(key);
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
+    restyleWindows(QString());
     activeName() = key;
 }
+
+QString ActiveStyleSheet() { return activeSheet(); }
+
+bool IsSystemDialog(const QWidget* w) {
+    for (const char* type : {"QMessageBox", "QFileDialog", "QColorDialog", "QFontDialog", "QAbstractPrintDialog",
+                             "QPageSetupDialog"})
+        if (w->inherits(type)) return true;
+    return false;
+}
+
+QPalette PlatformPalette() { return platform().palette; }
 
 QFont DesignedFont(const QString& family) {
     static const bool substitutes = [] {

@@ -26,6 +26,13 @@ void ApplyStyle(const QString& name);
 // As ApplyStyle, but answers false instead of throwing.
 bool TryApplyStyle(const QString& name);
 
+// The style sheet that ApplyStyle gave the program's windows (empty for Qt's styles).
+QString ActiveStyleSheet();
+// Message boxes and the file, colour, font and print dialogs: they keep the
+// platform's look (PlatformPalette, the platform's widget style, no sheet).
+bool IsSystemDialog(const QWidget* w);
+QPalette PlatformPalette();
+
 // The palette and style sheet of a named style (empty sheet for Qt's styles).
 QPalette StylePalette(const QString& name);
 QString StyleSheet(const QString& name);

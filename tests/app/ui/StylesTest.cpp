@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTest>
+#include <QWindow>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,11 +19,15 @@
 #include <cmath>
 #include <map>
 
+#include "UiTestSupport.h"
+#include "app/ui/Messages.h"
 #include "app/ui/Styles.h"
+#include "app/ui/SystemDialogs.h"
 
 namespace {
 
 using namespace vek::ui;
+using vek::uitest::ModalAnswers;
 
 double luminance(QRgb c) {
     auto lin = [](int v) {
@@ -93,11 +103,17 @@ TEST(Styles, TheProgramOffersItsNamedStylesAndQtsOwn) {
 }
 
 TEST(Styles, ApplyingChangesThePaletteAndTheActiveName) {
+    QWidget open;  // a window open while the style changes
+    open.ensurePolished();
     for (const QString& name : {QString("Midnight Graphite"), QString("fusion"), kDefaultStyleName}) {
         ApplyStyle(name);
         EXPECT_EQ(ActiveStyleName().toLower(), name.toLower());
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), StylePalette(name).color(QPalette::Window));
-        EXPECT_EQ(qApp->styleSheet(), StyleSheet(name)) << name.toStdString();
+        EXPECT_EQ(ActiveStyleSheet(), StyleSheet(name)) << name.toStdString();
+        QWidget later;  // and one opened afterwards
+        later.ensurePolished();
+        EXPECT_EQ(open.styleSheet(), StyleSheet(name)) << name.toStdString();
+        EXPECT_EQ(later.styleSheet(), StyleSheet(name)) << name.toStdString();
     }
 }
 
@@ -106,7 +122,7 @@ TEST(Styles, AnUnknownStyleIsRefusedAndChangesNothing) {
     EXPECT_THROW(ApplyStyle("Windows95 Teal"), std::runtime_error);
     EXPECT_FALSE(TryApplyStyle("Windows95 Teal"));
     EXPECT_EQ(ActiveStyleName(), kDefaultStyleName);
-    EXPECT_EQ(qApp->styleSheet(), StyleSheet(kDefaultStyleName));
+    EXPECT_EQ(ActiveStyleSheet(), StyleSheet(kDefaultStyleName));
 }
 
 TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
@@ -148,6 +164,59 @@ TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
         }
         EXPECT_TRUE(WarningCatcher::warnings().isEmpty()) << WarningCatcher::warnings().join("\n").toStdString();
     }
+    ApplyStyle(kDefaultStyleName);
+}
+
+// Whether a style sheet reaches the widget or anything inside it.
+bool styledBySheet(const QWidget* w) {
+    if (w->testAttribute(Qt::WA_StyleSheet)) return true;
+    for (const QWidget* c : w->findChildren<QWidget*>())
+        if (c->testAttribute(Qt::WA_StyleSheet)) return true;
+    return false;
+}
+
+TEST(Styles, StandardDialogsKeepThePlatformLookUnderADarkStyle) {
+    const QString dark = "Midnight Graphite";
+    ApplyStyle(dark);
+    ASSERT_NE(PlatformPalette().color(QPalette::Window), StylePalette(dark).color(QPalette::Window));
+    QWidget owner;  // a window of the program, whose sheet must not reach its dialogs
+    auto* button = new QPushButton("OK", &owner);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    EXPECT_TRUE(styledBySheet(button));
+    EXPECT_EQ(owner.palette().color(QPalette::Window), StylePalette(dark).color(QPalette::Window));
+
+    struct Seen {
+        QString type;
+        QColor window, button;
+        bool sheet = true, over = false;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](QWidget* w) {
+        seen.push_back({w->metaObject()->className(), w->palette().color(QPalette::Window),
+                        w->palette().color(QPalette::Button), styledBySheet(w),
+                        w->windowHandle() && w->windowHandle()->transientParent() == owner.windowHandle()});
+        static_cast<QDialog*>(w)->reject();
+    };
+    {
+        ModalAnswers answers({look, look, look, look});
+        ErrorMessage(QString("An error box"));
+        OpenFileName(&owner, "Open file", QDir::tempPath(), "VEK files (*.vek)");
+        ChooseColour(Qt::red, &owner, "Text color", false);
+        QPrinter printer;
+        QPrintDialog print(&printer);
+        KeepOver(&print, &owner);
+        print.exec();
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.type.toStdString());
+        EXPECT_EQ(s.window, PlatformPalette().color(QPalette::Window));
+        EXPECT_EQ(s.button, PlatformPalette().color(QPalette::Button));
+        EXPECT_FALSE(s.sheet);
+    }
+    // Those with a window of their own to belong to stay over it.
+    for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_TRUE(seen[k].over) << seen[k].type.toStdString();
     ApplyStyle(kDefaultStyleName);
 }
 
