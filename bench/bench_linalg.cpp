@@ -45,7 +45,7 @@ void UseThreads(const benchmark::State& state) {
 // Large sizes run few times: one eigen-decomposition at n = 4000 takes seconds.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
-    for (int threads : {1, 0}) b->Args({100, threads})->Args({500, threads});
+    for (int threads : {1, 0}) b->Args({10, threads})->Args({100, threads})->Args({500, threads});
 }
 void SizesBig(benchmark::internal::Benchmark* b, int iterations) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,8 +14,10 @@ namespace vek::detail {
 
 namespace {
 
+// Blocking: KC terms per panel, MC rows of packed A (a multiple of the
+// kernel's rows, sized to stay in the level-2 cache; each kernel names its
+// own), NC columns of packed B.
 constexpr int KC = 256;
-constexpr int MC = 120;  // a multiple of every kernel's rows
 constexpr int NC = 4096;
 
 // Packs op(A)[i0..i0+mc) x [p0..p0+kc) into slivers of MR rows, k-major
@@ -69,15 +71,18 @@ void packB(int kc, int nc, const double* b, int ldb, bool trans, int p0, int j0,
 
 // t (MR x NR, row stride ldt) += Ap * Bp over kc terms, one term at a time.
 struct Portable {
-    static constexpr int MR = 6, NR = 4;
+    static constexpr int MR = 6, NR = 4, MC = 120;
     static void kernel(int kc, const double* __restrict ap, const double* __restrict bp, double* __restrict t,
-                       int ldt) {
-        v2d c00 = Load2(t + 0 * ldt), c01 = Load2(t + 0 * ldt + 2);
-        v2d c10 = Load2(t + 1 * ldt), c11 = Load2(t + 1 * ldt + 2);
-        v2d c20 = Load2(t + 2 * ldt), c21 = Load2(t + 2 * ldt + 2);
-        v2d c30 = Load2(t + 3 * ldt), c31 = Load2(t + 3 * ldt + 2);
-        v2d c40 = Load2(t + 4 * ldt), c41 = Load2(t + 4 * ldt + 2);
-        v2d c50 = Load2(t + 5 * ldt), c51 = Load2(t + 5 * ldt + 2);
+                       int ldt, bool load) {
+        v2d c00{}, c01{}, c10{}, c11{}, c20{}, c21{}, c30{}, c31{}, c40{}, c41{}, c50{}, c51{};
+        if (load) {
+            c00 = Load2(t + 0 * ldt), c01 = Load2(t + 0 * ldt + 2);
+            c10 = Load2(t + 1 * ldt), c11 = Load2(t + 1 * ldt + 2);
+            c20 = Load2(t + 2 * ldt), c21 = Load2(t + 2 * ldt + 2);
+            c30 = Load2(t + 3 * ldt), c31 = Load2(t + 3 * ldt + 2);
+            c40 = Load2(t + 4 * ldt), c41 = Load2(t + 4 * ldt + 2);
+            c50 = Load2(t + 5 * ldt), c51 = Load2(t + 5 * ldt + 2);
+        }
         for (int p = 0; p < kc; ++p) {
             const v2d b0 = Load2(bp), b1 = Load2(bp + 2);
             v2d a;
@@ -113,16 +118,21 @@ struct Portable {
 
 // The same with four-lane fused multiply-adds: each term is added with one rounding.
 struct Fused {
-    static constexpr int MR = 6, NR = 8;
+    static constexpr int MR = 6, NR = 8, MC = 120;
     __attribute__((target("avx2,fma"))) static void kernel(int kc, const double* __restrict ap,
                                                             const double* __restrict bp, double* __restrict t,
-                                                            int ldt) {
-        __m256d c00 = _mm256_loadu_pd(t + 0 * ldt), c01 = _mm256_loadu_pd(t + 0 * ldt + 4);
-        __m256d c10 = _mm256_loadu_pd(t + 1 * ldt), c11 = _mm256_loadu_pd(t + 1 * ldt + 4);
-        __m256d c20 = _mm256_loadu_pd(t + 2 * ldt), c21 = _mm256_loadu_pd(t + 2 * ldt + 4);
-        __m256d c30 = _mm256_loadu_pd(t + 3 * ldt), c31 = _mm256_loadu_pd(t + 3 * ldt + 4);
-        __m256d c40 = _mm256_loadu_pd(t + 4 * ldt), c41 = _mm256_loadu_pd(t + 4 * ldt + 4);
-        __m256d c50 = _mm256_loadu_pd(t + 5 * ldt), c51 = _mm256_loadu_pd(t + 5 * ldt + 4);
+                                                            int ldt, bool load) {
+        const __m256d z = _mm256_setzero_pd();
+        __m256d c00 = z, c01 = z, c10 = z, c11 = z, c20 = z, c21 = z, c30 = z, c31 = z, c40 = z, c41 = z, c50 = z,
+                c51 = z;
+        if (load) {
+            c00 = _mm256_loadu_pd(t + 0 * ldt), c01 = _mm256_loadu_pd(t + 0 * ldt + 4);
+            c10 = _mm256_loadu_pd(t + 1 * ldt), c11 = _mm256_loadu_pd(t + 1 * ldt + 4);
+            c20 = _mm256_loadu_pd(t + 2 * ldt), c21 = _mm256_loadu_pd(t + 2 * ldt + 4);
+            c30 = _mm256_loadu_pd(t + 3 * ldt), c31 = _mm256_loadu_pd(t + 3 * ldt + 4);
+            c40 = _mm256_loadu_pd(t + 4 * ldt), c41 = _mm256_loadu_pd(t + 4 * ldt + 4);
+            c50 = _mm256_loadu_pd(t + 5 * ldt), c51 = _mm256_loadu_pd(t + 5 * ldt + 4);
+        }
 #pragma GCC unroll 4
         for (int p = 0; p < kc; ++p) {
             const __m256d b0 = _mm256_loadu_pd(bp), b1 = _mm256_loadu_pd(bp + 4);
@@ -158,15 +168,16 @@ struct Fused {
 };
 
 // Twelve rows by sixteen columns in 512-bit registers, for processors with AVX-512.
+// Their large level-2 caches hold twice the rows of A.
 struct Wide {
-    static constexpr int MR = 12, NR = 16;
+    static constexpr int MR = 12, NR = 16, MC = 240;
     __attribute__((target("avx512f"))) static void kernel(int kc, const double* __restrict ap,
                                                           const double* __restrict bp, double* __restrict t,
-                                                          int ldt) {
+                                                          int ldt, bool load) {
         __m512d c[MR][2];
         for (int r = 0; r < MR; ++r) {
-            c[r][0] = _mm512_loadu_pd(t + r * ldt);
-            c[r][1] = _mm512_loadu_pd(t + r * ldt + 8);
+            c[r][0] = load ? _mm512_loadu_pd(t + r * ldt) : _mm512_setzero_pd();
+            c[r][1] = load ? _mm512_loadu_pd(t + r * ldt + 8) : _mm512_setzero_pd();
         }
         for (int p = 0; p < kc; ++p) {
             const __m512d b0 = _mm512_loadu_pd(bp), b1 = _mm512_loadu_pd(bp + 8);
@@ -198,8 +209,8 @@ std::vector<double>& threadBuffer() {
 // groups rather than once per group.
 template <class K>
 void gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
-          double* c, int ldc, bool subtract, int rowGroup, const std::function<void(int)>* onRows) {
-    constexpr int MR = K::MR, NR = K::NR;
+          double* c, int ldc, bool subtract, bool overwrite, int rowGroup, const std::function<void(int)>* onRows) {
+    constexpr int MR = K::MR, NR = K::NR, MC = K::MC;
     const int threads = WorthThreads(static_cast<double>(m) * n * k) ? ThreadCount() : 1;
     const int kcMax = std::min(KC, k);
     const int ncMax = std::min(NC, (n + NR - 1) / NR * NR);
@@ -231,7 +242,7 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
             const int slivers = (nc + NR - 1) / NR;
             // Enough tasks for every thread: row blocks, cut into column chunks when they are few.
             const int chunks =
-                threads > 1 ? std::min(slivers, std::max(1, (3 * threads + rowBlocks - 1) / rowBlocks)) : 1;
+                threads > 1 ? std::min(slivers, std::max(1, (4 * threads + rowBlocks - 1) / rowBlocks)) : 1;
             for (int pb = 0; pb < nP; ++pb) {
                 const int p0 = pb * KC, kc = std::min(KC, k - p0);
                 if (!whole) run(threads, [&](int t) { packPanel(jb, pb, t, threads); });
@@ -246,6 +257,8 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
                     packA<MR>(mc, kc, a, lda, transA, i0, p0, subtract, ap);
                     double tile[MR * NR];
                     const int s0 = cc * slivers / chunks, s1 = (cc + 1) * slivers / chunks;
+                    // Sums start from zero rather than from C on the first block of terms when C is overwritten.
+                    const bool load = !(overwrite && pb == 0);
                     for (int js = s0 * NR; js < s1 * NR; js += NR) {
                         const int cols = std::min(NR, nc - js);
                         const double* bs = bp + static_cast<std::size_t>(js) * kc;
@@ -254,13 +267,13 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
                             const double* as = ap + static_cast<std::size_t>(is) * kc;
                             double* ct = c + static_cast<std::size_t>(i0 + is) * ldc + j0 + js;
                             if (rows == MR && cols == NR) {
-                                K::kernel(kc, as, bs, ct, ldc);
+                                K::kernel(kc, as, bs, ct, ldc, load);
                             } else {
                                 for (int r = 0; r < MR; ++r)
                                     for (int q = 0; q < NR; ++q)
                                         tile[r * NR + q] =
-                                            (r < rows && q < cols) ? ct[static_cast<std::size_t>(r) * ldc + q] : 0.0;
-                                K::kernel(kc, as, bs, tile, NR);
+                                            (load && r < rows && q < cols) ? ct[static_cast<std::size_t>(r) * ldc + q] : 0.0;
+                                K::kernel(kc, as, bs, tile, NR, true);
                                 for (int r = 0; r < rows; ++r)
                                     for (int q = 0; q < cols; ++q)
                                         ct[static_cast<std::size_t>(r) * ldc + q] = tile[r * NR + q];
@@ -276,15 +289,32 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
 
 }  // namespace
 
+namespace {
+void dispatch(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
+              double* c, int ldc, bool subtract, bool overwrite, int rowGroup, const std::function<void(int)>* onRows) {
+    if (m <= 0 || n <= 0) return;
+    if (k <= 0) {
+        if (overwrite)
+            for (int i = 0; i < m; ++i) std::fill_n(c + static_cast<std::size_t>(i) * ldc, n, 0.0);
+        return;
+    }
+    if (UseWideKernels())
+        gemm<Wide>(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, overwrite, rowGroup, onRows);
+    else if (UseVectorKernels())
+        gemm<Fused>(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, overwrite, rowGroup, onRows);
+    else
+        gemm<Portable>(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, overwrite, rowGroup, onRows);
+}
+}  // namespace
+
 void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
           double* c, int ldc, bool subtract, int rowGroup, const std::function<void(int)>* onRows) {
-    if (m <= 0 || n <= 0 || k <= 0) return;
-    if (UseWideKernels())
-        gemm<Wide>(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, rowGroup, onRows);
-    else if (UseVectorKernels())
-        gemm<Fused>(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, rowGroup, onRows);
-    else
-        gemm<Portable>(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, rowGroup, onRows);
+    dispatch(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, false, rowGroup, onRows);
+}
+
+void GemmSet(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
+             double* c, int ldc) {
+    dispatch(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, false, true, 0, nullptr);
 }
 
 }  // namespace vek::detail

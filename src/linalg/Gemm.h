@@ -19,4 +19,9 @@ namespace vek::detail {
 void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
           double* c, int ldc, bool subtract, int rowGroup = 0, const std::function<void(int)>* onRows = nullptr);
 
+// C := op(A) * op(B): the same sums, each started from zero instead of C's
+// old value (which is never read).
+void GemmSet(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
+             double* c, int ldc);
+
 }  // namespace vek::detail

@@ -7,6 +7,7 @@
 #include "Gemm.h"
 #include "Storage.h"
 #include "core/EvekException.h"
+#include "core/ZeroedStorage.h"
 
 namespace vek {
 
@@ -42,14 +43,10 @@ const char* resultName(Op op) {
 }
 
 // The product's first `rows` rows into c (row stride ldc), each element a
-// running sum from 0 in ascending order of the summation index; onRows hears
-// of every group of kRowsPerEvent rows.
-constexpr int kRowsPerEvent = 200;
+// running sum from 0 in ascending order of the summation index.
 void productRows(Op op, const Shape& s, const detail::FullRead& a, const detail::FullRead& b, int rows, double* c,
-                 int ldc, const std::function<void(int)>& onRows) {
-    for (int i = 0; i < rows; ++i) std::fill_n(c + static_cast<std::size_t>(i) * ldc, s.n, 0.0);
-    detail::Gemm(rows, s.n, s.k, a.data(), a.ld(), op == Op::AtB, b.data(), b.ld(), op == Op::ABt, c, ldc, false,
-                 kRowsPerEvent, &onRows);
+                 int ldc) {
+    detail::GemmSet(rows, s.n, s.k, a.data(), a.ld(), op == Op::AtB, b.data(), b.ld(), op == Op::ABt, c, ldc);
 }
 
 double element(Op op, const detail::FullRead& a, const detail::FullRead& b, int k, int i, int j) {
@@ -82,15 +79,14 @@ void multiply(Op op, const Tmatrix& A, const Tmatrix& B, Tmatrix& C, const Shape
     const bool direct = !IsPacked(C.kind()) && &C != &A && &C != &B;
 
     // Products are short next to the computations that use them: no progress of their own.
-    const std::function<void(int)> onRows = [](int) {};
-    std::vector<double> temp;
+    ZeroedVector<double> temp;
     if (rowsFit > 0) {
         if (direct) {
-            productRows(op, s, a, b, rowsFit, C.data(), C.nCols(), onRows);
+            productRows(op, s, a, b, rowsFit, C.data(), C.nCols());
         } else {
             // Aliased or packed result: every row is computed before any is stored.
             temp.resize(static_cast<std::size_t>(rowsFit) * s.n);
-            productRows(op, s, a, b, rowsFit, temp.data(), s.n, onRows);
+            productRows(op, s, a, b, rowsFit, temp.data(), s.n);
         }
     }
     if (!direct && rowsFit > 0)

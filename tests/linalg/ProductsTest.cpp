@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestUtil.h"
 #include "core/EvekException.h"
 
@@ -133,7 +135,8 @@ TEST(Products, AgreeWithEigenAcrossBlockEdges) {
     // 256-term blocks of the kernel.
     const struct {
         int m, k, n;
-    } shapes[] = {{1, 1, 1}, {7, 5, 3}, {6, 4, 4}, {13, 300, 9}, {97, 33, 130}, {250, 257, 11}, {5, 0, 3}};
+    } shapes[] = {{1, 1, 1},     {7, 5, 3},       {6, 4, 4},        {13, 300, 9},
+                  {97, 33, 130}, {250, 257, 11},  {5, 0, 3},        {263, 520, 35}};
     unsigned seed = 10;
     for (const auto& s : shapes)
         for (Op op : {Op::AB, Op::AtB, Op::ABt}) {
@@ -146,6 +149,11 @@ TEST(Products, AgreeWithEigenAcrossBlockEdges) {
             ASSERT_EQ(c->nCols(), want.cols());
             EXPECT_LE((ToEigen(*c) - want).cwiseAbs().maxCoeff(), 1e-12 * (1 + s.k))
                 << "m=" << s.m << " k=" << s.k << " n=" << s.n << " op=" << static_cast<int>(op);
+            // A supplied result's old numbers are never read.
+            Tmatrix given("given", Tkind::Rectangular, s.m, s.n);
+            test::Fill(given, std::nan(""));
+            Multiply(op, FromEigen(a), FromEigen(b), given);
+            EXPECT_EQ(ToEigen(given), ToEigen(*c)) << "m=" << s.m << " k=" << s.k << " n=" << s.n;
         }
 }
 
