@@ -72,7 +72,7 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
     panelRow()->insertLayout(3, labels, 1);
 
     QMenu* file = fileMenu();
-    addSaveSubmenu(file);
+    addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     save->addAction("Weight matrix...", this, [this] {
         saveMatrixCommand(ws().data.WeightMx.get(), "Save matrix", "DXM files (*.DXM *.dxm);;All files (*)");

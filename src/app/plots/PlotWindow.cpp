@@ -385,8 +385,8 @@ void PlotWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
 }
 
-QAction* PlotWindow::addSaveSubmenu(QMenu* menu) {
-    QMenu* save = menu->addMenu("&Save");
+QAction* PlotWindow::addSaveSubmenu(QMenu* menu, const char* text) {
+    QMenu* save = menu->addMenu(text);
     save->setObjectName("SaveMenu");
     QAction* plot = save->addAction("Plot...", this, [this] { savePictureCommand(); });
     plot->setStatusTip("Save plot as picture");

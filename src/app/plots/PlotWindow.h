@@ -90,7 +90,7 @@ protected:
     // Menus: the standard items; the windows add theirs around them.
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* optionsMenu() const { return optionsMenu_; }
-    QAction* addSaveSubmenu(QMenu* menu);  // "Save" > "Plot..."
+    QAction* addSaveSubmenu(QMenu* menu, const char* text);  // text > "Plot..."
     QAction* addPrintItem(QMenu* menu, const char* text);
     QAction* addViewReport(QMenu* menu);
     void addExit(QMenu* menu);

@@ -36,7 +36,7 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     panelRow()->insertWidget(3, eigenvalue_, 1);
 
     QMenu* file = fileMenu();
-    addSaveSubmenu(file);
+    addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     save->addAction("Principal warps", this,
                     [this] { saveMatrixCommand(ws().ref.RefPrinWarps.get(), "Save as", "DXM files (*.dxm *.DXM)"); });

@@ -48,7 +48,7 @@ SplineWindow::SplineWindow(PlotWindows& windows)
 
     QMenu* file = fileMenu();
     addViewReport(file);
-    addSaveSubmenu(file);
+    addSaveSubmenu(file, "&Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     saveDistances_ = save->addAction("Procrustes distance", this, [this] { saveMatrix(true); });
     saveAngles_ = save->addAction("Geodesic distance", this, [this] { saveMatrix(false); });

@@ -536,6 +536,55 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     EXPECT_EQ(w.TargetNo, 2);
 }
 
+// The items of one menu of the bar, by its title; a submenu as "title > item, item".
+QStringList menuItems(QMainWindow* w, const QString& title) {
+    const auto itemsOf = [](const QMenu* m, auto& self) -> QStringList {
+        QStringList out;
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu()) out << a->text() + " > " + self(a->menu(), self).join(", ");
+            else out << a->text();
+        }
+        return out;
+    };
+    for (QAction* a : w->menuBar()->actions())
+        if (a->text() == title) return itemsOf(a->menu(), itemsOf);
+    return {};
+}
+
+TEST_F(PlotWindowsTest, MenusHoldTheirItemsInOrder) {
+    loadFish();
+    click("PlotRefButton");
+    click("SplinesButton");
+    plots().spline()->partialWarpButton()->click();
+    idle();
+    click("PrinWarpsButton");
+    const struct {
+        QMainWindow* window;
+        QStringList file, options;
+    } cases[] = {
+        {plots().specimen(),
+         {"Save plot...", "&View report...", "&Print...", "E&xit"},
+         {"Plot options...", "Defaults", "Show links"}},
+        {plots().spline(),
+         {"&View report...", "&Save > Plot..., Procrustes distance, Geodesic distance", "&Print plot", "E&xit"},
+         {"Plot options", "Defaults", "Vector mode", "Scale factor > 1, 2, 3, 4, 5, 10, 20, 30, 50", "Show links"}},
+        {plots().partial(),
+         {"Save > Plot..., Weight matrix...", "&View report...", "&Print plot...", "E&xit"},
+         {"&Plot options...", "Defaults", "Sort by > Eigenvalue, Energy, Magnitude", "Vector mode", "Show links"}},
+        {plots().principal(),
+         {"Save > Plot..., Principal warps, Principal values", "&View report...", "&Print plot", "E&xit"},
+         {"&Plot options...", "&Defaults", "Vector mode"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.window, nullptr);
+        SCOPED_TRACE(c.window->windowTitle().toStdString());
+        EXPECT_EQ(menuItems(c.window, "&File"), c.file);
+        EXPECT_EQ(menuItems(c.window, "&Options"), c.options);
+        EXPECT_EQ(menuItems(c.window, "&Edit"), QStringList{"&Copy as metafile"});
+    }
+}
+
 TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPlacement) {
     loadFish();
     click("PlotRefButton");
