@@ -186,6 +186,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     buildControls();
     buildMenus();
     SetDesignedFont(this, "Arial");
+    PlaceOnFirstShow(this);
 
     report_ = new ReportWindow(ini_.get(), this);
     report_->setup(kProgramName, VEK_VERSION, kCopyYear, 16);

@@ -11,6 +11,7 @@
 
 #include "Desktop.h"
 #include "UiResources.h"
+#include "WindowPlacement.h"
 
 namespace vek::ui {
 
@@ -40,6 +41,7 @@ HelpWindow::HelpWindow() {
     setObjectName(QStringLiteral("HelpF"));
     setWindowTitle(QStringLiteral("vekWarp Help"));
     resize(760, 620);
+    PlaceOnFirstShow(this);
 
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("helpBrowser"));

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -28,7 +30,62 @@ bool onSomeScreen(const QRect& r) {
         if (s->availableGeometry().intersects(r)) return true;
     return false;
 }
+
+// Shrunk and moved until all of it lies in the area.
+QRect fitted(QRect r, const QRect& area) {
+    r.setSize(r.size().boundedTo(area.size()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+    return r;
+}
+
+QScreen* screenOf(const QWidget* w) {
+    if (const QWidget* p = w->parentWidget()) return p->window()->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+const char* const kPlacedMark = "vekPlacedOnFirstShow";
+
+// Places its window on the window's first show, once its size is known.
+class FirstShowPlacement : public QObject {
+public:
+    explicit FirstShowPlacement(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != window_ || e->type() != QEvent::Show) return false;
+        window_->removeEventFilter(this);
+        deleteLater();
+        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return false;
+        // The frame counts where the window system has told its size.
+        const QRect inner = window_->geometry();
+        QRect frame = window_->frameGeometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                               frame.bottom() - inner.bottom());
+        QScreen* screen = window_->screen();
+        // A dialog is already centred over its owner.
+        if (!window_->testAttribute(Qt::WA_Moved) && !qobject_cast<QDialog*>(window_)) {
+            screen = screenOf(window_);
+            if (screen) frame.moveCenter(screen->availableGeometry().center());
+        }
+        if (!screen) return false;
+        const QRect placed = fitted(frame, screen->availableGeometry()).marginsRemoved(margins);
+        if (placed != inner) window_->setGeometry(placed);
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 }  // namespace
+
+void PlaceOnFirstShow(QWidget* window) {
+    if (!window || window->property(kPlacedMark).toBool()) return;
+    window->setProperty(kPlacedMark, true);
+    new FirstShowPlacement(window);
+}
 
 WinPos WindowPlacement(const QWidget* w) {
     QRect r = normalRect(w);
@@ -64,6 +121,7 @@ void SaveWinPos(const QWidget* window, TIniFile* store, const std::string& name)
 }
 
 void RestoreWinPos(QWidget* window, const TIniFile* store, const std::string& name) {
+    PlaceOnFirstShow(window);
     if (!store || !window) return;
     std::optional<WinPos> p = ParseWinPos(store->ReadString(kSection, name, ""));
     if (!p) return;
@@ -75,12 +133,7 @@ void RestoreWinPos(QWidget* window, const TIniFile* store, const std::string& na
     // it was saved) is shrunk and moved until all of it shows.
     QScreen* screen = QGuiApplication::screenAt(r.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        r.setSize(r.size().boundedTo(area.size()));
-        r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
-        r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
-    }
+    if (screen) r = fitted(r, screen->availableGeometry());
     window->setGeometry(r);
     Qt::WindowStates state = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if ((*p)[1] == 2) state |= Qt::WindowMinimized;

@@ -27,8 +27,14 @@ std::optional<WinPos> ParseWinPos(const std::string& text);
 void SaveWinPos(const QWidget* window, TIniFile* store, const std::string& name);
 // Sets the window's placement from "WinPos"/name when that holds ten
 // integers; otherwise the window keeps its designed position. A rectangle
-// that lies on no screen is moved onto the primary screen.
+// that lies on no screen is moved onto the primary screen. Either way the
+// window is placed on its first show as PlaceOnFirstShow says.
 void RestoreWinPos(QWidget* window, const TIniFile* store, const std::string& name);
+
+// On its first show, a window that nobody placed is centred on its screen
+// (a dialog stays centred over its owner), and any window is shrunk and
+// moved until all of it shows.
+void PlaceOnFirstShow(QWidget* window);
 
 // True when a window of the application, shown or hidden, has this object
 // name (compared without regard to case).

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -121,6 +122,13 @@ protected:
     std::unique_ptr<vek::ui::MainWindow> window_;
     std::optional<std::string> nextFile_;
 };
+
+TEST_F(MainWindowTest, OpensCentredAndFullyOnScreen) {
+    window_->show();
+    const QRect area = window_->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window_->frameGeometry()));
+    EXPECT_LE((window_->frameGeometry().center() - area.center()).manhattanLength(), 2);
+}
 
 TEST_F(MainWindowTest, StartsInReferenceModeAndWritesTheProgramSection) {
     EXPECT_EQ(window_->windowTitle(), QString("vekWarp ver. %1 64 bits").arg(VEK_VERSION));

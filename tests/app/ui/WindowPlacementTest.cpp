@@ -82,6 +82,46 @@ TEST(WinPos, UnusableValuesLeaveTheDesignedPosition) {
         w.setGeometry(11, 22, 333, 244);
         RestoreWinPos(&w, &s.ini(), "vekLstF");
         EXPECT_EQ(w.geometry(), QRect(11, 22, 333, 244)) << v;
+        w.show();  // a position the window was given stays on show
+        EXPECT_EQ(w.geometry(), QRect(11, 22, 333, 244)) << v;
+    }
+}
+
+TEST(WinPos, AWindowNobodyPlacedIsCentredFullyOnScreenOnItsFirstShow) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        const char* stored;
+        QSize size;
+        QRect expected;  // empty: centred
+    } cases[] = {
+        {"nothing stored", "", QSize(300, 200), {}},
+        {"an unusable value", "0 1 -1 -1 -1 -1 300 20 10 220", QSize(300, 200), {}},
+        {"larger than the screen", "", area.size() + QSize(300, 200), {}},
+        {"a stored placement", "0 1 -1 -1 -1 -1 40 60 340 260", QSize(100, 100), QRect(40, 60, 300, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempSettings s;
+        s.ini().WriteString("WinPos", "vekpF", c.stored);
+        QWidget w;
+        w.resize(c.size);
+        RestoreWinPos(&w, &s.ini(), "vekpF");
+        w.show();
+        const QRect frame = w.frameGeometry();
+        EXPECT_TRUE(area.contains(frame));
+        if (c.expected.isEmpty()) {
+            EXPECT_LE((frame.center() - area.center()).manhattanLength(), 2);
+            const QSize border = frame.size() - w.size();
+            EXPECT_EQ(frame.size(), (c.size + border).boundedTo(area.size()));
+        } else {
+            EXPECT_EQ(w.geometry(), c.expected);
+        }
+        // Later shows leave the window where the user put it.
+        w.hide();
+        w.move(area.topLeft() + QPoint(5, 7));
+        w.show();
+        EXPECT_EQ(w.pos(), area.topLeft() + QPoint(5, 7));
     }
 }
 
