@@ -223,7 +223,6 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     outer->addLayout(columns);
     if (principal) {
         auto* scaleBox = panel("Scale factor");
-        plainChildren(scaleBox);
         auto* row = new QHBoxLayout(scaleBox);
         scaleScroll_ = new QScrollBar(Qt::Horizontal);
         scaleScroll_->setObjectName("ScaleScroll");
@@ -236,6 +235,7 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
         scaleLabel_->setObjectName("ScaleLabel");
         row->addWidget(scaleScroll_, 1);
         row->addWidget(scaleLabel_);
+        plainChildren(scaleBox);
         outer->addWidget(scaleBox);
         auto showScale = [this](int pos) { scaleLabel_->setText(QString::fromStdString(Format("%8.5f", pos / 500.0))); };
         showScale(250);

@@ -255,4 +255,19 @@ TEST(PlotOptionsDialog, ScaleScrollBarReportsItsPositionAndShowsTheScale) {
     EXPECT_EQ(PlotOptionsDialog(PlotKind::Spline, &record, nullptr, nullptr).findChild<QScrollBar*>("ScaleScroll"), nullptr);
 }
 
+TEST(PlotOptionsDialog, PanelTitlesAreBoldAndTheirControlsPlain) {
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.caption);
+        TOptionsGrid record("S");
+        PlotOptionsDialog dialog(k.kind, &record, nullptr, nullptr);
+        const auto boxes = dialog.findChildren<QGroupBox*>();
+        ASSERT_FALSE(boxes.isEmpty());
+        for (const QGroupBox* box : boxes) {
+            EXPECT_TRUE(box->font().bold()) << box->title().toStdString();
+            for (const QWidget* w : box->findChildren<QWidget*>())
+                EXPECT_FALSE(w->font().bold()) << box->title().toStdString() << " " << w->objectName().toStdString();
+        }
+    }
+}
+
 }  // namespace
