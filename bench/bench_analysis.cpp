@@ -1,6 +1,6 @@
 // The analyses at the sizes they must handle: the consensus of 10,000
-// specimens, a reference of 1,000 landmarks (against the same work in
-// Eigen), all pairs of 2,000 specimens, and sliding 900 of 1,000 landmarks.
+// specimens, a reference of 1,000 landmarks and jittered grids of 500 to
+// 4,000 (against the same work in Eigen), all pairs of 2,000 specimens, and sliding 900 of 1,000 landmarks.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "analysis/Comparisons.h"
 #include "analysis/Consensus.h"
 #include "analysis/Sliding.h"
+#include "linalg/Parallel.h"
 
 namespace {
 
@@ -29,6 +30,19 @@ std::unique_ptr<TSpecimen> Outline(int n, double noise, unsigned seed) {
         const double r = 10.0 + std::sin(5 * t) + 0.5 * std::cos(3 * t);
         s->PutXY(i + 1, {1.5 * r * std::cos(t) + u(gen), r * std::sin(t) + u(gen)});
     }
+    s->Centroids();
+    s->MinMax();
+    return s;
+}
+
+// A square grid of n points, each moved by up to a quarter of the spacing:
+// a reference in general position.
+std::unique_ptr<TSpecimen> JitteredGrid(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-2.5, 2.5);
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    auto s = std::make_unique<TSpecimen>(n, 2);
+    for (int k = 0; k < n; ++k) s->PutXY(k + 1, {10.0 * (k % side) + u(gen), 10.0 * (k / side) + u(gen)});
     s->Centroids();
     s->MinMax();
     return s;
@@ -88,8 +102,19 @@ void BM_ComputeConsensus(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeConsensus)->Args({10000, 100, 0})->Args({10000, 100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The reference: an outline, or (second argument set) a jittered grid whose
+// third argument is the thread count (0: every core; Eigen has one thread
+// unless it was built with OpenMP).
+std::unique_ptr<TSpecimen> BenchReference(const benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    if (state.range(1) == 0) return Outline(n, 0.2, 3);
+    SetThreadCount(static_cast<int>(state.range(2)));
+    Eigen::setNbThreads(ThreadCount());
+    return JitteredGrid(n, 14);
+}
+
 void BM_Vek_ProcessNewReference(benchmark::State& state) {
-    const auto ref = Outline(static_cast<int>(state.range(0)), 0.2, 3);
+    const auto ref = BenchReference(state);
     for (auto _ : state) {
         ReferenceAnalysis r;
         SplineAnalysis s;
@@ -102,7 +127,7 @@ void BM_Vek_ProcessNewReference(benchmark::State& state) {
 // and the symmetric eigen-decomposition of the bending-energy block.
 void BM_Eigen_ProcessNewReference(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const auto ref = Outline(n, 0.2, 3);
+    const auto ref = BenchReference(state);
     for (auto _ : state) {
         Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n + 3, n + 3);
         for (int i = 0; i < n; ++i) {
@@ -122,7 +147,15 @@ void BM_Eigen_ProcessNewReference(benchmark::State& state) {
         benchmark::DoNotOptimize(es.eigenvalues().data());
     }
 }
-BENCHMARK(BM_Vek_ProcessNewReference)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Vek_ProcessNewReference)->Args({1000, 0, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+// Large references on a grid, one thread and every core.
+void GridSizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    for (int threads : {1, 0})
+        for (int n : {500, 1000, 2000, 4000}) b->Args({n, 1, threads});
+}
+BENCHMARK(BM_Vek_ProcessNewReference)->Name("Vek_GridReference")->Apply(GridSizes);
+BENCHMARK(BM_Eigen_ProcessNewReference)->Name("Eigen_GridReference")->Apply(GridSizes);
 
 // The longest time between two progress reports of a reference's processing
 // (counter max_gap_ms), and how many there were: the progress bar must move
@@ -154,7 +187,7 @@ void BM_ProcessNewReferenceProgressGaps(benchmark::State& state) {
     state.counters["updates"] = gaps.updates;
 }
 BENCHMARK(BM_ProcessNewReferenceProgressGaps)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Eigen_ProcessNewReference)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Eigen_ProcessNewReference)->Args({1000, 0, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CompareSpecimens(benchmark::State& state) {
     const int nSpec = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
