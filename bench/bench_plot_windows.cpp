@@ -1,11 +1,17 @@
-// The plot windows as the user drives them, offscreen: stepping the spline
+// The windows as the user drives them, offscreen: stepping the spline
 // window's second form through a 200-landmark data set (recompute and
-// repaint), and repainting a 1,000-landmark deformation grid after a resize.
+// repaint), repainting a 1,000-landmark deformation grid after a resize, and
+// how the main window keeps up while a 2,000-landmark reference is processed.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -88,6 +94,72 @@ void BM_ResizeRepaintGrid1000Landmarks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResizeRepaintGrid1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// While the reference command runs on the worker: the longest and mean time
+// from asking the message line to repaint until it paints (asked every 50 ms),
+// and the longest time the progress bar stood still (from the command's start
+// to its end, counter max_progress_gap_ms).
+void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
+    const int landmarks = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string ref = (dir.path() + "/ref.vek").toStdString();
+    writeShapes(ref, (dir.path() + "/data.vek").toStdString(), landmarks, 1);
+    vek::ui::MainWindow window(false, (dir.path() + "/vekWarp.ini").toStdString());
+    window.setFileChooser([&](const QString&, const QString&) -> std::optional<std::string> { return ref; });
+    window.show();
+    auto* line = window.findChild<QLabel*>("MsgLabel");
+    auto* gauge = window.findChild<QProgressBar*>("Gauge");
+
+    struct Watch : QObject {
+        QElapsedTimer clock;
+        qint64 asked = -1, lastMove = 0;
+        double longestPaint = 0, paintSum = 0, longestStill = 0;
+        int paints = 0, moves = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && asked >= 0) {
+                const double ms = (clock.nsecsElapsed() - asked) / 1e6;
+                longestPaint = std::max(longestPaint, ms);
+                paintSum += ms;
+                ++paints;
+                asked = -1;
+            }
+            return false;
+        }
+        void moved() {
+            const qint64 now = clock.nsecsElapsed();
+            longestStill = std::max(longestStill, (now - lastMove) / 1e6);
+            lastMove = now;
+            ++moves;
+        }
+    } watch;
+    line->installEventFilter(&watch);
+    QObject::connect(gauge, &QProgressBar::valueChanged, &watch, [&] { watch.moved(); });
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (watch.asked >= 0) return;
+        watch.asked = watch.clock.nsecsElapsed();
+        line->update();
+    });
+    double seconds = 0;
+    for (auto _ : state) {
+        watch.clock.start();
+        ask.start(50);
+        window.referenceCommand();
+        window.waitUntilIdle();
+        ask.stop();
+        watch.moved();  // the end of the command closes the last still stretch
+        seconds = watch.clock.nsecsElapsed() / 1e9;
+    }
+    if (window.workspace().controls.Ref_lab2 != std::to_string(landmarks) + " landmarks")
+        state.SkipWithError("the reference was not processed");
+    state.counters["command_s"] = seconds;
+    state.counters["max_repaint_ms"] = watch.longestPaint;
+    state.counters["mean_repaint_ms"] = watch.paints ? watch.paintSum / watch.paints : 0.0;
+    state.counters["repaints"] = watch.paints;
+    state.counters["max_progress_gap_ms"] = watch.longestStill;
+    state.counters["progress_moves"] = watch.moves - 1;
+}
+BENCHMARK(BM_ReferenceCommandRepaintAndProgress)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
