@@ -98,7 +98,7 @@ BENCHMARK(BM_ResizeRepaintGrid1000Landmarks)->Unit(benchmark::kMillisecond)->Use
 // While the reference command runs on the worker: the longest and mean time
 // from asking the message line to repaint until it paints (asked every 50 ms),
 // and the longest time the progress bar stood still (from the command's start
-// to its end, counter max_progress_gap_ms).
+// to its end, counter max_progress_gap_ms, and the percent it stood at).
 void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
     const int landmarks = static_cast<int>(state.range(0));
     QTemporaryDir dir;
@@ -114,7 +114,7 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
         QElapsedTimer clock;
         qint64 asked = -1, lastMove = 0;
         double longestPaint = 0, paintSum = 0, longestStill = 0;
-        int paints = 0, moves = 0;
+        int paints = 0, moves = 0, value = 0, stillFrom = 0;
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Paint && asked >= 0) {
                 const double ms = (clock.nsecsElapsed() - asked) / 1e6;
@@ -125,15 +125,19 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
             }
             return false;
         }
-        void moved() {
+        void moved(int to) {
             const qint64 now = clock.nsecsElapsed();
-            longestStill = std::max(longestStill, (now - lastMove) / 1e6);
+            if ((now - lastMove) / 1e6 > longestStill) {
+                longestStill = (now - lastMove) / 1e6;
+                stillFrom = value;
+            }
             lastMove = now;
+            value = to;
             ++moves;
         }
     } watch;
     line->installEventFilter(&watch);
-    QObject::connect(gauge, &QProgressBar::valueChanged, &watch, [&] { watch.moved(); });
+    QObject::connect(gauge, &QProgressBar::valueChanged, &watch, [&](int v) { watch.moved(v); });
     QTimer ask;
     QObject::connect(&ask, &QTimer::timeout, [&] {
         if (watch.asked >= 0) return;
@@ -147,7 +151,7 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
         window.referenceCommand();
         window.waitUntilIdle();
         ask.stop();
-        watch.moved();  // the end of the command closes the last still stretch
+        watch.moved(100);  // the end of the command closes the last still stretch
         seconds = watch.clock.nsecsElapsed() / 1e9;
     }
     if (window.workspace().controls.Ref_lab2 != std::to_string(landmarks) + " landmarks")
@@ -158,6 +162,7 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
     state.counters["repaints"] = watch.paints;
     state.counters["max_progress_gap_ms"] = watch.longestStill;
     state.counters["progress_moves"] = watch.moves - 1;
+    state.counters["gap_from_percent"] = watch.stillFrom;
 }
 BENCHMARK(BM_ReferenceCommandRepaintAndProgress)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
