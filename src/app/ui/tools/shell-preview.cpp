@@ -2,8 +2,9 @@
 // screenshots and manual checks:
 //   vek-shell-preview --window report|about|styles|help [--theme NAME]
 //                     [--select NAME] [--topic N] [--out FILE.png]
-//                     [--pdf FILE.pdf] [--lines N]
+//                     [--pdf FILE.pdf] [--lines N] [--message TEXT]
 // With --out the window is grabbed into the file and the program ends.
+// --message opens an error box with the text over the window.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QComboBox>
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
                  QStringLiteral("file")});
     p.addOption({QStringLiteral("lines"), QStringLiteral("extra numbered lines in the sample report"),
                  QStringLiteral("n"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("message"), QStringLiteral("open an error box with this text over the window"),
+                 QStringLiteral("text")});
     p.process(app);
 
     SetOpenUrlHandler([](const QUrl& url) {
@@ -130,6 +133,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     window->show();
+    if (p.isSet(QStringLiteral("message")))
+        QTimer::singleShot(200, [text = p.value(QStringLiteral("message"))] { ErrorMessage(text); });
 
     if (p.isSet(QStringLiteral("out"))) {
         const QString out = p.value(QStringLiteral("out"));
