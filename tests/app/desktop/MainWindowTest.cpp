@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -451,6 +452,25 @@ TEST_F(MainWindowTest, ClosingTheMainWindowWithTheStyleDialogOpenEndsTheProgram)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     vek::uitest::FlushDeletes();
     EXPECT_TRUE(!dialog || !dialog->isVisible());
+}
+
+TEST_F(MainWindowTest, MenuHintsShowOnTheMessageLineAndGiveItBackAfterwards) {
+    window_->show();
+    click("RefButton", example("fish.vek"));
+    const QString message = text("MsgLabel");
+    const struct {
+        const char* item;
+        const char* hint;
+    } cases[] = {{"Load &reference...", "Load configuration for reference"},
+                 {"Load &data...", "Load configurations for specimens"},
+                 {"E&xit", "Quit the VEK program"}};
+    for (const auto& c : cases) {
+        menuItem(c.item)->showStatusText(window_.get());  // as when the pointer rests on the item
+        EXPECT_EQ(text("MsgLabel"), c.hint);
+        QStatusTipEvent away{QString()};
+        QApplication::sendEvent(window_.get(), &away);
+        EXPECT_EQ(text("MsgLabel"), message) << c.item;
+    }
 }
 
 TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
