@@ -173,8 +173,13 @@ protected:
         auto* w = static_cast<QWidget*>(o);
         if (systemDialogOf(w)) {
             if (w->isWindow()) w->setPalette(platform().palette);
-            if (QApplication::style()->name() != platform().style && w->style() != platformStyle())
-                w->setStyle(platformStyle());
+            // Parts made before they joined the dialog (scroll bars) were polished outside it.
+            if (QApplication::style()->name() != platform().style) {
+                QList<QWidget*> parts = w->findChildren<QWidget*>();
+                parts.prepend(w);
+                for (QWidget* part : parts)
+                    if (part->style() != platformStyle()) part->setStyle(platformStyle());
+            }
         } else if (w->isWindow() && !w->parentWidget()) {
             setSheet(w, activeSheet());
         }
@@ -260,6 +265,8 @@ bool IsSystemDialog(const QWidget* w) {
 }
 
 QPalette PlatformPalette() { return platform().palette; }
+
+QString PlatformStyleName() { return platform().style; }
 
 QFont DesignedFont(const QString& family) {
     static const bool substitutes = [] {

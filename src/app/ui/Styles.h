@@ -32,6 +32,7 @@ QString ActiveStyleSheet();
 // platform's look (PlatformPalette, the platform's widget style, no sheet).
 bool IsSystemDialog(const QWidget* w);
 QPalette PlatformPalette();
+QString PlatformStyleName();
 
 // The palette and style sheet of a named style (empty sheet for Qt's styles).
 QPalette StylePalette(const QString& name);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QWindow>
 #include <QComboBox>
@@ -175,48 +177,59 @@ bool styledBySheet(const QWidget* w) {
     return false;
 }
 
-TEST(Styles, StandardDialogsKeepThePlatformLookUnderADarkStyle) {
-    const QString dark = "Midnight Graphite";
-    ApplyStyle(dark);
-    ASSERT_NE(PlatformPalette().color(QPalette::Window), StylePalette(dark).color(QPalette::Window));
-    QWidget owner;  // a window of the program, whose sheet must not reach its dialogs
-    auto* button = new QPushButton("OK", &owner);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    EXPECT_TRUE(styledBySheet(button));
-    EXPECT_EQ(owner.palette().color(QPalette::Window), StylePalette(dark).color(QPalette::Window));
+TEST(Styles, StandardDialogsKeepThePlatformLookUnderEveryStyle) {
+    QStringList styles = {"Midnight Graphite"};  // dark, with a sheet
+    for (const QString& key : QStyleFactory::keys())
+        if (key.compare(PlatformStyleName(), Qt::CaseInsensitive) != 0) styles << key;  // another widget style
+    for (const QString& style : styles) {
+        SCOPED_TRACE(style.toStdString());
+        ApplyStyle(style);
+        QWidget owner;  // a window of the program, whose look must not reach its dialogs
+        auto* button = new QPushButton("OK", &owner);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        EXPECT_EQ(styledBySheet(button), !StyleSheet(style).isEmpty());
+        EXPECT_EQ(owner.palette().color(QPalette::Window), StylePalette(style).color(QPalette::Window));
 
-    struct Seen {
-        QString type;
-        QColor window, button;
-        bool sheet = true, over = false;
-    };
-    std::vector<Seen> seen;
-    auto look = [&](QWidget* w) {
-        seen.push_back({w->metaObject()->className(), w->palette().color(QPalette::Window),
-                        w->palette().color(QPalette::Button), styledBySheet(w),
-                        w->windowHandle() && w->windowHandle()->transientParent() == owner.windowHandle()});
-        static_cast<QDialog*>(w)->reject();
-    };
-    {
-        ModalAnswers answers({look, look, look, look});
-        ErrorMessage(QString("An error box"));
-        OpenFileName(&owner, "Open file", QDir::tempPath(), "VEK files (*.vek)");
-        ChooseColour(Qt::red, &owner, "Text color", false);
-        QPrinter printer;
-        QPrintDialog print(&printer);
-        KeepOver(&print, &owner);
-        print.exec();
+        struct Seen {
+            QString type;
+            QColor window, button;
+            bool sheet = true, over = false;
+            QStringList widgetStyles;
+        };
+        std::vector<Seen> seen;
+        auto look = [&](QWidget* w) {
+            QStringList names{w->style()->name()};
+            // Hidden parts get their style when they are first polished, as they show.
+            for (const QWidget* c : w->findChildren<QWidget*>())
+                if (c->testAttribute(Qt::WA_WState_Polished)) names << c->style()->name();
+            names.removeDuplicates();
+            seen.push_back({w->metaObject()->className(), w->palette().color(QPalette::Window),
+                            w->palette().color(QPalette::Button), styledBySheet(w),
+                            w->windowHandle() && w->windowHandle()->transientParent() == owner.windowHandle(), names});
+            static_cast<QDialog*>(w)->reject();
+        };
+        {
+            ModalAnswers answers({look, look, look, look});
+            ErrorMessage(QString("An error box"));
+            OpenFileName(&owner, "Open file", QDir::tempPath(), "VEK files (*.vek)");
+            ChooseColour(Qt::red, &owner, "Text color", false);
+            QPrinter printer;
+            QPrintDialog print(&printer);
+            KeepOver(&print, &owner);
+            print.exec();
+        }
+        ASSERT_EQ(seen.size(), 4u);
+        for (const Seen& s : seen) {
+            SCOPED_TRACE(s.type.toStdString());
+            EXPECT_EQ(s.window, PlatformPalette().color(QPalette::Window));
+            EXPECT_EQ(s.button, PlatformPalette().color(QPalette::Button));
+            EXPECT_FALSE(s.sheet);
+            EXPECT_EQ(s.widgetStyles, QStringList{PlatformStyleName()});
+        }
+        // Those with a window of their own to belong to stay over it.
+        for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_TRUE(seen[k].over) << seen[k].type.toStdString();
     }
-    ASSERT_EQ(seen.size(), 4u);
-    for (const Seen& s : seen) {
-        SCOPED_TRACE(s.type.toStdString());
-        EXPECT_EQ(s.window, PlatformPalette().color(QPalette::Window));
-        EXPECT_EQ(s.button, PlatformPalette().color(QPalette::Button));
-        EXPECT_FALSE(s.sheet);
-    }
-    // Those with a window of their own to belong to stay over it.
-    for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_TRUE(seen[k].over) << seen[k].type.toStdString();
     ApplyStyle(kDefaultStyleName);
 }
 
