@@ -41,4 +41,6 @@ shoot dialog-partial-grid --window partial --dialog
 shoot dialog-partial-vectors --window partial --vectors --dialog
 shoot dialog-principal-grid --window principal --dialog
 shoot dialog-principal-vectors --window principal --vectors --dialog
+shoot dialog-spline-dark --window spline --dialog --window-style "Midnight Graphite"
+shoot partial-warp-dark --window partial --item 3 --labels --window-style "Midnight Graphite"
 echo "Screenshots in $OUT: $(cd "$OUT" && echo *.png)"

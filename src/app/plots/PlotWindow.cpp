@@ -58,9 +58,15 @@ protected:
         owner_->markFrameChanged();
         QWidget::resizeEvent(event);
     }
+    // The window face follows the window style in force, as the system's
+    // face colour does; a colour of the options is used as it stands.
+    QColor face() const {
+        return owner_->plotBackColor_ == WindowFaceColor ? palette().color(QPalette::Window)
+                                                         : ToQColor(owner_->plotBackColor_);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), ToQColor(owner_->plotBackColor_));
+        p.fillRect(rect(), face());
         if (failed || owner_->busy_ || !owner_->hasContent()) return;
         try {
             // Drawn once, then replayed centred in the area.
@@ -83,7 +89,7 @@ protected:
             rec.Replay(c);
         } catch (const std::exception& e) {
             failed = true;
-            p.fillRect(rect(), ToQColor(owner_->plotBackColor_));
+            p.fillRect(rect(), face());
             // Not from inside the paint: a message box would paint again.
             const std::string message = e.what();
             const bool own = dynamic_cast<const EvekException*>(&e) != nullptr;

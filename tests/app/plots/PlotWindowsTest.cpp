@@ -31,6 +31,7 @@
 #include "app/plots/PrincipalWarpsWindow.h"
 #include "app/plots/SpecimenWindow.h"
 #include "app/plots/SplineWindow.h"
+#include "app/ui/Styles.h"
 #include "app/ui/WindowPlacement.h"
 #include "plot/RecordingCanvas.h"
 
@@ -143,6 +144,24 @@ TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
     vek::RecordingCanvas c;
     w->draw(c, 400, 300);
     EXPECT_EQ(c.OpsOf(vek::CanvasOp::Ellipse).size(), 20u);
+}
+
+TEST_F(PlotWindowsTest, PlotSurroundFollowsTheWindowStyle) {
+    loadFish();
+    click("PlotRefButton");
+    SpecimenWindow* w = plots().specimen();
+    w->resize(500, 400);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    for (const QString& style : {QString("Midnight Graphite"), QString(vek::ui::kDefaultStyleName)}) {
+        SCOPED_TRACE(style.toStdString());
+        vek::ui::ApplyStyle(style);
+        QApplication::processEvents();
+        const QImage shot = w->plotArea()->grab().toImage();
+        // A corner lies outside the centred plot rectangle.
+        EXPECT_EQ(QColor(shot.pixel(1, 1)), vek::ui::StylePalette(style).color(QPalette::Window));
+    }
+    vek::ui::ApplyStyle(vek::ui::kDefaultStyleName);
 }
 
 TEST_F(PlotWindowsTest, SpinBoxIsHiddenWithOneSpecimen) {

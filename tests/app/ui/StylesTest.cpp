@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -165,6 +166,49 @@ TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
             EXPECT_LT(textContrast(onWindow(*w)), 0.75 * enabled) << "disabled " << w->metaObject()->className();
         }
         EXPECT_TRUE(WarningCatcher::warnings().isEmpty()) << WarningCatcher::warnings().join("\n").toStdString();
+    }
+    ApplyStyle(kDefaultStyleName);
+}
+
+// Widths of the arrow's rows in the button strip x0..x1, rows y0..y1, counting
+// pixels that stand out from the strip's commonest colour.
+std::vector<int> arrowRowWidths(const QImage& img, int x0, int x1, int y0, int y1) {
+    std::map<QRgb, int> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) ++counts[img.pixel(x, y)];
+    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    std::vector<int> widths;
+    for (int y = y0; y < y1; ++y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += contrast(img.pixel(x, y), ground) >= 2.5;
+        if (n > 0) widths.push_back(n);
+    }
+    return widths;
+}
+
+TEST(Styles, SpinBoxesShowTheirArrowsInEveryNamedStyle) {
+    for (const QString& name : NamedStyleNames()) {
+        SCOPED_TRACE(name.toStdString());
+        ApplyStyle(name);
+        QWidget panel;
+        auto* spin = new QSpinBox(&panel);
+        spin->setRange(0, 10);
+        spin->setValue(5);
+        spin->resize(80, 26);
+        panel.resize(100, 40);
+        panel.show();
+        QApplication::processEvents();
+        const QImage img = onWindow(*spin);
+        const int w = img.width(), h = img.height();
+        // An up arrow widens downwards in the top half, a down arrow narrows.
+        const std::vector<int> up = arrowRowWidths(img, w - 15, w - 2, 2, h / 2 - 1);
+        const std::vector<int> down = arrowRowWidths(img, w - 15, w - 2, h / 2 + 1, h - 2);
+        ASSERT_GE(up.size(), 3u);
+        ASSERT_GE(down.size(), 3u);
+        EXPECT_LT(up.front(), up.back());
+        EXPECT_GT(down.front(), down.back());
     }
     ApplyStyle(kDefaultStyleName);
 }

@@ -2,7 +2,7 @@
 // and manual checks:
 //   vek-plots-preview --window specimen|data|spline|partial|principal
 //       [--vectors] [--labels] [--links] [--item N] [--warp N] [--factor F]
-//       [--dialog] [--out FILE.png]
+//       [--dialog] [--window-style NAME] [--out FILE.png]
 // With --out the window (or the dialog) is grabbed and the program ends.
 #include <QAction>
 #include <QCommandLineParser>
@@ -18,6 +18,7 @@
 #include "app/plots/SpecimenWindow.h"
 #include "app/plots/SplineWindow.h"
 #include "app/ui/Messages.h"
+#include "app/ui/Styles.h"
 
 using namespace vek::ui;
 
@@ -40,12 +41,14 @@ int main(int argc, char** argv) {
                        {"warp", "Principal warps: warp number.", "N", "1"},
                        {"factor", "Spline: scale factor.", "F", "1"},
                        {"dialog", "Grab the options dialog instead."},
+                       {"window-style", "Window style to show it in.", "NAME"},
                        {"examples", "Folder of the example data.", "DIR", VEK_EXAMPLES},
                        {"out", "Grab into this PNG file and quit.", "FILE"}});
     parser.process(app);
     InstallUiHooks();
     QTemporaryDir settings;
     MainWindow w(false, (settings.path() + "/vekWarp.ini").toStdString());
+    if (parser.isSet("window-style")) ApplyStyle(parser.value("window-style"));
     const std::string ex = parser.value("examples").toStdString();
     std::string next;
     // Commands run on the worker: let each finish before the next step.
