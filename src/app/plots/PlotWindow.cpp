@@ -58,12 +58,7 @@ protected:
         owner_->markFrameChanged();
         QWidget::resizeEvent(event);
     }
-    // The window face follows the window style in force, as the system's
-    // face colour does; a colour of the options is used as it stands.
-    QColor face() const {
-        return owner_->plotBackColor_ == WindowFaceColor ? palette().color(QPalette::Window)
-                                                         : ToQColor(owner_->plotBackColor_);
-    }
+    QColor face() const { return ToQColor(owner_->plotBackColor()); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), face());
@@ -162,6 +157,11 @@ void PlotWindow::redraw() {
 }
 
 void PlotWindow::resetPlotBackColor() { plotBackColor_ = WindowFaceColor; }
+
+// The window face follows the window style, as the system's face colour does.
+TColor PlotWindow::plotBackColor() const {
+    return plotBackColor_ == WindowFaceColor ? FromQColor(palette().color(QPalette::Window)) : plotBackColor_;
+}
 
 void PlotWindow::openOptions() {
     if (!dialog_) {

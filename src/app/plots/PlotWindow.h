@@ -140,9 +140,10 @@ private:
     friend class PlotArea;
 
 protected:
-    // The colour around the plot rectangle: the window face, or the plot's
-    // background after printing until new content is computed.
-    TColor plotBackColor() const { return plotBackColor_; }
+    // The colour around the plot rectangle: the window face (in the colour
+    // of the window style in force), or the plot's background after
+    // printing until new content is computed.
+    TColor plotBackColor() const;
     void resetPlotBackColor();
 };
 

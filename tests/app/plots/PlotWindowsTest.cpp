@@ -158,8 +158,10 @@ TEST_F(PlotWindowsTest, PlotSurroundFollowsTheWindowStyle) {
         vek::ui::ApplyStyle(style);
         QApplication::processEvents();
         const QImage shot = w->plotArea()->grab().toImage();
-        // A corner lies outside the centred plot rectangle.
-        EXPECT_EQ(QColor(shot.pixel(1, 1)), vek::ui::StylePalette(style).color(QPalette::Window));
+        // The corners lie outside the centred plot rectangle.
+        const QColor face = vek::ui::StylePalette(style).color(QPalette::Window);
+        for (QPoint at : {QPoint(1, 1), QPoint(1, shot.height() - 2), QPoint(shot.width() - 2, shot.height() - 2)})
+            EXPECT_EQ(QColor(shot.pixel(at)), face) << at.x() << ", " << at.y();
     }
     vek::ui::ApplyStyle(vek::ui::kDefaultStyleName);
 }
