@@ -670,7 +670,9 @@ bool solveSecular(int k, const double* dl, const double* w, double rho, int i, R
 // not converge.
 class DivideAndConquer {
 public:
-    DivideAndConquer(double* d, const double* e, int n, double* z, int ldz) : d_(d), e_(e), n_(n), z_(z), ldz_(ldz) {}
+    // spare (spareSize doubles) holds the old columns during a merge when they fit.
+    DivideAndConquer(double* d, const double* e, int n, double* z, int ldz, double* spare, std::size_t spareSize)
+        : d_(d), e_(e), n_(n), z_(z), ldz_(ldz), spare_(spare), spareSize_(spareSize) {}
 
     bool run(ProgressScope& scope);
 
@@ -696,9 +698,11 @@ private:
     int ldz_;
     std::vector<Node> merges_;  // children before parents
     std::vector<std::pair<int, int>> leaves_;
+    double* spare_;
+    std::size_t spareSize_;
     std::int64_t done_ = 0;
     // Work space of the merges, kept from one to the next.
-    std::vector<double> upperCols_, lowerCols_, deflatedCols_, block_, upperOut_, lowerOut_;
+    std::vector<double> oldCols_, block_, upperOut_, lowerOut_;
 };
 
 void DivideAndConquer::plan(int lo, int n) {
@@ -870,28 +874,50 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
         c3 += kind[kept[t]] == 3;
     }
     const int upper = k - c3, lowerFrom = c1, n2 = n - n1;
-    std::vector<double>& A1 = upperCols_;
-    std::vector<double>& A2 = lowerCols_;
-    A1.resize(static_cast<std::size_t>(n1) * upper);
-    A2.resize(static_cast<std::size_t>(n2) * (k - lowerFrom));
+    // Deflated columns likewise: those with upper rows first, those with lower rows last.
+    const int nd = static_cast<int>(deflated.size());
+    std::vector<int> deflatedOrder;  // position in the kind order -> index into deflated
+    for (char want : {1, 2, 3})
+        for (int t = 0; t < nd; ++t)
+            if (kind[deflated[t]] == want) deflatedOrder.push_back(t);
+    int e1 = 0, e3 = 0;
+    for (int t = 0; t < nd; ++t) {
+        e1 += kind[deflated[t]] == 1;
+        e3 += kind[deflated[t]] == 3;
+    }
+    const int dUpper = nd - e3, dLower = nd - e1;
+    const std::size_t sizes[4] = {static_cast<std::size_t>(n1) * upper, static_cast<std::size_t>(n2) * (k - lowerFrom),
+                                  static_cast<std::size_t>(n1) * dUpper, static_cast<std::size_t>(n2) * dLower};
+    const std::size_t need = sizes[0] + sizes[1] + sizes[2] + sizes[3];
+    double* A1 = spare_;
+    if (need > spareSize_) {
+        oldCols_.resize(need);
+        A1 = oldCols_.data();
+    }
+    double* A2 = A1 + sizes[0];
+    double* D1 = A2 + sizes[1];
+    double* D2 = D1 + sizes[2];
     for (int r = 0; r < n1; ++r)
         for (int q = 0; q < upper; ++q) A1[static_cast<std::size_t>(r) * upper + q] = z(lo + r, lo + kept[keptOrder[q]]);
     for (int r = 0; r < n2; ++r)
         for (int q = lowerFrom; q < k; ++q)
             A2[static_cast<std::size_t>(r) * (k - lowerFrom) + q - lowerFrom] = z(lo + n1 + r, lo + kept[keptOrder[q]]);
-    const int nd = static_cast<int>(deflated.size());
-    std::vector<double>& Dc = deflatedCols_;
-    Dc.resize(static_cast<std::size_t>(n) * nd);
-    for (int r = 0; r < n; ++r)
-        for (int t = 0; t < nd; ++t) Dc[static_cast<std::size_t>(r) * nd + t] = z(lo + r, lo + deflated[t]);
+    std::vector<int> deflatedAt(nd);  // index into deflated -> position in the kind order
+    for (int q = 0; q < nd; ++q) deflatedAt[deflatedOrder[q]] = q;
+    for (int r = 0; r < n1; ++r)
+        for (int q = 0; q < dUpper; ++q) D1[static_cast<std::size_t>(r) * dUpper + q] = z(lo + r, lo + deflated[deflatedOrder[q]]);
+    for (int r = 0; r < n2; ++r)
+        for (int q = e1; q < nd; ++q)
+            D2[static_cast<std::size_t>(r) * dLower + q - e1] = z(lo + n1 + r, lo + deflated[deflatedOrder[q]]);
     std::vector<int> rowOf(k);  // index into kept -> row of U in kind order
     for (int q = 0; q < k; ++q) rowOf[keptOrder[q]] = q;
 
     for (int p = 0; p < n; ++p) d_[lo + p] = out[p].value;
     for (int p = 0; p < n; ++p)
         if (out[p].root < 0) {
-            const int t = -1 - out[p].root;
-            for (int r = 0; r < n; ++r) z(lo + r, lo + p) = Dc[static_cast<std::size_t>(r) * nd + t];
+            const int q = deflatedAt[-1 - out[p].root];
+            for (int r = 0; r < n1; ++r) z(lo + r, lo + p) = q < dUpper ? D1[static_cast<std::size_t>(r) * dUpper + q] : 0.0;
+            for (int r = 0; r < n2; ++r) z(lo + n1 + r, lo + p) = q >= e1 ? D2[static_cast<std::size_t>(r) * dLower + q - e1] : 0.0;
         }
     const std::int64_t start = done_, weight = static_cast<std::int64_t>(n) * n;
     std::vector<double>& U = block_;
@@ -921,10 +947,10 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
         const std::function<void(int)> upperRows = [&](int rows) { at(0.5 * rows / n1); };
         const std::function<void(int)> lowerRows = [&](int rows) { at(0.5 + 0.5 * rows / n2); };
         if (upper > 0)
-            detail::Gemm(n1, nb, upper, A1.data(), upper, false, U.data(), nb, false, C1.data(), nb, false, kProgressRows,
+            detail::Gemm(n1, nb, upper, A1, upper, false, U.data(), nb, false, C1.data(), nb, false, kProgressRows,
                          &upperRows);
         if (k > lowerFrom)
-            detail::Gemm(n2, nb, k - lowerFrom, A2.data(), k - lowerFrom, false, U.data() + static_cast<std::size_t>(lowerFrom) * nb,
+            detail::Gemm(n2, nb, k - lowerFrom, A2, k - lowerFrom, false, U.data() + static_cast<std::size_t>(lowerFrom) * nb,
                          nb, false, C2.data(), nb, false, kProgressRows, &lowerRows);
         for (int i = i0; i < i0 + nb; ++i) {
             const int col = lo + rootPos[i];
@@ -939,11 +965,12 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
     return true;
 }
 
-// Z becomes Q Z, Q the orthogonal matrix of the reduction's reflectors
-// (held in a as accumulate() reads them, h_i in h[i]), applied a block at a
-// time in the order accumulate() applies them.
-void applyReflectors(const double* a, int lda, int n, const double* h, double* z, int ldz, ProgressScope& scope) {
-    auto at = [a, lda](int i, int j) { return a[static_cast<std::size_t>(i) * lda + j]; };
+// Z becomes Q Z, Q the orthogonal matrix of the reduction's reflectors,
+// applied a block at a time in the order accumulate() applies them. u_i is
+// held packed (at i(i-1)/2, i elements) and h_i in h[i]; w_i = u_i / h_i as
+// the reduction formed it.
+void applyReflectors(const double* packed, int n, const double* h, double* z, int ldz, ProgressScope& scope) {
+    auto at = [packed](int i, int x) { return packed[static_cast<std::size_t>(i) * (i - 1) / 2 + x]; };
     std::vector<double> ut, wt, r, gram;
     std::vector<int> active;
     for (int b0 = 0; b0 < n; b0 += kBackBlock) {
@@ -959,7 +986,7 @@ void applyReflectors(const double* a, int lda, int n, const double* h, double* z
                 const int i = active[t];
                 for (int x = 0; x < i; ++x) {
                     ut[static_cast<std::size_t>(t) * m + x] = at(i, x);
-                    wt[static_cast<std::size_t>(t) * m + x] = at(x, i);
+                    wt[static_cast<std::size_t>(t) * m + x] = at(i, x) / h[i];
                 }
             }
             gram.assign(static_cast<std::size_t>(k) * k, 0.0);
@@ -998,16 +1025,37 @@ namespace {
 constexpr int kReductionShare = 35;  // percent spent in the reduction when the problem is split
 constexpr int kSplitShare = 70;      // ... and up to the end of the divide and conquer
 
+// The reflectors' vectors u_i (row i left of the diagonal) moved to the
+// front of the storage, packed, freeing the rest for the divide and conquer;
+// and back again, with w_i = u_i / h_i above the diagonal and the diagonal
+// as it was, for accumulate().
+void packReflectors(double* a, int n) {
+    for (int i = 1; i < n; ++i)
+        std::memmove(a + static_cast<std::size_t>(i) * (i - 1) / 2, a + static_cast<std::size_t>(i) * n, sizeof(double) * i);
+}
+void unpackReflectors(double* a, int n, const double* h, const double* diagonal) {
+    for (int i = n - 1; i >= 1; --i)
+        std::memmove(a + static_cast<std::size_t>(i) * n, a + static_cast<std::size_t>(i) * (i - 1) / 2, sizeof(double) * i);
+    for (int i = 0; i < n; ++i) {
+        a[static_cast<std::size_t>(i) * n + i] = diagonal[i];
+        for (int x = 0; x < i; ++x) a[static_cast<std::size_t>(x) * n + i] = a[static_cast<std::size_t>(i) * n + x] / h[i];
+    }
+}
+
 // The decomposition of a reduced matrix (work holding the reflectors, d the
 // h_i and e the sub-diagonal as the reduction leaves them) by divide and
 // conquer, the reflectors applied to its eigenvectors afterwards. Returns
 // false, with work, d and e as they were, when an iteration does not converge.
 bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, ProgressScope& scope) {
     double* dd = d.data();
+    double* a = work.data();
     const std::vector<double> h(dd, dd + n);
-    std::vector<double> off(n, 0.0);
-    for (int i = 0; i < n; ++i) dd[i] = work.data()[static_cast<std::size_t>(i) * n + i];
+    std::vector<double> diagonal(n), off(n, 0.0);
+    for (int i = 0; i < n; ++i) diagonal[i] = a[static_cast<std::size_t>(i) * n + i];
     for (int i = 0; i + 1 < n; ++i) off[i] = e.data()[i + 1];
+    std::copy(diagonal.begin(), diagonal.end(), dd);
+    packReflectors(a, n);
+    const std::size_t packedSize = static_cast<std::size_t>(n) * (n - 1) / 2;
     bool finite = true;
     for (int i = 0; i < n; ++i) finite = finite && std::isfinite(dd[i]) && std::isfinite(off[i]);
     // The eigenvectors go straight into E when it is plain row-major storage.
@@ -1019,15 +1067,17 @@ bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, 
     bool ok = false;
     if (finite) {
         ProgressScope dcScope(scope.Steps(kReductionShare, kSplitShare), DivideAndConquer::units(n));
-        ok = DivideAndConquer(dd, off.data(), n, z, ldz).run(dcScope);
+        ok = DivideAndConquer(dd, off.data(), n, z, ldz, a + packedSize, static_cast<std::size_t>(n) * n - packedSize)
+                 .run(dcScope);
     }
     if (!ok) {
+        unpackReflectors(a, n, h.data(), diagonal.data());
         std::copy(h.begin(), h.end(), dd);
         return false;
     }
     {
         ProgressScope backScope(scope.Steps(kSplitShare, 100), static_cast<std::int64_t>(n) * n);
-        applyReflectors(work.data(), n, n, h.data(), z, ldz, backScope);
+        applyReflectors(a, n, h.data(), z, ldz, backScope);
     }
     // Ascending to descending.
     std::reverse(dd, dd + n);
