@@ -562,7 +562,7 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress)
 
 namespace {
 
-constexpr int kDivideFrom = 256;     // from this order on, the tridiagonal problem is split (divide and conquer)
+constexpr int kDivideFrom = 192;     // from this order on, the tridiagonal problem is split (divide and conquer)
 constexpr int kLeafSize = 32;        // subproblems this small are solved by QL iterations
 constexpr int kRootBlock = 128;      // eigenvectors of a merge formed together by one product
 constexpr int kBackBlock = 64;       // reflectors applied together to the tridiagonal problem's eigenvectors

@@ -121,7 +121,7 @@ Tmatrix WithSpectrum(const Eigen::VectorXd& values, unsigned seed) {
     return FromEigen(0.5 * (s + s.transpose()));
 }
 
-// The blocked reduction, and from a few hundred on the split solution of the
+// The blocked reduction, and from about 200 on the split solution of the
 // tridiagonal problem, against the row-by-row reduction with QL iterations.
 TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
     Eigen::VectorXd repeated(300);
