@@ -1,6 +1,7 @@
 #include "Styles.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QEvent>
 #include <QDirIterator>
 #include <QFile>
@@ -270,6 +271,10 @@ QString PlatformStyleName() { return platform().style; }
 
 QFont DesignedFont(const QString& family) {
     static const bool substitutes = [] {
+        // Wine's Tahoma has Tahoma's metrics but lies outside fontconfig's folders.
+        if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+            for (const char* face : {"tahoma.ttf", "tahomabd.ttf"})
+                QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + face);
         // Fontconfig knows these aliases on most systems; Qt's table covers the others.
         QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
         QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});

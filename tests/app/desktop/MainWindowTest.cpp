@@ -148,17 +148,20 @@ TEST_F(MainWindowTest, StartsInReferenceModeAndWritesTheProgramSection) {
 
 TEST_F(MainWindowTest, DesignedFontsResolveToInstalledFontsOfTheSameMetrics) {
     auto* styles = new vek::ui::StyleDialog(&settings_.ini(), window_.get());
+    // The first of each list that is installed: the metric-compatible font, then the stand-in.
     const struct {
         const QWidget* window;
-        const char* family;
-    } cases[] = {{window_.get(), "Liberation Sans"}, {styles, "DejaVu Sans"}};
+        std::vector<QString> families;
+    } cases[] = {{window_.get(), {"Liberation Sans"}}, {styles, {"Tahoma", "DejaVu Sans"}}};
     for (const auto& c : cases) {
-        if (!QFontDatabase::families().contains(c.family)) continue;
-        EXPECT_EQ(QFontInfo(c.window->font()).family(), c.family);
+        const auto family = std::find_if(c.families.begin(), c.families.end(),
+                                         [](const QString& f) { return QFontDatabase::families().contains(f); });
+        if (family == c.families.end()) continue;
+        EXPECT_EQ(QFontInfo(c.window->font()).family(), *family);
         // The controls inside follow their window.
         const auto* control = c.window->findChild<QPushButton*>();
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(QFontInfo(control->font()).family(), c.family);
+        EXPECT_EQ(QFontInfo(control->font()).family(), *family);
     }
     delete styles;
 }
