@@ -165,6 +165,37 @@ __attribute__((target("avx512f"))) double symvRowAvx512(const double* a, const d
     return dot + a[j] * u[j];
 }
 
+// Rows j and j+1 of the symmetric product in one pass, sharing the loads of u
+// and part: part[k] += u[j] a_j[k] (k < j) then += u[j+1] a_{j+1}[k] (k <= j),
+// part[j] and part[j+1] receiving the rows' dot products with u.
+__attribute__((target("avx512f"))) void symvPairAvx512(const double* a0, const double* a1, const double* u,
+                                                       double* part, int j) {
+    __m512d acc0 = _mm512_setzero_pd(), acc1 = _mm512_setzero_pd();
+    const double u0 = u[j], u1 = u[j + 1];
+    const __m512d u0v = _mm512_set1_pd(u0), u1v = _mm512_set1_pd(u1);
+    int k = 0;
+    for (; k + 8 <= j; k += 8) {
+        const __m512d x0 = _mm512_loadu_pd(a0 + k), x1 = _mm512_loadu_pd(a1 + k), uk = _mm512_loadu_pd(u + k);
+        acc0 = _mm512_fmadd_pd(x0, uk, acc0);
+        acc1 = _mm512_fmadd_pd(x1, uk, acc1);
+        _mm512_storeu_pd(part + k, _mm512_fmadd_pd(u1v, x1, _mm512_fmadd_pd(u0v, x0, _mm512_loadu_pd(part + k))));
+    }
+    alignas(64) double l0[8], l1[8];
+    _mm512_store_pd(l0, acc0);
+    _mm512_store_pd(l1, acc1);
+    double dot0 = ((l0[0] + l0[1]) + (l0[2] + l0[3])) + ((l0[4] + l0[5]) + (l0[6] + l0[7]));
+    double dot1 = ((l1[0] + l1[1]) + (l1[2] + l1[3])) + ((l1[4] + l1[5]) + (l1[6] + l1[7]));
+    for (; k < j; ++k) {
+        dot0 += a0[k] * u[k];
+        dot1 += a1[k] * u[k];
+        part[k] += u0 * a0[k];
+        part[k] += u1 * a1[k];
+    }
+    part[j] += dot0 + a0[j] * u[j];
+    part[j] += u1 * a1[j];
+    part[j + 1] += (dot1 + a1[j] * u[j]) + a1[j + 1] * u[j + 1];
+}
+
 // p = A u for the symmetric len x len block held in the lower triangle, in
 // one pass over it. Rows go in fixed blocks, each adding into its own partial
 // vector, and the partials are summed in block order, so the result does not
@@ -176,11 +207,16 @@ void symmetricProduct(const double* a, int lda, int len, const double* u, double
         rowKernel = symvRowAvx512;
     else if (detail::UseVectorKernels())
         rowKernel = symvRowAvx2;
+    const bool pairs = rowKernel == symvRowAvx512;
     auto block = [&](int b) {
         const int r0 = b * kSymvRows, r1 = std::min(len, r0 + kSymvRows);
         double* part = blocks == 1 ? p : partial + static_cast<std::size_t>(b) * len;
         std::fill_n(part, r1, 0.0);
-        for (int j = r0; j < r1; ++j) part[j] += rowKernel(a + static_cast<std::size_t>(j) * lda, u, u[j], part, j);
+        int j = r0;
+        if (pairs)
+            for (; j + 1 < r1; j += 2)
+                symvPairAvx512(a + static_cast<std::size_t>(j) * lda, a + static_cast<std::size_t>(j + 1) * lda, u, part, j);
+        for (; j < r1; ++j) part[j] += rowKernel(a + static_cast<std::size_t>(j) * lda, u, u[j], part, j);
     };
     // Bound by memory rather than arithmetic: worth sharing from a few hundred rows.
     if (blocks > 1 && len >= 4 * kSymvRows)
