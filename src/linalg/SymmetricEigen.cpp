@@ -324,6 +324,27 @@ void reduceBlocked(double* a, int lda, int n, double* d, double* e, ProgressScop
     e[0] = 0.0;
 }
 
+// The reflectors b0..b1-1 that act (h_i != 0) as rows of length b1: u_i
+// (u(i, x) for x < i) into ut, w_i = u_i / h_i as the reduction formed it
+// into wt. Returns how many.
+template <class U>
+int blockReflectors(int b0, int b1, const double* h, U u, std::vector<double>& ut, std::vector<double>& wt) {
+    const int m = b1;
+    int k = 0;
+    for (int i = b0; i < b1; ++i) k += h[i] != 0.0;
+    ut.assign(static_cast<std::size_t>(k) * m, 0.0);
+    wt.assign(static_cast<std::size_t>(k) * m, 0.0);
+    for (int i = b0, t = 0; i < b1; ++i) {
+        if (h[i] == 0.0) continue;
+        for (int x = 0; x < i; ++x) {
+            ut[static_cast<std::size_t>(t) * m + x] = u(i, x);
+            wt[static_cast<std::size_t>(t) * m + x] = u(i, x) / h[i];
+        }
+        ++t;
+    }
+    return k;
+}
+
 // Turns the reflectors left by the reduction into the orthogonal matrix, with
 // d[i] receiving the diagonal. Reflector i maps the leading i x i block Q to
 // Q - w (u^T Q); consecutive reflectors are applied together through
@@ -331,23 +352,10 @@ void reduceBlocked(double* a, int lda, int n, double* d, double* e, ProgressScop
 void accumulate(double* a, int lda, int n, double* d) {
     auto at = [a, lda](int i, int j) -> double& { return a[static_cast<std::size_t>(i) * lda + j]; };
     std::vector<double> ut, wt, r;
-    std::vector<int> active;
     for (int b0 = 0; b0 < n; b0 += kReflectorBlock) {
         const int b1 = std::min(n, b0 + kReflectorBlock);
         const int m = b1;  // reflectors of this block act on rows 0..b1-2
-        active.clear();
-        for (int i = b0; i < b1; ++i)
-            if (d[i] != 0.0) active.push_back(i);
-        const int k = static_cast<int>(active.size());
-        ut.assign(static_cast<std::size_t>(k) * m, 0.0);
-        wt.assign(static_cast<std::size_t>(k) * m, 0.0);
-        for (int t = 0; t < k; ++t) {
-            const int i = active[t];
-            for (int x = 0; x < i; ++x) {
-                ut[static_cast<std::size_t>(t) * m + x] = at(i, x);
-                wt[static_cast<std::size_t>(t) * m + x] = at(x, i);
-            }
-        }
+        const int k = blockReflectors(b0, b1, d, at, ut, wt);
         // Rows and columns b0..b1-1 become those of the identity.
         for (int i = b0; i < b1; ++i) {
             d[i] = at(i, i);
@@ -898,30 +906,28 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
     for (int p = 0; p < n; ++p)
         if (out[p].root >= 0) rootPos[out[p].root] = p;
 
-    // The old columns, kept ones in kind order 1, 2, 3: the upper rows of
-    // kinds 1 and 2, the lower rows of kinds 2 and 3.
-    std::vector<int> keptOrder;  // position in the kind order -> index into kept
-    for (char want : {1, 2, 3})
-        for (int t = 0; t < k; ++t)
-            if (kind[kept[t]] == want) keptOrder.push_back(t);
-    int c1 = 0, c3 = 0;
-    for (int t = 0; t < k; ++t) {
-        c1 += kind[kept[t]] == 1;
-        c3 += kind[kept[t]] == 3;
-    }
-    const int upper = k - c3, lowerFrom = c1, n2 = n - n1;
-    // Deflated columns likewise: those with upper rows first, those with lower rows last.
-    const int nd = static_cast<int>(deflated.size());
-    std::vector<int> deflatedOrder;  // position in the kind order -> index into deflated
-    for (char want : {1, 2, 3})
-        for (int t = 0; t < nd; ++t)
-            if (kind[deflated[t]] == want) deflatedOrder.push_back(t);
-    int e1 = 0, e3 = 0;
-    for (int t = 0; t < nd; ++t) {
-        e1 += kind[deflated[t]] == 1;
-        e3 += kind[deflated[t]] == 3;
-    }
-    const int dUpper = nd - e3, dLower = nd - e1;
+    // The old columns in kind order 1, 2, 3, kept and deflated ones apart:
+    // the upper rows of kinds 1 and 2, the lower rows of kinds 2 and 3.
+    struct ByKind {
+        std::vector<int> order;  // position in the kind order -> index into the list
+        int first = 0, last = 0;  // how many of kind 1 and of kind 3
+    };
+    const auto byKind = [&kind](const std::vector<int>& cols) {
+        ByKind g;
+        for (char want : {1, 2, 3})
+            for (int t = 0; t < static_cast<int>(cols.size()); ++t)
+                if (kind[cols[t]] == want) g.order.push_back(t);
+        for (int c : cols) {
+            g.first += kind[c] == 1;
+            g.last += kind[c] == 3;
+        }
+        return g;
+    };
+    const ByKind keptKinds = byKind(kept), deflatedKinds = byKind(deflated);
+    const std::vector<int>& keptOrder = keptKinds.order;
+    const int n2 = n - n1, nd = static_cast<int>(deflated.size());
+    const int upper = k - keptKinds.last, lowerFrom = keptKinds.first;
+    const int e1 = deflatedKinds.first, dUpper = nd - deflatedKinds.last, dLower = nd - e1;
     const std::size_t sizes[4] = {static_cast<std::size_t>(n1) * upper, static_cast<std::size_t>(n2) * (k - lowerFrom),
                                   static_cast<std::size_t>(n1) * dUpper, static_cast<std::size_t>(n2) * dLower};
     const std::size_t need = sizes[0] + sizes[1] + sizes[2] + sizes[3];
@@ -933,18 +939,17 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
     double* A2 = A1 + sizes[0];
     double* D1 = A2 + sizes[1];
     double* D2 = D1 + sizes[2];
-    for (int r = 0; r < n1; ++r)
-        for (int q = 0; q < upper; ++q) A1[static_cast<std::size_t>(r) * upper + q] = z(lo + r, lo + kept[keptOrder[q]]);
-    for (int r = 0; r < n2; ++r)
-        for (int q = lowerFrom; q < k; ++q)
-            A2[static_cast<std::size_t>(r) * (k - lowerFrom) + q - lowerFrom] = z(lo + n1 + r, lo + kept[keptOrder[q]]);
+    // rows rows from row r0 of the columns at kind positions [q0, q1) into dst.
+    const auto gather = [&](int r0, int rows, const std::vector<int>& cols, const ByKind& g, int q0, int q1, double* dst) {
+        for (int r = 0; r < rows; ++r)
+            for (int q = q0; q < q1; ++q) dst[static_cast<std::size_t>(r) * (q1 - q0) + q - q0] = z(lo + r0 + r, lo + cols[g.order[q]]);
+    };
+    gather(0, n1, kept, keptKinds, 0, upper, A1);
+    gather(n1, n2, kept, keptKinds, lowerFrom, k, A2);
+    gather(0, n1, deflated, deflatedKinds, 0, dUpper, D1);
+    gather(n1, n2, deflated, deflatedKinds, e1, nd, D2);
     std::vector<int> deflatedAt(nd);  // index into deflated -> position in the kind order
-    for (int q = 0; q < nd; ++q) deflatedAt[deflatedOrder[q]] = q;
-    for (int r = 0; r < n1; ++r)
-        for (int q = 0; q < dUpper; ++q) D1[static_cast<std::size_t>(r) * dUpper + q] = z(lo + r, lo + deflated[deflatedOrder[q]]);
-    for (int r = 0; r < n2; ++r)
-        for (int q = e1; q < nd; ++q)
-            D2[static_cast<std::size_t>(r) * dLower + q - e1] = z(lo + n1 + r, lo + deflated[deflatedOrder[q]]);
+    for (int q = 0; q < nd; ++q) deflatedAt[deflatedKinds.order[q]] = q;
     std::vector<int> rowOf(k);  // index into kept -> row of U in kind order
     for (int q = 0; q < k; ++q) rowOf[keptOrder[q]] = q;
 
@@ -1008,23 +1013,10 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
 void applyReflectors(const double* packed, int n, const double* h, double* z, int ldz, ProgressScope& scope) {
     auto at = [packed](int i, int x) { return packed[static_cast<std::size_t>(i) * (i - 1) / 2 + x]; };
     std::vector<double> ut, wt, r, gram;
-    std::vector<int> active;
     for (int b0 = 0; b0 < n; b0 += kBackBlock) {
         const int b1 = std::min(n, b0 + kBackBlock), m = b1;
-        active.clear();
-        for (int i = b0; i < b1; ++i)
-            if (h[i] != 0.0) active.push_back(i);
-        const int k = static_cast<int>(active.size());
+        const int k = blockReflectors(b0, b1, h, at, ut, wt);
         if (k > 0) {
-            ut.assign(static_cast<std::size_t>(k) * m, 0.0);
-            wt.assign(static_cast<std::size_t>(k) * m, 0.0);
-            for (int t = 0; t < k; ++t) {
-                const int i = active[t];
-                for (int x = 0; x < i; ++x) {
-                    ut[static_cast<std::size_t>(t) * m + x] = at(i, x);
-                    wt[static_cast<std::size_t>(t) * m + x] = at(i, x) / h[i];
-                }
-            }
             gram.assign(static_cast<std::size_t>(k) * k, 0.0);
             for (int t = 1; t < k; ++t)
                 for (int s = 0; s < t; ++s)
