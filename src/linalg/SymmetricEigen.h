@@ -1,7 +1,9 @@
 #pragma once
 // Symmetric eigen-decomposition: Householder reduction to tridiagonal form
 // with the transformations accumulated, then QL iterations with implicit
-// shifts. Eigenvectors are stored as columns.
+// shifts. From about 200 on, the tridiagonal problem is solved by divide and
+// conquer instead and the reflectors applied to its eigenvectors afterwards.
+// Eigenvectors are stored as columns.
 #include "core/Matrix.h"
 #include "core/Progress.h"
 #include "core/Vectors.h"
@@ -21,7 +23,8 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress 
 
 // Eigenvalues of the leading n x n block of S in descending order into
 // lambda and the matching unit eigenvectors as the columns of E. S is not
-// changed; E and lambda must hold at least n x n and n entries.
+// changed; E and lambda must hold at least n x n and n entries. E serves as
+// work space, so a cancelled run leaves its leading block undefined.
 void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, ProgressSpan progress = {});
 
 namespace detail {
