@@ -47,14 +47,17 @@ public:
             tasks_ = tasks;
             next_.store(0);
             helpers_ = helpers;
-            running_ = helpers;
+            running_.store(helpers);
             error_ = nullptr;
-            ++generation_;
+            generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         work();
+        // The helpers usually finish within microseconds of the caller: a
+        // short spin spares the sleep and wake of a short job.
+        for (int spin = 0; spin < kSpins && running_.load(std::memory_order_acquire) != 0; ++spin) pause();
         std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [this] { return running_ == 0; });
+        done_.wait(lock, [this] { return running_.load(std::memory_order_acquire) == 0; });
         body_ = nullptr;
         if (error_) std::rethrow_exception(error_);
         return true;
@@ -78,18 +81,33 @@ private:
 
     void workerLoop(int index) {
         unsigned long long seen = 0;
-        std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            if (index >= helpers_) continue;
-            lock.unlock();
+            // Kernels start jobs in quick succession: watch for the next one
+            // a little while before going to sleep.
+            for (int spin = 0; spin < kSpins && generation_.load(std::memory_order_acquire) == seen; ++spin) pause();
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_acquire) != seen; });
+                if (stop_) return;
+                seen = generation_.load(std::memory_order_acquire);
+                if (index >= helpers_) continue;
+            }
             work();
-            lock.lock();
-            if (--running_ == 0) done_.notify_one();
+            if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(m_);
+                done_.notify_one();
+            }
         }
     }
+
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    static constexpr int kSpins = 20000;  // some tens of microseconds
 
     std::mutex jobMutex_;
     std::mutex m_;
@@ -99,8 +117,8 @@ private:
     std::atomic<int> next_{0};
     int tasks_ = 0;
     int helpers_ = 0;
-    int running_ = 0;
-    unsigned long long generation_ = 0;
+    std::atomic<int> running_{0};
+    std::atomic<unsigned long long> generation_{0};
     bool stop_ = false;
     std::exception_ptr error_;
 };
