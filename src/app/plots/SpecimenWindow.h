@@ -36,7 +36,7 @@ public:
     Ticoords draw(Canvas& c, int width, int height) override;
     bool hasContent() const override { return specimen_ != nullptr; }
 
-    QSpinBox* specSpin() const { return spin_; }
+    QSpinBox* specimenSpin() const { return spin_; }
 
 private:
     const TSpecimen* specimen_ = nullptr;

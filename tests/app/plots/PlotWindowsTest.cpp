@@ -129,9 +129,9 @@ TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Plot specimens");
     EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "Plot specimen:");
-    EXPECT_TRUE(w->specSpin()->isVisible());
-    EXPECT_EQ(w->specSpin()->maximum(), 30);
-    w->specSpin()->setValue(7);
+    EXPECT_TRUE(w->specimenSpin()->isVisible());
+    EXPECT_EQ(w->specimenSpin()->maximum(), 30);
+    w->specimenSpin()->setValue(7);
     idle();
     EXPECT_EQ(window_->workspace().TargetNo, 7);
 
@@ -139,7 +139,7 @@ TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
     EXPECT_EQ(plots().specimen(), w);  // the same window
     EXPECT_EQ(window_->workspace().TargetNo, 0);
     EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "Reference");
-    EXPECT_FALSE(w->specSpin()->isVisible());
+    EXPECT_FALSE(w->specimenSpin()->isVisible());
     // Landmarks, unmapped: twenty dots.
     vek::RecordingCanvas c;
     w->draw(c, 400, 300);
@@ -178,7 +178,7 @@ TEST_F(PlotWindowsTest, SpinBoxIsHiddenWithOneSpecimen) {
     ASSERT_EQ(window_->workspace().nSpec, 1);
     click("PlotDataButton");
     EXPECT_EQ(plots().specimen()->findChild<QLabel*>("PlotLabel")->text(), "Plot specimen:");
-    EXPECT_FALSE(plots().specimen()->specSpin()->isVisible());
+    EXPECT_FALSE(plots().specimen()->specimenSpin()->isVisible());
 }
 
 TEST_F(PlotWindowsTest, SplineWindowDisablesDistanceItemAndSameFormsDrawARegularGrid) {
@@ -524,12 +524,12 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     struct Control {
         const char* name;
         QWidget* widget;
-    } controls[] = {{"specimen spin box", specimen->specSpin()},
+    } controls[] = {{"specimen spin box", specimen->specimenSpin()},
                     {"specimen options", specimen->optionsDialog()},
                     {"principal warp spin box", principal->warpSpin()},
                     {"principal warps menu", principal->menuBar()}};
     for (const Control& c : controls) EXPECT_FALSE(c.widget->isEnabled()) << c.name;
-    QTest::keyClick(specimen->specSpin(), Qt::Key_Up);
+    QTest::keyClick(specimen->specimenSpin(), Qt::Key_Up);
     QTest::keyClick(principal->warpSpin(), Qt::Key_Up);
     QTest::mouseClick(principal->plotArea(), Qt::RightButton);  // its options stay closed
     EXPECT_EQ(principal->optionsDialog(), nullptr);
@@ -539,7 +539,7 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     QTest::keySequence(principal, QKeySequence::Copy);
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     EXPECT_TRUE(!copied || !copied->hasImage());
-    EXPECT_EQ(specimen->specSpin()->value(), 1);
+    EXPECT_EQ(specimen->specimenSpin()->value(), 1);
     EXPECT_EQ(principal->warpSpin()->value(), warp);
     EXPECT_EQ(w.TargetNo, 1);  // the spline's second form, read by the worker
     idle();
@@ -552,7 +552,7 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     EXPECT_NE(principal->optionsDialog(), nullptr);
     EXPECT_TRUE(w.SplineReady);
     EXPECT_EQ(w.TargetNo, 1);
-    QTest::keyClick(specimen->specSpin(), Qt::Key_Up);
+    QTest::keyClick(specimen->specimenSpin(), Qt::Key_Up);
     idle();
     EXPECT_EQ(w.TargetNo, 2);
 }
