@@ -16,9 +16,11 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "app/plots/PrincipalWarpsWindow.h"
 #include "app/plots/SpecimenWindow.h"
 #include "app/plots/SplineWindow.h"
+#include "app/ui/ReportWindow.h"
 #include "app/ui/Styles.h"
 #include "app/ui/WindowPlacement.h"
 #include "plot/RecordingCanvas.h"
@@ -704,6 +707,52 @@ TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
     nextFile_ = settings_.path("warps.dxm").toStdString();
     item(plots().principal(), "Principal warps")->trigger();
     EXPECT_TRUE(std::filesystem::exists(*nextFile_));
+}
+
+// The report of a desktop session, compared byte for byte with the one kept
+// in tests/data/reports (written by the program before its analyses and
+// report writing were reorganised). VEK_WRITE_REPORTS=1 writes it anew.
+TEST_F(PlotWindowsTest, ReportOfASessionIsTheKeptOne) {
+    nextFile_ = example("fish-links.dxm");
+    window_->linksCommand();
+    loadFish();
+    nextFile_ = example("fish-sliders.dxm");
+    window_->slidersCommand();
+    idle();
+    click("SplinesButton");
+    plots().spline()->secondSpin()->setValue(4);
+    idle();
+    plots().spline()->partialWarpButton()->click();
+    idle();
+    plots().partial()->stepItem(+1);
+    idle();
+    click("PrinWarpsButton");
+    plots().spline()->firstSpin()->setValue(2);
+    idle();
+    // Consensus mode: the data file again, now with the GPA.
+    item(window_.get(), "Compute reference")->trigger();
+    idle();
+    nextFile_ = example("fish.vek");
+    window_->dataCommand();
+    idle();
+    click("SplinesButton");
+
+    // From the first result on: the header holds the date and time.
+    std::string report = window_->reportWindow()->editor()->toPlainText().toStdString();
+    report = report.substr(report.find("Links read from file"));
+    const std::string examples = VEK_EXAMPLES;
+    for (std::size_t at = report.find(examples); at != std::string::npos; at = report.find(examples, at))
+        report.replace(at, examples.size(), "<examples>");
+    const std::string kept = std::string(VEK_TEST_DATA) + "/reports/desktop-session.txt";
+    if (std::getenv("VEK_WRITE_REPORTS")) {
+        std::ofstream(kept, std::ios::binary) << report;
+        GTEST_SKIP() << "report written to " << kept;
+    }
+    std::ifstream in(kept, std::ios::binary);
+    ASSERT_TRUE(in) << kept;
+    std::ostringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(report, want.str());
 }
 
 }  // namespace
