@@ -79,9 +79,10 @@ protected:
     void triggerMenu(const QString& text, std::vector<std::function<void(QWidget*)>> answers) {
         QAction* a = menuAction(*window_, text);
         ASSERT_NE(a, nullptr) << text.toStdString();
+        const int expected = int(answers.size());
         ModalAnswers modal(std::move(answers));
         a->trigger();
-        EXPECT_EQ(modal.answered(), int(modal.answered()));
+        EXPECT_EQ(modal.answered(), expected);
     }
 
     TempSettings settings_;
