@@ -32,16 +32,16 @@
 #include <stdexcept>
 
 #include "AboutBox.h"
-#include "Cp1252.h"
 #include "Desktop.h"
 #include "GlyphIcons.h"
 #include "HelpWindow.h"
 #include "Messages.h"
-#include "ReportPdf.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
 #include "SystemDialogs.h"
 #include "WindowPlacement.h"
+#include "app/report/Cp1252.h"
+#include "app/report/ReportPdf.h"
+#include "app/report/RtfReader.h"
+#include "app/report/RtfWriter.h"
 
 namespace vek::ui {
 
