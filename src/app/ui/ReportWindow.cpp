@@ -32,16 +32,16 @@
 #include <stdexcept>
 
 #include "AboutBox.h"
-#include "Cp1252.h"
 #include "Desktop.h"
 #include "GlyphIcons.h"
 #include "HelpWindow.h"
 #include "Messages.h"
-#include "ReportPdf.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
 #include "SystemDialogs.h"
 #include "WindowPlacement.h"
+#include "app/report/Cp1252.h"
+#include "app/report/ReportPdf.h"
+#include "app/report/RtfReader.h"
+#include "app/report/RtfWriter.h"
 
 namespace vek::ui {
 
@@ -296,41 +296,49 @@ void ReportWindow::initialize() {
     QString timeFormat = loc.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QLatin1Char('t'));  // the zone name is not part of a time
     QDateTime now = QDateTime::currentDateTime();
-    append(programName_ + QStringLiteral(", Copyright (C) ") + copyYear_ + ' ' + AuthorText(), LineFormat());
-    append(QStringLiteral("Program version: ") + version_ + QStringLiteral(", ") + QStringLiteral("Date/time: %1 %2")
-               .arg(loc.toString(now.date(), QLocale::ShortFormat), now.time().toString(timeFormat).trimmed()),
-           LineFormat());
+    post({programName_ + QStringLiteral(", Copyright (C) ") + copyYear_ + ' ' + AuthorText()});
+    post({QStringLiteral("Program version: ") + version_ + QStringLiteral(", ") + QStringLiteral("Date/time: %1 %2")
+              .arg(loc.toString(now.date(), QLocale::ShortFormat), now.time().toString(timeFormat).trimmed())});
     editor_->document()->setDefaultFont(lineFont());
     editor_->setCurrentCharFormat(LineFormat());
-    append(QString(74, QLatin1Char('-')), LineFormat());
+    post({QString(74, QLatin1Char('-'))});
 }
 
 void ReportWindow::add(const QString& s) {
-    if (s.size() >= 3 && s.startsWith(QLatin1String("@H"))) {
-        append(QString(), LineFormat());
-        append(s.mid(2), HeadingFormat());
-    } else {
-        append(s, LineFormat());
-    }
+    if (s.size() >= 3 && s.startsWith(QLatin1String("@H")))
+        post({s.mid(2), true});
+    else
+        post({s});
 }
 
 void ReportWindow::add(const std::string& line) { add(QString::fromStdString(line)); }
 
 AddProc ReportWindow::addProc() {
-    return [this](const std::string& line) {
-        if (QThread::currentThread() == thread())
-            add(line);
-        else
-            queueLine(line);
-    };
+    return [this](const std::string& line) { add(line); };
 }
 
-void ReportWindow::queueLine(const std::string& line) {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    queued_.push_back(line);
-    if (slicePosted_) return;
-    slicePosted_ = true;
-    QMetaObject::invokeMethod(this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
+void ReportWindow::post(Line line) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!queued_.empty() || QThread::currentThread() != thread()) {
+            queued_.push_back(std::move(line));
+            if (!slicePosted_) {
+                slicePosted_ = true;
+                QMetaObject::invokeMethod(this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
+            }
+            return;
+        }
+    }
+    showLine(line);
+}
+
+void ReportWindow::showLine(const Line& line) {
+    if (line.heading) {
+        append(QString(), LineFormat());
+        append(line.text, HeadingFormat());
+    } else {
+        append(line.text, LineFormat());
+    }
 }
 
 void ReportWindow::showQueuedSlice() {
@@ -339,7 +347,7 @@ void ReportWindow::showQueuedSlice() {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        std::deque<std::string> batch;
+        std::deque<Line> batch;
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
             const std::size_t take = std::min<std::size_t>(queued_.size(), 64);
@@ -350,7 +358,7 @@ void ReportWindow::showQueuedSlice() {
             batch.assign(std::make_move_iterator(queued_.begin()), std::make_move_iterator(queued_.begin() + take));
             queued_.erase(queued_.begin(), queued_.begin() + take);
         }
-        for (const std::string& line : batch) add(line);
+        for (const Line& line : batch) showLine(line);
         if (clock.elapsed() >= kSliceMs) break;
     }
     QMetaObject::invokeMethod(this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
@@ -358,13 +366,13 @@ void ReportWindow::showQueuedSlice() {
 
 void ReportWindow::flushPending() {
     for (;;) {
-        std::deque<std::string> batch;
+        std::deque<Line> batch;
         {
             std::lock_guard<std::mutex> lock(queueMutex_);
             batch.swap(queued_);
         }
         if (batch.empty()) return;
-        for (const std::string& line : batch) add(line);
+        for (const Line& line : batch) showLine(line);
     }
 }
 

@@ -31,13 +31,14 @@ public:
     // Appends the header: copyright line, version and date/time, a rule.
     void initialize();
     // Appends one line; "@H" followed by text appends an empty line and the
-    // text as a heading.
+    // text as a heading. Callable from any thread. Lines from another
+    // thread are queued and shown by the window's thread in short slices,
+    // so that it keeps repainting; while any wait, lines from the window's
+    // thread queue up behind them, so that all show in the order added.
     void add(const std::string& line);
     void add(const QString& line);
     void add(const char* line) { add(std::string(line)); }
-    // add() bound to this window, for the workspace's report sink. Lines
-    // from another thread are queued in order and shown by the window's
-    // thread in short slices, so that it keeps repainting.
+    // add() bound to this window, for the workspace's report sink.
     AddProc addProc();
     // Shows the queued lines now; true while some are still waiting.
     void flushPending();
@@ -81,11 +82,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void queueLine(const std::string& line);
+    struct Line {
+        QString text;
+        bool heading = false;  // shown after an empty line, in the heading format
+    };
+    // Shows the line at once when nothing waits before it and this is the
+    // window's thread, else queues it.
+    void post(Line line);
+    void showLine(const Line& line);
     void showQueuedSlice();
 
     std::mutex queueMutex_;
-    std::deque<std::string> queued_;
+    std::deque<Line> queued_;
     bool slicePosted_ = false;
     void buildMenus();
     void buildToolBars();

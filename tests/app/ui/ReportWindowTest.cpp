@@ -79,9 +79,10 @@ protected:
     void triggerMenu(const QString& text, std::vector<std::function<void(QWidget*)>> answers) {
         QAction* a = menuAction(*window_, text);
         ASSERT_NE(a, nullptr) << text.toStdString();
+        const int expected = int(answers.size());
         ModalAnswers modal(std::move(answers));
         a->trigger();
-        EXPECT_EQ(modal.answered(), int(modal.answered()));
+        EXPECT_EQ(modal.answered(), expected);
     }
 
     TempSettings settings_;
@@ -196,6 +197,54 @@ TEST_F(ReportWindowTest, LinesFromAnotherThreadArriveInOrderInSlices) {
     }
     EXPECT_EQ(next, 3000);
     EXPECT_EQ(l.size(), 3000 + 6 * 1 + 1);  // six headings add an empty line each; the document's first block
+}
+
+TEST_F(ReportWindowTest, LinesFromTheWindowThreadWaitBehindQueuedWorkerLines) {
+    struct Case {
+        const char* what;
+        std::function<void(ReportWindow&)> addOnWindowThread;
+        QStringList shown;  // patterns of the lines that adds, in order
+    } cases[] = {
+        {"add", [](ReportWindow& w) { w.add("window line"); }, {"window line"}},
+        {"addProc", [](ReportWindow& w) { w.addProc()("window line"); }, {"window line"}},
+        {"heading", [](ReportWindow& w) { w.add(QString("@Hwindow heading")); }, {"", "window heading"}},
+        {"header", [](ReportWindow& w) { w.initialize(); },
+         {"vekWarp, Copyright \\(C\\) 2025 .*", "Program version: 4\\.5\\.6, Date/time: .*", "-{74}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportWindow w(&settings_.ini());
+        w.setup("vekWarp", "4.5.6", "2025", 16);
+        const vek::AddProc sink = w.addProc();
+        auto work = [&](int from, int to) {
+            std::thread([&] {
+                for (int i = from; i < to; ++i) sink("worker " + std::to_string(i));
+            }).join();
+        };
+        work(0, 300);
+        ASSERT_TRUE(w.hasPending());
+        c.addOnWindowThread(w);
+        // Queued behind, not shown by draining the backlog at once: the
+        // slices keep the window repainting.
+        EXPECT_TRUE(w.hasPending());
+        work(300, 400);
+        while (w.hasPending()) QCoreApplication::processEvents();
+
+        const QStringList l = w.editor()->toPlainText().split('\n');
+        ASSERT_EQ(l.size(), 400 + c.shown.size() + 1);
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(l[i].toStdString(), "worker " + std::to_string(i));
+        for (int j = 0; j < c.shown.size(); ++j) {
+            const QRegularExpression re(QRegularExpression::anchoredPattern(c.shown[j]));
+            EXPECT_TRUE(re.match(l[300 + j]).hasMatch()) << l[300 + j].toStdString();
+        }
+        for (int i = 300; i < 400; ++i) ASSERT_EQ(l[c.shown.size() + i].toStdString(), "worker " + std::to_string(i));
+        EXPECT_EQ(l.back(), "");
+
+        // With nothing waiting, the window's own lines show at once again.
+        w.add("at once");
+        EXPECT_FALSE(w.hasPending());
+        EXPECT_EQ(w.editor()->document()->lastBlock().previous().text().toStdString(), "at once");
+    }
 }
 
 TEST_F(ReportWindowTest, PlainTextSaveAndReopen) {

@@ -8,8 +8,8 @@
 #include <QTextFragment>
 #include <QTextList>
 
-#include "app/ui/RtfReader.h"
-#include "app/ui/RtfWriter.h"
+#include "app/report/RtfReader.h"
+#include "app/report/RtfWriter.h"
 #include "core/EvekException.h"
 
 namespace {
