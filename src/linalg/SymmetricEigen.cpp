@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <vector>
 
 #include "Sort.h"
@@ -48,12 +47,9 @@ void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, ProgressSpan progress
 
 namespace {
 
-void reportNonConvergence() { std::cerr << "problem in computation - solution does not converge" << std::endl; }
-
-}  // namespace
-
-void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress) {
-    if (n < 2) return;
+// TridiagonalQL, returning false instead of raising the error.
+bool tridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress) {
+    if (n < 2) return true;
     detail::RequirePut(d, n);
     detail::RequirePut(e, n);
     detail::RequireFullStorage(Z, "TridiagonalQL");
@@ -63,10 +59,20 @@ void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress)
     ee[n - 1] = 0.0;
     ProgressScope scope(progress, n);
     if (!detail::QLIterations(d.data(), ee, n, Z.data(), Z.nCols(), n, &scope)) {
-        reportNonConvergence();
-        return;
+        // Values and vectors of the sweeps so far look like converged ones.
+        detail::FillNaN(d, n);
+        detail::FillNaN(e, n);
+        detail::FillNaN(Z, n, n);
+        return false;
     }
     scope.Set(n);
+    return true;
+}
+
+}  // namespace
+
+void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress) {
+    if (!tridiagonalQL(d, e, n, Z, progress)) detail::FailNoConvergence();
 }
 
 namespace {
@@ -159,7 +165,11 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
     } else {
         tridiagonalize(work, n, lambda, e, blocked, scope.Steps(0, kTridiagonalShare));
     }
-    TridiagonalQL(lambda, e, n, work, scope.Steps(qlFrom, 100));
+    if (!tridiagonalQL(lambda, e, n, work, scope.Steps(qlFrom, 100))) {
+        // lambda is NaN already; E may hold the divide and conquer's work.
+        detail::FillNaN(E, n, n);
+        detail::FailNoConvergence();
+    }
     TiVect index(n);
     for (int i = 0; i < n; ++i) index.data()[i] = i + 1;
     SortDescending(lambda, index, n);
