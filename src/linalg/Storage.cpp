@@ -1,6 +1,7 @@
 #include "Storage.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "core/EvekException.h"
@@ -46,6 +47,20 @@ void RequirePut(Tmatrix& m, int rows, int cols) {
     if (cols > UsableCols(m)) FailPut(m, 1, UsableCols(m) + 1);
     if (rows > m.nRows()) FailPut(m, m.nRows() + 1, 1);
 }
+
+void FailNoConvergence() { throw EvekException("problem in computation - solution does not converge"); }
+
+void FillNaN(Tmatrix& m, int rows, int cols) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (IsPacked(m.kind())) {
+        for (int i = 1; i <= rows; ++i)
+            for (int j = 1; j <= cols; ++j) m.Putij(i, j, nan);
+        return;
+    }
+    for (int i = 0; i < rows; ++i) std::fill_n(m.data() + static_cast<std::size_t>(i) * m.nCols(), cols, nan);
+}
+
+void FillNaN(TVect& v, int n) { std::fill_n(v.data(), n, std::numeric_limits<double>::quiet_NaN()); }
 
 void RequireFullStorage(const Tmatrix& m, const char* operation) {
     if (IsPacked(m.kind())) throw EvekException(std::string("Wrong matrix type in ") + operation);

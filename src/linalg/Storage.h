@@ -1,7 +1,8 @@
 #pragma once
 // Internal helpers: index checks done once at the boundary of an operation,
 // raising exactly the error the checked accessor would raise for the first
-// element out of range, and plain row-major views of the storage.
+// element out of range, the error of a decomposition that does not converge,
+// and plain row-major views of the storage.
 #include <vector>
 
 #include "core/Matrix.h"
@@ -36,6 +37,15 @@ inline void RequireGet(const TiVect& v, int n) {
 inline void RequirePut(TiVect& v, int n) {
     if (n > v.n()) FailPut(v, v.n() + 1);
 }
+
+// The error of an iteration that does not settle within its limit.
+[[noreturn]] void FailNoConvergence();
+
+// NaN over the leading rows x cols block or the first n entries: what a
+// decomposition that failed leaves in its outputs, so that no partial
+// result passes for a valid one.
+void FillNaN(Tmatrix& m, int rows, int cols);
+void FillNaN(TVect& v, int n);
 
 // Matrices worked on in place need full row-major storage.
 void RequireFullStorage(const Tmatrix& m, const char* operation);

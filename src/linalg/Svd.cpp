@@ -13,8 +13,9 @@ namespace vek {
 namespace {
 
 // Golub-Reinsch on 1-based views of the storage. The matrices are tiny
-// (3 x 3 in use), so the loops stay as plain as the method.
-void decompose(double* ad, int lda, int m, int n, double* wd, double* vd, int ldv) {
+// (3 x 3 in use), so the loops stay as plain as the method. Returns false,
+// with partial results, when the iterations do not converge.
+bool decompose(double* ad, int lda, int m, int n, double* wd, double* vd, int ldv) {
     auto a = [ad, lda](int i, int j) -> double& { return ad[static_cast<std::size_t>(i - 1) * lda + (j - 1)]; };
     auto v = [vd, ldv](int i, int j) -> double& { return vd[static_cast<std::size_t>(i - 1) * ldv + (j - 1)]; };
     auto w = [wd](int i) -> double& { return wd[i - 1]; };
@@ -72,6 +73,10 @@ void decompose(double* ad, int lda, int m, int n, double* wd, double* vd, int ld
         }
         anorm = MaxOf(anorm, std::fabs(w(i)) + std::fabs(rv1(i)));
     }
+    // NaN or overflow: the tests against anorm below would never hold, and
+    // the search for a split would run past w(1).
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(w(i)) || !std::isfinite(rv1(i))) return false;
     // Right-hand transformations into V.
     for (int i = n; i >= 1; --i) {
         if (i < n) {
@@ -109,9 +114,10 @@ void decompose(double* ad, int lda, int m, int n, double* wd, double* vd, int ld
         }
         a(i, i) += 1.0;
     }
-    // Diagonalisation of the bidiagonal form.
+    // Diagonalisation of the bidiagonal form: 30 sweeps for each value, and
+    // a last look whether the 30th settled it.
     for (int k = n; k >= 1; --k) {
-        for (int its = 1; its <= 30; ++its) {
+        for (int its = 1;; ++its) {
             bool flag = true;
             int nm = 0;
             for (l = k; l >= 1; --l) {
@@ -151,6 +157,7 @@ void decompose(double* ad, int lda, int m, int n, double* wd, double* vd, int ld
                 }
                 break;
             }
+            if (its > 30) return false;
             // Shift from the trailing 2 x 2 block, then one QR sweep.
             double x = w(l);
             nm = k - 1;
@@ -203,6 +210,7 @@ void decompose(double* ad, int lda, int m, int n, double* wd, double* vd, int ld
             w(k) = x;
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -218,7 +226,13 @@ void SingularValueDecomp(std::unique_ptr<Tmatrix>& A, int m, int n, std::unique_
     detail::RequireGet(*A, m, n);
     detail::RequirePut(*w, n);
     detail::RequirePut(*V, n, n);
-    decompose(A->data(), A->nCols(), m, n, w->data(), V->data(), V->nCols());
+    if (!decompose(A->data(), A->nCols(), m, n, w->data(), V->data(), V->nCols())) {
+        // The partial results look like a decomposition.
+        detail::FillNaN(*A, m, n);
+        detail::FillNaN(*w, n);
+        detail::FillNaN(*V, n, n);
+        detail::FailNoConvergence();
+    }
     SortSingularValues(A, V, m, n, *w);
 }
 

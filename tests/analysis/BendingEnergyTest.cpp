@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "TestShapes.h"
 #include "core/EvekException.h"
 
@@ -237,6 +239,38 @@ TEST(ProcessNewReference, FailureLeavesNoReferenceMatrices) {
     EXPECT_FALSE(ref.RefPrinValues);
     EXPECT_EQ(spline.PrinValues->geti(1), before);
     EXPECT_EQ(ui.calls, std::vector<std::string>{"message ' '"});
+}
+
+// A NaN coordinate passes the L matrix's checks and its factorisation; the
+// eigen-decomposition's iterations then fail, for few landmarks (QL) and
+// many (divide and conquer). The error reaches the caller, the reference's
+// matrices are released and the working copies keep the last reference's.
+TEST(ProcessNewReference, NonConvergenceLeavesNoReferenceMatrices) {
+    for (const int n : {5, 200}) {
+        SCOPED_TRACE(n);
+        ReferenceAnalysis ref;
+        SplineAnalysis spline;
+        ProcessNewReference(*Shape(kSquare), ref, spline);
+        const double before = spline.PrinValues->geti(1);
+        std::vector<Tcoords> pts = test::RandomPoints(n, 79);
+        pts[n / 2].y = std::numeric_limits<double>::quiet_NaN();
+        test::RecordingUi ui;
+        try {
+            ProcessNewReference(*Shape(pts), ref, spline, ui, &ui);
+            ADD_FAILURE() << "no error";
+        } catch (const EvekException& e) {
+            EXPECT_STREQ(e.what(), "problem in computation - solution does not converge");
+        }
+        EXPECT_FALSE(ref.RefLmx || ref.RefLindx || ref.RefLinvMx || ref.RefPrinWarps || ref.RefPrinValues);
+        EXPECT_EQ(spline.PrinValues->geti(1), before);
+        EXPECT_EQ(spline.PrinWarps->nRows(), 4);
+        std::vector<std::string> calls;
+        for (const std::string& c : ui.calls)
+            if (c.rfind("progress ", 0) != 0) calls.push_back(c);
+        const std::vector<std::string> want = {"message 'Computing principal warps ...'", "hide progress",
+                                               "message ' '"};
+        EXPECT_EQ(calls, want);
+    }
 }
 
 TEST(ReportPrincipalWarps, EigenvalueTableWithCumulativePercentages) {

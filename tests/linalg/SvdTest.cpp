@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "TestUtil.h"
+#include "core/EvekException.h"
 
 namespace vek {
 namespace {
@@ -102,6 +106,52 @@ TEST(SingularValueDecomp, RankDeficientAndCreatedOutputs) {
     EXPECT_LE((vv.transpose() * vv - Eigen::MatrixXd::Identity(3, 3)).cwiseAbs().maxCoeff(), 1e-13);
     const Eigen::MatrixXd uu = ToEigen(*u);
     EXPECT_LE((uu * test::ToEigen(*w).asDiagonal() * vv.transpose() - a).cwiseAbs().maxCoeff(), 1e-13);
+}
+
+// NaN entries, and entries so large that the bidiagonal form overflows,
+// used to send the search for a split below w(1), out of the storage; the
+// squares of entries of 1e300 or 1e-300 overflow or vanish in the shifts,
+// which gave NaN values. Now the error, with NaN where the results would be
+// and the rest as it was.
+TEST(SingularValueDecomp, NonConvergenceRaisesTheErrorAndLeavesNaN) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Eigen::Matrix3d base = (Eigen::Matrix3d() << 1, 2, 3, 4, 5, 6, 7, 8, 10).finished();
+    const struct {
+        const char* what;
+        double scale;
+        int row, col;  // where nan goes, 0 for nowhere
+    } cases[] = {
+        {"NaN first", 1.0, 1, 1},
+        {"NaN last", 1.0, 3, 3},
+        {"entries of 1e307", 1e307, 0, 0},
+        {"entries of 1e300", 1e300, 0, 0},
+        {"entries of 1e-300", 1e-300, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Outputs one larger than the 3 x 3 problem, the spare cells marked.
+        Eigen::MatrixXd a = Eigen::MatrixXd::Constant(4, 4, 5.0);
+        a.topLeftCorner(3, 3) = base * c.scale;
+        if (c.row > 0) a(c.row - 1, c.col - 1) = nan;
+        auto u = std::make_unique<Tmatrix>(FromEigen(a));
+        auto w = std::make_unique<TVect>(4);
+        w->Puti(4, 5.0);
+        auto v = std::make_unique<Tmatrix>(FromEigen(Eigen::MatrixXd::Constant(4, 4, 5.0)));
+        try {
+            SingularValueDecomp(u, 3, 3, w, v);
+            ADD_FAILURE() << "no error";
+        } catch (const EvekException& e) {
+            EXPECT_STREQ(e.what(), "problem in computation - solution does not converge");
+        }
+        for (const Tmatrix* m : {u.get(), v.get()}) {
+            const Eigen::MatrixXd got = ToEigen(*m);
+            EXPECT_TRUE(got.topLeftCorner(3, 3).array().isNaN().all()) << got;
+            EXPECT_EQ(got.col(3), Eigen::Vector4d::Constant(5.0));
+            EXPECT_EQ(got.row(3), Eigen::RowVector4d::Constant(5.0));
+        }
+        for (int i = 1; i <= 3; ++i) EXPECT_TRUE(std::isnan(w->geti(i))) << i;
+        EXPECT_EQ(w->geti(4), 5.0);
+    }
 }
 
 TEST(SortSingularValues, EqualNeighboursCountAsOrdered) {

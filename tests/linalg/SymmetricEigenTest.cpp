@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -254,16 +255,64 @@ TEST(TridiagonalQL, EigenvaluesOfATridiagonalMatrixWithIdentityStart) {
         EXPECT_LE((t * zz.col(j) - d.geti(j + 1) * zz.col(j)).cwiseAbs().maxCoeff(), 1e-13) << j;
 }
 
-TEST(TridiagonalQL, NonConvergenceIsReportedOnStandardErrorWithoutException) {
-    TVect d(3), e(3);
-    d.Puti(1, 1);
-    d.Puti(2, 2);
-    d.Puti(3, 3);
-    e.Puti(2, std::numeric_limits<double>::quiet_NaN());
-    Tmatrix z("Z", Tkind::Rectangular, 3, 3);
-    testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(TridiagonalQL(d, e, 3, z));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "problem in computation - solution does not converge\n");
+constexpr const char* kNoConvergence = "problem in computation - solution does not converge";
+
+// The n x n block from (1, 1) is all NaN and every other cell still holds keep.
+void ExpectNaNBlockOnly(const Tmatrix& m, int n, double keep) {
+    for (int i = 1; i <= m.nRows(); ++i)
+        for (int j = 1; j <= m.nCols(); ++j) {
+            if (i <= n && j <= n)
+                ASSERT_TRUE(std::isnan(m.Getij(i, j))) << i << ", " << j;
+            else
+                ASSERT_EQ(m.Getij(i, j), keep) << i << ", " << j;
+        }
+}
+
+void ExpectNaNHeadOnly(const TVect& v, int n, double keep) {
+    for (int i = 1; i <= v.n(); ++i) {
+        if (i <= n)
+            ASSERT_TRUE(std::isnan(v.geti(i))) << i;
+        else
+            ASSERT_EQ(v.geti(i), keep) << i;
+    }
+}
+
+TEST(TridiagonalQL, NonConvergenceRaisesTheErrorAndLeavesNaN) {
+    // The 1-2-1 matrix: with a NaN coupling, and scaled into the subnormal
+    // range, where the sweeps stall on the last bits and the partial values
+    // are finite and close to the true ones.
+    const struct {
+        const char* what;
+        double scale, coupling2;
+    } cases[] = {
+        {"NaN coupling", 1.0, std::numeric_limits<double>::quiet_NaN()},
+        {"subnormal entries", 1e-310, -1e-310},
+    };
+    const int n = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVect d(n + 1), e(n + 1);
+        Tmatrix z("Z", Tkind::Rectangular, n + 1, n + 1);
+        test::Fill(z, 7);
+        d.Puti(n + 1, 7);
+        e.Puti(n + 1, 7);
+        for (int i = 1; i <= n; ++i) {
+            d.Puti(i, 2.0 * c.scale);
+            if (i > 1) e.Puti(i, -c.scale);
+        }
+        e.Puti(2, c.coupling2);
+        testing::internal::CaptureStderr();
+        try {
+            TridiagonalQL(d, e, n, z);
+            ADD_FAILURE() << "no error";
+        } catch (const EvekException& x) {
+            EXPECT_STREQ(x.what(), kNoConvergence);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ExpectNaNHeadOnly(d, n, 7);
+        ExpectNaNHeadOnly(e, n, 7);
+        ExpectNaNBlockOnly(z, n, 7);
+    }
 
     // Nothing happens below two values.
     TVect one(1), none(1);
@@ -274,17 +323,52 @@ TEST(TridiagonalQL, NonConvergenceIsReportedOnStandardErrorWithoutException) {
     EXPECT_EQ(z1.Getij(1, 1), 0);
 }
 
-TEST(EigenDecompose, NonFiniteInputIsReportedAsNonConvergence) {
-    for (int n : {10, 300}) {
-        SCOPED_TRACE(n);
-        Tmatrix s = FromEigen(test::RandomSymmetric(n, 8));
-        s.Putij(2, 1, std::numeric_limits<double>::quiet_NaN());
-        s.Putij(1, 2, std::numeric_limits<double>::quiet_NaN());
-        Tmatrix e("E", Tkind::Rectangular, n, n);
-        TVect lambda(n);
+// Failing iterations raise the error on both paths (QL iterations below
+// about 200, divide and conquer with QL as its fallback above), with the
+// outputs' leading parts NaN rather than half-finished values, the rest of
+// them and S as they were, and the progress bar stopped.
+TEST(EigenDecompose, NonConvergenceRaisesTheErrorAndLeavesNaN) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        int n;
+        double scale;   // of the random entries
+        double entry;   // put at (1, 2) and (2, 1) unless 0
+        Tkind eKind;
+    } cases[] = {
+        {"a NaN pair", 10, 1.0, nan, Tkind::Rectangular},
+        {"a NaN pair", 300, 1.0, nan, Tkind::Rectangular},
+        {"subnormal entries", 10, 1e-310, 0.0, Tkind::Rectangular},
+        {"subnormal entries", 300, 1e-310, 0.0, Tkind::Rectangular},
+        {"entries whose squares overflow", 100, 1e307, 0.0, Tkind::Rectangular},
+        {"a NaN pair, packed E", 10, 1.0, nan, Tkind::HalfdSymmetric},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", n = " << c.n);
+        const int n = c.n;
+        Tmatrix s = FromEigen(test::RandomSymmetric(n, 8) * c.scale);
+        if (c.entry != 0.0) {
+            s.Putij(2, 1, c.entry);
+            s.Putij(1, 2, c.entry);
+        }
+        const Tmatrix before = s;
+        Tmatrix e("E", c.eKind, n + 1, n + 1);
+        test::Fill(e, 3);
+        TVect lambda(n + 1);
+        for (int i = 1; i <= n + 1; ++i) lambda.Puti(i, 3);
+        test::ProgressLog log;
         testing::internal::CaptureStderr();
-        EXPECT_NO_THROW(EigenDecompose(n, s, e, lambda));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "problem in computation - solution does not converge\n");
+        try {
+            EigenDecompose(n, s, e, lambda, &log);
+            ADD_FAILURE() << "no error";
+        } catch (const EvekException& x) {
+            EXPECT_STREQ(x.what(), kNoConvergence);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ExpectNaNHeadOnly(lambda, n, 3);
+        ExpectNaNBlockOnly(e, n, 3);
+        EXPECT_EQ(std::memcmp(s.data(), before.data(), sizeof(double) * n * n), 0) << "S is not changed";
+        EXPECT_EQ(log.stops, 1);
     }
 }
 

@@ -1,0 +1,429 @@
+// Divide and conquer on a symmetric tridiagonal matrix.
+#include "SymmetricEigenInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "Gemm.h"
+#include "Parallel.h"
+
+namespace vek {
+
+namespace {
+
+constexpr int kLeafSize = 32;        // subproblems this small are solved by QL iterations
+constexpr int kRootBlock = 128;      // eigenvectors of a merge formed together by one product
+constexpr int kSecularIterations = 100;
+
+// Root i (ascending) of the secular equation 1/rho + sum w_j^2 / (d_j - x) = 0
+// is d[origin] + tau; differences to it are formed as (d_j - d_origin) - tau so
+// that they keep their relative accuracy near the poles.
+struct Root {
+    int origin;
+    double tau;
+};
+
+inline double deltaTo(const double* dl, int j, const Root& r) { return (dl[j] - dl[r.origin]) - r.tau; }
+
+// Solves for root i of k (dl ascending and distinct, rho > 0, w nonzero).
+// Bracketing keeps every step inside the root's interval; steps come from a
+// model with the two nearest poles exact, falling back to bisection.
+bool solveSecular(int k, const double* dl, const double* w, double rho, int i, Root& out) {
+    const double eps = std::numeric_limits<double>::epsilon();
+    const bool last = i == k - 1;
+    int origin = i;
+    double lo = 0.0, hi = 0.0;
+    if (last) {
+        double ww = 0.0;
+        for (int j = 0; j < k; ++j) ww += w[j] * w[j];
+        hi = rho * ww;
+    } else {
+        const double gap = dl[i + 1] - dl[i], mid = gap / 2;
+        double f = 1.0 / rho;
+        for (int j = 0; j < k; ++j) f += w[j] * w[j] / ((dl[j] - dl[i]) - mid);
+        if (f >= 0.0) {
+            hi = mid;
+        } else {
+            origin = i + 1;
+            lo = -(gap - mid);
+        }
+    }
+    const double* base = dl;
+    const double org = dl[origin];
+    double t = (lo + hi) / 2;
+    for (int iter = 0; iter < kSecularIterations; ++iter) {
+        double psi = 0.0, dpsi = 0.0, phi = 0.0, dphi = 0.0;
+        for (int j = 0; j <= i; ++j) {
+            const double q = w[j] / ((base[j] - org) - t);
+            psi += q * w[j];
+            dpsi += q * q;
+        }
+        for (int j = i + 1; j < k; ++j) {
+            const double q = w[j] / ((base[j] - org) - t);
+            phi += q * w[j];
+            dphi += q * q;
+        }
+        const double g = 1.0 / rho + psi + phi;
+        const double bound = 8.0 * (phi - psi) + 2.0 / rho + 3.0 * std::fabs(g) + std::fabs(t) * (dpsi + dphi);
+        if (std::fabs(g) <= eps * bound) {
+            out = {origin, t};
+            return true;
+        }
+        if (g < 0.0)
+            lo = t;
+        else
+            hi = t;
+        const double P = (dl[i] - org) - t;
+        double eta;
+        bool ok = false;
+        if (last) {
+            const double b = P * P * dpsi, C = g - b / P;
+            if (C > 0.0) {
+                eta = P + b / C;
+                ok = true;
+            }
+        } else {
+            const double Q = (dl[i + 1] - org) - t;
+            const double b = P * P * dpsi, B = Q * Q * dphi, C = g - b / P - B / Q;
+            const double alpha = C * (P + Q) + b + B, beta = P * Q * g;
+            const double disc = alpha * alpha - 4.0 * C * beta;
+            if (disc >= 0.0) {
+                const double den = alpha + std::copysign(std::sqrt(disc), alpha);
+                if (den != 0.0) {
+                    eta = 2.0 * beta / den;
+                    ok = true;
+                }
+            }
+        }
+        double next = ok ? t + eta : 0.0;
+        if (!ok || !(next > lo && next < hi)) next = lo + (hi - lo) / 2;
+        if (next == t || !(hi - lo > 2.0 * eps * std::max(std::fabs(lo), std::fabs(hi)))) {
+            out = {origin, next};
+            return std::isfinite(next);
+        }
+        t = next;
+    }
+    return false;
+}
+
+// Divide and conquer on the symmetric tridiagonal matrix with diagonal d
+// and off-diagonal e (e[i] couples i and i+1): eigenvalues ascending into d,
+// eigenvectors as the columns of the n x n matrix Z. Halves are solved
+// apart and joined through the rank-one change that couples them; the
+// joint eigenvectors are the halves' ones times those of the rank-one
+// problem, taken by matrix products. Every task writes its own elements, so
+// the threads do not change the result. Returns false when an iteration does
+// not converge.
+class DivideAndConquer {
+public:
+    // spare (spareSize doubles) holds the old columns during a merge when they fit.
+    DivideAndConquer(double* d, const double* e, int n, double* z, int ldz, double* spare, std::size_t spareSize)
+        : d_(d), e_(e), n_(n), z_(z), ldz_(ldz), spare_(spare), spareSize_(spareSize) {}
+
+    bool run(ProgressScope& scope);
+
+    // Work units of the whole run (a merge of size m counts m^2).
+    static std::int64_t units(int n) {
+        if (n <= kLeafSize) return static_cast<std::int64_t>(n) * n;
+        const int n1 = n / 2;
+        return units(n1) + units(n - n1) + static_cast<std::int64_t>(n) * n;
+    }
+
+private:
+    struct Node {
+        int lo, n1, n2;
+    };
+    void plan(int lo, int n);
+    bool merge(const Node& node, ProgressScope& scope);
+    double& z(int i, int j) { return z_[static_cast<std::size_t>(i) * ldz_ + j]; }
+
+    double* d_;
+    const double* e_;
+    int n_;
+    double* z_;
+    int ldz_;
+    std::vector<Node> merges_;  // children before parents
+    std::vector<std::pair<int, int>> leaves_;
+    double* spare_;
+    std::size_t spareSize_;
+    std::int64_t done_ = 0;
+    // Work space of the merges, kept from one to the next.
+    std::vector<double> oldCols_, block_, upperOut_, lowerOut_;
+};
+
+void DivideAndConquer::plan(int lo, int n) {
+    if (n <= kLeafSize) {
+        leaves_.push_back({lo, n});
+        return;
+    }
+    const int n1 = n / 2;
+    plan(lo, n1);
+    plan(lo + n1, n - n1);
+    merges_.push_back({lo, n1, n - n1});
+}
+
+bool DivideAndConquer::run(ProgressScope& scope) {
+    plan(0, n_);
+    for (int i = 0; i < n_; ++i) std::fill_n(z_ + static_cast<std::size_t>(i) * ldz_, n_, 0.0);
+    // The coupling element of each split is taken off both diagonal entries it joins.
+    for (const Node& m : merges_) {
+        const double b = std::fabs(e_[m.lo + m.n1 - 1]);
+        d_[m.lo + m.n1 - 1] -= b;
+        d_[m.lo + m.n1] -= b;
+    }
+    std::vector<char> failed(leaves_.size(), 0);
+    auto leaf = [&](int t) {
+        const int lo = leaves_[t].first, n = leaves_[t].second;
+        std::vector<double> ee(n, 0.0), dd(d_ + lo, d_ + lo + n), zz(static_cast<std::size_t>(n) * n, 0.0);
+        for (int i = 0; i + 1 < n; ++i) ee[i] = e_[lo + i];
+        for (int i = 0; i < n; ++i) zz[static_cast<std::size_t>(i) * n + i] = 1.0;
+        if (!detail::QLIterations(dd.data(), ee.data(), n, zz.data(), n, n, nullptr)) failed[t] = 1;
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return dd[a] < dd[b]; });
+        for (int j = 0; j < n; ++j) {
+            d_[lo + j] = dd[order[j]];
+            for (int i = 0; i < n; ++i) z(lo + i, lo + j) = zz[static_cast<std::size_t>(i) * n + order[j]];
+        }
+    };
+    detail::ParallelFor(static_cast<int>(leaves_.size()), leaf);
+    for (char f : failed)
+        if (f) return false;
+    for (const auto& l : leaves_) done_ += static_cast<std::int64_t>(l.second) * l.second;
+    scope.Set(done_);
+    for (const Node& m : merges_)
+        if (!merge(m, scope)) return false;
+    return true;
+}
+
+bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
+    const int lo = node.lo, n1 = node.n1, n = node.n1 + node.n2;
+    const double beta = e_[lo + n1 - 1];
+    const double sgn = beta < 0.0 ? -1.0 : 1.0;
+    // The rank-one change rho v v^T with v = Q^T (unit_{n1-1} + sgn unit_{n1}) / sqrt 2.
+    double rho = 2.0 * std::fabs(beta);
+    const double r2 = 1.0 / std::sqrt(2.0);
+    std::vector<double> D(d_ + lo, d_ + lo + n), zv(n);
+    for (int j = 0; j < n1; ++j) zv[j] = r2 * z(lo + n1 - 1, lo + j);
+    for (int j = n1; j < n; ++j) zv[j] = r2 * sgn * z(lo + n1, lo + j);
+    // Column kinds: 1 nonzero in the upper half only, 2 in both, 3 in the lower half only.
+    std::vector<char> kind(n);
+    for (int j = 0; j < n; ++j) kind[j] = j < n1 ? 1 : 3;
+    std::vector<int> order(n);
+    for (int j = 0; j < n; ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return D[a] < D[b]; });
+
+    // Deflation: a tiny weight leaves its value and vector as they are; two
+    // close values are rotated so that one of them takes the other's weight.
+    const double eps = std::numeric_limits<double>::epsilon();
+    double dmax = 0.0, zmax = 0.0;
+    for (int j = 0; j < n; ++j) {
+        dmax = std::max(dmax, std::fabs(D[j]));
+        zmax = std::max(zmax, std::fabs(zv[j]));
+    }
+    const double tol = 8.0 * eps * std::max(dmax, zmax);
+    std::vector<int> kept, deflated;
+    int prev = -1;
+    for (int t = 0; t < n; ++t) {
+        const int j = order[t];
+        if (rho * std::fabs(zv[j]) <= tol) {
+            deflated.push_back(j);
+            continue;
+        }
+        if (prev < 0) {
+            prev = j;
+            continue;
+        }
+        const double tau = std::hypot(zv[j], zv[prev]);
+        const double c = zv[j] / tau, s = -zv[prev] / tau;
+        const double gap = D[j] - D[prev];
+        if (std::fabs(gap * c * s) <= tol) {
+            zv[j] = tau;
+            zv[prev] = 0.0;
+            for (int i = lo; i < lo + n; ++i) {
+                const double x = z(i, lo + prev), y = z(i, lo + j);
+                z(i, lo + prev) = c * x + s * y;
+                z(i, lo + j) = c * y - s * x;
+            }
+            if (kind[prev] != kind[j]) kind[prev] = kind[j] = 2;
+            const double dp = D[prev] * c * c + D[j] * s * s;
+            D[j] = D[prev] * s * s + D[j] * c * c;
+            D[prev] = dp;
+            deflated.push_back(prev);
+        } else {
+            kept.push_back(prev);
+        }
+        prev = j;
+    }
+    if (prev >= 0) kept.push_back(prev);
+    // kept is ascending in D: a deflating rotation only moves values within rounding.
+    std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) { return D[a] < D[b]; });
+    const int k = static_cast<int>(kept.size());
+    std::vector<double> dl(k), w(k);
+    for (int t = 0; t < k; ++t) {
+        dl[t] = D[kept[t]];
+        w[t] = zv[kept[t]];
+    }
+
+    std::vector<Root> roots(k);
+    std::vector<char> failed(k, 0);
+    // body(i0, i1) over [from, to) in chunks, shared over the threads when k is large.
+    const auto chunked = [k](int from, int to, const std::function<void(int, int)>& body) {
+        const int chunk = 32, tasks = (to - from + chunk - 1) / chunk;
+        auto task = [&](int c) { body(from + c * chunk, std::min(to, from + (c + 1) * chunk)); };
+        if (detail::WorthThreads(static_cast<double>(k) * k * 4))
+            detail::ParallelFor(tasks, task);
+        else
+            for (int c = 0; c < tasks; ++c) task(c);
+    };
+    chunked(0, k, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i)
+            if (!solveSecular(k, dl.data(), w.data(), rho, i, roots[i])) failed[i] = 1;
+    });
+    for (char f : failed)
+        if (f) return false;
+    // The weights recomputed from the roots (Gu and Eisenstat), so that the
+    // vectors come out orthogonal however close the roots are.
+    std::vector<double> zh(k);
+    chunked(0, k, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            double p = deltaTo(dl.data(), i, roots[i]);
+            for (int j = 0; j < k; ++j)
+                if (j != i) p *= deltaTo(dl.data(), i, roots[j]) / (dl[i] - dl[j]);
+            zh[i] = std::copysign(std::sqrt(std::max(0.0, -p)), w[i]);
+        }
+    });
+
+    // All values ascending: the roots and the deflated ones.
+    struct Out {
+        double value;
+        int root;  // root index, or -1 - deflated index
+    };
+    std::vector<Out> out;
+    out.reserve(n);
+    for (int i = 0; i < k; ++i) out.push_back({dl[roots[i].origin] + roots[i].tau, i});
+    for (int t = 0; t < static_cast<int>(deflated.size()); ++t) out.push_back({D[deflated[t]], -1 - t});
+    std::stable_sort(out.begin(), out.end(), [](const Out& a, const Out& b) { return a.value < b.value; });
+    std::vector<int> rootPos(k);
+    for (int p = 0; p < n; ++p)
+        if (out[p].root >= 0) rootPos[out[p].root] = p;
+
+    // The old columns in kind order 1, 2, 3, kept and deflated ones apart:
+    // the upper rows of kinds 1 and 2, the lower rows of kinds 2 and 3.
+    struct ByKind {
+        std::vector<int> order;  // position in the kind order -> index into the list
+        int first = 0, last = 0;  // how many of kind 1 and of kind 3
+    };
+    const auto byKind = [&kind](const std::vector<int>& cols) {
+        ByKind g;
+        for (char want : {1, 2, 3})
+            for (int t = 0; t < static_cast<int>(cols.size()); ++t)
+                if (kind[cols[t]] == want) g.order.push_back(t);
+        for (int c : cols) {
+            g.first += kind[c] == 1;
+            g.last += kind[c] == 3;
+        }
+        return g;
+    };
+    const ByKind keptKinds = byKind(kept), deflatedKinds = byKind(deflated);
+    const std::vector<int>& keptOrder = keptKinds.order;
+    const int n2 = n - n1, nd = static_cast<int>(deflated.size());
+    const int upper = k - keptKinds.last, lowerFrom = keptKinds.first;
+    const int e1 = deflatedKinds.first, dUpper = nd - deflatedKinds.last, dLower = nd - e1;
+    const std::size_t sizes[4] = {static_cast<std::size_t>(n1) * upper, static_cast<std::size_t>(n2) * (k - lowerFrom),
+                                  static_cast<std::size_t>(n1) * dUpper, static_cast<std::size_t>(n2) * dLower};
+    const std::size_t need = sizes[0] + sizes[1] + sizes[2] + sizes[3];
+    double* A1 = spare_;
+    if (need > spareSize_) {
+        oldCols_.resize(need);
+        A1 = oldCols_.data();
+    }
+    double* A2 = A1 + sizes[0];
+    double* D1 = A2 + sizes[1];
+    double* D2 = D1 + sizes[2];
+    // rows rows from row r0 of the columns at kind positions [q0, q1) into dst.
+    const auto gather = [&](int r0, int rows, const std::vector<int>& cols, const ByKind& g, int q0, int q1, double* dst) {
+        for (int r = 0; r < rows; ++r)
+            for (int q = q0; q < q1; ++q) dst[static_cast<std::size_t>(r) * (q1 - q0) + q - q0] = z(lo + r0 + r, lo + cols[g.order[q]]);
+    };
+    gather(0, n1, kept, keptKinds, 0, upper, A1);
+    gather(n1, n2, kept, keptKinds, lowerFrom, k, A2);
+    gather(0, n1, deflated, deflatedKinds, 0, dUpper, D1);
+    gather(n1, n2, deflated, deflatedKinds, e1, nd, D2);
+    std::vector<int> deflatedAt(nd);  // index into deflated -> position in the kind order
+    for (int q = 0; q < nd; ++q) deflatedAt[deflatedKinds.order[q]] = q;
+    std::vector<int> rowOf(k);  // index into kept -> row of U in kind order
+    for (int q = 0; q < k; ++q) rowOf[keptOrder[q]] = q;
+
+    for (int p = 0; p < n; ++p) d_[lo + p] = out[p].value;
+    for (int p = 0; p < n; ++p)
+        if (out[p].root < 0) {
+            const int q = deflatedAt[-1 - out[p].root];
+            for (int r = 0; r < n1; ++r) z(lo + r, lo + p) = q < dUpper ? D1[static_cast<std::size_t>(r) * dUpper + q] : 0.0;
+            for (int r = 0; r < n2; ++r) z(lo + n1 + r, lo + p) = q >= e1 ? D2[static_cast<std::size_t>(r) * dLower + q - e1] : 0.0;
+        }
+    const std::int64_t start = done_, weight = static_cast<std::int64_t>(n) * n;
+    std::vector<double>& U = block_;
+    std::vector<double>& C1 = upperOut_;
+    std::vector<double>& C2 = lowerOut_;
+    for (int i0 = 0; i0 < k; i0 += kRootBlock) {
+        const int nb = std::min(kRootBlock, k - i0);
+        U.resize(static_cast<std::size_t>(k) * nb);  // every element is written below
+        chunked(i0, i0 + nb, [&](int a, int b) {
+            for (int i = a; i < b; ++i) {
+                double ss = 0.0;
+                for (int j = 0; j < k; ++j) {
+                    const double v = zh[j] / deltaTo(dl.data(), j, roots[i]);
+                    U[static_cast<std::size_t>(rowOf[j]) * nb + i - i0] = v;
+                    ss += v * v;
+                }
+                const double inv = 1.0 / std::sqrt(ss);
+                for (int j = 0; j < k; ++j) U[static_cast<std::size_t>(rowOf[j]) * nb + i - i0] *= inv;
+            }
+        });
+        C1.assign(static_cast<std::size_t>(n1) * nb, 0.0);
+        C2.assign(static_cast<std::size_t>(n2) * nb, 0.0);
+        // Progress points between groups of rows, halfway through the block after the upper rows.
+        const auto at = [&](double part) {
+            scope.Set(start + static_cast<std::int64_t>(weight * (i0 + nb * part) / std::max(1, k)));
+        };
+        const std::function<void(int)> upperRows = [&](int rows) { at(0.5 * rows / n1); };
+        const std::function<void(int)> lowerRows = [&](int rows) { at(0.5 + 0.5 * rows / n2); };
+        if (upper > 0)
+            detail::Gemm(n1, nb, upper, A1, upper, false, U.data(), nb, false, C1.data(), nb, false,
+                         detail::kProgressRows, &upperRows);
+        if (k > lowerFrom)
+            detail::Gemm(n2, nb, k - lowerFrom, A2, k - lowerFrom, false, U.data() + static_cast<std::size_t>(lowerFrom) * nb,
+                         nb, false, C2.data(), nb, false, detail::kProgressRows, &lowerRows);
+        for (int i = i0; i < i0 + nb; ++i) {
+            const int col = lo + rootPos[i];
+            for (int r = 0; r < n1; ++r) z(lo + r, col) = C1[static_cast<std::size_t>(r) * nb + i - i0];
+            for (int r = 0; r < n2; ++r) z(lo + n1 + r, col) = C2[static_cast<std::size_t>(r) * nb + i - i0];
+        }
+        done_ = start + weight * (i0 + nb) / std::max(1, k);
+        scope.Set(done_);
+    }
+    done_ = start + weight;
+    scope.Set(done_);
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::int64_t DivideAndConquerUnits(int n) { return DivideAndConquer::units(n); }
+
+bool TridiagonalDivideAndConquer(double* d, const double* e, int n, double* z, int ldz, double* spare,
+                                 std::size_t spareSize, ProgressScope& scope) {
+    return DivideAndConquer(d, e, n, z, ldz, spare, spareSize).run(scope);
+}
+
+}  // namespace detail
+
+}  // namespace vek
