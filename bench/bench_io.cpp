@@ -13,6 +13,8 @@
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
 #include "io/MatrixReader.h"
+#include "io/MatrixWriter.h"
+#include "io/PointsWriter.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ void BM_ReadMatrixCoordinates(benchmark::State& state) {
 void BM_WriteMatrix(benchmark::State& state) {
     const vek::Tmatrix& m = sampleMatrix();
     const std::string name = (dir() / "out.dxm").string();
-    for (auto _ : state) m.save(name);
+    for (auto _ : state) vek::WriteMatrixFile(m, name);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
 }
 
@@ -150,7 +152,7 @@ void BM_SaveDistanceMatrix(benchmark::State& state) {
     const char* const extensions[] = {".dxm", ".csv", ".m"};
     const vek::Tmatrix& m = distanceMatrix();
     const std::string name = (dir() / (std::string("distances") + extensions[state.range(0)])).string();
-    for (auto _ : state) m.save(name);
+    for (auto _ : state) vek::WriteMatrixFile(m, name);
     state.SetLabel(extensions[state.range(0)]);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
     struct rusage usage {};

@@ -9,10 +9,12 @@
 #include "analysis/Consensus.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/Hooks.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
 #include "io/LandmarkReader.h"
 #include "io/MatrixReader.h"
+#include "io/PointsWriter.h"
 #include "io/ReadLocation.h"
 
 namespace vek {
@@ -313,7 +315,8 @@ void LoadingWorkflow::ToggleUseAlignedData() {
 void LoadingWorkflow::SaveReference(const std::string& fileName) {
     const TSpecimen* consensus = ws_.Consensus();
     if (!consensus || !consensus->xy()) throw EvekException("No consensus to save");
-    consensus->xy()->save(fileName, "consensus");
+    BusyCursorScope busy;
+    WritePointsFile(*consensus->xy(), fileName, "consensus");
 }
 
 bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {

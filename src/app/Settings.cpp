@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "core/EvekException.h"
-#include "core/FileWriter.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
+#include "io/FileWriter.h"
 #include "linalg/Parallel.h"
 
 namespace vek {

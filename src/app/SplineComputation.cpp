@@ -6,7 +6,6 @@
 #include "analysis/Sliding.h"
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
-#include "core/FileWriter.h"
 #include "core/Format.h"
 #include "linalg/SymmetricEigen.h"
 
@@ -117,18 +116,6 @@ Tcoords MapPoint(const Workspace& ws, const SplineResult& spline, Tcoords p) {
     Tcoords out = p;
     if (ws.SplineRefSpec) EvalSpline(*ws.SplineRefSpec, spline.coefs.get(), p, out);
     return out;
-}
-
-void SavePrincipalValues(const TVect& values, int nLM, const std::string& fileName) {
-    std::string out;
-    out += "\" Eigenvalues of bending energy matrix\n";
-    out += std::string("\" (from vekWarp, ver. ") + VEK_VERSION + ")\n";
-    out += "1 " + std::to_string(nLM - 3) + " 1 0\n";
-    for (int j = 1; j <= nLM - 3; ++j) {
-        AppendFixedWidth(out, values.geti(j), 10, 7);
-        out += "\n";
-    }
-    WriteFileAtomically(fileName, out);
 }
 
 }  // namespace vek

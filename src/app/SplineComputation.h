@@ -40,7 +40,4 @@ void RunComparisons(Workspace& ws, WorkflowUi& ui);
 // Points mapped through the spline of the last computation.
 Tcoords MapPoint(const Workspace& ws, const SplineResult& spline, Tcoords p);
 
-// The eigenvalue file of the principal warps window.
-void SavePrincipalValues(const TVect& values, int nLM, const std::string& fileName);
-
 }  // namespace vek

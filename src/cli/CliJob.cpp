@@ -13,11 +13,13 @@
 #include "analysis/BendingEnergy.h"
 #include "analysis/PartialWarps.h"
 #include "core/EvekException.h"
-#include "core/FileWriter.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
+#include "io/FileWriter.h"
 #include "io/MatrixReader.h"
+#include "io/MatrixWriter.h"
+#include "io/PointsWriter.h"
 
 namespace vek {
 
@@ -113,7 +115,7 @@ void Job::mapPoints() {
         mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
     }
-    mapped.save(o_.saveMapped);
+    WriteMatrixFile(mapped, o_.saveMapped);
 }
 
 void Job::createOutputFolders() {
@@ -178,15 +180,15 @@ void Job::Run() {
     if (!o_.mapPoints.empty()) mapPoints();
     if (!o_.saveSlid.empty()) {
         const TSpecimen& slid = need(ws_.SplineTargetSpec, "No spline was computed");
-        slid.xy()->save(o_.saveSlid, slid.ID());
+        WritePointsFile(*slid.xy(), o_.saveSlid, slid.ID());
     }
     if (!o_.saveReference.empty()) flow_.SaveReference(o_.saveReference);
-    if (!o_.saveDistances.empty()) need(ws_.data.ProcDistMx, "No distance matrix: it needs at least two specimens").save(o_.saveDistances);
-    if (!o_.saveAngles.empty()) need(ws_.data.AngleMx, "No angle matrix: it needs at least two specimens").save(o_.saveAngles);
-    if (!o_.saveWeights.empty()) need(ws_.data.WeightMx, "No weight matrix").save(o_.saveWeights);
-    if (!o_.savePrincipalWarps.empty()) need(ws_.spline.PrinWarps, "No principal warps").save(o_.savePrincipalWarps);
+    if (!o_.saveDistances.empty()) WriteMatrixFile(need(ws_.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), o_.saveDistances);
+    if (!o_.saveAngles.empty()) WriteMatrixFile(need(ws_.data.AngleMx, "No angle matrix: it needs at least two specimens"), o_.saveAngles);
+    if (!o_.saveWeights.empty()) WriteMatrixFile(need(ws_.data.WeightMx, "No weight matrix"), o_.saveWeights);
+    if (!o_.savePrincipalWarps.empty()) WriteMatrixFile(need(ws_.spline.PrinWarps, "No principal warps"), o_.savePrincipalWarps);
     if (!o_.savePrincipalValues.empty())
-        SavePrincipalValues(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.savePrincipalValues);
+        WritePrincipalValuesFile(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.savePrincipalValues);
     exportTables();
     for (const PlotRequest& plot : o_.figures.plots) MakeFigure(ws_, ui_, o_.figures, plot);
     writeReport();

@@ -15,7 +15,7 @@ using NoticeHook = std::function<void(const std::string&)>;
 void SetNoticeHook(NoticeHook hook);
 void ShowNotice(const std::string& message);
 
-// Busy cursor around file writing and long computations.
+// Busy cursor around long work; the writers of src/io leave it to their callers.
 using BusyHook = std::function<void(bool busy)>;
 void SetBusyHook(BusyHook hook);
 void BusyCursorOn();

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "EvekException.h"
-#include "FileWriter.h"
 #include "Format.h"
-#include "TextUtil.h"
 
 namespace vek {
 
@@ -24,21 +22,6 @@ std::size_t fullSize(int r, int c) {
 std::size_t halfSize(int r) {
     if (r < 0) throw ERangeError("Range check error: negative matrix size");
     return static_cast<std::size_t>(r) * static_cast<std::size_t>(r + 1) / 2;
-}
-
-const char* typeCode(Tkind k) {
-    switch (k) {
-        case Tkind::dSymmetric:
-        case Tkind::HalfdSymmetric: return "2 ";
-        case Tkind::sSymmetric:
-        case Tkind::HalfsSymmetric: return "3 ";
-        default: return "1 ";
-    }
-}
-
-std::string withoutBlanks(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
 }
 
 }  // namespace
@@ -236,103 +219,6 @@ void TmatrixRows::fillBlock(int first) {
             block_[static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c - 1)] =
                 column[r - 1];
     }
-}
-
-void Tmatrix::save(const std::string& fileName) const {
-    const std::string ext = UpperExtension(fileName);
-    // Refuse before touching the file, so that a wrong name loses nothing.
-    if (ext != ".DXM" && ext != ".M" && ext != ".CSV") throw EvekException("Invalid file type: " + ext);
-    BusyCursorScope busy;
-    const char sep = DecimalSeparator();
-    // Rows go to the file as they are made: a large matrix is never held as text whole.
-    AtomicFileWriter writer(fileName);
-    std::string& out = writer.Buffer();
-    if (ext == ".DXM") {
-        out += "\" " + Fcomment + "\n";
-        out += typeCode(Fkind);
-        out += std::to_string(FnRows);
-        if (FRowLabs) out += "L";
-        out += " " + std::to_string(FnCols);
-        if (FColLabs) out += "L";
-        out += Fnc ? " 1 " + Format("%e", Fmissing) : std::string(" 0");
-        out += "\n";
-        auto labelLine = [&](const TLabels& labels, int count, const char* fallback) {
-            for (int k = 1; k <= count; ++k) {
-                const std::string label = k <= static_cast<int>(labels.size()) ? labels[k - 1] : std::string();
-                out += label.empty() ? Format(fallback, k) : label + " ";
-                writer.FlushWhenFull();
-            }
-            out += "\n";
-        };
-        if (FRowLabs) labelLine(*FRowLabs, FnRows, "Row_%d ");
-        if (FColLabs) labelLine(*FColLabs, FnCols, "Col_%d ");
-        const bool symmetric = Fkind != Tkind::Rectangular;
-        for (int r = 1; r <= FnRows; ++r) {
-            const int last = symmetric ? std::min(r, FnCols) : FnCols;
-            for (int c = 1; c <= last; ++c) {
-                AppendExp(out, Getij(r, c), 15, sep);
-                out.push_back(' ');
-                if (c % 10 == 0 && c != last) {
-                    out.push_back('\n');
-                    writer.FlushWhenFull();
-                }
-            }
-            out.push_back('\n');
-            writer.FlushWhenFull();
-        }
-    } else if (ext == ".M") {
-        out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
-        TmatrixRows rows(*this);
-        for (int r = 1; r <= FnRows; ++r) {
-            if (r > 1) out.push_back('\n');
-            const double* row = rows.Row(r);
-            for (int c = 1; c <= FnCols; ++c) {
-                AppendExp(out, row[c - 1], 15, sep);
-                out.push_back(' ');
-                if (c < FnCols) out.push_back(',');
-                writer.FlushWhenFull();
-            }
-        }
-        out += "];\n";
-    } else {
-        // Rows of values joined by the list separator; a comma would clash
-        // with a comma decimal separator.
-        const char listSep = sep == ',' ? ';' : ',';
-        std::string name = LowerCase(NamePart(fileName));
-        std::replace(name.begin(), name.end(), ' ', '_');
-        out += "' " + name + "\n";
-        TmatrixRows rows(*this);
-        for (int r = 1; r <= FnRows; ++r) {
-            const double* row = rows.Row(r);
-            for (int c = 1; c <= FnCols; ++c) {
-                if (c > 1) out.push_back(listSep);
-                AppendExp(out, row[c - 1], 15, sep);
-                writer.FlushWhenFull();
-            }
-            out.push_back('\n');
-        }
-        out.push_back('\n');
-    }
-    writer.Commit();
-}
-
-void Tmatrix::saveRev(const std::string& fileName, int width, int decimal) const {
-    std::string out;
-    out += "\" " + Fcomment + "\n";
-    if (Fkind == Tkind::Rectangular && Fnc)
-        out += Format("1 %d %d 1 %e", FnRows, FnCols, Fmissing) + "\n";
-    else
-        out += std::string(typeCode(Fkind)) + std::to_string(FnRows) + " " + std::to_string(FnCols) + " 0\n";
-    const bool symmetric = Fkind != Tkind::Rectangular;
-    for (int r = 1; r <= FnRows; ++r) {
-        const int last = symmetric ? std::min(r, FnCols) : FnCols;
-        for (int k = 1; k <= last; ++k) {
-            out += Format("%*.*f ", width, decimal, Getij(r, FnCols - k + 1));
-            if (k % 10 == 0 && k != last) out.push_back('\n');
-        }
-        out.push_back('\n');
-    }
-    WriteFileAtomically(fileName, out);
 }
 
 }  // namespace vek

@@ -49,8 +49,6 @@ public:
     void fill(double x);
 
     void print(const AddProc& add, int width, int decimal) const;
-    void save(const std::string& fileName) const;
-    void saveRev(const std::string& fileName, int width, int decimal) const;
 
     // Row-major full storage (kinds 0 to 2): element (i, j) at (i-1)*nCols + (j-1).
     double* data() { return Fmatrix.data(); }

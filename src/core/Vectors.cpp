@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "EvekException.h"
-#include "FileWriter.h"
 #include "Format.h"
 #include "Subscript.h"
 #include "TextReader.h"
@@ -24,19 +23,6 @@ double parseCoordinate(std::string_view token) {
     if (!TryParseReal(token, v))
         throw EConvertError(FloatConversionMessage(token) + "\nBad decimal character in coordinates?");
     return v;
-}
-
-std::string NoBlanks(std::string s) {
-    std::string r;
-    for (char c : s)
-        if (c != ' ') r.push_back(c);
-    return r;
-}
-
-std::string BlanksToUnderscores(std::string s) {
-    for (char& c : s)
-        if (c == ' ') c = '_';
-    return s;
 }
 
 }  // namespace
@@ -119,33 +105,6 @@ void TVect::GetAverage() {
     FAverage = s / static_cast<double>(n());
 }
 
-void TVect::save(const std::string& fileName, int width, int decimal) const {
-    const std::string ext = UpperExtension(fileName);
-    // Refuse before touching the file, so that a wrong name loses nothing.
-    if (ext != ".DXM" && ext != ".CSV" && ext != ".M") throw EvekException("Invalid file type: " + ext);
-    BusyCursorScope busy;
-    auto value = [&](double v) {
-        return width <= 0 ? Format("%e ", v) : Format("%*.*f ", width, decimal, v);
-    };
-    std::string out;
-    if (ext == ".DXM") {
-        if (!Fcomment.empty()) out += "\" " + Fcomment + "\n";
-        out += "1 " + std::to_string(n()) + " 1 0\n";
-        for (double v : FVect) out += value(v) + "\n";
-    } else if (ext == ".CSV") {
-        out += "'" + BlanksToUnderscores(UpperCase(NamePart(fileName))) + "\n";
-        for (double v : FVect) out += value(v) + "\n";
-    } else {
-        out += NoBlanks(UpperCase(NamePart(fileName))) + "=[\n";
-        for (int i = 0; i < n(); ++i) {
-            out += value(FVect[static_cast<std::size_t>(i)]);
-            out += (i == n() - 1) ? " ];\n" : "\n";
-        }
-        if (n() == 0) out += " ];\n";
-    }
-    WriteFileAtomically(fileName, out);
-}
-
 void TVect::print(const AddProc& add, int width, int decimal) const {
     if (!add) return;
     add("");
@@ -198,22 +157,6 @@ void Tixy::Putij(int i, int j, int v) {
 }
 
 void Tixy::CopyTo(std::unique_ptr<Tixy>& another) const { another = std::make_unique<Tixy>(*this); }
-
-void Tixy::save(const std::string& fileName, const std::string& comment) const {
-    BusyCursorScope busy;
-    const std::string ext = UpperExtension(fileName);
-    std::string out;
-    if (ext == ".VEK") {
-        out += "LM=" + std::to_string(n()) + "\n";
-        for (const auto& p : Fixy) out += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
-        out += "ID=" + comment + "\n";
-    } else {
-        out += "\" " + comment + "\n";
-        out += "1 " + std::to_string(n()) + " 2 0\n";
-        for (const auto& p : Fixy) out += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
-    }
-    WriteFileAtomically(fileName, out);
-}
 
 void Tixy::print(const AddProc& add, int width) const {
     if (!add) return;
@@ -309,38 +252,6 @@ void Txy::ReadFile(TextReader& f) {
     }
 }
 
-void Txy::AppendPointLines(std::string& out) const {
-    for (const auto& p : Fxy) {
-        AppendFixedWidth(out, p.x, 10, 8);
-        out.push_back(' ');
-        AppendFixedWidth(out, p.y, 10, 8);
-        out.push_back('\n');
-    }
-}
-
-void Txy::save(const std::string& fileName, const std::string& comment) const {
-    BusyCursorScope busy;
-    const std::string ext = UpperExtension(fileName);
-    std::string out;
-    out.reserve(Fxy.size() * 24 + 64);
-    if (ext == ".VEK") {
-        out += "LM=" + std::to_string(n()) + "\n";
-        AppendPointLines(out);
-        out += "ID=" + comment + "\n";
-    } else if (ext == ".DXM") {
-        out += "\" " + comment + "\n";
-        out += "1 " + std::to_string(n()) + " 2 0\n";
-        AppendPointLines(out);
-    } else if (ext == ".M") {
-        // The first point follows "=[" on its line; "];" closes the last one.
-        std::string points;
-        AppendPointLines(points);
-        if (!points.empty()) points.pop_back();
-        out += UpperCase(NamePart(fileName)) + "=[" + points + "];\n";
-    }
-    WriteFileAtomically(fileName, out);
-}
-
 void Txy::print(const AddProc& add, int width, int decimal) const {
     if (!add) return;
     add("---" + Fid);
@@ -418,40 +329,6 @@ void Txyz::ReadFile(TextReader& f) {
         double z = parseCoordinate(tokens[2]);
         p = {x, y, z};
     }
-}
-
-void Txyz::AppendPointLines(std::string& out) const {
-    for (const auto& p : Fxyz) {
-        AppendFixedWidth(out, p.x, 10, 8);
-        out.push_back(' ');
-        AppendFixedWidth(out, p.y, 10, 8);
-        out.push_back(' ');
-        AppendFixedWidth(out, p.z, 10, 8);
-        out.push_back('\n');
-    }
-}
-
-void Txyz::save(const std::string& fileName, const std::string& comment) const {
-    BusyCursorScope busy;
-    const std::string ext = UpperExtension(fileName);
-    std::string out;
-    if (ext == ".VEK") {
-        out += "LM3=" + std::to_string(n()) + "\n";
-        for (const auto& p : Fxyz) {
-            AppendFixedWidth(out, p.x, 8, 6);
-            out.push_back(' ');
-            AppendFixedWidth(out, p.y, 10, 8);
-            out.push_back(' ');
-            AppendFixedWidth(out, p.z, 10, 8);
-            out.push_back('\n');
-        }
-        out += "ID=" + comment + "\n";
-    } else {
-        out += "\" " + comment + "\n";
-        out += "1 " + std::to_string(n()) + " 3 0\n";
-        AppendPointLines(out);
-    }
-    WriteFileAtomically(fileName, out);
 }
 
 void Txyz::print(const AddProc& add, int width, int decimal) const {

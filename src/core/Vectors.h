@@ -59,7 +59,6 @@ public:
     void Inverse();
     void MinMax(double& min, double& max) const;
     void GetAverage();
-    void save(const std::string& fileName, int width, int decimal) const;
     void print(const AddProc& add, int width, int decimal) const;
     double* data() { return FVect.data(); }
     const double* data() const { return FVect.data(); }
@@ -83,7 +82,6 @@ public:
     int Getij(int i, int j) const;
     void Putij(int i, int j, int v);
     void CopyTo(std::unique_ptr<Tixy>& another) const;
-    void save(const std::string& fileName, const std::string& comment) const;
     void print(const AddProc& add, int width) const;
 
 private:
@@ -108,9 +106,6 @@ public:
     void Normalize(double& csize);
     // Reads n lines of two numbers from the reader's current line on.
     void ReadFile(TextReader& f);
-    void save(const std::string& fileName, const std::string& comment) const;
-    // One line per point: x and y in fields of 10 with 8 decimals and a full stop.
-    void AppendPointLines(std::string& out) const;
     void print(const AddProc& add, int width, int decimal) const;
     Tcoords* data() { return Fxy.data(); }
     const Tcoords* data() const { return Fxy.data(); }
@@ -133,9 +128,6 @@ public:
     void CopyTo(std::unique_ptr<Txyz>& other) const;
     void Normalize();
     void ReadFile(TextReader& f);
-    void save(const std::string& fileName, const std::string& comment) const;
-    // One line per point: x, y and z in fields of 10 with 8 decimals and a full stop.
-    void AppendPointLines(std::string& out) const;
     void print(const AddProc& add, int width, int decimal) const;
     Tcoords3* data() { return Fxyz.data(); }
     const Tcoords3* data() const { return Fxyz.data(); }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileWriter.h"
+#include "io/FileWriter.h"
 
 namespace vek {
 

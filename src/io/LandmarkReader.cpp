@@ -6,7 +6,6 @@
 #include "Tokens.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
-#include "core/Hooks.h"
 #include "core/Progress.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
@@ -352,32 +351,6 @@ bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressS
     }
     list = std::move(fresh);
     return true;
-}
-
-}  // namespace vek
-
-#include "core/FileWriter.h"
-
-namespace vek {
-
-void WriteLandmarkFile(const TdataList& list, const std::string& fileName) {
-    BusyCursorScope busy;
-    std::string out;
-    std::size_t points = 0;
-    for (int s = 0; s < list.Count(); ++s) points += static_cast<std::size_t>(list[s].nLM());
-    out.reserve(points * 34 + static_cast<std::size_t>(list.Count()) * 32);
-    for (int s = 0; s < list.Count(); ++s) {
-        const TSpecimen& sp = list[s];
-        if (sp.nDims() == 2) {
-            out += "LM=" + std::to_string(sp.nLM()) + "\n";
-            if (sp.xy()) sp.xy()->AppendPointLines(out);
-        } else {
-            out += "LM3=" + std::to_string(sp.nLM()) + "\n";
-            if (sp.xyz()) sp.xyz()->AppendPointLines(out);
-        }
-        out += "ID=" + sp.ID() + "\n";
-    }
-    WriteFileAtomically(fileName, out);
 }
 
 }  // namespace vek

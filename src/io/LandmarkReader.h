@@ -19,11 +19,3 @@ bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, Progr
 bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress = {});
 
 }  // namespace vek
-
-namespace vek {
-
-// Writes every specimen as one record of a landmark file (LM= or LM3=, the
-// coordinate lines, ID=), in the fixed-width layout of the point arrays.
-void WriteLandmarkFile(const TdataList& list, const std::string& fileName);
-
-}  // namespace vek

@@ -12,6 +12,7 @@
 #include "app/SplineComputation.h"
 #include "app/WorkspaceSnapshot.h"
 #include "core/EvekException.h"
+#include "core/Hooks.h"
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
 
@@ -192,6 +193,32 @@ TEST(LoadingWorkflow, ConsensusModeWithAlignedDataAndSavedReference) {
     f.flow.ToggleComputeReference();
     EXPECT_EQ(f.ws.Consensus(), nullptr);
     EXPECT_EQ(f.ws.controls.stage, vek::Stage::R0);
+}
+
+// Records the busy cursor switching of the program-wide hook while it lives.
+struct BusyRecorder {
+    std::vector<bool> calls;
+    BusyRecorder() {
+        vek::SetBusyHook([this](bool on) { calls.push_back(on); });
+    }
+    ~BusyRecorder() { vek::SetBusyHook({}); }
+};
+
+// The workflow, not the writer, shows the busy cursor, and restores it when the file cannot be written.
+TEST(LoadingWorkflow, SavingTheReferenceShowsTheBusyCursorAroundTheWriting) {
+    Fixture f;
+    BusyRecorder busy;
+    EXPECT_THROW(f.flow.SaveReference(f.files("none.vek")), vek::EvekException);
+    EXPECT_TRUE(busy.calls.empty());
+    EXPECT_FALSE(fs::exists(f.files("none.vek")));
+
+    f.flow.ToggleComputeReference();
+    ASSERT_TRUE(f.flow.DataCommand(f.files("data.vek")));
+    busy.calls.clear();
+    f.flow.SaveReference(f.files("consensus.vek"));
+    EXPECT_THROW(f.flow.SaveReference(f.files("missing/consensus.vek")), vek::EInOutError);
+    EXPECT_EQ(busy.calls, (std::vector<bool>{true, false, true, false}));
+    EXPECT_TRUE(fs::exists(f.files("consensus.vek")));
 }
 
 // What a cancelled command must leave as it found it.

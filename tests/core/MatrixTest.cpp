@@ -1,4 +1,4 @@
-// Tmatrix: packed and full storage, index checks, copies, listing and saving.
+// Tmatrix: packed and full storage, index checks, copies and listing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +12,8 @@
 namespace vek {
 namespace {
 
-using test::Lines;
 using test::MessageOf;
-using test::ReadText;
 using test::Report;
-using test::TempDir;
-using test::WriteText;
 
 // (i, j) holds 10 i + j in every cell the kind stores.
 Tmatrix Numbered(Tkind kind, int rows, int cols, const char* comment = "M") {
@@ -39,18 +35,6 @@ Tmatrix Rows2x2() {
 
 std::string Pad(const std::string& s, int width) {
     return s.size() >= static_cast<std::size_t>(width) ? s : std::string(width - s.size(), ' ') + s;
-}
-
-std::vector<int> TokensPerLine(const std::vector<std::string>& lines, std::size_t from) {
-    std::vector<int> counts;
-    for (std::size_t k = from; k < lines.size(); ++k) {
-        std::istringstream in(lines[k]);
-        std::string t;
-        int n = 0;
-        while (in >> t) ++n;
-        counts.push_back(n);
-    }
-    return counts;
 }
 
 TEST(MatrixStorageTest, CreationDefaults) {
@@ -279,150 +263,9 @@ TEST(MatrixPrintTest, LabelsReplaceNumbers) {
     m.print(AddProc(), 5, 1);
 }
 
-class MatrixSaveTest : public test::SeparatorTest {
-protected:
-    void SetUp() override { SetDecimalSeparator('.'); }
-    TempDir dir;
-};
-
-TEST_F(MatrixSaveTest, DxmOfSymmetricKindsWritesTheLowerTriangle) {
-    Tmatrix half("dist", Tkind::HalfdSymmetric, 3, 3);
-    double v = 1;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= i; ++j) half.Putij(i, j, v++);
-    half.save(dir.File("dist.dxm"));
-    EXPECT_EQ(ReadText(dir.File("dist.dxm")),
-              "\" dist\n2 3 3 0\n1.00000000000000E+000 \n2.00000000000000E+000 3.00000000000000E+000 \n"
-              "4.00000000000000E+000 5.00000000000000E+000 6.00000000000000E+000 \n");
-    Numbered(Tkind::sSymmetric, 2, 2, "").save(dir.File("s.DXM"));
-    EXPECT_EQ(ReadText(dir.File("s.DXM")),
-              "\" \n3 2 2 0\n1.10000000000000E+001 \n2.10000000000000E+001 2.20000000000000E+001 \n");
-}
-
-TEST_F(MatrixSaveTest, DxmBreaksRowsAfterEveryTenthValue) {
-    struct {
-        int cols;
-        std::vector<int> perLine;
-    } cases[] = {{25, {10, 10, 5}}, {10, {10}}, {20, {10, 10}}, {11, {10, 1}}};
-    for (const auto& c : cases) {
-        Tmatrix m("row", Tkind::Rectangular, 2, c.cols);
-        m.save(dir.File("row.dxm"));
-        const auto lines = Lines(ReadText(dir.File("row.dxm")));
-        std::vector<int> want = c.perLine;
-        want.insert(want.end(), c.perLine.begin(), c.perLine.end());
-        EXPECT_EQ(TokensPerLine(lines, 2), want) << c.cols;
-    }
-}
-
-TEST_F(MatrixSaveTest, DxmWithLabelsAndMissingValues) {
-    Tmatrix m = Numbered(Tkind::Rectangular, 2, 3);
-    m.setRowLabs(std::make_unique<TLabels>(TLabels{"a", ""}));
-    m.setColLabs(std::make_unique<TLabels>(TLabels{"x", "y"}));
-    m.setNc(true);
-    m.setMissing(-99);
-    m.save(dir.File("l.dxm"));
-    const auto lines = Lines(ReadText(dir.File("l.dxm")));
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[1], "1 2L 3L 1 -9.90000000000000E+001");
-    EXPECT_EQ(lines[2], "a Row_2 ");
-    EXPECT_EQ(lines[3], "x y Col_3 ");
-    EXPECT_EQ(lines[4], "1.10000000000000E+001 1.20000000000000E+001 1.30000000000000E+001 ");
-}
-
-TEST_F(MatrixSaveTest, MatlabLayout) {
-    Rows2x2().save(dir.File("m.m"));
-    EXPECT_EQ(ReadText(dir.File("m.m")),
-              "m.mMx = [1.00000000000000E+000 ,2.00000000000000E+000 \n"
-              "3.00000000000000E+000 ,4.00000000000000E+000 ];\n");
-    // Every kind writes its full grid; the name loses its blanks and capitals.
-    Tmatrix half("H", Tkind::HalfdSymmetric, 2, 2);
-    half.Putij(1, 1, 1);
-    half.Putij(2, 1, 2);
-    half.Putij(2, 2, 3);
-    half.save(dir.File("My Half.M"));
-    EXPECT_EQ(ReadText(dir.File("My Half.M")),
-              "myhalf.mMx = [1.00000000000000E+000 ,2.00000000000000E+000 \n"
-              "2.00000000000000E+000 ,3.00000000000000E+000 ];\n");
-}
-
-TEST_F(MatrixSaveTest, CsvLayoutAndItsSeparatorUnderACommaDecimal) {
-    Rows2x2().save(dir.File("My Mat.csv"));
-    EXPECT_EQ(ReadText(dir.File("My Mat.csv")),
-              "' my_mat.csv\n1.00000000000000E+000,2.00000000000000E+000\n"
-              "3.00000000000000E+000,4.00000000000000E+000\n\n");
-    SetDecimalSeparator(',');
-    Rows2x2().save(dir.File("c.CSV"));
-    EXPECT_EQ(Lines(ReadText(dir.File("c.CSV")))[1], "1,00000000000000E+000;2,00000000000000E+000");
-}
-
-TEST_F(MatrixSaveTest, OtherExtensionsAreRefusedWithoutTouchingTheFile) {
-    EXPECT_EQ(MessageOf([&] { Rows2x2().save(dir.File("m.txt")); }), "Invalid file type: .TXT");
-    EXPECT_TRUE(dir.Entries().empty());
-    WriteText(dir.File("m.vek"), "precious");
-    EXPECT_EQ(MessageOf([&] { Rows2x2().save(dir.File("m.vek")); }), "Invalid file type: .VEK");
-    EXPECT_EQ(ReadText(dir.File("m.vek")), "precious");
-}
-
-TEST_F(MatrixSaveTest, SaveRevReversesColumnsWithoutLabelsOrBusyCursor) {
-    test::BusyCapture busy;
-    Tmatrix r("R", Tkind::Rectangular, 2, 3);
-    for (int j = 1; j <= 3; ++j) {
-        r.Putij(1, j, j);
-        r.Putij(2, j, j + 3);
-    }
-    r.setRowLabs(std::make_unique<TLabels>(TLabels{"a", "b"}));
-    r.saveRev(dir.File("r.txt"), 6, 1);
-    EXPECT_EQ(ReadText(dir.File("r.txt")), "\" R\n1 2 3 0\n   3.0    2.0    1.0 \n   6.0    5.0    4.0 \n");
-    r.setNc(true);
-    r.saveRev(dir.File("r.txt"), 6, 1);
-    EXPECT_EQ(Lines(ReadText(dir.File("r.txt")))[1], "1 2 3 1 9.99000000000000E+002");
-
-    Numbered(Tkind::dSymmetric, 3, 3, "D").saveRev(dir.File("d.dxm"), 5, 0);
-    EXPECT_EQ(ReadText(dir.File("d.dxm")), "\" D\n2 3 3 0\n   13 \n   23    22 \n   33    32    31 \n");
-    EXPECT_TRUE(busy.calls.empty());
-}
-
-TEST_F(MatrixSaveTest, SaveShowsTheBusyCursorAndRestoresItOnFailure) {
-    test::BusyCapture busy;
-    Rows2x2().save(dir.File("ok.dxm"));
-    EXPECT_THROW(Rows2x2().save(dir.File("no/such/dir.dxm")), EInOutError);
-    EXPECT_EQ(busy.calls, (std::vector<bool>{true, false, true, false}));
-}
-
-// A packed matrix whose column count exceeds its rows has cells outside the
-// triangle; writing its full grid must raise, not read past the storage.
-// A packed triangle larger than the blocks the writer reads it in: every
-// cell of the full grid, above and below the diagonal, is the matrix's.
-TEST_F(MatrixSaveTest, FullGridOfALargePackedTriangleHoldsEveryCell) {
-    const int n = 75;
-    Tmatrix m("big", Tkind::HalfdSymmetric, n, n);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= i; ++j) m.Putij(i, j, i * 1000.0 + j);
-    m.save(dir.File("big.csv"));
-    m.save(dir.File("big.m"));
-    const std::vector<std::string> csv = Lines(ReadText(dir.File("big.csv")));
-    const std::vector<std::string> mat = Lines(ReadText(dir.File("big.m")));
-    ASSERT_GE(csv.size(), static_cast<std::size_t>(n + 1));
-    ASSERT_GE(mat.size(), static_cast<std::size_t>(n));
-    for (int r = 1; r <= n; ++r) {
-        std::string expected;
-        for (int c = 1; c <= n; ++c) expected += (c > 1 ? "," : "") + Format("%e", m.Getij(r, c));
-        EXPECT_EQ(csv[static_cast<std::size_t>(r)], expected) << "row " << r;
-        // The .m rows hold the same values with a blank before each comma.
-        std::string matRow = mat[static_cast<std::size_t>(r - 1)];
-        if (r == 1) matRow = matRow.substr(matRow.find('[') + 1);
-        matRow.erase(std::remove(matRow.begin(), matRow.end(), ' '), matRow.end());
-        if (r == n) matRow = matRow.substr(0, matRow.size() - 2);
-        EXPECT_EQ(matRow, expected) << "row " << r;
-    }
-}
-
-TEST_F(MatrixSaveTest, GridsBeyondThePackedTriangleRaise) {
-    const Tmatrix wide("W", Tkind::HalfdSymmetric, 2, 3);
-    EXPECT_THROW(wide.save(dir.File("w.m")), EvekException);
-    EXPECT_THROW(wide.save(dir.File("w.csv")), EvekException);
-    EXPECT_THROW(wide.saveRev(dir.File("w.dxm"), 6, 1), EvekException);
-    EXPECT_TRUE(dir.Entries().empty());
+// A symmetric matrix with more rows than columns has no cells for the
+// triangle's far end; listing it must raise, not read past the storage.
+TEST(MatrixPrintTest, TriangleBeyondTheColumnsRaises) {
     const Tmatrix tall("T", Tkind::dSymmetric, 3, 2);
     Report r;
     EXPECT_THROW(tall.print(r.Proc(), 5, 1), EvekException);

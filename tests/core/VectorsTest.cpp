@@ -1,5 +1,5 @@
-// Vectors, point arrays and lists: index checks, arithmetic, listing,
-// saving and reading points.
+// Vectors, point arrays and lists: index checks, arithmetic, listing and
+// reading points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +13,8 @@
 namespace vek {
 namespace {
 
-using test::Lines;
 using test::MessageOf;
-using test::ReadText;
 using test::Report;
-using test::TempDir;
-using test::WriteText;
 
 TEST(VectorsIndexTest, BadIndicesRaiseWithTheirLabel) {
     TVect empty(0);
@@ -246,104 +242,6 @@ TEST(PrintTest, LinesOfEveryContainer) {
     // No sink, no output and no failure.
     v.print(AddProc(), 8, 3);
     xy.print(AddProc(), 8, 3);
-}
-
-class SaveTest : public test::SeparatorTest {
-protected:
-    void SetUp() override { SetDecimalSeparator('.'); }
-    TempDir dir;
-    static Txy Reference() {
-        Txy xy(2);
-        xy.PutXY(1, {1.5, 2});
-        xy.PutXY(2, {-12.25, 0});
-        return xy;
-    }
-};
-
-TEST_F(SaveTest, TxyLayoutsByExtension) {
-    const Txy xy = Reference();
-    xy.save(dir.File("ref.vek"), "consensus");
-    EXPECT_EQ(ReadText(dir.File("ref.vek")), "LM=2\n1.50000000 2.00000000\n-12.25000000 0.00000000\nID=consensus\n");
-    xy.save(dir.File("REF2.Vek"), "c");
-    EXPECT_EQ(Lines(ReadText(dir.File("REF2.Vek"))).front(), "LM=2");
-    xy.save(dir.File("ref.dxm"), "consensus");
-    EXPECT_EQ(ReadText(dir.File("ref.dxm")), "\" consensus\n1 2 2 0\n1.50000000 2.00000000\n-12.25000000 0.00000000\n");
-    xy.save(dir.File("ref.m"), "consensus");
-    EXPECT_EQ(ReadText(dir.File("ref.m")), "REF.M=[1.50000000 2.00000000\n-12.25000000 0.00000000];\n");
-}
-
-TEST_F(SaveTest, TxyToUnknownExtensionLeavesAnEmptyFile) {
-    WriteText(dir.File("old.txt"), "precious");
-    Reference().save(dir.File("old.txt"), "x");
-    EXPECT_EQ(ReadText(dir.File("old.txt")), "");
-    EXPECT_EQ(dir.Entries().size(), 1u);
-}
-
-TEST_F(SaveTest, CoordinateFilesAlwaysUseAFullStop) {
-    SetDecimalSeparator(',');
-    Reference().save(dir.File("ref.vek"), "c");
-    EXPECT_EQ(Lines(ReadText(dir.File("ref.vek")))[1], "1.50000000 2.00000000");
-    Txyz xyz(1);
-    xyz.PutXYZ(1, {0.5, 0.5, 0.5});
-    xyz.save(dir.File("p.dxm"), "c");
-    EXPECT_EQ(Lines(ReadText(dir.File("p.dxm")))[2], "0.50000000 0.50000000 0.50000000");
-}
-
-TEST_F(SaveTest, TVectLayouts) {
-    TVect v(2);
-    v.Puti(1, 1.5);
-    v.Puti(2, -2.0);
-    v.save(dir.File("v.dxm"), 0, 0);
-    EXPECT_EQ(ReadText(dir.File("v.dxm")), "1 2 1 0\n1.50000000000000E+000 \n-2.00000000000000E+000 \n");
-    v.setComment("eigen values");
-    v.save(dir.File("v.DXM"), 8, 3);
-    EXPECT_EQ(ReadText(dir.File("v.DXM")), "\" eigen values\n1 2 1 0\n   1.500 \n  -2.000 \n");
-    v.save(dir.File("my vec.csv"), 0, 0);
-    EXPECT_EQ(ReadText(dir.File("my vec.csv")), "'MY_VEC.CSV\n1.50000000000000E+000 \n-2.00000000000000E+000 \n");
-    v.save(dir.File("my vec.m"), 5, 1);
-    EXPECT_EQ(ReadText(dir.File("my vec.m")), "MYVEC.M=[\n  1.5 \n -2.0  ];\n");
-}
-
-TEST_F(SaveTest, TVectRefusesOtherExtensionsWithoutTouchingTheFile) {
-    TVect v(1);
-    EXPECT_EQ(MessageOf([&] { v.save(dir.File("v.txt"), 0, 0); }), "Invalid file type: .TXT");
-    EXPECT_TRUE(dir.Entries().empty());
-    WriteText(dir.File("keep.dat"), "precious");
-    EXPECT_EQ(MessageOf([&] { v.save(dir.File("keep.dat"), 0, 0); }), "Invalid file type: .DAT");
-    EXPECT_EQ(ReadText(dir.File("keep.dat")), "precious");
-}
-
-TEST_F(SaveTest, IntegerAndThreeDimensionalArrays) {
-    Tixy ixy(2);
-    ixy.Putixy(1, 1, -2);
-    ixy.Putixy(2, 30, 4);
-    ixy.save(dir.File("i.vek"), "c");
-    EXPECT_EQ(ReadText(dir.File("i.vek")), "LM=2\n1 -2\n30 4\nID=c\n");
-    ixy.save(dir.File("i.dxm"), "c");
-    EXPECT_EQ(ReadText(dir.File("i.dxm")), "\" c\n1 2 2 0\n1 -2\n30 4\n");
-
-    Txyz xyz(1);
-    xyz.PutXYZ(1, {1.5, -2, 0.25});
-    xyz.save(dir.File("t.vek"), "c");
-    EXPECT_EQ(ReadText(dir.File("t.vek")), "LM3=1\n1.500000 -2.00000000 0.25000000\nID=c\n");
-    xyz.save(dir.File("t.dxm"), "c");
-    EXPECT_EQ(ReadText(dir.File("t.dxm")), "\" c\n1 1 3 0\n1.50000000 -2.00000000 0.25000000\n");
-}
-
-TEST_F(SaveTest, UnwritableFileRaisesAndRestoresTheCursor) {
-    test::BusyCapture busy;
-    const std::string nowhere = dir.File("missing/ref.vek");
-    EXPECT_THROW(Reference().save(nowhere, "c"), EInOutError);
-    TVect v(1);
-    EXPECT_THROW(v.save(dir.File("missing/v.dxm"), 0, 0), EInOutError);
-    EXPECT_EQ(busy.calls, (std::vector<bool>{true, false, true, false}));
-}
-
-TEST_F(SaveTest, ReplacingAFileLeavesNoTemporary) {
-    Reference().save(dir.File("ref.vek"), "one");
-    Reference().save(dir.File("ref.vek"), "two");
-    EXPECT_EQ(Lines(ReadText(dir.File("ref.vek"))).back(), "ID=two");
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ref.vek"}));
 }
 
 class ReadPointsTest : public test::SeparatorTest {

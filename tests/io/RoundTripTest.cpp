@@ -1,4 +1,4 @@
-// What the save operations write, the readers read back.
+// What the writers write, the readers read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 #include "core/Vectors.h"
 #include "io/LandmarkReader.h"
 #include "io/MatrixReader.h"
+#include "io/MatrixWriter.h"
+#include "io/PointsWriter.h"
 
 namespace vek {
 namespace {
@@ -43,7 +45,7 @@ TEST_F(RoundTripTest, ConsensusSavedAsVekReadsBackAsTheReference) {
     Txy xy(4);
     const Tcoords points[] = {{1.5, 2}, {-12.25, 0}, {0.125, -3.5}, {100, 0.00390625}};
     for (int i = 1; i <= 4; ++i) xy.PutXY(i, points[i - 1]);
-    xy.save(dir.File("ref.vek"), "consensus");
+    WritePointsFile(xy, dir.File("ref.vek"), "consensus");
     TextReader f = TextReader::FromFile(dir.File("ref.vek"));
     std::unique_ptr<TSpecimen> ref;
     ASSERT_TRUE(ReadLandmarkFile(f, ref));
@@ -61,7 +63,7 @@ TEST_F(RoundTripTest, IntegerAndThreeDimensionalVekFiles) {
     ixy.Putixy(1, 1, -2);
     ixy.Putixy(2, 30, 4);
     ixy.Putixy(3, 0, 7);
-    ixy.save(dir.File("i.vek"), "ints");
+    WritePointsFile(ixy, dir.File("i.vek"), "ints");
     TextReader fi = TextReader::FromFile(dir.File("i.vek"));
     std::unique_ptr<TdataList> list;
     ASSERT_TRUE(ReadLandmarkFile(fi, list));
@@ -73,7 +75,7 @@ TEST_F(RoundTripTest, IntegerAndThreeDimensionalVekFiles) {
     xyz.PutXYZ(1, {1.5, -2, 0.25});
     xyz.PutXYZ(2, {-123.5, 7, 8});
     xyz.PutXYZ(3, {0, 0, -1});
-    xyz.save(dir.File("t.vek"), "3d");
+    WritePointsFile(xyz, dir.File("t.vek"), "3d");
     TextReader ft = TextReader::FromFile(dir.File("t.vek"));
     std::unique_ptr<TSpecimen> s;
     ASSERT_TRUE(ReadLandmarkFile(ft, s));
@@ -83,10 +85,32 @@ TEST_F(RoundTripTest, IntegerAndThreeDimensionalVekFiles) {
         for (int j = 1; j <= 3; ++j) EXPECT_EQ(s->getXY3(i, j), xyz.Getij(i, j)) << i << " " << j;
 }
 
+TEST_F(RoundTripTest, LandmarkFileOfAListReadsBackSpecimenBySpecimen) {
+    TdataList written;
+    for (int k = 1; k <= 3; ++k) {
+        auto s = std::make_unique<TSpecimen>(3, 2);
+        for (int i = 1; i <= 3; ++i) s->xy()->PutXY(i, {k * 1.25 - i, i * 0.5 / k});
+        s->setID("specimen" + std::to_string(k));
+        written.Add(std::move(s));
+    }
+    WriteLandmarkFile(written, dir.File("all.vek"));
+    TextReader f = TextReader::FromFile(dir.File("all.vek"));
+    std::unique_ptr<TdataList> list;
+    ASSERT_TRUE(ReadLandmarkFile(f, list));
+    ASSERT_EQ(list->Count(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ((*list)[k].ID(), written[k].ID() + " ");
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ((*list)[k].GetXY(i).x, written[k].GetXY(i).x) << k << " " << i;
+            EXPECT_NEAR((*list)[k].GetXY(i).y, written[k].GetXY(i).y, 5e-9) << k << " " << i;
+        }
+    }
+}
+
 TEST_F(RoundTripTest, PointArraysSavedAsDxmHoldOnePointPerRow) {
     Txy xy(3);
     xy.PutXY(3, {-1.5, 2.25});
-    xy.save(dir.File("ref.dxm"), "consensus");
+    WritePointsFile(xy, dir.File("ref.dxm"), "consensus");
     auto p = ParseFile(dir.File("ref.dxm"));
     EXPECT_EQ(p->m.rows, 3);
     EXPECT_EQ(p->m.cols, 2);
@@ -99,7 +123,7 @@ TEST_F(RoundTripTest, PointArraysSavedAsDxmHoldOnePointPerRow) {
     Tixy links(2);
     links.Putixy(1, 1, 2);
     links.Putixy(2, 2, 3);
-    links.save(dir.File("links.dxm"), "links");
+    WritePointsFile(links, dir.File("links.dxm"), "links");
     TextReader fl = TextReader::FromFile(dir.File("links.dxm"));
     std::unique_ptr<Tmatrix> mx;
     ReadIntegerMatrix(fl, mx, "Links", 2);
@@ -130,7 +154,7 @@ TEST_F(RoundTripTest, MatrixSavedAsDxmReadsBackWithLabelsAndMissingCode) {
     m.setColLabs(std::make_unique<TLabels>(TLabels{"x1", "y1"}));
     m.setNc(true);
     m.setMissing(-99);
-    m.save(dir.File("m.dxm"));
+    WriteMatrixFile(m, dir.File("m.dxm"));
     auto p = ParseFile(dir.File("m.dxm"));
     ExpectSameValues(m, p->m);
     ASSERT_TRUE(p->m.rowLabels && p->m.colLabels);
@@ -144,7 +168,7 @@ TEST_F(RoundTripTest, MatrixSavedAsDxmReadsBackWithLabelsAndMissingCode) {
 TEST_F(RoundTripTest, MatrixRoundTripUnderACommaSeparator) {
     SetDecimalSeparator(',');
     const Tmatrix m = Sample(2, 4);
-    m.save(dir.File("c.dxm"));
+    WriteMatrixFile(m, dir.File("c.dxm"));
     auto p = ParseFile(dir.File("c.dxm"));
     ExpectSameValues(m, p->m);
 }
@@ -155,7 +179,7 @@ TEST_F(RoundTripTest, DataListAsDxmRowsBecomesSpecimens) {
     for (int i = 1; i <= 2; ++i)
         for (int j = 1; j <= 6; ++j) m.Putij(i, j, rows[i - 1][j - 1]);
     m.setRowLabs(std::make_unique<TLabels>(TLabels{"first.png", "second"}));
-    m.save(dir.File("data.dxm"));
+    WriteMatrixFile(m, dir.File("data.dxm"));
     TextReader f = TextReader::FromFile(dir.File("data.dxm"));
     std::unique_ptr<TdataList> list;
     ASSERT_TRUE(ReadMatrixCoordinates(f, list));
@@ -171,7 +195,7 @@ TEST_F(RoundTripTest, VectorAndReversedMatrix) {
     v.Puti(1, 0.1);
     v.Puti(2, -2.5e-7);
     v.Puti(3, 12345.678);
-    v.save(dir.File("v.dxm"), 0, 0);
+    WriteVectorFile(v, dir.File("v.dxm"), 0, 0);
     auto pv = ParseFile(dir.File("v.dxm"));
     ASSERT_EQ(pv->m.rows, 3);
     ASSERT_EQ(pv->m.cols, 1);
@@ -182,7 +206,7 @@ TEST_F(RoundTripTest, VectorAndReversedMatrix) {
         r.Putij(1, j, j);
         r.Putij(2, j, -j);
     }
-    r.saveRev(dir.File("rev.txt"), 8, 2);
+    WriteReversedMatrixFile(r, dir.File("rev.txt"), 8, 2);
     auto pr = ParseFile(dir.File("rev.txt"));
     for (int j = 1; j <= 3; ++j) {
         EXPECT_EQ(Real(pr->m.Value(1, j)), 4 - j);
@@ -192,7 +216,7 @@ TEST_F(RoundTripTest, VectorAndReversedMatrix) {
 
 TEST_F(RoundTripTest, SymmetricMatricesAreWrittenButNotRead) {
     Tmatrix half("dist", Tkind::HalfdSymmetric, 3, 3);
-    half.save(dir.File("dist.dxm"));
+    WriteMatrixFile(half, dir.File("dist.dxm"));
     TextReader f = TextReader::FromFile(dir.File("dist.dxm"));
     MatrixStrings m;
     EXPECT_EQ(MessageOf([&] { ReadMatrixStrings(f, m); }), "Must be Daxmat matrix type = 1");

@@ -31,6 +31,7 @@
 #include "app/ui/SystemDialogs.h"
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
+#include "io/MatrixWriter.h"
 #include "plot/PlotCommon.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/qt/FigureWriter.h"
@@ -344,7 +345,13 @@ void PlotWindow::savePictureCommand() {
 void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, const QString& filter) {
     RunGuarded([&] {
         if (!m) return;
-        if (auto file = windows_.chooseSaveFile(this, title, filter, {})) m->save(*file);
+        const auto file = windows_.chooseSaveFile(this, title, filter, {});
+        if (!file) return;
+        PushBusyCursor();
+        struct Pop {
+            ~Pop() { PopBusyCursor(); }
+        } pop;
+        WriteMatrixFile(*m, *file);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "app/SplineComputation.h"
 #include "app/Workspace.h"
 #include "app/ui/Messages.h"
+#include "io/MatrixWriter.h"
 #include "plot/WarpPlots.h"
 
 namespace vek::ui {
@@ -45,7 +46,7 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
             const TVect* v = ws().ref.RefPrinValues.get();
             if (!v) return;
             if (auto f = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {}))
-                SavePrincipalValues(*v, ws().nLM, *f);
+                WritePrincipalValuesFile(*v, ws().nLM, *f);
         });
     });
     addViewReport(file);

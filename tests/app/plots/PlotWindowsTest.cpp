@@ -34,6 +34,7 @@
 #include "app/plots/SpecimenWindow.h"
 #include "app/plots/SplineWindow.h"
 #include "app/ui/ReportWindow.h"
+#include "app/ui/Messages.h"
 #include "app/ui/Styles.h"
 #include "app/ui/WindowPlacement.h"
 #include "plot/RecordingCanvas.h"
@@ -707,6 +708,22 @@ TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
     nextFile_ = settings_.path("warps.dxm").toStdString();
     item(plots().principal(), "Principal warps")->trigger();
     EXPECT_TRUE(std::filesystem::exists(*nextFile_));
+
+    // A file that cannot be written is reported, with the cursor restored before the box.
+    nextFile_ = settings_.path("missing/warps.dxm").toStdString();
+    SeenBox seen;
+    int depthAtBox = -1;
+    {
+        ModalAnswers answers({[&](QWidget* box) {
+            depthAtBox = BusyCursorDepth();
+            RecordBox(seen)(box);
+        }});
+        item(plots().principal(), "Principal warps")->trigger();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_TRUE(seen.text.startsWith("Cannot create file " + QString::fromStdString(*nextFile_))) << seen.text.toStdString();
+    EXPECT_EQ(depthAtBox, 0);
+    EXPECT_EQ(BusyCursorDepth(), 0);
 }
 
 // The report of a desktop session, compared byte for byte with the one kept

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "TestSupport.h"
+#include "../core/TestSupport.h"
 #include "core/EvekException.h"
-#include "core/FileWriter.h"
+#include "io/FileWriter.h"
 
 namespace vek {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "EvekException.h"
+#include "core/EvekException.h"
 
 namespace vek {
 

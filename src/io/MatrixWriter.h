@@ -1,0 +1,27 @@
+#pragma once
+// Writers of matrix files. The layout follows the extension, compared
+// without case; each file appears whole or not at all (AtomicFileWriter).
+// Raises EInOutError when the file cannot be written.
+#include <string>
+
+#include "core/Matrix.h"
+#include "core/Vectors.h"
+
+namespace vek {
+
+// .dxm: the matrix with its kind, labels and missing-value code, symmetric
+// kinds as their lower triangle. .m: a MATLAB assignment of the full grid.
+// .csv: the full grid, one row a line. Any other extension raises
+// EvekException "Invalid file type: .EXT" before the file is touched.
+// A large matrix goes to disk row by row, never held as text whole.
+void WriteMatrixFile(const Tmatrix& m, const std::string& fileName);
+
+// The matrix with its columns in reverse order, in fixed-width fields
+// (DXM layout without labels), whatever the extension.
+void WriteReversedMatrixFile(const Tmatrix& m, const std::string& fileName, int width, int decimal);
+
+// The eigenvalues of the bending energy matrix of nLM landmarks (the first
+// nLM - 3 of values) as a one-column DXM file.
+void WritePrincipalValuesFile(const TVect& values, int nLM, const std::string& fileName);
+
+}  // namespace vek

@@ -1,0 +1,165 @@
+#include "PointsWriter.h"
+
+#include "FileWriter.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/TextUtil.h"
+
+namespace vek {
+
+namespace {
+
+std::string noBlanks(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ') r.push_back(c);
+    return r;
+}
+
+std::string blanksToUnderscores(std::string s) {
+    for (char& c : s)
+        if (c == ' ') c = '_';
+    return s;
+}
+
+// One line per point: x and y in fields of 10 with 8 decimals and a full stop.
+void appendPointLines(std::string& out, const Txy& points) {
+    const Tcoords* p = points.data();
+    for (int i = 0; i < points.n(); ++i) {
+        AppendFixedWidth(out, p[i].x, 10, 8);
+        out.push_back(' ');
+        AppendFixedWidth(out, p[i].y, 10, 8);
+        out.push_back('\n');
+    }
+}
+
+// One line per point: x, y and z in fields of 10 with 8 decimals and a full stop.
+void appendPointLines(std::string& out, const Txyz& points) {
+    const Tcoords3* p = points.data();
+    for (int i = 0; i < points.n(); ++i) {
+        AppendFixedWidth(out, p[i].x, 10, 8);
+        out.push_back(' ');
+        AppendFixedWidth(out, p[i].y, 10, 8);
+        out.push_back(' ');
+        AppendFixedWidth(out, p[i].z, 10, 8);
+        out.push_back('\n');
+    }
+}
+
+void appendIntegerLines(std::string& out, const Tixy& points) {
+    for (int i = 1; i <= points.n(); ++i) {
+        const Ticoords p = points.GetXY(i);
+        out += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    }
+}
+
+}  // namespace
+
+void WritePointsFile(const Txy& points, const std::string& fileName, const std::string& comment) {
+    const std::string ext = UpperExtension(fileName);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(points.n()) * 24 + 64);
+    if (ext == ".VEK") {
+        out += "LM=" + std::to_string(points.n()) + "\n";
+        appendPointLines(out, points);
+        out += "ID=" + comment + "\n";
+    } else if (ext == ".DXM") {
+        out += "\" " + comment + "\n";
+        out += "1 " + std::to_string(points.n()) + " 2 0\n";
+        appendPointLines(out, points);
+    } else if (ext == ".M") {
+        // The first point follows "=[" on its line; "];" closes the last one.
+        std::string lines;
+        appendPointLines(lines, points);
+        if (!lines.empty()) lines.pop_back();
+        out += UpperCase(NamePart(fileName)) + "=[" + lines + "];\n";
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+void WritePointsFile(const Tixy& points, const std::string& fileName, const std::string& comment) {
+    const std::string ext = UpperExtension(fileName);
+    std::string out;
+    if (ext == ".VEK") {
+        out += "LM=" + std::to_string(points.n()) + "\n";
+        appendIntegerLines(out, points);
+        out += "ID=" + comment + "\n";
+    } else {
+        out += "\" " + comment + "\n";
+        out += "1 " + std::to_string(points.n()) + " 2 0\n";
+        appendIntegerLines(out, points);
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+void WritePointsFile(const Txyz& points, const std::string& fileName, const std::string& comment) {
+    const std::string ext = UpperExtension(fileName);
+    std::string out;
+    if (ext == ".VEK") {
+        out += "LM3=" + std::to_string(points.n()) + "\n";
+        const Tcoords3* p = points.data();
+        for (int i = 0; i < points.n(); ++i) {
+            AppendFixedWidth(out, p[i].x, 8, 6);
+            out.push_back(' ');
+            AppendFixedWidth(out, p[i].y, 10, 8);
+            out.push_back(' ');
+            AppendFixedWidth(out, p[i].z, 10, 8);
+            out.push_back('\n');
+        }
+        out += "ID=" + comment + "\n";
+    } else {
+        out += "\" " + comment + "\n";
+        out += "1 " + std::to_string(points.n()) + " 3 0\n";
+        appendPointLines(out, points);
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+void WriteVectorFile(const TVect& v, const std::string& fileName, int width, int decimal) {
+    const std::string ext = UpperExtension(fileName);
+    // Refuse before touching the file, so that a wrong name loses nothing.
+    if (ext != ".DXM" && ext != ".CSV" && ext != ".M") throw EvekException("Invalid file type: " + ext);
+    auto value = [&](double x) {
+        return width <= 0 ? Format("%e ", x) : Format("%*.*f ", width, decimal, x);
+    };
+    const int n = v.n();
+    const double* values = v.data();
+    std::string out;
+    if (ext == ".DXM") {
+        if (!v.comment().empty()) out += "\" " + v.comment() + "\n";
+        out += "1 " + std::to_string(n) + " 1 0\n";
+        for (int i = 0; i < n; ++i) out += value(values[i]) + "\n";
+    } else if (ext == ".CSV") {
+        out += "'" + blanksToUnderscores(UpperCase(NamePart(fileName))) + "\n";
+        for (int i = 0; i < n; ++i) out += value(values[i]) + "\n";
+    } else {
+        out += noBlanks(UpperCase(NamePart(fileName))) + "=[\n";
+        for (int i = 0; i < n; ++i) {
+            out += value(values[i]);
+            out += (i == n - 1) ? " ];\n" : "\n";
+        }
+        if (n == 0) out += " ];\n";
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+void WriteLandmarkFile(const TdataList& list, const std::string& fileName) {
+    std::string out;
+    std::size_t points = 0;
+    for (int s = 0; s < list.Count(); ++s) points += static_cast<std::size_t>(list[s].nLM());
+    out.reserve(points * 34 + static_cast<std::size_t>(list.Count()) * 32);
+    for (int s = 0; s < list.Count(); ++s) {
+        const TSpecimen& sp = list[s];
+        if (sp.nDims() == 2) {
+            out += "LM=" + std::to_string(sp.nLM()) + "\n";
+            if (sp.xy()) appendPointLines(out, *sp.xy());
+        } else {
+            out += "LM3=" + std::to_string(sp.nLM()) + "\n";
+            if (sp.xyz()) appendPointLines(out, *sp.xyz());
+        }
+        out += "ID=" + sp.ID() + "\n";
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+}  // namespace vek

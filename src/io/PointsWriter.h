@@ -1,0 +1,31 @@
+#pragma once
+// Writers of point arrays, vectors and landmark files. The layout follows
+// the extension, compared without case; each file appears whole or not at
+// all (AtomicFileWriter). Raises EInOutError when the file cannot be written.
+// Coordinates are written with a full stop whatever the decimal separator.
+#include <string>
+
+#include "core/Specimen.h"
+#include "core/Vectors.h"
+
+namespace vek {
+
+// .vek: one landmark record (LM=, the points, ID=comment). .dxm: the points
+// as an n x 2 matrix headed by the comment. .m: a MATLAB assignment named
+// after the file. Any other extension leaves an empty file.
+void WritePointsFile(const Txy& points, const std::string& fileName, const std::string& comment);
+// .vek as above with integer coordinates; any other extension writes DXM.
+void WritePointsFile(const Tixy& points, const std::string& fileName, const std::string& comment);
+// .vek as an LM3= record; any other extension writes DXM.
+void WritePointsFile(const Txyz& points, const std::string& fileName, const std::string& comment);
+
+// .dxm, .csv or .m, one value a line, as %e when width <= 0 and in fixed
+// fields otherwise. Any other extension raises EvekException
+// "Invalid file type: .EXT" before the file is touched.
+void WriteVectorFile(const TVect& v, const std::string& fileName, int width, int decimal);
+
+// Every specimen as one record of a landmark file (LM= or LM3=, the
+// coordinate lines, ID=), whatever the extension.
+void WriteLandmarkFile(const TdataList& list, const std::string& fileName);
+
+}  // namespace vek
