@@ -86,19 +86,17 @@ void BM_ComputeConsensus(benchmark::State& state) {
         FillData(input, nSpec, n);
     else
         FillRandom(input, nSpec, n);
-    int lines = 0;
+    int iterations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TdataList> data;
         input.CopyTo(data);
         state.ResumeTiming();
-        std::unique_ptr<TSpecimen> consensus;
-        std::unique_ptr<TdataList> aligned;
-        lines = 0;
-        ComputeConsensus(consensus, *data, aligned, [&lines](const std::string&) { ++lines; });
-        benchmark::DoNotOptimize(consensus.get());
+        const ConsensusResult r = ComputeConsensus(*data, NoProgress());
+        iterations = static_cast<int>(r.changes.size());
+        benchmark::DoNotOptimize(r.consensus.get());
     }
-    state.counters["iterations"] = lines - 6 - n;
+    state.counters["iterations"] = iterations;
 }
 BENCHMARK(BM_ComputeConsensus)->Args({10000, 100, 0})->Args({10000, 100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -116,9 +114,7 @@ std::unique_ptr<TSpecimen> BenchReference(const benchmark::State& state) {
 void BM_Vek_ProcessNewReference(benchmark::State& state) {
     const auto ref = BenchReference(state);
     for (auto _ : state) {
-        ReferenceAnalysis r;
-        SplineAnalysis s;
-        ProcessNewReference(*ref, r, s);
+        const ReferenceAnalysis r = ProcessNewReference(*ref, NoProgress());
         benchmark::DoNotOptimize(r.RefPrinValues->data());
     }
 }
@@ -178,9 +174,7 @@ void BM_ProcessNewReferenceProgressGaps(benchmark::State& state) {
     const auto ref = Outline(static_cast<int>(state.range(0)), 0.2, 3);
     Gaps gaps;
     for (auto _ : state) {
-        ReferenceAnalysis r;
-        SplineAnalysis s;
-        ProcessNewReference(*ref, r, s, NoAnalysisUi(), &gaps);
+        const ReferenceAnalysis r = ProcessNewReference(*ref, &gaps);
         benchmark::DoNotOptimize(r.RefPrinValues->data());
     }
     state.counters["max_gap_ms"] = gaps.longest;
@@ -192,14 +186,12 @@ BENCHMARK(BM_Eigen_ProcessNewReference)->Args({1000, 0, 0})->Unit(benchmark::kMi
 void BM_CompareSpecimens(benchmark::State& state) {
     const int nSpec = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
     const auto ref = Outline(n, 0.0, 1);
-    ReferenceAnalysis r;
-    SplineAnalysis s;
-    ProcessNewReference(*ref, r, s);
+    const ReferenceAnalysis r = ProcessNewReference(*ref, NoProgress());
     TdataList data;
     FillData(data, nSpec, n);
     for (auto _ : state) {
-        DataAnalysis results;
-        CompareSpecimens(*ref, data, *r.RefLinvMx, true, results, [](const std::string&) {});
+        ComparisonResult results;
+        CompareSpecimens(*ref, data, *r.RefLinvMx, true, results, NoProgress());
         benchmark::DoNotOptimize(results.ProcDistMx->packed());
     }
     state.counters["pairs"] = static_cast<double>(nSpec) * (nSpec - 1) / 2;
@@ -232,7 +224,7 @@ void BM_BuildBigL(benchmark::State& state) {
     SlideCase c(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::unique_ptr<Tmatrix> big;
-        BuildBigL(*c.R, big);
+        BuildBigL(*c.R, big, vek::NoProgress());
         benchmark::DoNotOptimize(big->data());
     }
 }
@@ -250,8 +242,8 @@ void BM_SlideSemilandmarks(benchmark::State& state) {
         c.T->CopyTo(T);
         state.ResumeTiming();
         std::unique_ptr<Tmatrix> big;
-        BuildBigL(*R, big);
-        SlideSemilandmarks(method, *R, *T, c.sliders, big.get(), c.set);
+        BuildBigL(*R, big, vek::NoProgress());
+        SlideSemilandmarks(method, *R, *T, c.sliders, big.get(), c.set, vek::NoProgress());
         benchmark::DoNotOptimize(T->xy()->data());
     }
     state.counters["sliders"] = c.sliders.nRows();

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/TidyTables.h"
+#include "session/TidyTables.h"
 #include "core/Matrix.h"
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
@@ -102,7 +102,7 @@ void BM_ReadLandmarkFile(benchmark::State& state) {
     for (auto _ : state) {
         vek::TextReader f = vek::TextReader::FromFile(name);
         std::unique_ptr<vek::TdataList> list;
-        vek::ReadLandmarkFile(f, list);
+        vek::ReadLandmarkFile(f, list, vek::NoProgress());
         benchmark::DoNotOptimize(list.get());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
@@ -120,7 +120,7 @@ void BM_ReadMatrixCoordinates(benchmark::State& state) {
     for (auto _ : state) {
         vek::TextReader f = vek::TextReader::FromFile(name);
         std::unique_ptr<vek::TdataList> list;
-        vek::ReadMatrixCoordinates(f, list);
+        vek::ReadMatrixCoordinates(f, list, vek::NoProgress());
         benchmark::DoNotOptimize(list.get());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));

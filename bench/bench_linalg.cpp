@@ -93,7 +93,7 @@ void BM_Vek_LuSolve(benchmark::State& state) {
     for (auto _ : state) {
         a.CopyTo(work);
         for (int i = 0; i < n; ++i) b.data()[i] = 1.0;
-        vek::ludcmp(work, n, indx);
+        vek::ludcmp(work, n, indx, vek::NoProgress());
         vek::lubksb(work, n, indx, b);
         benchmark::DoNotOptimize(b.data());
     }
@@ -118,7 +118,7 @@ void BM_Vek_Invert(benchmark::State& state) {
     const Tmatrix a = ToVek(RandomEigen(n, 4, false));
     std::unique_ptr<Tmatrix> inv;
     for (auto _ : state) {
-        vek::InvertMatrix(a, inv);
+        vek::InvertMatrix(a, inv, vek::NoProgress());
         benchmark::DoNotOptimize(inv->data());
     }
 }
@@ -141,7 +141,7 @@ void BM_Vek_EigenDecompose(benchmark::State& state) {
     Tmatrix e("E", Tkind::Rectangular, n, n);
     vek::TVect lambda(n);
     for (auto _ : state) {
-        vek::EigenDecompose(n, s, e, lambda);
+        vek::EigenDecompose(n, s, e, lambda, vek::NoProgress());
         benchmark::DoNotOptimize(e.data());
     }
 }

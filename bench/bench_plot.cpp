@@ -42,7 +42,7 @@ struct SplineCase {
     std::unique_ptr<Txy> W;
     explicit SplineCase(int n) {
         Forms(n, 30.0, 20.0, first, second);
-        SplineCoefsFor(*first, *second, W);
+        SplineCoefsFor(*first, *second, W, vek::NoProgress());
     }
     SplinePlotInput Input() const {
         SplinePlotInput in;
@@ -99,7 +99,7 @@ void BM_WarpPicture4000x3000(benchmark::State& state) {
     std::unique_ptr<TSpecimen> first, second;
     Forms(100, 4000.0, 3000.0, first, second);
     std::unique_ptr<Txy> inverse;
-    SplineCoefsFor(*second, *first, inverse);
+    SplineCoefsFor(*second, *first, inverse, vek::NoProgress());
     RgbImage picture(4000, 3000);
     for (int y = 0; y < 3000; ++y)
         for (int x = 0; x < 4000; ++x) picture.at(x, y) = static_cast<std::uint32_t>((x / 40 + y / 40) % 2 ? 0xC0C0C0 : 0x404040);
@@ -107,7 +107,7 @@ void BM_WarpPicture4000x3000(benchmark::State& state) {
     const WarpFrame frame{0, 0, 1, 1, 0, 2999};
     const int threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        WarpImage(*second, picture, *inverse, frame, dest, {0, 0, 3999, 2999}, NoAnalysisUi(), threads);
+        WarpImage(*second, picture, *inverse, frame, dest, {0, 0, 3999, 2999}, threads, NoProgress());
         benchmark::DoNotOptimize(dest.pixels.data());
     }
 }

@@ -17,7 +17,6 @@
 #include <memory>
 #include <random>
 
-#include "app/Workspace.h"
 #include "app/desktop/MainWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/plots/SplineWindow.h"
@@ -79,7 +78,7 @@ void BM_StepSplineTarget200Landmarks(benchmark::State& state) {
         target->setValue(next);  // recomputes the spline on the worker
         s.window->waitUntilIdle();
         s.spline->plotArea()->repaint();
-        if (!s.spline->hasContent() || s.window->workspace().TargetNo != next) state.SkipWithError("step not shown");
+        if (!s.spline->hasContent() || s.window->state().TargetNo != next) state.SkipWithError("step not shown");
     }
 }
 BENCHMARK(BM_StepSplineTarget200Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -154,7 +153,7 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
         watch.moved(100);  // the end of the command closes the last still stretch
         seconds = watch.clock.nsecsElapsed() / 1e9;
     }
-    if (window.workspace().controls.Ref_lab2 != std::to_string(landmarks) + " landmarks")
+    if (window.state().status.Ref_lab2 != std::to_string(landmarks) + " landmarks")
         state.SkipWithError("the reference was not processed");
     state.counters["command_s"] = seconds;
     state.counters["max_repaint_ms"] = watch.longestPaint;

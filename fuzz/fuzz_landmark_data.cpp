@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool ok = false;
         try {
             TextReader f = TextReader::FromText(text);
-            ok = ReadLandmarkFile(f, list);
+            ok = ReadLandmarkFile(f, list, vek::NoProgress());
         } catch (const EvekException&) {
             VEK_FUZZ_CHECK(!list, "a list left after an error");
             return;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool refOk = false;
         try {
             TextReader f = TextReader::FromText(text);
-            refOk = ReadLandmarkFile(f, ref);
+            refOk = ReadLandmarkFile(f, ref, vek::NoProgress());
         } catch (const std::exception& e) {
             fuzz::Fault(std::string("reference mode raised where data mode read the file: ") + e.what());
         }

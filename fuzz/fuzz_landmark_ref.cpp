@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool ok = false;
         try {
             TextReader f = TextReader::FromText(text);
-            ok = ReadLandmarkFile(f, specimen);
+            ok = ReadLandmarkFile(f, specimen, vek::NoProgress());
         } catch (const EvekException&) {
             VEK_FUZZ_CHECK(!specimen, "a specimen left after an error");
             return;

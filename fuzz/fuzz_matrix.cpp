@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MatrixStrings m;
         bool stringsOk = false;
         try {
-            stringsOk = ReadMatrixStrings(sf, m);
+            stringsOk = ReadMatrixStrings(sf, m, vek::NoProgress());
             VEK_FUZZ_CHECK(stringsOk, "ReadMatrixStrings returned false");
             CheckStrings(m, sep);
         } catch (const EvekException&) {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string dataError;
         try {
             TextReader f = TextReader::FromText(text);
-            dataOutcome = ReadMatrixCoordinates(f, list) ? Outcome::True : Outcome::False;
+            dataOutcome = ReadMatrixCoordinates(f, list, vek::NoProgress()) ? Outcome::True : Outcome::False;
         } catch (const EvekException& e) {
             dataError = e.what();
         }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string refError;
         try {
             TextReader f = TextReader::FromText(text);
-            refOutcome = ReadMatrixCoordinates(f, ref) ? Outcome::True : Outcome::False;
+            refOutcome = ReadMatrixCoordinates(f, ref, vek::NoProgress()) ? Outcome::True : Outcome::False;
         } catch (const EvekException& e) {
             refError = e.what();
             VEK_FUZZ_CHECK(!ref, "a specimen left after an error");

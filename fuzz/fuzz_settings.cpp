@@ -14,8 +14,8 @@
 
 #include "FuzzSupport.h"
 #include "core/EvekException.h"
-#include "app/Settings.h"
-#include "app/TextItems.h"
+#include "io/IniFile.h"
+#include "io/TextItems.h"
 #include "core/TextUtil.h"
 
 using namespace vek;

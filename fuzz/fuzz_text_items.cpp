@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/TextItems.h"
+#include "io/TextItems.h"
 
 using namespace vek;
 

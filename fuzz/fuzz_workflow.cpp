@@ -106,7 +106,7 @@ Counts CountOf(const std::string& text, bool dxm) {
     try {
         TextReader f = TextReader::FromText(text);
         std::unique_ptr<TdataList> list;
-        const bool ok = dxm ? ReadMatrixCoordinates(f, list) : ReadLandmarkFile(f, list);
+        const bool ok = dxm ? ReadMatrixCoordinates(f, list, vek::NoProgress()) : ReadLandmarkFile(f, list, vek::NoProgress());
         if (ok && list && list->Count() > 0) {
             c.landmarks = (*list)[0].nLM();
             c.specimens = list->Count();

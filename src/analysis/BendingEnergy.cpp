@@ -111,57 +111,27 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
     return e;
 }
 
-void ProcessNewReference(const TSpecimen& RefSpecimen, ReferenceAnalysis& ref, SplineAnalysis& spline,
-                         AnalysisUi& ui, ProgressSpan progress) {
+ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress) {
     const int nLM = RefSpecimen.nLM();
     const int n3 = nLM + 3;
-    ref.Release();
-    try {
-        // Shares of the time: factorisation, inverse, eigen-decomposition.
-        ProgressScope scope(progress, 100);
-        ref.RefLmx = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n3, n3);
-        ref.RefLindx = std::make_unique<TiVect>(n3);
-        BuildLMatrix(RefSpecimen, *ref.RefLmx, *ref.RefLindx, scope.Steps(0, kFactorShare));
-        ref.RefLinvMx = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n3, n3);
-        InvertLMatrix(nLM, *ref.RefLmx, *ref.RefLinvMx, *ref.RefLindx, scope.Steps(kFactorShare, kInverseShare));
-        ui.SetMessage("Computing principal warps ...");
-        ref.RefPrinWarps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, nLM, nLM);
-        ref.RefPrinValues = std::make_unique<TVect>(nLM);
-        EigenDecompose(nLM, *ref.RefLinvMx, *ref.RefPrinWarps, *ref.RefPrinValues, scope.Steps(kInverseShare, 100));
-        spline.PrinWarps = std::make_unique<Tmatrix>(*ref.RefPrinWarps);
-        spline.PrinValues = std::make_unique<TVect>(*ref.RefPrinValues);
-    } catch (...) {
-        // Matrices of a reference that failed half-way are of no use to anyone.
-        ref.Release();
-        ui.SetMessage(" ");
-        throw;
-    }
-    ui.SetMessage(" ");
-    ui.EnableCommand(UiCommand::PlotReference, true);
-    ui.EnableCommand(UiCommand::PrincipalWarps, true);
-    ui.EnableCommand(UiCommand::ThinPlateSplines, false);
-}
-
-void ReportPrincipalWarps(const TVect& PrinValues, int nLM, const AddProc& ReportAdd, bool& PrinWarpsReported) {
-    const int k = nLM - 3;
-    if (k > PrinValues.n()) (void)PrinValues.geti(PrinValues.n() + 1);
-    if (ReportAdd) {
-        ReportAdd("Principal warps for reference specimen");
-        ReportAdd("");
-        double total = 0.0;
-        for (int m = 1; m <= k; ++m) total += PrinValues.geti(m);
-        ReportAdd("Eigenvalues:");
-        ReportAdd(Format("%4s %12s %8s", "i", "Root", "Cum%"));
-        double cum = 0.0;
-        for (int m = 1; m <= k; ++m) {
-            cum += PrinValues.geti(m);
-            // A zero total (no bending at all) shows 0, not a division by zero.
-            const double pct = total != 0.0 ? cum * 100.0 / total : 0.0;
-            ReportAdd(Format("%4d %12.5f %8.2f%%", m, PrinValues.geti(m), pct));
-        }
-        ReportAdd(" ");
-    }
-    PrinWarpsReported = true;
+    // Shares of the time: factorisation, inverse, eigen-decomposition.
+    ProgressScope scope(progress, 100);
+    auto L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n3, n3);
+    auto indx = std::make_unique<TiVect>(n3);
+    BuildLMatrix(RefSpecimen, *L, *indx, scope.Steps(0, kFactorShare));
+    auto Linv = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n3, n3);
+    InvertLMatrix(nLM, *L, *Linv, *indx, scope.Steps(kFactorShare, kInverseShare));
+    progress.SetMessage("Computing principal warps ...");
+    auto warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, nLM, nLM);
+    auto values = std::make_unique<TVect>(nLM);
+    EigenDecompose(nLM, *Linv, *warps, *values, scope.Steps(kInverseShare, 100));
+    ReferenceAnalysis ref;
+    ref.RefLmx = std::move(L);
+    ref.RefLindx = std::move(indx);
+    ref.RefLinvMx = std::move(Linv);
+    ref.RefPrinWarps = std::move(warps);
+    ref.RefPrinValues = std::move(values);
+    return ref;
 }
 
 }  // namespace vek

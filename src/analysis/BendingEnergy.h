@@ -4,11 +4,10 @@
 // matrix), bending energies, and the principal warps of the reference.
 #include <memory>
 
-#include "AnalysisState.h"
-#include "AnalysisUi.h"
-#include "core/Hooks.h"
+#include "core/Matrix.h"
 #include "core/Progress.h"
 #include "core/Specimen.h"
+#include "core/Vectors.h"
 
 namespace vek {
 
@@ -19,28 +18,36 @@ namespace vek {
 // Rectangular) and indx when absent and releases both when it fails, so that
 // no partly built matrix survives.
 void BuildLMatrix(const TSpecimen& source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx,
-                  ProgressSpan progress = {});
-void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx, ProgressSpan progress = {});
+                  ProgressSpan progress);
+void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx, ProgressSpan progress);
 
 // Linv := the inverse of the L matrix of n landmarks held factorised in LU.
 // Linv is created ("L inverse", Rectangular) when absent.
 void InvertLMatrix(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
-                   ProgressSpan progress = {});
-void InvertLMatrix(int n, const Tmatrix& LU, Tmatrix& Linv, const TiVect& indx, ProgressSpan progress = {});
+                   ProgressSpan progress);
+void InvertLMatrix(int n, const Tmatrix& LU, Tmatrix& Linv, const TiVect& indx, ProgressSpan progress);
 
 // Sum over i, j and both coordinates of (A_i - B_i) M[i][j] (A_j - B_j), on
 // the stored coordinates. A and B must have the same landmark count n and M
 // at least n x n.
 double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M);
 
-// Recomputes every matrix of ref for RefSpecimen and copies the principal
-// warps and their eigenvalues into spline.PrinWarps and spline.PrinValues.
-// On failure all of ref is released and the error propagates.
-void ProcessNewReference(const TSpecimen& RefSpecimen, ReferenceAnalysis& ref, SplineAnalysis& spline,
-                         AnalysisUi& ui = NoAnalysisUi(), ProgressSpan progress = {});
+// The matrices of a reference configuration. They never change once made,
+// so that copies of a session share them.
+struct ReferenceAnalysis {
+    std::shared_ptr<const Tmatrix> RefLmx;        // "L matrix", LU form
+    std::shared_ptr<const TiVect> RefLindx;       // its pivot rows
+    std::shared_ptr<const Tmatrix> RefLinvMx;     // "L inverse matrix"
+    std::shared_ptr<const Tmatrix> RefPrinWarps;  // "Principal warps", nLM x nLM
+    std::shared_ptr<const TVect> RefPrinValues;   // eigenvalues, descending
 
-// The eigenvalue table of positions 1..nLM-3 of PrinValues; sets
-// PrinWarpsReported.
-void ReportPrincipalWarps(const TVect& PrinValues, int nLM, const AddProc& ReportAdd, bool& PrinWarpsReported);
+    void Release() { *this = ReferenceAnalysis(); }
+};
+
+// Every matrix of the reference for RefSpecimen: the L matrix, its inverse
+// and the principal warps. Says "Computing principal warps ..." through
+// progress when the eigen-decomposition begins. Raises on failure (nothing
+// half-built is returned).
+ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress);
 
 }  // namespace vek

@@ -7,7 +7,6 @@
 #include "BendingEnergy.h"
 #include "Detail.h"
 #include "core/EvekException.h"
-#include "core/Format.h"
 #include "core/Subscript.h"
 #include "linalg/Parallel.h"
 
@@ -16,7 +15,6 @@ namespace vek {
 namespace {
 
 const char* const kUndefined = "Procrustes distance undefined: all landmarks of a configuration coincide.";
-constexpr int kMaxShown = 14;
 
 void angleToDistance(double S1, double S2, double sA, double sB, double& d, double& rho) {
     const double c = std::sqrt(S1 * S1 + S2 * S2) / (sA * sB);
@@ -110,53 +108,33 @@ double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, dou
 }
 
 void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
-                      bool computeDistanceMxs, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui,
-                      ProgressSpan progress) {
-    ui.SetRunning(UiActivity::Comparisons, true);
-    data.ProcDistMx.reset();
-    data.AngleMx.reset();
-    ui.SetBusy(true);
-    ui.SetMessage("Comparing specimens to ref. ...");
-    const detail::ScopeExit restore([&ui] {
-        ui.SetMessage(" ");
-        ui.SetRunning(UiActivity::Comparisons, false);
-        ui.SetBusy(false);
-    });
-    auto report = [&ReportAdd](const std::string& line) {
-        if (ReportAdd) ReportAdd(line);
-    };
+                      bool allPairs, ComparisonResult& result, ProgressSpan progress) {
+    result = ComparisonResult();
     const int nSpec = DataList.Count();
     const int n = RefSpecimen.nLM();
+    result.specimens = nSpec;
     // The first half of the bar goes with the specimens, the second with the
     // pairs, whose rows grow longer.
     const std::int64_t half = static_cast<std::int64_t>(std::max(nSpec, 1)) * std::max(nSpec, 1);
     ProgressScope scope(progress, 2 * half);
 
-    report("");
-    report("Bending energy, Procrustes distances, and angles (radians)");
-    report("Between each specimen and reference (no sliding):");
-    report(Format("%6s | %10s %8s %8s", "Spec.", "Energy", "d", "Angle"));
-    data.RefEnergies.assign(static_cast<std::size_t>(nSpec), 0.0);
-    data.RefDistances.assign(static_cast<std::size_t>(nSpec), 0.0);
-    data.RefAngles.assign(static_cast<std::size_t>(nSpec), 0.0);
+    for (auto* v : {&result.energies, &result.distances, &result.angles}) v->reserve(static_cast<std::size_t>(nSpec));
     for (int i = 1; i <= nSpec; ++i) {
         const TSpecimen& s = DataList[i - 1];
         const double energy = BendingEnergy(RefSpecimen, s, RefLinvMx);
         double d = 0.0, rho = 0.0;
         ProcrustesDistance(RefSpecimen, s, d, rho);
-        report(Format("%6d | %10.5f %8.5f %8.5f", i, energy, d, rho));
-        data.RefEnergies[static_cast<std::size_t>(i - 1)] = energy;
-        data.RefDistances[static_cast<std::size_t>(i - 1)] = d;
-        data.RefAngles[static_cast<std::size_t>(i - 1)] = rho;
+        result.energies.push_back(energy);
+        result.distances.push_back(d);
+        result.angles.push_back(rho);
         scope.Set(static_cast<std::int64_t>(i) * nSpec);
     }
-    report("");
 
-    if (computeDistanceMxs && nSpec > 1) {
+    if (allPairs && nSpec > 1) {
         auto energies = std::make_unique<Tmatrix>("Bending energies between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
         auto dist = std::make_unique<Tmatrix>("Procrustes distances between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
         auto angle = std::make_unique<Tmatrix>("Angles (radians) between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
-        ui.SetMessage("Comparing specimen pairs ...");
+        progress.SetMessage("Comparing specimen pairs ...");
         // Every specimen passed the checks of the loop above, so each has
         // the reference's n landmarks and a centroid size above 0.
         const Tcoords3 rc = RefSpecimen.Centroid();
@@ -206,21 +184,10 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
             const std::int64_t j = j0 + rows - 1;
             scope.Set(half + j * j);
         }
-        if (nSpec > kMaxShown) {
-            report("Energy, Proc. dist., and angle mxs. too large to show.");
-            report("See File|Save menu to save to a file.");
-        } else if (ReportAdd) {
-            energies->print(ReportAdd, 10, 5);
-            dist->print(ReportAdd, 8, 5);
-            angle->print(ReportAdd, 8, 5);
-            report("");
-        }
-        data.ProcDistMx = std::move(dist);
-        data.AngleMx = std::move(angle);
-        ui.EnableCommand(UiCommand::SaveProcrustesDistance, true);
-        ui.EnableCommand(UiCommand::SaveGeodesicDistance, true);
+        result.EnergyMx = std::move(energies);
+        result.ProcDistMx = std::move(dist);
+        result.AngleMx = std::move(angle);
     }
-    data.ComparisonsReported = true;
 }
 
 }  // namespace vek

@@ -2,9 +2,10 @@
 // Procrustes distance and angle between two configurations, and the table
 // of energies, distances and angles between the reference, the specimens
 // and all pairs of specimens.
-#include "AnalysisState.h"
-#include "AnalysisUi.h"
-#include "core/Hooks.h"
+#include <memory>
+#include <vector>
+
+#include "core/Matrix.h"
 #include "core/Progress.h"
 #include "core/Specimen.h"
 
@@ -17,14 +18,24 @@ namespace vek {
 // when the landmark counts differ.
 double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, double& rho);
 
-// Writes the energies, distances and angles between RefSpecimen and every
-// specimen and, when computeDistanceMxs is set and there are at least two
-// specimens, fills data.ProcDistMx and data.AngleMx with those between all
-// pairs (printed when there are at most 14 specimens). Energies use the
-// bending-energy block of RefLinvMx throughout. Sets data.ComparisonsReported
-// on success; after an error both matrices are absent.
+// The energies, distances and angles of CompareSpecimens.
+struct ComparisonResult {
+    int specimens = 0;  // in the data set
+    // Specimen i + 1 against the reference at i, for the specimens compared so far.
+    std::vector<double> energies, distances, angles;
+    // Between all pairs, when asked for and there are at least two specimens.
+    std::shared_ptr<const Tmatrix> EnergyMx;    // "Bending energies between all pairs:"
+    std::shared_ptr<const Tmatrix> ProcDistMx;  // "Procrustes distances between all pairs:"
+    std::shared_ptr<const Tmatrix> AngleMx;     // "Angles (radians) between all pairs:"
+};
+
+// The energies, distances and angles between RefSpecimen and every
+// specimen and, with allPairs and at least two specimens, between all pairs.
+// Energies use the bending-energy block of RefLinvMx throughout. result is
+// filled as the work goes: after an error it holds the specimens compared
+// before it and no pair tables. Says when it goes on to the pairs through
+// progress.
 void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
-                      bool computeDistanceMxs, DataAnalysis& data, const AddProc& ReportAdd,
-                      AnalysisUi& ui = NoAnalysisUi(), ProgressSpan progress = {});
+                      bool allPairs, ComparisonResult& result, ProgressSpan progress);
 
 }  // namespace vek

@@ -61,18 +61,14 @@ void copyCoordinates(const TSpecimen& from, TSpecimen& to) {
 
 }  // namespace
 
-bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, std::unique_ptr<TdataList>& aligned,
-                      const AddProc& report, AnalysisUi& ui, ProgressSpan progress) {
-    ui.SetBusy(true);
-    const detail::ScopeExit restore([&ui] { ui.SetBusy(false); });
+ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress) {
     // Each possible iteration has an equal share of the bar, so that it moves
     // with the specimens even when one iteration is long; convergence ends it.
     const std::int64_t nSpec = std::max(data.Count(), 1);
     ProgressScope scope(progress, (kMaxIteration + 1) * nSpec);
-    aligned.reset();
-    consensus.reset();
     try {
         checkData(data);
+        ConsensusResult result;
         const int n = data[0].nLM(), dims = data[0].nDims();
         auto cons = std::make_unique<TSpecimen>(n, dims);
         if (n > 0) copyCoordinates(data[0], *cons);
@@ -80,10 +76,6 @@ bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, st
         cons->Normalize();
         auto list = std::make_unique<TdataList>();
         TSpecimen mean(n, dims);
-        if (report) {
-            report("@H.....GPA iterations .....");
-            report(Format("%5s %10s", "iter", "change"));
-        }
         for (int iter = 1;; ++iter) {
             mean.clear();
             for (int j = 0; j < data.Count(); ++j) {
@@ -111,30 +103,21 @@ bool ComputeConsensus(std::unique_ptr<TSpecimen>& consensus, TdataList& data, st
             }
             mean.Normalize();
             const double change = mean.Diff(*cons);
-            if (report) report(Format("%5d %10.8f", iter, change));
+            result.changes.push_back(change);
             cons->Copy(mean);
             if (change < kTolerance || iter > kMaxIteration) break;
             scope.Set(iter * nSpec);
         }
         scope.Set((kMaxIteration + 1) * nSpec);
-        if (report) {
-            report(" ");
-            report("Consensus configuration:");
-            report(" ");
-            cons->print(report, 10, 5);
-        }
         for (int j = 0; j < list->Count(); ++j) {
             (*list)[j].MinMax();
             (*list)[j].Centroids();
         }
-        consensus = std::move(cons);
-        aligned = std::move(list);
-        return true;
+        result.consensus = std::move(cons);
+        result.aligned = std::move(list);
+        return result;
     } catch (const std::bad_alloc&) {
-        consensus.reset();
-        aligned.reset();
-        ui.ShowError("Out of memory allocating arrays");
-        return false;
+        throw EvekException("Out of memory allocating arrays");
     }
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "AnalysisUi.h"
 #include "core/Matrix.h"
 #include "core/Specimen.h"
 

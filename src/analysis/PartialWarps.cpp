@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Detail.h"
-#include "core/Format.h"
 #include "core/Subscript.h"
 
 namespace vek {
@@ -120,53 +119,25 @@ void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda
 }
 
 void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, const Tmatrix& PrinWarps,
-                    const TVect& PrinValues, DataAnalysis& data, const AddProc& ReportAdd, AnalysisUi& ui,
-                    ProgressSpan progress) {
-    ui.SetRunning(UiActivity::Weights, true);
-    ui.SetBusy(true);
-    ui.SetMessage("Computing weights ...");
-    const detail::ScopeExit restore([&ui] {
-        ui.SetBusy(false);
-        ui.SetRunning(UiActivity::Weights, false);
-        ui.SetMessage(" ");
-    });
-    auto report = [&ReportAdd](const std::string& line) {
-        if (ReportAdd) ReportAdd(line);
-    };
-    data.WeightMx.reset();
+                    WeightsResult& result, ProgressSpan progress) {
     const int n = RefSpecimen.nLM();
     const int k = std::max(n - 3, 0);
     const int nSpec = DataList.Count();
-    const double c = WeightingFactor(nSpec);
-    auto weights = std::make_unique<Tmatrix>("Weight matrix (rows are specimens, cols are x,y pairs)",
-                                             Tkind::Rectangular, nSpec, 2 * k);
-    report("");
+    result.rows = 0;
+    result.WeightMx = std::make_unique<Tmatrix>("Weight matrix (rows are specimens, cols are x,y pairs)",
+                                                Tkind::Rectangular, nSpec, 2 * k);
     ProgressScope scope(progress, nSpec);
     Txy S(k);
     for (int s = 1; s <= nSpec; ++s) {
-        const TSpecimen& specimen = DataList[s - 1];
-        PartialWarpScores(specimen, RefSpecimen, PrinWarps, S);
-        const PartialWarpMeasures m = MeasurePartialWarps(S, PrinValues, n, c);
-        double* row = weights->data() + static_cast<std::size_t>(s - 1) * weights->nCols();
+        PartialWarpScores(DataList[s - 1], RefSpecimen, PrinWarps, S);
+        double* row = result.WeightMx->data() + static_cast<std::size_t>(s - 1) * result.WeightMx->nCols();
         for (int j = 0; j < k; ++j) {
             row[2 * j] = S.data()[j].x;
             row[2 * j + 1] = S.data()[j].y;
         }
-        std::string title = Format("--- Partial warps for specimen %d", s);
-        if (!specimen.ID().empty()) title += ": " + specimen.ID();
-        report(title + " ---");
-        report("");
-        report("Contribution of each partial warp:");
-        report(Format("%3s %12s %5s  %12s", "i", "Energy", "%E", "Magnitude"));
-        for (int j = 0; j < k; ++j)
-            report(Format("%3d %12.5e %5.2f %12.5e", j + 1, m.energy[j], m.share[j], m.magnitude[j]));
-        report("");
+        result.rows = s;
         scope.Set(s);
     }
-    report("--------------------------------------");
-    report("");
-    data.WeightMx = std::move(weights);
-    data.WeightsReported = true;
 }
 
 }  // namespace vek

@@ -4,11 +4,10 @@
 // decomposition of a spline into affine part, non-affine part and single
 // partial warps. Eigen positions j = 1..n-3 count from the largest
 // eigenvalue.
+#include <memory>
 #include <vector>
 
-#include "AnalysisState.h"
-#include "AnalysisUi.h"
-#include "core/Hooks.h"
+#include "core/Matrix.h"
 #include "core/Progress.h"
 #include "core/Specimen.h"
 
@@ -48,12 +47,16 @@ void NonAffinePart(const Txy& F, int n, Txy& out);
 void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda, const Txy& S, int j, double c,
                       Txy& out);
 
-// Builds data.WeightMx from the scores of every specimen of DataList on
-// PrinWarps relative to RefSpecimen, writes each specimen's contribution
-// table and sets data.WeightsReported. On an error the report keeps the
-// lines written so far and WeightMx stays absent.
+// The weight matrix: one row per specimen, the scores (x, y) of each warp.
+struct WeightsResult {
+    std::unique_ptr<Tmatrix> WeightMx;  // "Weight matrix (rows are specimens, cols are x,y pairs)"
+    int rows = 0;                       // filled: all of them unless an error stopped the work
+};
+
+// The scores of every specimen of DataList on PrinWarps relative to
+// RefSpecimen. result is filled as the work goes: after an error WeightMx
+// holds the rows before the failing specimen.
 void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, const Tmatrix& PrinWarps,
-                    const TVect& PrinValues, DataAnalysis& data, const AddProc& ReportAdd,
-                    AnalysisUi& ui = NoAnalysisUi(), ProgressSpan progress = {});
+                    WeightsResult& result, ProgressSpan progress);
 
 }  // namespace vek

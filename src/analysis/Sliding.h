@@ -44,12 +44,12 @@ void AdjacentTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders,
 // BigL (2n x 2n, "BigL", sSymmetric): the bending-energy matrix of R (from
 // the inverse of its L matrix) on both coordinates, no x-y cross terms.
 // Any previous BigL is released; it stays absent after an error.
-void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, ProgressSpan progress = {});
+void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, ProgressSpan progress);
 
 // P := U (U' BigL U)^-1 U' BigL, the projection along the tangents of least
 // bending energy. P is created (2n x 2n) when absent.
 void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tmatrix>& P,
-                      ProgressSpan progress = {});
+                      ProgressSpan progress);
 
 // The sliding steps on configurations already superimposed; T moves, R is
 // read. Differences d_b = T_b - R_b are taken from the current coordinates.
@@ -64,13 +64,13 @@ void SlideAdjacentMinD2(TSpecimen& T, const TSpecimen& R, SliderTangents& U1, co
 // and P the projector of U and BigL, P D solved without forming P. Raises
 // "LUDCMP: Problem in calculation - matrix is singular" when U' BigL U is.
 void SlideMinBE(TSpecimen& T, const TSpecimen& R, const SliderTangents& U, const Tmatrix& BigL,
-                const TSetOfByte& sliderSet, ProgressSpan progress = {});
+                const TSetOfByte& sliderSet, ProgressSpan progress);
 
 // Superimposes T on R (both end normalised), slides T's semilandmarks by
 // method (others slide nothing) and superimposes again. BigL is needed by
 // methods 2 and 4. Slider rows naming landmarks that do not exist raise the
 // subscript error before R or T change.
 void SlideSemilandmarks(unsigned method, TSpecimen& R, TSpecimen& T, const Tmatrix& sliders, const Tmatrix* BigL,
-                        const TSetOfByte& sliderSet, ProgressSpan progress = {});
+                        const TSetOfByte& sliderSet, ProgressSpan progress);
 
 }  // namespace vek

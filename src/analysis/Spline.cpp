@@ -35,12 +35,12 @@ void SolveSplineCoefs(const TSpecimen& target, const Tmatrix& LU, const TiVect& 
     for (int i = 0; i < n + 3; ++i) w[i] = {bx.data()[i], by.data()[i]};
 }
 
-void SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, std::unique_ptr<Txy>& W) {
+void SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, std::unique_ptr<Txy>& W, ProgressSpan progress) {
     const int n = source.nLM();
     detail::RequireLandmarks(target, n);
     std::unique_ptr<Tmatrix> L = std::make_unique<Tmatrix>("L", Tkind::Rectangular, n + 3, n + 3);
     std::unique_ptr<TiVect> indx = std::make_unique<TiVect>(n + 3);
-    BuildLMatrix(source, L, indx);
+    BuildLMatrix(source, L, indx, progress);
     if (!W) W = std::make_unique<Txy>(n + 3);
     SolveSplineCoefs(target, *L, *indx, *W);
 }

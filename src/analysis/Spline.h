@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/Matrix.h"
+#include "core/Progress.h"
 #include "core/Specimen.h"
 
 namespace vek {
@@ -19,7 +20,7 @@ void SolveSplineCoefs(const TSpecimen& target, const Tmatrix& LU, const TiVect& 
 // Builds and factorises the L matrix of source privately, then solves for
 // target. W is created with n+3 points when absent. Raises the errors of
 // BuildLMatrix.
-void SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, std::unique_ptr<Txy>& W);
+void SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, std::unique_ptr<Txy>& W, ProgressSpan progress);
 
 // out := the image of p under the spline (source, W). An absent W leaves out
 // unchanged. Allocates nothing.

@@ -99,7 +99,7 @@ bool nearHalf(double v, double band) { return std::abs(v - std::floor(v) - 0.5) 
 }  // namespace
 
 void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, const WarpFrame& frame, RgbImage& dest,
-               const PixelRect& rect, AnalysisUi&, int threads, ProgressSpan progress) {
+               const PixelRect& rect, int threads, ProgressSpan progress) {
     if (picture.width <= 0 || picture.height <= 0) return;
     const int x0 = std::max(rect.left, 0), x1 = std::min(rect.right, dest.width - 1);
     const int y0 = std::max(rect.top, 0), y1 = std::min(rect.bottom, dest.height - 1);

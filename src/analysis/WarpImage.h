@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "AnalysisUi.h"
 #include "core/Progress.h"
 #include "core/Specimen.h"
 
@@ -58,6 +57,6 @@ struct PixelRect {
 // as the pending events, where a requested cancel raises CancelledException
 // (dest is then partly painted).
 void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, const WarpFrame& frame, RgbImage& dest,
-               const PixelRect& rect, AnalysisUi& ui = NoAnalysisUi(), int threads = 0, ProgressSpan progress = {});
+               const PixelRect& rect, int threads, ProgressSpan progress);
 
 }  // namespace vek

@@ -5,8 +5,7 @@
 #include "CliJob.h"
 #include "CliOptions.h"
 #include "core/Format.h"
-#include "core/Hooks.h"
-#include "linalg/Parallel.h"
+#include "session/RunSettings.h"
 
 namespace vek {
 
@@ -22,14 +21,11 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err) {
         err << *error << "\nTry --help.\n";
         return 2;
     }
-    SetDecimalSeparator(parsed.options.decimalSeparator.value_or(LocaleDecimalSeparator()));
-    SetNoticeHook([&err](const std::string& message) { err << message << "\n"; });
+    const ScopedRunSettings run({parsed.options.decimalSeparator.value_or(LocaleDecimalSeparator()),
+                                 parsed.options.threads.value_or(0),
+                                 [&err](const std::string& message) { err << message << "\n"; }});
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
-    SetThreadCount(parsed.options.threads.value_or(0));
-    const int status = RunCliJob(parsed.options, out, err, terminal);
-    SetThreadCount(0);
-    SetNoticeHook({});
-    return status;
+    return RunCliJob(parsed.options, out, err, terminal);
 }
 
 }  // namespace vek

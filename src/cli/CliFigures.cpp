@@ -5,26 +5,26 @@
 
 #include "core/EvekException.h"
 #include "core/Format.h"
-#include "plot/PlotSteps.h"
 #include "plot/SpecimenPlot.h"
 #include "plot/SplinePlot.h"
 #include "plot/WarpPlots.h"
 #include "plot/qt/FigureWriter.h"
 #include "plot/qt/PictureLoader.h"
-#include "app/Settings.h"
 #include "core/Hooks.h"
+#include "io/IniFile.h"
+#include "session/PlotSession.h"
 
 namespace vek {
 
 namespace {
 
-int checkedForm(const Workspace& ws, int k, const std::string& what) {
+int checkedForm(const SessionState& ws, int k, const std::string& what) {
     if (k < 0 || k > ws.nSpec)
         throw EvekException(Format("%s: forms are numbered 0 (the reference) to %d", what, ws.nSpec));
     return k;
 }
 
-PlotLinks linksOf(const Workspace& ws, bool show) {
+PlotLinks linksOf(const SessionState& ws, bool show) {
     PlotLinks l;
     l.show = show;
     l.links = ws.links.LinksMx.get();
@@ -38,16 +38,16 @@ void write(const FigureOptions& o, const PlotRequest& r, const std::string& capt
     WriteFigure(r.figure, o.width, o.height, caption, draw);
 }
 
-void report(const Workspace& ws, const std::string& label) {
-    if (!label.empty()) ws.Report(label);
+void report(SessionUi& ui, const std::string& label) {
+    if (!label.empty()) ui.Report(label);
 }
 
 // The landmark file form k came from, against which its picture name resolves.
-std::string landmarkFileOf(const Workspace& ws, int k) { return k == 0 && !ws.ConsensusIsReference ? ws.RefFn : ws.DataFn; }
+std::string landmarkFileOf(const SessionState& ws, int k) { return k == 0 && !ws.ConsensusIsReference ? ws.RefFn : ws.DataFn; }
 
 // The picture of a form when the options show pictures and it names one; a
 // picture that cannot be read is left out, with a notice naming it.
-bool loadPicture(const Workspace& ws, const TOptions& op, const TSpecimen& specimen, int k, RgbImage& picture) {
+bool loadPicture(const SessionState& ws, const TOptions& op, const TSpecimen& specimen, int k, RgbImage& picture) {
     if (!op.ShowImage || specimen.ImageFn().empty()) return false;
     std::string error;
     if (LoadPicture(specimen.ImageFn(), landmarkFileOf(ws, k), picture, error)) return true;
@@ -57,27 +57,25 @@ bool loadPicture(const Workspace& ws, const TOptions& op, const TSpecimen& speci
 
 }  // namespace
 
-void LoadCliPlotOptions(Workspace& ws, const FigureOptions& o) {
-    if (o.plotOptions.empty()) {
-        ws.LoadPlotOptions(nullptr);
-        return;
-    }
+PlotOptionsSet LoadCliPlotOptions(const FigureOptions& o) {
+    if (o.plotOptions.empty()) return {};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(o.plotOptions, ec))
         throw EvekException("Plot options file not found: " + o.plotOptions);
     TIniFile store(o.plotOptions);
     try {
-        ws.LoadPlotOptions(&store);
+        return PlotOptionsSet(store);
     } catch (const std::exception& e) {
         throw EvekException("Plot options file " + o.plotOptions + ": " + e.what());
     }
 }
 
-void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const PlotRequest& r) {
+void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSet& plotOptions, SessionUi& ui,
+                const FigureOptions& o, const PlotRequest& r) {
     switch (r.kind) {
         case PlotRequest::Kind::Specimen: {
             const TSpecimen& specimen = ws.Form(checkedForm(ws, r.a, r.text));
-            TOptions& op = *ws.PlotSpecimensOp;
+            TOptions& op = plotOptions.PlotSpecimensOp;
             SpecimenPlotInput in;
             in.specimen = &specimen;
             RgbImage picture;
@@ -90,15 +88,15 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
         case PlotRequest::Kind::Spline: {
             checkedForm(ws, r.a, r.text);
             checkedForm(ws, r.b, r.text);
-            const SplineResult result = PlotSpline(ws, ui, r.a, r.b);
+            const SplineResult result = PlotSpline(ws, analysis, ui, r.a, r.b);
             const ExaggeratedSpline s = ExaggerateSpline(ws, o.scaleFactor);
-            TOptionsGrid& op = *ws.PlotSplineOp;
+            TOptionsGrid& op = plotOptions.PlotSplineOp;
             SplinePlotInput in;
             in.first = ws.SplineRefSpec.get();
             in.target = s.target.get();
             in.coefs = s.coefs.get();
             in.sliders = &ws.links.SliderSet;
-            in.slideChecked = ws.links.SlideChecked;
+            in.slideChecked = analysis.slide;
             in.links = linksOf(ws, o.showLinks);
             in.plotBackColor = op.BackgroundColor;
             in.sameForms = r.a == r.b;
@@ -108,7 +106,7 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
                 in.image = &picture;
                 if (!in.sameForms) {
                     try {
-                        inverse = InverseSplineFor(*ws.SplineRefSpec, s);
+                        inverse = InverseSplineFor(*ws.SplineRefSpec, s, ui.Progress());
                         in.invBase = inverse.base.get();
                         in.invCoefs = inverse.coefs.get();
                     } catch (const EvekException& e) {
@@ -118,7 +116,7 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
                     }
                 }
             }
-            report(ws, o.vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
+            report(ui, o.vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
             const std::string caption = Format("Spline from %d to %d", r.a, r.b);
             write(o, r, caption, [&](Canvas& c, int w, int h) {
                 return o.vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
@@ -128,9 +126,9 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
         case PlotRequest::Kind::PartialWarp: {
             checkedForm(ws, r.a, r.text);
             checkedForm(ws, r.b, r.text);
-            PlotSpline(ws, ui, r.a, r.b);
+            PlotSpline(ws, analysis, ui, r.a, r.b);
             PartialWarpSelection sel;
-            sel.Compute(ws, ui);
+            sel.Compute(PartialWarpsOfSpline(ws, ui), ui.Progress());
             const int item = sel.ItemNumber(r.item);
             if (item == 0)
                 throw EvekException(Format("%s: the partial warps are numbered 1 to %d", r.text, sel.nLM() - 3));
@@ -138,10 +136,10 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
                                     : o.sortBy == FigureOptions::SortBy::Magnitude ? WarpOrder::Magnitude
                                                                                    : WarpOrder::Eigenvalue;
             sel.Select(item, order);
-            report(ws, sel.EnergyLabel());
-            report(ws, sel.MagnitudeLabel());
-            report(ws, sel.PwNumLabel());
-            TOptionsGrid& op = *ws.PlotPartialWarpsOp;
+            report(ui, sel.EnergyLabel());
+            report(ui, sel.MagnitudeLabel());
+            report(ui, sel.PwNumLabel());
+            TOptionsGrid& op = plotOptions.PlotPartialWarpsOp;
             PartialWarpsPlotInput in;
             in.specimen = &sel.Specimen();
             in.coefs = &sel.Coefs();
@@ -155,11 +153,11 @@ void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& o, const Plo
             return;
         }
         case PlotRequest::Kind::PrincipalWarp: {
-            const PrincipalWarpPlot warp = WarpPlot(ws, r.a, o.warpScale, o.vectors);
-            report(ws, warp.eigenvalueLabel);
-            TOptionsGrid& op = *ws.PlotPrinWarpsOp;
+            const PrincipalWarpPlot warp = WarpPlot(ws, ui, r.a, o.warpScale, o.vectors);
+            report(ui, warp.eigenvalueLabel);
+            TOptionsGrid& op = plotOptions.PlotPrinWarpsOp;
             PrincipalWarpsPlotInput in;
-            in.specimen = ws.RefSpecimen.get();
+            in.specimen = warp.reference.get();
             in.coefs = warp.coefs.get();
             in.plotBackColor = op.BackgroundColor;
             write(o, r, Format("Principal warp %d", r.a), [&](Canvas& c, int w, int h) {

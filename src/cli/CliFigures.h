@@ -5,16 +5,19 @@
 #include <string>
 
 #include "FigureOptions.h"
-#include "app/Workspace.h"
-#include "app/WorkflowUi.h"
+#include "plot/PlotOptions.h"
+#include "session/AnalysisOptions.h"
+#include "session/SessionState.h"
+#include "session/SessionUi.h"
 
 namespace vek {
 
-// Loads the workspace's four plot option records from the --plot-options
-// file (defaults without one). Raises when the file cannot be read.
-void LoadCliPlotOptions(Workspace& ws, const FigureOptions& options);
+// The four plot option records from the --plot-options file (defaults
+// without one). Raises when the file cannot be read.
+PlotOptionsSet LoadCliPlotOptions(const FigureOptions& options);
 
 // Computes and draws one figure. Raises the analyses' and the writers' errors.
-void MakeFigure(Workspace& ws, WorkflowUi& ui, const FigureOptions& options, const PlotRequest& request);
+void MakeFigure(SessionState& s, const AnalysisOptions& analysis, PlotOptionsSet& plotOptions, SessionUi& ui,
+                const FigureOptions& options, const PlotRequest& request);
 
 }  // namespace vek

@@ -6,12 +6,6 @@
 #include "CliFigures.h"
 #include "CliUi.h"
 #include "SpecimenListing.h"
-#include "app/ControlsUi.h"
-#include "app/LoadingWorkflow.h"
-#include "app/SplineComputation.h"
-#include "app/TidyTables.h"
-#include "analysis/BendingEnergy.h"
-#include "analysis/PartialWarps.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
@@ -20,6 +14,11 @@
 #include "io/MatrixReader.h"
 #include "io/MatrixWriter.h"
 #include "io/PointsWriter.h"
+#include "plot/PlotOptions.h"
+#include "session/LoadingWorkflow.h"
+#include "session/Reports.h"
+#include "session/SplineComputation.h"
+#include "session/TidyTables.h"
 
 namespace vek {
 
@@ -30,13 +29,23 @@ struct JobFailed {
     std::string message;
 };
 
+// What the options ask of the analyses.
+AnalysisOptions analysisOptions(const CliOptions& o) {
+    AnalysisOptions a;
+    a.computeReference = o.computeReference;
+    a.useAlignedData = o.useAligned;
+    a.distanceMatrices = o.distanceMatrices;
+    a.slide = true;
+    a.slideMethod = o.slideMethod;
+    a.applyScale = o.applyScale;
+    a.keepAlignedList = !o.exportAligned.empty();
+    return a;
+}
+
 class Job {
 public:
-    Job(const CliOptions& o, std::ostream& out, CliUi& ui) : o_(o), out_(out), ui_(ui), flow_(ws_, ui_) {
-        ws_.ReportAdd = [this](const std::string& line) {
-            report_.push_back(line.rfind("@H", 0) == 0 ? line.substr(2) : line);
-        };
-    }
+    Job(const CliOptions& o, std::ostream& out, CliUi& ui)
+        : o_(o), options_(analysisOptions(o)), out_(out), ui_(ui), flow_(s_, options_, ui_) {}
 
     void Run();
 
@@ -46,8 +55,8 @@ private:
         std::string e = ui_.TakeError();
         throw JobFailed{e.empty() ? what : e};
     }
-    template <class T>
-    const T& need(const std::unique_ptr<T>& p, const std::string& what) {
+    template <class P>
+    const auto& need(const P& p, const std::string& what) {
         if (!p) throw JobFailed{what};
         return *p;
     }
@@ -58,27 +67,29 @@ private:
     void writeReport();
 
     const CliOptions& o_;
+    const AnalysisOptions options_;
     std::ostream& out_;
     CliUi& ui_;
-    Workspace ws_;
+    SessionState s_;
+    PlotOptionsSet plotOptions_;
     LoadingWorkflow flow_;
-    std::vector<std::string> report_;
     SplineResult lastSpline_;
 };
 
 void Job::list() {
-    ws_.ApplyScale = o_.applyScale;
-    ws_.DataFn = o_.data;
+    s_.DataFn = o_.data;
     flow_.LoadDataFile();
-    if (!ws_.DataList) throw JobFailed{"Could not read the data file " + o_.data};
+    if (!s_.DataList) throw JobFailed{"Could not read the data file " + o_.data};
     // The reader leaves the sizes of 3-D configurations to be computed.
+    std::unique_ptr<TdataList> list;
+    s_.DataList->CopyTo(list);
     bool threeD = false;
-    for (int k = 0; k < ws_.DataList->Count(); ++k)
-        if ((*ws_.DataList)[k].nDims() == 3) {
-            (*ws_.DataList)[k].Centroids();
+    for (int k = 0; k < list->Count(); ++k)
+        if ((*list)[k].nDims() == 3) {
+            (*list)[k].Centroids();
             threeD = true;
         }
-    ListSpecimens(o_.data, *ws_.DataList, [this](const std::string& line) { out_ << line << "\n"; });
+    ListSpecimens(o_.data, *list, [this](const std::string& line) { out_ << line << "\n"; });
     if (threeD) out_ << "3-D landmarks: listed only; the analyses work on 2-D landmarks.\n";
 }
 
@@ -88,7 +99,7 @@ std::vector<Tcoords> readPoints(const std::string& fileName) {
     TextReader f = TextReader::FromFile(fileName);
     if (UpperExtension(fileName) == ".DXM") {
         MatrixStrings m;
-        ReadMatrixStrings(f, m);
+        ReadMatrixStrings(f, m, vek::NoProgress());
         if (m.cols != 2) throw EvekException(Format("Points file must have just 2 columns - not %d.", m.cols));
         for (int r = 1; r <= m.rows; ++r) points.push_back({ParseReal(m.Value(r, 1)), ParseReal(m.Value(r, 2))});
         return points;
@@ -111,7 +122,7 @@ void Job::mapPoints() {
     const std::vector<Tcoords> points = readPoints(o_.mapPoints);
     Tmatrix mapped("Mapped points", Tkind::Rectangular, static_cast<int>(points.size()), 2);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const Tcoords q = MapPoint(ws_, lastSpline_, points[i]);
+        const Tcoords q = MapPoint(s_, lastSpline_, points[i]);
         mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
     }
@@ -132,7 +143,7 @@ void Job::createOutputFolders() {
 void Job::writeReport() {
     if (o_.report.empty()) return;
     std::string text;
-    for (const std::string& line : report_) text += line + "\n";
+    for (const std::string& line : ui_.ReportLines()) text += line + "\n";
     if (o_.report == "-")
         out_ << text;
     else
@@ -144,14 +155,9 @@ void Job::Run() {
         list();
         return;
     }
-    flow_.Start(o_.computeReference);
-    ws_.ApplyScale = o_.applyScale;
+    flow_.Start();
     // The plot options are read before any work, so that a bad file stops the run at once.
-    if (!o_.figures.plots.empty()) LoadCliPlotOptions(ws_, o_.figures);
-    ws_.controls.UsealigneddataChecked = o_.useAligned;
-    ws_.controls.ComputedistancemxsChecked = o_.distanceMatrices;
-    ws_.links.SlideMethod = o_.slideMethod;
-    ws_.KeepAlignedList = !o_.exportAligned.empty();
+    if (!o_.figures.plots.empty()) plotOptions_ = LoadCliPlotOptions(o_.figures);
 
     if (!o_.computeReference)
         check(flow_.ReferenceCommand(o_.reference), "Could not read the reference file " + o_.reference);
@@ -161,17 +167,16 @@ void Job::Run() {
     if (!o_.links.empty()) check(flow_.LinksCommand(o_.links), "Could not read the links file " + o_.links);
     if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
 
-    for (const auto& [a, b] : o_.splines) lastSpline_ = ComputeSpline(ws_, ui_, a, b, true);
-    if (o_.distanceMatrices && !ws_.data.ComparisonsReported) RunComparisons(ws_, ui_);
+    for (const auto& [a, b] : o_.splines) lastSpline_ = ComputeSpline(s_, options_, ui_, a, b, true);
+    if (o_.distanceMatrices && !s_.data.ComparisonsReported) RunComparisons(s_, options_, ui_);
     if (o_.partialWarps) {
-        ControlsUi analysisUi(ws_, ui_);
-        ComputeWeights(*ws_.DataList, *ws_.RefSpecimen, need(ws_.spline.PrinWarps, "No principal warps"),
-                       need(ws_.spline.PrinValues, "No principal warps"), ws_.data, ws_.ReportAdd, analysisUi,
-                       ui_.Progress());
+        need(s_.spline.PrinWarps, "No principal warps");
+        RunWeights(s_, ui_);
     }
-    if (o_.principalWarps)
-        ReportPrincipalWarps(need(ws_.ref.RefPrinValues, "No principal warps"), ws_.nLM, ws_.ReportAdd,
-                             ws_.PrinWarpsReported);
+    if (o_.principalWarps) {
+        ReportPrincipalWarps(ui_.ReportSink(), need(s_.ref.RefPrinValues, "No principal warps"), s_.nLM);
+        s_.PrinWarpsReported = true;
+    }
 
     // The last moment to stop: from here on the files are written.
     ProgressSpan(ui_.Progress()).CheckCancel();
@@ -179,32 +184,32 @@ void Job::Run() {
     createOutputFolders();
     if (!o_.mapPoints.empty()) mapPoints();
     if (!o_.saveSlid.empty()) {
-        const TSpecimen& slid = need(ws_.SplineTargetSpec, "No spline was computed");
+        const TSpecimen& slid = need(s_.SplineTargetSpec, "No spline was computed");
         WritePointsFile(*slid.xy(), o_.saveSlid, slid.ID());
     }
-    if (!o_.saveReference.empty()) flow_.SaveReference(o_.saveReference);
-    if (!o_.saveDistances.empty()) WriteMatrixFile(need(ws_.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), o_.saveDistances);
-    if (!o_.saveAngles.empty()) WriteMatrixFile(need(ws_.data.AngleMx, "No angle matrix: it needs at least two specimens"), o_.saveAngles);
-    if (!o_.saveWeights.empty()) WriteMatrixFile(need(ws_.data.WeightMx, "No weight matrix"), o_.saveWeights);
-    if (!o_.savePrincipalWarps.empty()) WriteMatrixFile(need(ws_.spline.PrinWarps, "No principal warps"), o_.savePrincipalWarps);
+    if (!o_.saveReference.empty()) SaveReference(s_, o_.saveReference);
+    if (!o_.saveDistances.empty()) WriteMatrixFile(need(s_.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), o_.saveDistances);
+    if (!o_.saveAngles.empty()) WriteMatrixFile(need(s_.data.AngleMx, "No angle matrix: it needs at least two specimens"), o_.saveAngles);
+    if (!o_.saveWeights.empty()) WriteMatrixFile(need(s_.data.WeightMx, "No weight matrix"), o_.saveWeights);
+    if (!o_.savePrincipalWarps.empty()) WriteMatrixFile(need(s_.spline.PrinWarps, "No principal warps"), o_.savePrincipalWarps);
     if (!o_.savePrincipalValues.empty())
-        WritePrincipalValuesFile(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.savePrincipalValues);
+        WritePrincipalValuesFile(need(s_.spline.PrinValues, "No principal warps"), s_.nLM, o_.savePrincipalValues);
     exportTables();
-    for (const PlotRequest& plot : o_.figures.plots) MakeFigure(ws_, ui_, o_.figures, plot);
+    for (const PlotRequest& plot : o_.figures.plots) MakeFigure(s_, options_, plotOptions_, ui_, o_.figures, plot);
     writeReport();
 }
 
 void Job::exportTables() {
     const std::string noPairs = "No table of pairs: it needs at least two specimens";
-    if (!o_.exportAligned.empty()) ExportAligned(ws_, o_.exportAligned);
-    if (!o_.exportSummary.empty()) ExportSummary(ws_, o_.exportSummary);
+    if (!o_.exportAligned.empty()) ExportAligned(s_, o_.exportAligned);
+    if (!o_.exportSummary.empty()) ExportSummary(s_, o_.exportSummary);
     if (!o_.exportDistances.empty())
-        ExportPairTable(need(ws_.data.ProcDistMx, noPairs), *ws_.DataList, o_.exportDistances);
-    if (!o_.exportAngles.empty()) ExportPairTable(need(ws_.data.AngleMx, noPairs), *ws_.DataList, o_.exportAngles);
+        ExportPairTable(need(s_.data.ProcDistMx, noPairs), *s_.DataList, o_.exportDistances);
+    if (!o_.exportAngles.empty()) ExportPairTable(need(s_.data.AngleMx, noPairs), *s_.DataList, o_.exportAngles);
     if (!o_.exportWeights.empty())
-        ExportWeights(need(ws_.data.WeightMx, "No weight matrix"), *ws_.DataList, o_.exportWeights);
+        ExportWeights(need(s_.data.WeightMx, "No weight matrix"), *s_.DataList, o_.exportWeights);
     if (!o_.exportPrincipalValues.empty())
-        ExportPrincipalValues(need(ws_.spline.PrinValues, "No principal warps"), ws_.nLM, o_.exportPrincipalValues);
+        ExportPrincipalValues(need(s_.spline.PrinValues, "No principal warps"), s_.nLM, o_.exportPrincipalValues);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // and an interrupt (Ctrl-C) cancels at the next progress point.
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "app/WorkflowUi.h"
+#include "session/SessionUi.h"
 
 namespace vek {
 
@@ -16,7 +17,7 @@ void InstallInterruptHandler();
 void RequestInterrupt();
 void ClearInterrupt();
 
-class CliUi : public WorkflowUi, public ProgressCallback {
+class CliUi : public SessionUi, public ProgressCallback {
 public:
     CliUi(std::ostream& err, bool showProgress) : err_(err), showProgress_(showProgress) {}
 
@@ -25,6 +26,7 @@ public:
     void Stop() override { HideProgress(); }
     bool IsCancelRequested() const override;
 
+    void Report(const std::string& line) override { report_.push_back(line.rfind("@H", 0) == 0 ? line.substr(2) : line); }
     void ShowError(const std::string& message) override { lastError_ = message; }
     void ShowStandardError(const std::string& message) override { lastError_ = message; }
     void SetMessage(const std::string& text) override;
@@ -33,12 +35,15 @@ public:
 
     // The last error shown, then forgotten.
     std::string TakeError();
+    // The report so far, headings as plain lines.
+    const std::vector<std::string>& ReportLines() const { return report_; }
 
 private:
     void draw();
     std::ostream& err_;
     bool showProgress_;
     std::string lastError_;
+    std::vector<std::string> report_;
     std::string message_;
     int percent_ = -1;
 };

@@ -10,6 +10,7 @@ BusyHook g_busy;
 }  // namespace
 
 void SetNoticeHook(NoticeHook hook) { g_notice = std::move(hook); }
+const NoticeHook& NoticeHookInForce() { return g_notice; }
 void ShowNotice(const std::string& message) {
     if (g_notice)
         g_notice(message);

@@ -13,6 +13,7 @@ using AddProc = std::function<void(const std::string&)>;
 // A notice that does not end the operation (a message box in the GUI).
 using NoticeHook = std::function<void(const std::string&)>;
 void SetNoticeHook(NoticeHook hook);
+const NoticeHook& NoticeHookInForce();
 void ShowNotice(const std::string& message);
 
 // Busy cursor around long work; the writers of src/io leave it to their callers.

@@ -6,6 +6,7 @@
 // thread at a time (a multi-threaded kernel reports from its coordinating
 // thread only); IsCancelRequested may be asked from any thread.
 #include <cstdint>
+#include <string>
 
 namespace vek {
 
@@ -25,6 +26,8 @@ public:
     // Whole percent 0..100; called only when the value changes.
     virtual void Update(int percent) = 0;
     virtual bool IsCancelRequested() const { return false; }
+    // What the computation is doing now, for the message line.
+    virtual void SetMessage(const std::string& text) { (void)text; }
 
 private:
     friend class ProgressScope;
@@ -40,14 +43,21 @@ struct ProgressSpan {
     double to = 100.0;
     bool outermost = true;
 
-    ProgressSpan() = default;
+    // No bar and no cancel: said explicitly (NoProgress()), never by leaving the argument out.
+    explicit ProgressSpan() = default;
     ProgressSpan(ProgressCallback* cb) : callback(cb) {}  // NOLINT: a callback is the whole bar
 
     // The fractions [a, b] (0..1) of this span.
     ProgressSpan Part(double a, double b) const;
     // Raises CancelledException when a cancel was requested.
     void CheckCancel() const;
+    void SetMessage(const std::string& text) const {
+        if (callback) callback->SetMessage(text);
+    }
 };
+
+// For callers that show no progress and never cancel.
+inline ProgressSpan NoProgress() { return ProgressSpan(); }
 
 // Counts the steps of one computation onto its span. The destructor stops
 // the callback when the span is the outermost one, on every path.

@@ -196,13 +196,13 @@ bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TSpecimen>& specimen, 
     MatrixStrings m;
     ReadMatrixStrings(f, m, progress);
     TdataList one;
-    buildSpecimens(m, 1, one, {});
+    buildSpecimens(m, 1, one, NoProgress());
     if (one.Count() == 0) return false;
     specimen = one.Release(0);
     return true;
 }
 
-bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TdataList>& list, TSpecimen** last, ProgressSpan progress) {
+bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress, TSpecimen** last) {
     MatrixStrings m;
     // Reading the text is most of the work.
     ProgressScope scope(progress, 10);

@@ -32,14 +32,14 @@ struct MatrixStrings {
 };
 
 // Raises on every error; otherwise returns true.
-bool ReadMatrixStrings(TextReader& f, MatrixStrings& out, ProgressSpan progress = {});
+bool ReadMatrixStrings(TextReader& f, MatrixStrings& out, ProgressSpan progress);
 
 // Reference mode: the first row becomes the specimen. False for zero rows.
-bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TSpecimen>& specimen, ProgressSpan progress = {});
+bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TSpecimen>& specimen, ProgressSpan progress);
 // Data mode: every row is appended to list (created when absent). last, when
 // given, receives the last specimen read. On error list is left as it was.
-bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TdataList>& list, TSpecimen** last = nullptr,
-                           ProgressSpan progress = {});
+bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress,
+                           TSpecimen** last = nullptr);
 
 // A matrix of whole numbers with exactly ncols columns, comment name + " matrix".
 // An empty file leaves mx empty without error; any error leaves it empty.

@@ -132,6 +132,8 @@ Pool& pool() {
 
 void SetThreadCount(int count) { gThreadCount.store(count > 0 ? count : 0); }
 
+int ThreadCountSetting() { return gThreadCount.load(); }
+
 int ThreadCount() {
     const int n = gThreadCount.load();
     return n > 0 ? n : defaultThreads();

@@ -10,6 +10,8 @@ namespace vek {
 // the default, the number of cores.
 void SetThreadCount(int count);
 int ThreadCount();
+// The count as set: 0 for the default.
+int ThreadCountSetting();
 
 namespace detail {
 

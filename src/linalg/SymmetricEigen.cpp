@@ -195,7 +195,7 @@ void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, Progress
 
 namespace detail {
 void EigenDecomposeUnblocked(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
-    eigenDecompose(n, S, E, lambda, false, {});
+    eigenDecompose(n, S, E, lambda, false, NoProgress());
 }
 }  // namespace detail
 

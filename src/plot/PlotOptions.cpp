@@ -78,4 +78,17 @@ void RestoreDefaults(TSettingsStore& ini, TOptionsGrid& op) {
     op = TOptionsGrid(ini, op.name);
 }
 
+PlotOptionsSet::PlotOptionsSet(const TSettingsStore& store)
+    : PlotSpecimensOp(store, "PlotSpecimensOp"),
+      PlotSplineOp(store, "PlotSplineOp"),
+      PlotPrinWarpsOp(store, "PlotPrinWarpsOp"),
+      PlotPartialWarpsOp(store, "PlotPartialWarpsOp") {}
+
+void PlotOptionsSet::Save(TSettingsStore& store) const {
+    PlotSpecimensOp.Save(store);
+    PlotSplineOp.Save(store);
+    PlotPrinWarpsOp.Save(store);
+    PlotPartialWarpsOp.Save(store);
+}
+
 }  // namespace vek

@@ -72,6 +72,21 @@ public:
     double MaxArrowProp = 0.03;
 };
 
+// The four records of the plot windows. The program loads them when it
+// starts and saves them when it closes; without a store every field is at
+// its default.
+struct PlotOptionsSet {
+    TOptions PlotSpecimensOp{"PlotSpecimensOp"};
+    TOptionsGrid PlotSplineOp{"PlotSplineOp"};
+    TOptionsGrid PlotPrinWarpsOp{"PlotPrinWarpsOp"};
+    TOptionsGrid PlotPartialWarpsOp{"PlotPartialWarpsOp"};
+
+    PlotOptionsSet() = default;
+    explicit PlotOptionsSet(const TSettingsStore& store);
+    // Each record to its section; the specimen record has the base keys only.
+    void Save(TSettingsStore& store) const;
+};
+
 // The Defaults command: erases the record's section and reloads the record
 // from it, so that every field takes its default; the name is kept.
 void RestoreDefaults(TSettingsStore& ini, TOptions& op);

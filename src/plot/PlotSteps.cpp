@@ -1,10 +1,9 @@
 #include "PlotSteps.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "analysis/BendingEnergy.h"
 #include "analysis/Spline.h"
-#include "app/ControlsUi.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/TextUtil.h"
@@ -27,29 +26,22 @@ std::unique_ptr<TSpecimen> ExaggeratedTarget(const TSpecimen& B, const TSpecimen
 }
 
 ExaggeratedSpline ExaggerateSpline(const TSpecimen& B, const TSpecimen& target, double factor, const Tmatrix* LU,
-                                   const TiVect* indx) {
+                                   const TiVect* indx, ProgressSpan progress) {
     ExaggeratedSpline s;
     s.target = ExaggeratedTarget(B, target, factor);
     if (LU && indx && LU->nRows() == B.nLM() + 3) {
         s.coefs = std::make_unique<Txy>(B.nLM() + 3);
         SolveSplineCoefs(*s.target, *LU, *indx, *s.coefs);
     } else {
-        SplineCoefsFor(B, *s.target, s.coefs);
+        SplineCoefsFor(B, *s.target, s.coefs, progress);
     }
     return s;
 }
 
-ExaggeratedSpline ExaggerateSpline(const Workspace& ws, double factor) {
-    if (!ws.SplineReady || !ws.SplineRefSpec || !ws.SplineTargetSpec)
-        throw EvekException("No spline has been computed");
-    return ExaggerateSpline(*ws.SplineRefSpec, *ws.SplineTargetSpec, factor, ws.spline.SplineLmx.get(),
-                            ws.spline.SplineLindx.get());
-}
-
-InverseSpline InverseSplineFor(const TSpecimen& B, const ExaggeratedSpline& forward) {
+InverseSpline InverseSplineFor(const TSpecimen& B, const ExaggeratedSpline& forward, ProgressSpan progress) {
     InverseSpline inv;
     forward.target->CopyTo(inv.base);
-    SplineCoefsFor(*inv.base, B, inv.coefs);
+    SplineCoefsFor(*inv.base, B, inv.coefs, progress);
     return inv;
 }
 
@@ -81,54 +73,27 @@ std::vector<int> decreasingOrder(const std::vector<double>& values) {
 
 }  // namespace
 
-void PartialWarpSelection::Compute(Workspace& ws, WorkflowUi& ui) {
-    if (!ws.SplineReady || !ws.spline.PrinWarps || !ws.spline.PrinValues)
-        throw EvekException("Partial warps need a spline: compute one first");
-    if (ws.SplineRefNo == ws.TargetNo)
-        throw EvekException(Format("Partial warps need two different forms (both are %d)", ws.TargetNo));
-    const int n = ws.nLM;
+void PartialWarpSelection::Compute(PartialWarpInput input, ProgressSpan progress) {
+    const int n = input.specimen->nLM();
     if (n < 4) throw EvekException("Partial warps need at least 4 landmarks");
-
+    in_ = std::move(input);
+    n_ = n;
     items_ = {"Affine", "Non-affine"};
     for (int k = 1; k <= n - 3; ++k) items_.push_back(std::to_string(k));
-
-    if (!ws.data.WeightsReported) {
-        if (!ws.DataList || !ws.RefSpecimen) throw EvekException("Partial warps need data");
-        ControlsUi analysisUi(ws, ui);
-        ComputeWeights(*ws.DataList, *ws.RefSpecimen, *ws.spline.PrinWarps, *ws.spline.PrinValues, ws.data,
-                       ws.ReportAdd, analysisUi);
-    }
-
-    specimen_ = &ws.Form(ws.SplineRefNo);
-    target_ = &ws.Form(ws.TargetNo);
-    n_ = n;
-    c_ = WeightingFactor(ws.nSpec);
-    splineEnergy_ = ws.spline.SplineEnergy;
-    ws.spline.PrinWarps->CopyTo(warps_);
-    values_ = std::make_unique<TVect>(ws.spline.PrinValues->n());
-    for (int i = 0; i < values_->n(); ++i) values_->data()[i] = ws.spline.PrinValues->data()[i];
 
     // The full spline from the first form to the second. The matrices the
     // spline window holds would give the same numbers for an unslid pair, but
     // after sliding they belong to the slid, normalised copy, not to the form
     // the partial warps are drawn on.
     std::unique_ptr<Txy> full;
-    SplineCoefsFor(*specimen_, *target_, full);
+    SplineCoefsFor(*in_.specimen, *in_.target, full, progress);
     full_ = std::move(*full);
     affine_ = Txy(n + 3);
     nonAffine_ = Txy(n + 3);
     AffinePart(full_, n, affine_);
     NonAffinePart(full_, n, nonAffine_);
 
-    scores_ = Txy(n);
-    if (ws.SplineRefNo != 0) {
-        RelativePartialWarpScores(*target_, *specimen_, *warps_, c_, scores_);
-    } else {
-        if (!ws.data.WeightMx) throw EvekException("No weight matrix");
-        for (int j = 1; j <= n - 3; ++j)
-            scores_.PutXY(j, {ws.data.WeightMx->Getij(ws.TargetNo, 2 * j - 1), ws.data.WeightMx->Getij(ws.TargetNo, 2 * j)});
-    }
-    measures_ = MeasurePartialWarps(scores_, *values_, n, c_);
+    measures_ = MeasurePartialWarps(in_.scores, *in_.values, n, in_.c);
     byMagnitude_ = decreasingOrder(measures_.magnitude);
     byEnergy_ = decreasingOrder(measures_.energy);
     coefs_ = Txy(n + 3);
@@ -152,7 +117,7 @@ void PartialWarpSelection::Select(int pwNo, WarpOrder order) {
     if (pwNo == 2) {
         nonAffine_.CopyTo(coefs_);
         pwnumLabel_ = "All partial warps";
-        energyLabel_ = Format("Energy = %-10.5g", splineEnergy_);
+        energyLabel_ = Format("Energy = %-10.5g", in_.splineEnergy);
         return;
     }
     const int k = pwNo - 2;
@@ -161,11 +126,11 @@ void PartialWarpSelection::Select(int pwNo, WarpOrder order) {
         case WarpOrder::Magnitude: warp_ = byMagnitude_[k - 1]; break;
         case WarpOrder::Energy: warp_ = byEnergy_[k - 1]; break;
     }
-    const double lambda = values_->geti(warp_);
+    const double lambda = in_.values->geti(warp_);
     energyLabel_ = Format("Energy = %-10.5g", measures_.energy[warp_ - 1]);
     magnitudeLabel_ = Format("Magnitude = %-10.5g", measures_.magnitude[warp_ - 1]);
     pwnumLabel_ = Format("[%d] = %-10.5g", warp_, lambda);
-    PartialWarpCoefs(full_, n_, *warps_, *values_, scores_, warp_, c_, coefs_);
+    PartialWarpCoefs(full_, n_, *in_.warps, *in_.values, in_.scores, warp_, in_.c, coefs_);
 }
 
 int PartialWarpSelection::ItemNumber(const std::string& name) const {
@@ -179,24 +144,21 @@ int PartialWarpSelection::ItemNumber(const std::string& name) const {
 
 // ---- Principal warps -------------------------------------------------------
 
-PrincipalWarpPlot WarpPlot(Workspace& ws, int warpNo, double scale, bool vectors) {
-    if (!ws.RefSpecimen || !ws.ref.RefPrinWarps || !ws.ref.RefPrinValues)
-        throw EvekException("No reference has been processed");
-    const TSpecimen& ref = *ws.RefSpecimen;
-    const int n = ref.nLM();
+PrincipalWarpPlot PrincipalWarpCoefs(const TSpecimen& reference, const Tmatrix& E, const TVect& lambdas, int warpNo,
+                                     double scale, bool vectors) {
+    const int n = reference.nLM();
     if (warpNo < 1 || warpNo > n - 3)
         throw EvekException(Format("Principal warp %d does not exist: the reference has warps 1 to %d", warpNo,
                                    n - 3));
     std::unique_ptr<TSpecimen> sized;
-    ref.CopyTo(sized);
+    reference.CopyTo(sized);
     sized->Centroids();
     const double csize = sized->csize();
 
     PrincipalWarpPlot plot;
     plot.warpNo = warpNo;
     plot.j = n - 2 - warpNo;
-    const Tmatrix& E = *ws.ref.RefPrinWarps;
-    const double lambda = ws.ref.RefPrinValues->geti(plot.j);
+    const double lambda = lambdas.geti(plot.j);
     // Rounding can leave a tiny negative eigenvalue; its warp has no amplitude.
     const double amplitude = vectors ? scale * csize : std::sqrt(std::max(lambda, 0.0)) * scale;
     plot.coefs = std::make_unique<Txy>(n + 3);
@@ -207,7 +169,6 @@ PrincipalWarpPlot WarpPlot(Workspace& ws, int warpNo, double scale, bool vectors
     plot.coefs->PutXY(n + 1, {0.0, 0.0});
     plot.coefs->PutXY(n + 2, {1.0, 0.0});
     plot.coefs->PutXY(n + 3, {0.0, 1.0});
-    if (!ws.PrinWarpsReported) ReportPrincipalWarps(*ws.ref.RefPrinValues, n, ws.ReportAdd, ws.PrinWarpsReported);
     plot.eigenvalueLabel = Format("[%d] = %-10.5g", warpNo, lambda);
     return plot;
 }

@@ -1,26 +1,20 @@
 #pragma once
 // The computing halves of the spline, partial-warps and principal-warps
-// plots, shared by the windows and the command-line tool: everything a plot
-// needs before it draws, computed over the workspace without any drawing.
+// plots from explicit inputs: everything a plot needs before it draws,
+// without any drawing. The session gathers the inputs from its state.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/PartialWarps.h"
-#include "app/SplineComputation.h"
-#include "app/Workspace.h"
-#include "app/WorkflowUi.h"
+#include "core/Matrix.h"
+#include "core/Progress.h"
+#include "core/Specimen.h"
+#include "core/Vectors.h"
 
 namespace vek {
 
 // ---- Spline plot -----------------------------------------------------------
-
-// Plot spline: copies of both forms, the report lines, sliding, the spline
-// matrices of the first form, energy, distance and, the first time for a
-// data set, the comparisons (see ComputeSpline).
-inline SplineResult PlotSpline(Workspace& ws, WorkflowUi& ui, int refNo, int targetNo) {
-    return ComputeSpline(ws, ui, refNo, targetNo);
-}
 
 // The energy line of a vector plot, which has no distance part.
 std::string VectorEnergyLabel(double energy);
@@ -35,12 +29,8 @@ struct ExaggeratedSpline {
     std::unique_ptr<Txy> coefs;         // B -> T, base B
 };
 // With the factorised L matrix of B (LU, indx) when given, else B's own.
-ExaggeratedSpline ExaggerateSpline(const TSpecimen& B, const TSpecimen& target, double factor,
-                                   const Tmatrix* LU = nullptr, const TiVect* indx = nullptr);
-// The spline plot's: B = SplineRefSpec (also for the vector plot, so that the
-// arrows start where the exaggerated target was built from), with the
-// spline matrices held for it.
-ExaggeratedSpline ExaggerateSpline(const Workspace& ws, double factor);
+ExaggeratedSpline ExaggerateSpline(const TSpecimen& B, const TSpecimen& target, double factor, const Tmatrix* LU,
+                                   const TiVect* indx, ProgressSpan progress);
 
 // The spline used to warp a picture into the grid plot. A picture pixel lies
 // in the drawn (warped) space, so its colour comes from the first form: the
@@ -51,7 +41,7 @@ struct InverseSpline {
     std::unique_ptr<TSpecimen> base;  // T
     std::unique_ptr<Txy> coefs;       // T -> B
 };
-InverseSpline InverseSplineFor(const TSpecimen& B, const ExaggeratedSpline& forward);
+InverseSpline InverseSplineFor(const TSpecimen& B, const ExaggeratedSpline& forward, ProgressSpan progress);
 
 // ---- Partial warps ---------------------------------------------------------
 
@@ -60,15 +50,23 @@ enum class WarpOrder { Eigenvalue, Energy, Magnitude };
 // "Sorting by eigenvalue", "Sorting by energy" or "Sorting by magnitude".
 std::string SortLabel(WarpOrder order);
 
-// Warp selection of the partial warps window for the spline window's pair of
-// forms (SplineRefNo, TargetNo).
+// What the partial warps of one spline start from.
+struct PartialWarpInput {
+    std::shared_ptr<const TSpecimen> specimen;  // the spline's first form, as loaded
+    std::shared_ptr<const TSpecimen> target;    // its second form
+    std::shared_ptr<const Tmatrix> warps;       // principal warps of the first form
+    std::shared_ptr<const TVect> values;        // their eigenvalues
+    Txy scores;                                 // warp j at j, for j = 1..nLM - 3
+    double c = 2.0;                             // the weighting factor
+    double splineEnergy = 0.0;
+};
+
+// Warp selection of the partial warps window for one spline.
 class PartialWarpSelection {
 public:
-    // Items, weights (computed and reported once per data set), the full,
-    // affine and non-affine coefficients, scores, magnitudes, energies and
-    // the orders. Raises when there is no spline, when both forms are the
-    // same, or with fewer than 4 landmarks.
-    void Compute(Workspace& ws, WorkflowUi& ui);
+    // Items, the full, affine and non-affine coefficients, magnitudes,
+    // energies and the orders. Raises with fewer than 4 landmarks.
+    void Compute(PartialWarpInput input, ProgressSpan progress);
 
     // Item pwNo: 1 "Affine", 2 "Non-affine", 2 + k the k-th partial warp in
     // the order; sets the coefficients and the label texts. Raises for an
@@ -81,13 +79,13 @@ public:
 
     const std::vector<std::string>& Items() const { return items_; }
     int nLM() const { return n_; }
-    double c() const { return c_; }
-    const TSpecimen& Specimen() const { return *specimen_; }
-    const TSpecimen& TargetSpec() const { return *target_; }
+    double c() const { return in_.c; }
+    const TSpecimen& Specimen() const { return *in_.specimen; }
+    const TSpecimen& TargetSpec() const { return *in_.target; }
     const Txy& AffineCoefs() const { return affine_; }
     const Txy& NonAffineCoefs() const { return nonAffine_; }
-    const Txy& Coefs() const { return coefs_; }  // PwCoefs, base Spec()
-    const Txy& Scores() const { return scores_; }
+    const Txy& Coefs() const { return coefs_; }  // PwCoefs, base Specimen()
+    const Txy& Scores() const { return in_.scores; }
     const PartialWarpMeasures& Measures() const { return measures_; }
     // Warp positions j (eigenvalue order, 1-based) by decreasing magnitude and energy.
     const std::vector<int>& ByMagnitude() const { return byMagnitude_; }
@@ -102,15 +100,10 @@ public:
     const std::string& PwNumLabel() const { return pwnumLabel_; }
 
 private:
+    PartialWarpInput in_;
     std::vector<std::string> items_;
     int n_ = 0;
-    double c_ = 2.0;
-    double splineEnergy_ = 0.0;
-    const TSpecimen* specimen_ = nullptr;
-    const TSpecimen* target_ = nullptr;
-    std::unique_ptr<Tmatrix> warps_;
-    std::unique_ptr<TVect> values_;
-    Txy full_, affine_, nonAffine_, coefs_, scores_;
+    Txy full_, affine_, nonAffine_, coefs_;
     PartialWarpMeasures measures_;
     std::vector<int> byMagnitude_, byEnergy_;
     int pwNo_ = 0;
@@ -123,18 +116,18 @@ private:
 // ---- Principal warps -------------------------------------------------------
 
 // Warp plot: the coefficients of principal warp warpNo (1 = smallest
-// non-zero eigenvalue) of the reference at amplitude scale, base the
-// reference. The warps and eigenvalues are the reference's own, so that the
-// warps drawn on the reference always belong to it, whatever the spline
-// window's last first form was.
+// non-zero eigenvalue) of a reference at amplitude scale, base the
+// reference.
 struct PrincipalWarpPlot {
     int warpNo = 0;
     int j = 0;  // eigen position of the warp
+    std::shared_ptr<const TSpecimen> reference;  // the base, set by the caller that owns it
     std::unique_ptr<Txy> coefs;
     std::string eigenvalueLabel;
 };
-// Also writes the principal warps report the first time. Raises for a warp
-// outside 1..nLM - 3 or without a processed reference.
-PrincipalWarpPlot WarpPlot(Workspace& ws, int warpNo, double scale, bool vectors);
+// E and lambda: the principal warps and eigenvalues of reference. Raises for
+// a warp outside 1..nLM - 3.
+PrincipalWarpPlot PrincipalWarpCoefs(const TSpecimen& reference, const Tmatrix& E, const TVect& lambda, int warpNo,
+                                     double scale, bool vectors);
 
 }  // namespace vek

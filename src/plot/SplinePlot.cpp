@@ -31,7 +31,7 @@ void drawImage(Canvas& c, const SplinePlotInput& in, const TOptions& op, Ticoord
     RgbImage warped(right - left + 1, bottom - top + 1, static_cast<std::uint32_t>(op.BackgroundColor));
     const WarpFrame frame{0.0, 0.0, op.FactX, op.FactY, op.min_x, op.max_y};
     WarpImage(*in.invBase, image, *in.invCoefs, frame, warped, {0, 0, warped.width - 1, warped.height - 1},
-              NoAnalysisUi(), in.threads, in.warpProgress);
+              in.threads, in.warpProgress);
     c.StretchDraw(left, top, right + 1, bottom + 1, warped);
 }
 

@@ -32,7 +32,7 @@ TEST(BuildLMatrix, FactorsTheLMatrixOfItsDefinition) {
         auto s = Shape(pts);
         std::unique_ptr<Tmatrix> L;
         std::unique_ptr<TiVect> indx;
-        BuildLMatrix(*s, L, indx);
+        BuildLMatrix(*s, L, indx, vek::NoProgress());
         ASSERT_EQ(L->nRows(), s->nLM() + 3);
         EXPECT_EQ(L->comment(), "L matrix");
         const Eigen::MatrixXd want = EigenL(*s);
@@ -41,7 +41,7 @@ TEST(BuildLMatrix, FactorsTheLMatrixOfItsDefinition) {
     auto sq = Shape(kSquare);
     std::unique_ptr<Tmatrix> L;
     std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*sq, L, indx);
+    BuildLMatrix(*sq, L, indx, vek::NoProgress());
     const Eigen::MatrixXd a = Unfactor(*L, *indx);
     EXPECT_NEAR(a(0, 1), 0.0, 1e-15);                  // 1 ln 1
     EXPECT_NEAR(a(0, 2), 2.0 * std::log(2.0), 1e-15);  // 2 ln 2
@@ -61,7 +61,7 @@ TEST_P(BuildLMatrixBad, RaisesAndKeepsNoMatrix) {
     std::unique_ptr<Tmatrix> L;
     std::unique_ptr<TiVect> indx;
     try {
-        BuildLMatrix(*s, L, indx);
+        BuildLMatrix(*s, L, indx, vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), GetParam().message);
@@ -84,7 +84,7 @@ TEST(BuildLMatrix, LandmarksOnAnotherLineFactoriseWithoutError) {
     auto s = Shape({{0, 1}, {1, 1}, {2, 1}, {5, 1}});
     std::unique_ptr<Tmatrix> L;
     std::unique_ptr<TiVect> indx;
-    EXPECT_NO_THROW(BuildLMatrix(*s, L, indx));
+    EXPECT_NO_THROW(BuildLMatrix(*s, L, indx, vek::NoProgress()));
 }
 
 TEST(InvertLMatrix, InvertsLAndItsBlockAnnihilatesTheAffineTerms) {
@@ -92,8 +92,8 @@ TEST(InvertLMatrix, InvertsLAndItsBlockAnnihilatesTheAffineTerms) {
         auto s = Shape(test::RandomPoints(n, 30 + n));
         std::unique_ptr<Tmatrix> L, Linv;
         std::unique_ptr<TiVect> indx;
-        BuildLMatrix(*s, L, indx);
-        InvertLMatrix(n, *L, Linv, *indx);
+        BuildLMatrix(*s, L, indx, vek::NoProgress());
+        InvertLMatrix(n, *L, Linv, *indx, vek::NoProgress());
         EXPECT_EQ(Linv->comment(), "L inverse");
         const Eigen::MatrixXd l = EigenL(*s), li = ToEigen(*Linv);
         const double cond = l.norm() * li.norm();
@@ -114,8 +114,8 @@ TEST(BendingEnergy, ZeroForAffineImagesSymmetricAndAQuadraticForm) {
     auto src = Shape(test::RandomPoints(12, 7));
     std::unique_ptr<Tmatrix> L, Linv;
     std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*src, L, indx);
-    InvertLMatrix(12, *L, Linv, *indx);
+    BuildLMatrix(*src, L, indx, vek::NoProgress());
+    InvertLMatrix(12, *L, Linv, *indx, vek::NoProgress());
     EXPECT_EQ(BendingEnergy(*src, *src, *Linv), 0.0);
     for (const AffineMap& m : {AffineMap{1, 0, 0, 1, 5, -3}, AffineMap{0, -2, 2, 0, 1, 1},
                                AffineMap{1.5, 0.3, -0.2, 0.7, 100, 0}}) {
@@ -147,10 +147,7 @@ TEST(BendingEnergy, UnequalLandmarkCountsRaiseTheSubscriptError) {
 }
 
 TEST(ProcessNewReference, SquareHasOneWarpOfEnergyOneOverTwoLnTwo) {
-    auto sq = Shape(kSquare);
-    ReferenceAnalysis ref;
-    SplineAnalysis spline;
-    ProcessNewReference(*sq, ref, spline);
+    const ReferenceAnalysis ref = ProcessNewReference(*Shape(kSquare), NoProgress());
     const TVect& v = *ref.RefPrinValues;
     EXPECT_NEAR(v.geti(1), 1.0 / (2.0 * std::log(2.0)), 1e-12);
     for (int k = 2; k <= 4; ++k) EXPECT_NEAR(v.geti(k), 0.0, 1e-12);
@@ -159,13 +156,11 @@ TEST(ProcessNewReference, SquareHasOneWarpOfEnergyOneOverTwoLnTwo) {
     for (int i = 1; i <= 4; ++i) EXPECT_NEAR(sign * ref.RefPrinWarps->Getij(i, 1), i % 2 ? 0.5 : -0.5, 1e-12);
 }
 
-TEST(ProcessNewReference, FillsTheReferenceMatricesAndTheWorkingCopies) {
+TEST(ProcessNewReference, FillsTheReferenceMatrices) {
     const int n = 15;
     auto s = Shape(test::RandomPoints(n, 77));
-    ReferenceAnalysis ref;
-    SplineAnalysis spline;
-    test::RecordingUi ui;
-    ProcessNewReference(*s, ref, spline, ui, &ui);
+    test::RecordingProgress progress;
+    const ReferenceAnalysis ref = ProcessNewReference(*s, &progress);
     EXPECT_EQ(ref.RefLmx->comment(), "L matrix");
     EXPECT_EQ(ref.RefLmx->kind(), Tkind::dSymmetric);
     EXPECT_EQ(ref.RefLindx->n(), n + 3);
@@ -187,12 +182,11 @@ TEST(ProcessNewReference, FillsTheReferenceMatricesAndTheWorkingCopies) {
             EXPECT_LT((B * E.col(k) - want(k) * E.col(k)).norm(), 1e-9 * want(0)) << k;
         }
     }
-    EXPECT_EQ(ToEigen(*spline.PrinWarps), E);
-    EXPECT_EQ(spline.PrinValues->geti(1), ref.RefPrinValues->geti(1));
-    // The bar rises through the three stages to its end before the window's commands change.
+    // The bar rises through the three stages to its end; the message line
+    // says when the eigen-decomposition begins.
     std::vector<std::string> calls;
     int last = -1;
-    for (const std::string& c : ui.calls) {
+    for (const std::string& c : progress.calls) {
         if (c.rfind("progress ", 0) == 0) {
             const int p = std::stoi(c.substr(9));
             EXPECT_GT(p, last) << c;
@@ -202,103 +196,50 @@ TEST(ProcessNewReference, FillsTheReferenceMatricesAndTheWorkingCopies) {
         }
     }
     EXPECT_EQ(last, 100);
-    const std::vector<std::string> others = {"message 'Computing principal warps ...'", "hide progress", "message ' '",
-                                             "command 0 on", "command 1 on", "command 2 off"};
+    const std::vector<std::string> others = {"message 'Computing principal warps ...'", "hide progress"};
     EXPECT_EQ(calls, others);
 }
 
-TEST(ProcessNewReference, CancelInAnyStageLeavesNoReferenceMatrices) {
+TEST(ProcessNewReference, CancelInAnyStageEndsTheBar) {
     const int n = 120;
     auto s = Shape(test::RandomPoints(n, 78));
     // Cancelled in the factorisation, the inverse and the eigen-decomposition.
     for (const int after : {1, 8, 40}) {
-        ReferenceAnalysis ref;
-        SplineAnalysis spline;
-        test::RecordingUi ui;
-        ui.cancelAfter = after;
-        EXPECT_THROW(ProcessNewReference(*s, ref, spline, ui, &ui), CancelledException) << after;
-        EXPECT_FALSE(ref.RefLmx || ref.RefLindx || ref.RefLinvMx || ref.RefPrinWarps || ref.RefPrinValues) << after;
-        EXPECT_FALSE(spline.PrinWarps) << after;
-        EXPECT_FALSE(ui.Saw("command 0 on")) << after;
-        EXPECT_EQ(ui.calls.back(), "message ' '") << after;
+        test::RecordingProgress progress;
+        progress.cancelAfter = after;
+        EXPECT_THROW(ProcessNewReference(*s, &progress), CancelledException) << after;
+        EXPECT_EQ(progress.calls.back(), "hide progress") << after;
     }
 }
 
-TEST(ProcessNewReference, FailureLeavesNoReferenceMatrices) {
-    ReferenceAnalysis ref;
-    SplineAnalysis spline;
-    ProcessNewReference(*Shape(kSquare), ref, spline);
-    const double before = spline.PrinValues->geti(1);
-    auto bad = Shape({{0, 0}, {1, 0}, {1, 0}, {0, 1}});
-    test::RecordingUi ui;
-    EXPECT_THROW(ProcessNewReference(*bad, ref, spline, ui), EvekException);
-    EXPECT_FALSE(ref.RefLmx);
-    EXPECT_FALSE(ref.RefLindx);
-    EXPECT_FALSE(ref.RefLinvMx);
-    EXPECT_FALSE(ref.RefPrinWarps);
-    EXPECT_FALSE(ref.RefPrinValues);
-    EXPECT_EQ(spline.PrinValues->geti(1), before);
-    EXPECT_EQ(ui.calls, std::vector<std::string>{"message ' '"});
-}
-
-// A NaN coordinate passes the L matrix's checks and its factorisation; the
-// eigen-decomposition's iterations then fail, for few landmarks (QL) and
-// many (divide and conquer). The error reaches the caller, the reference's
-// matrices are released and the working copies keep the last reference's.
-TEST(ProcessNewReference, NonConvergenceLeavesNoReferenceMatrices) {
+TEST(ProcessNewReference, NonConvergenceRaisesTheErrorAfterSayingWhereItWas) {
     for (const int n : {5, 200}) {
         SCOPED_TRACE(n);
-        ReferenceAnalysis ref;
-        SplineAnalysis spline;
-        ProcessNewReference(*Shape(kSquare), ref, spline);
-        const double before = spline.PrinValues->geti(1);
         std::vector<Tcoords> pts = test::RandomPoints(n, 79);
         pts[n / 2].y = std::numeric_limits<double>::quiet_NaN();
-        test::RecordingUi ui;
+        test::RecordingProgress progress;
         try {
-            ProcessNewReference(*Shape(pts), ref, spline, ui, &ui);
+            ProcessNewReference(*Shape(pts), &progress);
             ADD_FAILURE() << "no error";
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), "problem in computation - solution does not converge");
         }
-        EXPECT_FALSE(ref.RefLmx || ref.RefLindx || ref.RefLinvMx || ref.RefPrinWarps || ref.RefPrinValues);
-        EXPECT_EQ(spline.PrinValues->geti(1), before);
-        EXPECT_EQ(spline.PrinWarps->nRows(), 4);
         std::vector<std::string> calls;
-        for (const std::string& c : ui.calls)
+        for (const std::string& c : progress.calls)
             if (c.rfind("progress ", 0) != 0) calls.push_back(c);
-        const std::vector<std::string> want = {"message 'Computing principal warps ...'", "hide progress",
-                                               "message ' '"};
+        const std::vector<std::string> want = {"message 'Computing principal warps ...'", "hide progress"};
         EXPECT_EQ(calls, want);
     }
 }
 
-TEST(ReportPrincipalWarps, EigenvalueTableWithCumulativePercentages) {
-    TVect v(5);
-    v.Puti(1, 3.0);
-    v.Puti(2, 1.0);
-    v.Puti(3, 1e-17);
-    test::Report r;
-    bool reported = false;
-    ReportPrincipalWarps(v, 5, r.sink(), reported);
-    const std::vector<std::string> want = {"Principal warps for reference specimen",
-                                           "",
-                                           "Eigenvalues:",
-                                           "   i         Root     Cum%",
-                                           "   1      3.00000    75.00%",
-                                           "   2      1.00000   100.00%",
-                                           " "};
-    EXPECT_EQ(r.lines, want);
-    EXPECT_TRUE(reported);
-
-    // Three landmarks: no warps, an empty table.
-    test::Report r3;
-    reported = false;
-    ReportPrincipalWarps(TVect(3), 3, r3.sink(), reported);
-    const std::vector<std::string> want3 = {"Principal warps for reference specimen", "", "Eigenvalues:",
-                                            "   i         Root     Cum%", " "};
-    EXPECT_EQ(r3.lines, want3);
-    EXPECT_TRUE(reported);
+TEST(ProcessNewReference, CoincidentLandmarksAreRefused) {
+    auto bad = Shape({{0, 0}, {1, 0}, {1, 0}, {0, 1}});
+    try {
+        ProcessNewReference(*bad, NoProgress());
+        FAIL();
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), "Landmarks 2 and 3 are identical in position.");
+    }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ namespace vek {
 namespace {
 
 using test::Points;
-using test::Report;
 using test::Shape;
 
 std::vector<Tcoords> Normalised(const std::vector<Tcoords>& p) {
@@ -30,30 +29,18 @@ double SignedArea(const std::vector<Tcoords>& p) {
     return a / 2.0;
 }
 
-// The change column of the iteration rows, which follow the two heading lines.
-std::vector<double> Changes(const Report& r) {
-    std::vector<double> c;
-    for (std::size_t k = 2; k < r.lines.size() && r.lines[k] != " "; ++k) c.push_back(std::stod(r.lines[k].substr(6)));
-    return c;
-}
-
-TEST(ComputeConsensus, SingleSpecimenReportsOneIterationAndTheNormalisedShape) {
+TEST(ComputeConsensus, SingleSpecimenTakesOneIterationToTheNormalisedShape) {
     TdataList data;
     data.Add(Shape({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    Report r;
-    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, r.sink()));
-    const std::vector<std::string> want = {
-        "@H.....GPA iterations .....", " iter     change", "    1 0.00000000", " ", "Consensus configuration:", " ",
-        "---",  // the coordinate array's own (empty) ID
-        "  1   -0.35355   -0.35355", "  2    0.35355   -0.35355", "  3    0.35355    0.35355",
-        "  4   -0.35355    0.35355"};
-    EXPECT_EQ(r.lines, want);
-    EXPECT_EQ(consensus->ID(), "Consensus configuration");
-    ASSERT_EQ(aligned->Count(), 1);
-    EXPECT_EQ((*aligned)[0].ID(), "Aligned 1");
-    EXPECT_LT(MaxDiff(Points((*aligned)[0]), Points(*consensus)), 1e-15);
+    const ConsensusResult r = ComputeConsensus(data, NoProgress());
+    ASSERT_EQ(r.changes.size(), 1u);
+    EXPECT_LT(r.changes[0], 1e-15);
+    const double h = std::sqrt(0.125);
+    EXPECT_LT(MaxDiff(Points(*r.consensus), {{-h, -h}, {h, -h}, {h, h}, {-h, h}}), 1e-15);
+    EXPECT_EQ(r.consensus->ID(), "Consensus configuration");
+    ASSERT_EQ(r.aligned->Count(), 1);
+    EXPECT_EQ((*r.aligned)[0].ID(), "Aligned 1");
+    EXPECT_LT(MaxDiff(Points((*r.aligned)[0]), Points(*r.consensus)), 1e-15);
 }
 
 TEST(ComputeConsensus, SimilarCopiesAlignOntoOneShapeAtOnce) {
@@ -64,13 +51,12 @@ TEST(ComputeConsensus, SimilarCopiesAlignOntoOneShapeAtOnce) {
     std::vector<std::vector<Tcoords>> before;
     for (int k = 0; k < 5; ++k) before.push_back(Points(data[k]));
 
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    Report r;
-    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, r.sink()));
+    const ConsensusResult r = ComputeConsensus(data, NoProgress());
+    const auto& consensus = r.consensus;
+    const auto& aligned = r.aligned;
     // The first mean already equals the first normalised specimen, so the
     // first change is 0 and the loop stops there.
-    const std::vector<double> changes = Changes(r);
+    const std::vector<double>& changes = r.changes;
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_LT(changes[0], 1e-7);
     EXPECT_LT(MaxDiff(Points(*consensus), Normalised(before[0])), 1e-12);
@@ -86,14 +72,9 @@ TEST(ComputeConsensus, StopsAfterSixteenIterationsWithoutConvergence) {
     // Eight random triangles are still far from converged after 16 rounds.
     TdataList data;
     for (unsigned s = 0; s < 8; ++s) data.Add(Shape(test::RandomPoints(3, 100 + s)));
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    Report r;
-    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, r.sink()));
-    const std::vector<double> changes = Changes(r);
-    ASSERT_EQ(changes.size(), 16u);
-    EXPECT_GE(changes.back(), 1e-4);
-    EXPECT_EQ(r.lines[17], "   16 " + r.lines[17].substr(6));
+    const ConsensusResult r = ComputeConsensus(data, NoProgress());
+    ASSERT_EQ(r.changes.size(), 16u);
+    EXPECT_GE(r.changes.back(), 1e-4);
 }
 
 TEST(ComputeConsensus, AlignedSpecimensKeepIdsCommentsAndMirrors) {
@@ -107,9 +88,8 @@ TEST(ComputeConsensus, AlignedSpecimensKeepIdsCommentsAndMirrors) {
     data[2].setID("");
     data[2].setComment("third");
     data[2].setOrigScale(2.5);
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned));
+    const ConsensusResult r = ComputeConsensus(data, NoProgress());
+    const auto& aligned = r.aligned;
     EXPECT_EQ((*aligned)[0].ID(), "first");
     EXPECT_EQ((*aligned)[1].ID(), "Aligned 2");
     EXPECT_EQ((*aligned)[2].ID(), "Aligned 3");
@@ -138,9 +118,9 @@ TEST(ComputeConsensus, ThreeDimensionalCopiesAlign) {
         }
         data.Add(std::move(s));
     }
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned));
+    const ConsensusResult r = ComputeConsensus(data, NoProgress());
+    const auto& consensus = r.consensus;
+    const auto& aligned = r.aligned;
     for (int s = 0; s < 3; ++s)
         for (int k = 1; k <= 5; ++k)
             for (int j = 1; j <= 3; ++j)
@@ -159,21 +139,15 @@ TEST_P(ComputeConsensusBadData, FailsBeforeChangingTheData) {
     const BadData& c = GetParam();
     TdataList data;
     for (const auto& p : c.specimens) data.Add(Shape(p));
-    std::unique_ptr<TSpecimen> consensus = Shape({{0, 0}, {1, 1}});
-    auto aligned = std::make_unique<TdataList>();
-    test::RecordingUi ui;
+    test::RecordingProgress progress;
     try {
-        ComputeConsensus(consensus, data, aligned, {}, ui, &ui);
+        ComputeConsensus(data, &progress);
         FAIL() << c.name;
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), c.message) << c.name;
     }
-    EXPECT_FALSE(consensus);
-    EXPECT_FALSE(aligned);
     for (int k = 0; k < data.Count(); ++k) EXPECT_EQ(MaxDiff(Points(data[k]), c.specimens[k]), 0.0) << c.name;
-    EXPECT_FALSE(ui.busy);
-    EXPECT_EQ(ui.calls.back(), "busy off");
-    EXPECT_TRUE(ui.Saw("hide progress"));
+    EXPECT_EQ(progress.calls.back(), "hide progress");
 }
 
 const std::vector<Tcoords> kTri = {{0, 0}, {4, 0}, {0, 3}};
@@ -194,31 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
         return s;
     });
 
-TEST(ComputeConsensus, ShowsProgressAndBusyCursorAroundTheWork) {
+TEST(ComputeConsensus, ShowsProgressFromStartToEnd) {
     TdataList data;
     data.Add(Shape(kQuad));
     data.Add(test::Similar(*Shape(kQuad), 1.0, 2.0, 1, 1));
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    test::RecordingUi ui;
-    ASSERT_TRUE(ComputeConsensus(consensus, data, aligned, {}, ui, &ui));
-    const std::vector<std::string> want = {"busy on", "progress 0", "progress 100", "hide progress", "busy off"};
-    EXPECT_EQ(ui.calls, want);
+    test::RecordingProgress progress;
+    ComputeConsensus(data, &progress);
+    const std::vector<std::string> want = {"progress 0", "progress 100", "hide progress"};
+    EXPECT_EQ(progress.calls, want);
 }
 
-TEST(ComputeConsensus, CancelKeepsNoConsensusAndNoAlignedList) {
+TEST(ComputeConsensus, CancelStopsAtAProgressPointAndEndsTheBar) {
     TdataList data;
     for (int k = 0; k < 200; ++k) data.Add(test::Similar(*Shape(kQuad), 0.01 * k, 1.0 + 0.1 * k, k, -k));
-    auto old = Shape(kTri);
-    std::unique_ptr<TSpecimen> consensus = std::move(old);
-    std::unique_ptr<TdataList> aligned = std::make_unique<TdataList>();
-    test::RecordingUi ui;
-    ui.cancelAfter = 1;  // at the first progress point after the first update
-    EXPECT_THROW(ComputeConsensus(consensus, data, aligned, {}, ui, &ui), CancelledException);
-    EXPECT_FALSE(consensus);
-    EXPECT_FALSE(aligned);
-    EXPECT_EQ(ui.calls.back(), "busy off");
-    EXPECT_TRUE(ui.Saw("hide progress"));
+    test::RecordingProgress progress;
+    progress.cancelAfter = 1;  // at the first progress point after the first update
+    EXPECT_THROW(ComputeConsensus(data, &progress), CancelledException);
+    EXPECT_EQ(progress.calls.back(), "hide progress");
 }
 
 }  // namespace

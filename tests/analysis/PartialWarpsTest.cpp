@@ -17,10 +17,9 @@ const std::vector<Tcoords> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 struct Reference {
     std::unique_ptr<TSpecimen> R;
     ReferenceAnalysis ref;
-    SplineAnalysis spline;
-    explicit Reference(const std::vector<Tcoords>& pts) : R(Shape(pts)) { ProcessNewReference(*R, ref, spline); }
-    const Tmatrix& E() const { return *spline.PrinWarps; }
-    const TVect& lambda() const { return *spline.PrinValues; }
+    explicit Reference(const std::vector<Tcoords>& pts) : R(Shape(pts)), ref(ProcessNewReference(*R, NoProgress())) {}
+    const Tmatrix& E() const { return *ref.RefPrinWarps; }
+    const TVect& lambda() const { return *ref.RefPrinValues; }
 };
 
 TEST(PartialWarpScores, AffineImagesScoreZero) {
@@ -46,7 +45,7 @@ TEST(PartialWarps, SumOverWarpsOverCIsTheNonAffineWeights) {
     const Reference r(test::RandomPoints(n, 8));
     auto X = test::Jitter(*test::Affine(*r.R, 1.1, 0.2, -0.1, 0.9, 3, 3), 1.5, 9);
     std::unique_ptr<Txy> F;
-    SplineCoefsFor(*r.R, *X, F);
+    SplineCoefsFor(*r.R, *X, F, vek::NoProgress());
     Txy S(n - 3);
     PartialWarpScores(*X, *r.R, r.E(), S);
     for (double c : {2.0, 7.0}) {
@@ -74,7 +73,7 @@ TEST(PartialWarps, AffineAndNonAffinePartsAddUpToTheSpline) {
     auto R = Shape(test::RandomPoints(n, 15));
     auto X = test::Jitter(*test::Affine(*R, 0.8, -0.4, 0.3, 1.2, 5, -2), 1.0, 16);
     std::unique_ptr<Txy> F;
-    SplineCoefsFor(*R, *X, F);
+    SplineCoefsFor(*R, *X, F, vek::NoProgress());
     Txy affine(n + 3), nonAffine(n + 3);
     AffinePart(*F, n, affine);
     NonAffinePart(*F, n, nonAffine);
@@ -118,86 +117,43 @@ TEST(PartialWarps, MeasuresAndRelativeScores) {
     for (int j = 1; j <= 4; ++j) EXPECT_DOUBLE_EQ(t.GetXY(j).x, s.GetXY(j).x / 2.0);
 }
 
-// %e with precision 5 writes five significant digits.
 // The unit square has one warp, (1, -1, 1, -1)/2 with eigenvalue 1/(2 ln 2);
 // corner 3 moved by (1, 0) scores (+-1/2, 0) on it.
-TEST(ComputeWeights, ReportAndWeightMatrixOfTheSquare) {
+TEST(ComputeWeights, WeightMatrixOfTheSquare) {
     const Reference r(kSquare);
     TdataList data;
     data.Add(Shape({{0, 0}, {1, 0}, {2, 1}, {0, 1}}, "moved"));
     data.Add(Shape(kSquare));
-    DataAnalysis results;
-    test::Report rep;
-    test::RecordingUi ui;
-    ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui, &ui);
-    const std::string heading = "  i       Energy    %E     Magnitude";
-    const std::vector<std::string> want = {"",
-                                           "--- Partial warps for specimen 1: moved ---",
-                                           "",
-                                           "Contribution of each partial warp:",
-                                           heading,
-                                           "  1  3.6067E-001 100.00  5.0000E-001",
-                                           "",
-                                           "--- Partial warps for specimen 2 ---",
-                                           "",
-                                           "Contribution of each partial warp:",
-                                           heading,
-                                           "  1  0.0000E+000  0.00  0.0000E+000",
-                                           "",
-                                           "--------------------------------------",
-                                           ""};
-    EXPECT_EQ(rep.lines, want);
+    WeightsResult results;
+    test::RecordingProgress progress;
+    ComputeWeights(data, *r.R, r.E(), results, &progress);
     ASSERT_TRUE(results.WeightMx);
+    EXPECT_EQ(results.rows, 2);
     EXPECT_EQ(results.WeightMx->comment(), "Weight matrix (rows are specimens, cols are x,y pairs)");
     ASSERT_EQ(results.WeightMx->nRows(), 2);
     ASSERT_EQ(results.WeightMx->nCols(), 2);
     EXPECT_NEAR(std::fabs(results.WeightMx->Getij(1, 1)), 0.5, 1e-12);
     EXPECT_NEAR(results.WeightMx->Getij(1, 2), 0.0, 1e-12);
     EXPECT_EQ(results.WeightMx->Getij(2, 1), 0.0);
-    EXPECT_TRUE(results.WeightsReported);
-    const std::vector<std::string> calls = {"running 0 on", "busy on",  "message 'Computing weights ...'",
-                                            "progress 0",   "progress 50", "progress 100",
-                                            "hide progress", "busy off",    "running 0 off",
-                                            "message ' '"};
-    EXPECT_EQ(ui.calls, calls);
+    const std::vector<std::string> calls = {"progress 0", "progress 50", "progress 100", "hide progress"};
+    EXPECT_EQ(progress.calls, calls);
 }
 
-TEST(ComputeWeights, WeightingFactorFollowsTheNumberOfSpecimens) {
-    const Reference r(kSquare);
-    // c = 2 for one specimen, 3 for three: magnitudes 0.5 and 0.75.
-    for (auto [count, line] : {std::pair{1, "  1  3.6067E-001 100.00  5.0000E-001"},
-                               std::pair{3, "  1  5.4101E-001 100.00  7.5000E-001"}}) {
-        TdataList data;
-        for (int k = 0; k < count; ++k) data.Add(Shape({{0, 0}, {1, 0}, {2, 1}, {0, 1}}));
-        DataAnalysis results;
-        test::Report rep;
-        ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink());
-        EXPECT_EQ(rep.lines[5], line) << count;
-    }
-}
-
-TEST(ComputeWeights, ShortSpecimenStopsWithTheLinesSoFarAndNoMatrix) {
+TEST(ComputeWeights, ShortSpecimenStopsWithTheRowsSoFar) {
     const Reference r(kSquare);
     TdataList data;
-    data.Add(Shape(kSquare, "a"));
+    data.Add(Shape({{0, 0}, {1, 0}, {2, 1}, {0, 1}}, "a"));
     data.Add(Shape({{0, 0}, {1, 0}, {1, 1}}, "b"));
-    DataAnalysis results;
-    results.WeightMx = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1);
-    test::Report rep;
-    test::RecordingUi ui;
+    WeightsResult results;
     try {
-        ComputeWeights(data, *r.R, r.E(), r.lambda(), results, rep.sink(), ui, &ui);
+        ComputeWeights(data, *r.R, r.E(), results, NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "subscript out of bounds in\nTSpecimen.getXY: 4");
     }
-    ASSERT_EQ(rep.lines.size(), 7u);
-    EXPECT_EQ(rep.lines[1], "--- Partial warps for specimen 1: a ---");
-    EXPECT_FALSE(results.WeightMx);
-    EXPECT_FALSE(results.WeightsReported);
-    EXPECT_FALSE(ui.running);
-    EXPECT_FALSE(ui.busy);
-    EXPECT_EQ(ui.calls.back(), "message ' '");
+    EXPECT_EQ(results.rows, 1);
+    ASSERT_TRUE(results.WeightMx);
+    EXPECT_NEAR(std::fabs(results.WeightMx->Getij(1, 1)), 0.5, 1e-12);
 }
 
 }  // namespace

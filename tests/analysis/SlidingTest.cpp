@@ -66,7 +66,7 @@ double MaxDiff(const TSpecimen& a, const TSpecimen& b) {
 TEST(BuildBigL, BendingEnergyBlockOnBothCoordinates) {
     auto R = Shape(test::RandomPoints(9, 1));
     std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big);
+    BuildBigL(*R, big, vek::NoProgress());
     EXPECT_EQ(big->comment(), "BigL");
     EXPECT_EQ(big->kind(), Tkind::sSymmetric);
     ASSERT_EQ(big->nRows(), 18);
@@ -82,7 +82,7 @@ TEST(BuildBigL, BendingEnergyBlockOnBothCoordinates) {
         }
     auto twin = Shape({{0, 0}, {1, 0}, {0, 1}, {1, 0}});
     try {
-        BuildBigL(*twin, big);
+        BuildBigL(*twin, big, vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Landmarks 2 and 4 are identical in position.");
@@ -144,9 +144,9 @@ TEST_P(SlideBadSliders, RaiseTheSubscriptErrorAndChangeNothing) {
     const auto r0 = Copy(*R), t0 = Copy(*T);
     const Tmatrix s = Sliders({{1, 2, 3}, c.row});
     std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big);
+    BuildBigL(*R, big, vek::NoProgress());
     try {
-        SlideSemilandmarks(c.method, *R, *T, s, big.get(), SetOf(s));
+        SlideSemilandmarks(c.method, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
         FAIL() << c.name;
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), c.message) << c.name;
@@ -175,8 +175,8 @@ TEST(SlidingProjector, MatchesItsDefinitionAndLeavesNoEnergyAlongTheTangents) {
     const Tmatrix s = Chain(2, n - 1);
     std::unique_ptr<Tmatrix> U, big, P;
     ChordTangents(s.nRows(), 2 * n, *T, s, U);
-    BuildBigL(*R, big);
-    SlidingProjector(*U, *big, P);
+    BuildBigL(*R, big, vek::NoProgress());
+    SlidingProjector(*U, *big, P, vek::NoProgress());
     const Eigen::MatrixXd u = ToEigen(*U), L = ToEigen(*big), p = ToEigen(*P);
     const Eigen::MatrixXd want = Projector(u, L);
     EXPECT_LT((p - want).cwiseAbs().maxCoeff(), 1e-9 * want.cwiseAbs().maxCoeff());
@@ -237,10 +237,10 @@ TEST(SlideMinBE, LeavesNoEnergyAlongTheTangents) {
     auto T = test::Jitter(*R, 0.2, 8);
     const Tmatrix s = Chain(2, n - 1);
     std::unique_ptr<Tmatrix> big, U;
-    BuildBigL(*R, big);
+    BuildBigL(*R, big, vek::NoProgress());
     ChordTangents(s.nRows(), 2 * n, *T, s, U);
     const Eigen::VectorXd D = Interleaved(*T) - Interleaved(*R);
-    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), *big, SetOf(s));
+    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), *big, SetOf(s), vek::NoProgress());
     const Eigen::MatrixXd u = ToEigen(*U), L = ToEigen(*big);
     const Eigen::VectorXd rest = u.transpose() * L * (Interleaved(*T) - Interleaved(*R));
     EXPECT_LT(rest.cwiseAbs().maxCoeff(), 1e-9 * (u.transpose() * L * D).cwiseAbs().maxCoeff());
@@ -259,9 +259,9 @@ TEST(SlideMinBE, OnlyMembersOfTheSliderSetMove) {
     TSetOfByte set = SetOf(s);
     set.reset(5);  // a slider left out of the set stays too
     std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big);
+    BuildBigL(*R, big, vek::NoProgress());
     const auto t0 = Copy(*T);
-    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), *big, set);
+    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), *big, set, vek::NoProgress());
     for (int i = 1; i <= n; ++i) {
         const bool moved = T->GetXY(i).x != t0->GetXY(i).x || T->GetXY(i).y != t0->GetXY(i).y;
         EXPECT_EQ(moved, i <= 255 && set.test(i)) << i;
@@ -281,8 +281,8 @@ TEST(SlideSemilandmarks, TargetEqualToReferenceEndsAsTheNormalisedReference) {
         want->Normalize();
         const Tmatrix s = Chain(2, 7);
         std::unique_ptr<Tmatrix> big;
-        BuildBigL(*R, big);
-        SlideSemilandmarks(method, *R, *T, s, big.get(), SetOf(s));
+        BuildBigL(*R, big, vek::NoProgress());
+        SlideSemilandmarks(method, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
         EXPECT_LT(MaxDiff(*T, *want), 1e-12) << method;
         EXPECT_LT(MaxDiff(*R, *want), 1e-15) << method;
     }
@@ -297,7 +297,7 @@ TEST(SlideSemilandmarks, MinimumBendingEnergyMethodsFollowTheProjector) {
         auto T = test::Similar(*test::Jitter(*R, 0.4, 11), 0.3, 2.0, 5, 5);
         const Tmatrix s = Chain(3, n - 2);
         std::unique_ptr<Tmatrix> big;
-        BuildBigL(*R, big);
+        BuildBigL(*R, big, vek::NoProgress());
 
         auto r1 = Copy(*R), t1 = Copy(*T);
         Superimpose(*t1, *r1);
@@ -322,7 +322,7 @@ TEST(SlideSemilandmarks, MinimumBendingEnergyMethodsFollowTheProjector) {
         for (int i = 1; i <= n; ++i) t1->PutXY(i, {slid(2 * i - 2), slid(2 * i - 1)});
         Superimpose(*t1, *r1);
 
-        SlideSemilandmarks(method, *R, *T, s, big.get(), SetOf(s));
+        SlideSemilandmarks(method, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
         EXPECT_LT(MaxDiff(*T, *t1), 1e-10) << method;
         EXPECT_LT(MaxDiff(*R, *r1), 1e-15) << method;
         EXPECT_GT((Interleaved(*T) - Interleaved(*R)).norm(), 1e-3);
@@ -336,11 +336,11 @@ TEST(SlideSemilandmarks, SingularTangentSystemLeavesTheFirstSuperimposition) {
     T->Centroids();
     const Tmatrix s = Sliders({{1, 2, 3}, {3, 4, 5}});
     std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big);
+    BuildBigL(*R, big, vek::NoProgress());
     auto r1 = Copy(*R), t1 = Copy(*T);
     Superimpose(*t1, *r1);
     try {
-        SlideSemilandmarks(2, *R, *T, s, big.get(), SetOf(s));
+        SlideSemilandmarks(2, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "LUDCMP: Problem in calculation - matrix is singular");
@@ -354,10 +354,10 @@ TEST(SlideSemilandmarks, OtherMethodsOnlySuperimpose) {
     auto T = test::Jitter(*R, 0.3, 15);
     auto r1 = Copy(*R), t1 = Copy(*T);
     Superimpose(*t1, *r1);
-    SlideSemilandmarks(7, *R, *T, Chain(2, 5), nullptr, {});
+    SlideSemilandmarks(7, *R, *T, Chain(2, 5), nullptr, {}, vek::NoProgress());
     EXPECT_LT(MaxDiff(*T, *t1), 1e-12);
     try {
-        SlideSemilandmarks(2, *R, *T, Chain(2, 5), nullptr, {});
+        SlideSemilandmarks(2, *R, *T, Chain(2, 5), nullptr, {}, vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Sliding method 2 needs the BigL matrix.");

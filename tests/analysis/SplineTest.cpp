@@ -13,7 +13,7 @@ using test::Shape;
 
 std::unique_ptr<Txy> Coefs(const TSpecimen& src, const TSpecimen& tgt) {
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(src, tgt, W);
+    SplineCoefsFor(src, tgt, W, vek::NoProgress());
     return W;
 }
 
@@ -170,7 +170,7 @@ TEST(Spline, AbsentOrShortCoefficientsAndShortTargets) {
 
     std::unique_ptr<Tmatrix> L;
     std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*src, L, indx);
+    BuildLMatrix(*src, L, indx, vek::NoProgress());
     Txy W(7);
     W.PutXY(1, {9, 9});
     auto three = Shape({{0, 0}, {1, 0}, {0, 1}});
@@ -187,7 +187,7 @@ TEST(Spline, AbsentOrShortCoefficientsAndShortTargets) {
     std::unique_ptr<Txy> none;
     auto twin = Shape({{0, 0}, {4, 0}, {4, 0}, {0, 4}});
     try {
-        SplineCoefsFor(*twin, *src, none);
+        SplineCoefsFor(*twin, *src, none, vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Landmarks 2 and 3 are identical in position.");

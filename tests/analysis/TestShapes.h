@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/AnalysisUi.h"
 #include "core/Hooks.h"
 #include "core/Matrix.h"
 #include "core/Progress.h"
@@ -115,17 +114,15 @@ struct Report {
     }
 };
 
-// Records every call as a line of text; as a progress callback it records
-// the percents and the end of the bar, and cancels at the progress point
-// after cancelAfter updates when that is set.
-class RecordingUi : public AnalysisUi, public ProgressCallback {
+// A progress callback that records the percents, the messages and the end
+// of the bar, and cancels at the progress point after cancelAfter updates
+// when that is set.
+class RecordingProgress : public ProgressCallback {
 public:
     std::vector<std::string> calls;
     int progress = -1;
     int updates = 0;
     int cancelAfter = -1;
-    bool busy = false;
-    bool running = false;
 
     void Update(int percent) override {
         progress = percent;
@@ -135,18 +132,6 @@ public:
     void Stop() override { calls.push_back("hide progress"); }
     bool IsCancelRequested() const override { return cancelAfter >= 0 && updates > cancelAfter; }
     void SetMessage(const std::string& text) override { calls.push_back("message '" + text + "'"); }
-    void SetBusy(bool b) override {
-        busy = b;
-        calls.push_back(b ? "busy on" : "busy off");
-    }
-    void EnableCommand(UiCommand c, bool on) override {
-        calls.push_back("command " + std::to_string(static_cast<int>(c)) + (on ? " on" : " off"));
-    }
-    void SetRunning(UiActivity a, bool on) override {
-        running = on;
-        calls.push_back("running " + std::to_string(static_cast<int>(a)) + (on ? " on" : " off"));
-    }
-    void ShowError(const std::string& m) override { calls.push_back("error " + m); }
 
     bool Saw(const std::string& call) const {
         for (const auto& c : calls)

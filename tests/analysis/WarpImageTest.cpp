@@ -27,7 +27,7 @@ struct Fixture {
     std::unique_ptr<Txy> W;
     void MapBy(double a, double tx, double ty) {
         auto tgt = test::Affine(*src, a, 0, 0, a, tx, ty);
-        SplineCoefsFor(*src, *tgt, W);
+        SplineCoefsFor(*src, *tgt, W, vek::NoProgress());
     }
 };
 
@@ -36,7 +36,7 @@ TEST(WarpImage, IdentityCopiesThePicture) {
     f.MapBy(1, 0, 0);
     const RgbImage pic = Numbered(31, 21);
     RgbImage dest(31, 21, 0xFFFFFFu);
-    WarpImage(*f.src, pic, *f.W, unitFrame(21), dest, {0, 0, 30, 20});
+    WarpImage(*f.src, pic, *f.W, unitFrame(21), dest, {0, 0, 30, 20}, 0, NoProgress());
     EXPECT_EQ(dest.pixels, pic.pixels);
 }
 
@@ -45,7 +45,7 @@ TEST(WarpImage, ShiftedMapAndBorderPixelsOutsideThePicture) {
     f.MapBy(1, 3, -2);  // destination pixel takes the colour 3 to the right and 2 lower in data
     const RgbImage pic = Numbered(20, 12);
     RgbImage dest(20, 12, 0xFFFFFFu);
-    WarpImage(*f.src, pic, *f.W, unitFrame(12), dest, {0, 0, 19, 11});
+    WarpImage(*f.src, pic, *f.W, unitFrame(12), dest, {0, 0, 19, 11}, 0, NoProgress());
     for (int py = 0; py < 12; ++py)
         for (int px = 0; px < 20; ++px) {
             const int col = std::min(px + 3, 19);
@@ -59,8 +59,8 @@ TEST(WarpImage, OnlyTheRectangleIsPaintedWithProgressByBandsOfRows) {
     f.MapBy(1, 0, 0);
     const RgbImage pic = Numbered(5, 5);
     RgbImage dest(10, 130, 7u);
-    test::RecordingUi ui;
-    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 125}, dest, {2, 1, 4, 125}, ui, 0, &ui);
+    test::RecordingProgress ui;
+    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 125}, dest, {2, 1, 4, 125}, 0, &ui);
     // Rows 50 and 100 of 1..125 begin bands with a progress point; then the bar ends.
     const std::vector<std::string> bands = {"progress 0", "progress 39", "progress 79", "progress 100", "hide progress"};
     EXPECT_EQ(ui.calls, bands);
@@ -72,7 +72,7 @@ TEST(WarpImage, OnlyTheRectangleIsPaintedWithProgressByBandsOfRows) {
     EXPECT_EQ(dest.at(3, 60), pic.at(3, 0));
     EXPECT_EQ(dest.at(3, 125), pic.at(3, 4));
     // Rectangles reaching outside the destination are clipped.
-    EXPECT_NO_THROW(WarpImage(*f.src, pic, *f.W, unitFrame(126), dest, {-5, -5, 50, 500}));
+    EXPECT_NO_THROW(WarpImage(*f.src, pic, *f.W, unitFrame(126), dest, {-5, -5, 50, 500}, 0, NoProgress()));
 }
 
 struct RecordingProgress : ProgressCallback {
@@ -88,12 +88,12 @@ TEST(WarpImage, ProgressAtTheEventRowsAndCancel) {
     const RgbImage pic = Numbered(5, 5);
     RgbImage dest(10, 200, 7u);
     RecordingProgress progress;
-    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, NoAnalysisUi(), 1, &progress);
+    WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, 1, &progress);
     EXPECT_EQ(progress.seen, (std::vector<int>{0, 25, 50, 75, 100}));
     RecordingProgress stop;
     stop.cancelAt = 50;
     EXPECT_THROW(
-        WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, NoAnalysisUi(), 2, &stop),
+        WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, 2, &stop),
         CancelledException);
     EXPECT_EQ(stop.seen.back(), 50);
 }
@@ -102,7 +102,7 @@ TEST(WarpImage, CurvedWarpMatchesPixelByPixelMappingForAnyThreadCount) {
     auto src = Shape({{20, 20}, {280, 30}, {270, 180}, {30, 170}, {150, 100}, {100, 60}});
     auto tgt = Shape({{25, 10}, {290, 45}, {250, 190}, {20, 160}, {170, 80}, {90, 75}});
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*src, *tgt, W);
+    SplineCoefsFor(*src, *tgt, W, vek::NoProgress());
     const RgbImage pic = Numbered(300, 200);
     const WarpFrame frame{4, 6, 0.8, 0.8, -10, 215};
     const PixelRect rect{3, 5, 262, 186};
@@ -116,13 +116,13 @@ TEST(WarpImage, CurvedWarpMatchesPixelByPixelMappingForAnyThreadCount) {
             exact.at(px, py) = pic.at(col, row);
         }
     RgbImage one(270, 190, 1u);
-    WarpImage(*src, pic, *W, frame, one, rect, NoAnalysisUi(), 1);
+    WarpImage(*src, pic, *W, frame, one, rect, 1, NoProgress());
     int differ = 0;
     for (std::size_t k = 0; k < one.pixels.size(); ++k) differ += one.pixels[k] != exact.pixels[k];
     EXPECT_EQ(differ, 0) << "of " << 260 * 182 << " pixels";
     for (int threads : {2, 3}) {
         RgbImage more(270, 190, 1u);
-        WarpImage(*src, pic, *W, frame, more, rect, NoAnalysisUi(), threads);
+        WarpImage(*src, pic, *W, frame, more, rect, threads, NoProgress());
         EXPECT_EQ(more.pixels, one.pixels) << threads;
     }
 }

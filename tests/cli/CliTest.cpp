@@ -205,7 +205,7 @@ TEST(Cli, FullAnalysisWritesReadableMatrices) {
 
     vek::TextReader f = vek::TextReader::FromFile(dist);
     vek::MatrixStrings m;
-    EXPECT_THROW(vek::ReadMatrixStrings(f, m), vek::EvekException);  // a symmetric table is type 2
+    EXPECT_THROW(vek::ReadMatrixStrings(f, m, vek::NoProgress()), vek::EvekException);  // a symmetric table is type 2
     std::ifstream in(dist);
     std::string comment, header;
     std::getline(in, comment);
@@ -215,13 +215,13 @@ TEST(Cli, FullAnalysisWritesReadableMatrices) {
 
     vek::TextReader c = vek::TextReader::FromFile(consensus);
     std::unique_ptr<vek::TSpecimen> ref;
-    ASSERT_TRUE(vek::ReadLandmarkFile(c, ref));
+    ASSERT_TRUE(vek::ReadLandmarkFile(c, ref, vek::NoProgress()));
     EXPECT_EQ(ref->nLM(), 20);
     EXPECT_NEAR(ref->csize(), 1.0, 1e-6);
 
     vek::TextReader mp = vek::TextReader::FromFile(mapped);
     vek::MatrixStrings mm;
-    ASSERT_TRUE(vek::ReadMatrixStrings(mp, mm));
+    ASSERT_TRUE(vek::ReadMatrixStrings(mp, mm, vek::NoProgress()));
     EXPECT_EQ(mm.rows, 2);
     EXPECT_EQ(mm.cols, 2);
     EXPECT_TRUE(std::filesystem::exists(weights));

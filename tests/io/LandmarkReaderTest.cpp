@@ -27,7 +27,7 @@ DataRead ReadData(const std::string& text) {
     TextReader f = TextReader::FromText(text);
     DataRead r;
     r.list = std::make_unique<TdataList>();  // replaced or cleared by every call
-    r.ok = ReadLandmarkFile(f, r.list);
+    r.ok = ReadLandmarkFile(f, r.list, vek::NoProgress());
     return r;
 }
 
@@ -40,7 +40,7 @@ RefRead ReadRef(const std::string& text) {
     TextReader f = TextReader::FromText(text);
     RefRead r;
     r.specimen = std::make_unique<TSpecimen>(3, 2);
-    r.ok = ReadLandmarkFile(f, r.specimen);
+    r.ok = ReadLandmarkFile(f, r.specimen, vek::NoProgress());
     return r;
 }
 
@@ -48,7 +48,7 @@ RefRead ReadRef(const std::string& text) {
 std::string DataError(const std::string& text) {
     TextReader f = TextReader::FromText(text);
     auto list = std::make_unique<TdataList>();
-    const std::string message = MessageOf([&] { ReadLandmarkFile(f, list); });
+    const std::string message = MessageOf([&] { ReadLandmarkFile(f, list, vek::NoProgress()); });
     EXPECT_EQ(list, nullptr) << text;
     return message;
 }
@@ -56,7 +56,7 @@ std::string DataError(const std::string& text) {
 std::string RefError(const std::string& text) {
     TextReader f = TextReader::FromText(text);
     auto specimen = std::make_unique<TSpecimen>(3, 2);
-    const std::string message = MessageOf([&] { ReadLandmarkFile(f, specimen); });
+    const std::string message = MessageOf([&] { ReadLandmarkFile(f, specimen, vek::NoProgress()); });
     EXPECT_EQ(specimen, nullptr) << text;
     return message;
 }
@@ -68,7 +68,7 @@ void ExpectCleanEnding(const std::string& text) {
         TextReader f = TextReader::FromText(text);
         auto list = std::make_unique<TdataList>();
         try {
-            if (!ReadLandmarkFile(f, list)) {
+            if (!ReadLandmarkFile(f, list, vek::NoProgress())) {
                 EXPECT_EQ(list, nullptr);
             }
         } catch (const EvekException&) {
@@ -79,7 +79,7 @@ void ExpectCleanEnding(const std::string& text) {
         TextReader f = TextReader::FromText(text);
         auto specimen = std::make_unique<TSpecimen>(3, 2);
         try {
-            if (!ReadLandmarkFile(f, specimen)) {
+            if (!ReadLandmarkFile(f, specimen, vek::NoProgress())) {
                 EXPECT_EQ(specimen, nullptr);
             }
         } catch (const EvekException&) {

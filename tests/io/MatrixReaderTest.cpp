@@ -23,14 +23,14 @@ struct Parsed {
 
 std::unique_ptr<Parsed> Parse(const std::string& text) {
     auto p = std::make_unique<Parsed>(Parsed{TextReader::FromText(text), {}});
-    EXPECT_TRUE(ReadMatrixStrings(p->f, p->m));
+    EXPECT_TRUE(ReadMatrixStrings(p->f, p->m, vek::NoProgress()));
     return p;
 }
 
 std::string StringsError(const std::string& text) {
     TextReader f = TextReader::FromText(text);
     MatrixStrings m;
-    return MessageOf([&] { ReadMatrixStrings(f, m); });
+    return MessageOf([&] { ReadMatrixStrings(f, m, vek::NoProgress()); });
 }
 
 struct DataRead {
@@ -42,14 +42,14 @@ struct DataRead {
 DataRead ReadData(const std::string& text) {
     TextReader f = TextReader::FromText(text);
     DataRead r;
-    r.ok = ReadMatrixCoordinates(f, r.list, &r.last);
+    r.ok = ReadMatrixCoordinates(f, r.list, vek::NoProgress(), &r.last);
     return r;
 }
 
 std::string DataError(const std::string& text) {
     TextReader f = TextReader::FromText(text);
     std::unique_ptr<TdataList> list;
-    const std::string message = MessageOf([&] { ReadMatrixCoordinates(f, list); });
+    const std::string message = MessageOf([&] { ReadMatrixCoordinates(f, list, vek::NoProgress()); });
     EXPECT_EQ(list, nullptr) << text;
     return message;
 }
@@ -95,7 +95,7 @@ TEST_F(MatrixReaderTest, OneSpecimenPerRow) {
 
     TextReader f = TextReader::FromText(text);
     std::unique_ptr<TSpecimen> ref;
-    ASSERT_TRUE(ReadMatrixCoordinates(f, ref));
+    ASSERT_TRUE(ReadMatrixCoordinates(f, ref, vek::NoProgress()));
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->ID(), "Spec1");
     EXPECT_EQ(ref->GetXY(2).x, 1.0);
@@ -105,7 +105,7 @@ TEST_F(MatrixReaderTest, RowLabelsBecomeIdentifiersAndImageNames) {
     TextReader f = TextReader::FromText("1 2B 6 0\na.jpg 0 0 1 0 0 1\nb 0 0 2 0 0 2\n");
     auto list = std::make_unique<TdataList>();
     list->setAnyImages(true);
-    ASSERT_TRUE(ReadMatrixCoordinates(f, list));
+    ASSERT_TRUE(ReadMatrixCoordinates(f, list, vek::NoProgress()));
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ((*list)[0].ID(), "a.jpg");
     EXPECT_EQ((*list)[0].ImageFn(), "a.jpg");
@@ -119,7 +119,7 @@ TEST_F(MatrixReaderTest, AppendsToAnExistingList) {
     auto list = std::make_unique<TdataList>();
     list->Add(std::make_unique<TSpecimen>(3, 2));
     TSpecimen* last = nullptr;
-    ASSERT_TRUE(ReadMatrixCoordinates(f, list, &last));
+    ASSERT_TRUE(ReadMatrixCoordinates(f, list, vek::NoProgress(), &last));
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(last, &(*list)[1]);
 }
@@ -161,7 +161,7 @@ TEST_F(MatrixReaderTest, ReferenceModeStillValidatesEveryRow) {
     text += "x 0 1 0 0 1\n";
     TextReader f = TextReader::FromText(text);
     auto ref = std::make_unique<TSpecimen>(3, 2);
-    EXPECT_EQ(MessageOf([&] { ReadMatrixCoordinates(f, ref); }), "Invalid data value (x) for row 10, column 1");
+    EXPECT_EQ(MessageOf([&] { ReadMatrixCoordinates(f, ref, vek::NoProgress()); }), "Invalid data value (x) for row 10, column 1");
     EXPECT_EQ(ref, nullptr);
 }
 
@@ -173,7 +173,7 @@ TEST_F(MatrixReaderTest, ZeroRowsReadNothing) {
     EXPECT_EQ(r.last, nullptr);
     TextReader f = TextReader::FromText("1 0 6 0\n");
     std::unique_ptr<TSpecimen> ref;
-    EXPECT_FALSE(ReadMatrixCoordinates(f, ref));
+    EXPECT_FALSE(ReadMatrixCoordinates(f, ref, vek::NoProgress()));
     EXPECT_EQ(ref, nullptr);
 }
 
@@ -213,7 +213,7 @@ TEST_F(MatrixReaderTest, HeaderAndValueErrors) {
     for (const auto& c : cases) EXPECT_EQ(StringsError(c.text), c.message) << c.text;
     TextReader f = TextReader::FromText("1 -1 2 0\n");
     MatrixStrings m;
-    EXPECT_THROW(ReadMatrixStrings(f, m), ERangeError);
+    EXPECT_THROW(ReadMatrixStrings(f, m, vek::NoProgress()), ERangeError);
 }
 
 TEST_F(MatrixReaderTest, LabelsOfAllThreeKinds) {
@@ -358,7 +358,7 @@ void ExpectCleanEnding(const std::string& text) {
         TextReader f = TextReader::FromText(text);
         MatrixStrings m;
         try {
-            ReadMatrixStrings(f, m);
+            ReadMatrixStrings(f, m, vek::NoProgress());
         } catch (const EvekException&) {
         }
     }
@@ -367,7 +367,7 @@ void ExpectCleanEnding(const std::string& text) {
         auto list = std::make_unique<TdataList>();
         TdataList* before = list.get();
         try {
-            ReadMatrixCoordinates(f, list);
+            ReadMatrixCoordinates(f, list, vek::NoProgress());
         } catch (const EvekException&) {
             EXPECT_EQ(list.get(), before);
             EXPECT_EQ(list->Count(), 0);

@@ -31,7 +31,7 @@ struct Parsed {
 
 std::unique_ptr<Parsed> ParseFile(const std::string& fileName) {
     auto p = std::make_unique<Parsed>(Parsed{TextReader::FromFile(fileName), {}});
-    EXPECT_TRUE(ReadMatrixStrings(p->f, p->m));
+    EXPECT_TRUE(ReadMatrixStrings(p->f, p->m, vek::NoProgress()));
     return p;
 }
 
@@ -48,7 +48,7 @@ TEST_F(RoundTripTest, ConsensusSavedAsVekReadsBackAsTheReference) {
     WritePointsFile(xy, dir.File("ref.vek"), "consensus");
     TextReader f = TextReader::FromFile(dir.File("ref.vek"));
     std::unique_ptr<TSpecimen> ref;
-    ASSERT_TRUE(ReadLandmarkFile(f, ref));
+    ASSERT_TRUE(ReadLandmarkFile(f, ref, vek::NoProgress()));
     ASSERT_TRUE(ref);
     ASSERT_EQ(ref->nLM(), 4);
     for (int i = 1; i <= 4; ++i) {
@@ -66,7 +66,7 @@ TEST_F(RoundTripTest, IntegerAndThreeDimensionalVekFiles) {
     WritePointsFile(ixy, dir.File("i.vek"), "ints");
     TextReader fi = TextReader::FromFile(dir.File("i.vek"));
     std::unique_ptr<TdataList> list;
-    ASSERT_TRUE(ReadLandmarkFile(fi, list));
+    ASSERT_TRUE(ReadLandmarkFile(fi, list, vek::NoProgress()));
     ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ((*list)[0].GetXY(2).x, 30.0);
     EXPECT_EQ((*list)[0].ID(), "ints ");
@@ -78,7 +78,7 @@ TEST_F(RoundTripTest, IntegerAndThreeDimensionalVekFiles) {
     WritePointsFile(xyz, dir.File("t.vek"), "3d");
     TextReader ft = TextReader::FromFile(dir.File("t.vek"));
     std::unique_ptr<TSpecimen> s;
-    ASSERT_TRUE(ReadLandmarkFile(ft, s));
+    ASSERT_TRUE(ReadLandmarkFile(ft, s, vek::NoProgress()));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->nDims(), 3);
     for (int i = 1; i <= 3; ++i)
@@ -96,7 +96,7 @@ TEST_F(RoundTripTest, LandmarkFileOfAListReadsBackSpecimenBySpecimen) {
     WriteLandmarkFile(written, dir.File("all.vek"));
     TextReader f = TextReader::FromFile(dir.File("all.vek"));
     std::unique_ptr<TdataList> list;
-    ASSERT_TRUE(ReadLandmarkFile(f, list));
+    ASSERT_TRUE(ReadLandmarkFile(f, list, vek::NoProgress()));
     ASSERT_EQ(list->Count(), 3);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ((*list)[k].ID(), written[k].ID() + " ");
@@ -118,7 +118,7 @@ TEST_F(RoundTripTest, PointArraysSavedAsDxmHoldOnePointPerRow) {
 
     TextReader f = TextReader::FromFile(dir.File("ref.dxm"));
     std::unique_ptr<TdataList> list;
-    EXPECT_EQ(MessageOf([&] { ReadMatrixCoordinates(f, list); }), "Error: cannot use < 3 landmarks");
+    EXPECT_EQ(MessageOf([&] { ReadMatrixCoordinates(f, list, vek::NoProgress()); }), "Error: cannot use < 3 landmarks");
 
     Tixy links(2);
     links.Putixy(1, 1, 2);
@@ -182,7 +182,7 @@ TEST_F(RoundTripTest, DataListAsDxmRowsBecomesSpecimens) {
     WriteMatrixFile(m, dir.File("data.dxm"));
     TextReader f = TextReader::FromFile(dir.File("data.dxm"));
     std::unique_ptr<TdataList> list;
-    ASSERT_TRUE(ReadMatrixCoordinates(f, list));
+    ASSERT_TRUE(ReadMatrixCoordinates(f, list, vek::NoProgress()));
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ((*list)[0].ID(), "first.png");
     EXPECT_EQ((*list)[0].ImageFn(), "first.png");
@@ -219,7 +219,7 @@ TEST_F(RoundTripTest, SymmetricMatricesAreWrittenButNotRead) {
     WriteMatrixFile(half, dir.File("dist.dxm"));
     TextReader f = TextReader::FromFile(dir.File("dist.dxm"));
     MatrixStrings m;
-    EXPECT_EQ(MessageOf([&] { ReadMatrixStrings(f, m); }), "Must be Daxmat matrix type = 1");
+    EXPECT_EQ(MessageOf([&] { ReadMatrixStrings(f, m, vek::NoProgress()); }), "Must be Daxmat matrix type = 1");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(Ludcmp, PivotRuleOnSmallMatrices) {
     for (const auto& c : cases) {
         Tmatrix a = c.a;
         TiVect indx(a.nRows());
-        ludcmp(a, a.nRows(), indx);
+        ludcmp(a, a.nRows(), indx, vek::NoProgress());
         EXPECT_EQ(Pivots(indx), c.pivots) << c.what;
         std::vector<double> f;
         for (int i = 1; i <= a.nRows(); ++i)
@@ -72,14 +72,14 @@ TEST(Ludcmp, ZeroRowIsSingular) {
         Tmatrix a = m;
         TiVect indx(a.nRows());
         try {
-            ludcmp(a, a.nRows(), indx);
+            ludcmp(a, a.nRows(), indx, vek::NoProgress());
             ADD_FAILURE() << "no exception for " << a.nRows();
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), kSingular);
         }
         std::unique_ptr<Tmatrix> inv;
         try {
-            InvertMatrix(m, inv);
+            InvertMatrix(m, inv, vek::NoProgress());
             ADD_FAILURE() << "no exception for " << a.nRows();
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), kSingular);
@@ -93,7 +93,7 @@ TEST(Ludcmp, FactorsReproduceTheRowExchangedMatrix) {
         const Eigen::MatrixXd a = RandomMatrix(n, n, 100 + n);
         Tmatrix lu = FromEigen(a);
         TiVect indx(n);
-        ludcmp(lu, n, indx);
+        ludcmp(lu, n, indx, vek::NoProgress());
         for (int j = 1; j <= n; ++j) {
             EXPECT_GE(indx.geti(j), j);
             EXPECT_LE(indx.geti(j), n);
@@ -112,8 +112,8 @@ TEST(Ludcmp, PivotsDoNotDependOnRowScaling) {
     for (int i = 0; i < n; ++i) scaled.row(i) *= std::ldexp(1.0, (i * 37) % 41 - 20);
     Tmatrix fa = FromEigen(a), fs = FromEigen(scaled);
     TiVect ia(n), is(n);
-    ludcmp(fa, n, ia);
-    ludcmp(fs, n, is);
+    ludcmp(fa, n, ia, vek::NoProgress());
+    ludcmp(fs, n, is, vek::NoProgress());
     EXPECT_EQ(Pivots(ia), Pivots(is));
     // Plain partial pivoting (largest absolute value) would have chosen differently.
     Eigen::Index largest = 0;
@@ -125,7 +125,7 @@ TEST(Ludcmp, WorksOnTheLeadingBlockOfALargerMatrix) {
     const Eigen::MatrixXd big = RandomMatrix(6, 8, 21);
     Tmatrix a = FromEigen(big);
     TiVect indx(4);
-    ludcmp(a, 4, indx);
+    ludcmp(a, 4, indx, vek::NoProgress());
     EXPECT_LE((LowerTimesUpper(a, 4) - PermutedRows(big.topLeftCorner(4, 4), indx)).cwiseAbs().maxCoeff(), 1e-13);
     EXPECT_EQ(ToEigen(a).rightCols(4), big.rightCols(4));
     EXPECT_EQ(ToEigen(a).bottomRows(2), big.bottomRows(2));
@@ -134,12 +134,12 @@ TEST(Ludcmp, WorksOnTheLeadingBlockOfALargerMatrix) {
 TEST(Ludcmp, TooSmallArgumentsRaiseTheSubscriptError) {
     Tmatrix a = FromRows({{1, 2}, {3, 4}});
     TiVect indx(2);
-    EXPECT_THROW(ludcmp(a, 3, indx), EvekException);
+    EXPECT_THROW(ludcmp(a, 3, indx, vek::NoProgress()), EvekException);
     TiVect shortIndx(1);
-    EXPECT_THROW(ludcmp(a, 2, shortIndx), EvekException);
+    EXPECT_THROW(ludcmp(a, 2, shortIndx, vek::NoProgress()), EvekException);
     TVect b(1);
     TiVect ok(2);
-    ludcmp(a, 2, ok);
+    ludcmp(a, 2, ok, vek::NoProgress());
     EXPECT_THROW(lubksb(a, 2, ok, b), EvekException);
 }
 
@@ -148,7 +148,7 @@ TEST(Lubksb, SeveralRightHandSidesFromOneFactorisation) {
         const Eigen::MatrixXd a = RandomMatrix(n, n, 300 + n);
         Tmatrix lu = FromEigen(a);
         TiVect indx(n);
-        ludcmp(lu, n, indx);
+        ludcmp(lu, n, indx, vek::NoProgress());
         const Tmatrix before = lu;
         for (unsigned k = 0; k < 4; ++k) {
             Eigen::VectorXd rhs = RandomMatrix(n, 1, 400 + k);
@@ -161,7 +161,7 @@ TEST(Lubksb, SeveralRightHandSidesFromOneFactorisation) {
 
             Tmatrix fresh = FromEigen(a);
             TiVect freshIndx(n);
-            ludcmp(fresh, n, freshIndx);
+            ludcmp(fresh, n, freshIndx, vek::NoProgress());
             TVect again = test::VectFromEigen(rhs);
             lubksb(fresh, n, freshIndx, again);
             EXPECT_EQ(test::ToEigen(again), x) << n << " rhs " << k;
@@ -215,14 +215,14 @@ TEST(InvertMatrix, ProgressRisesToTheEndAndCancelStopsIt) {
 
 TEST(InvertMatrix, SmallCases) {
     std::unique_ptr<Tmatrix> inv;
-    InvertMatrix(FromRows({{4}}, "four"), inv);
+    InvertMatrix(FromRows({{4}}, "four"), inv, vek::NoProgress());
     EXPECT_EQ(inv->Getij(1, 1), 0.25);
     EXPECT_EQ(inv->comment(), "four-inverse");
     EXPECT_EQ(inv->kind(), Tkind::Rectangular);
 
     // The singular [[1, 2], [2, 4]] inverts through its 1e-20 pivot.
     std::unique_ptr<Tmatrix> huge;
-    InvertMatrix(FromRows({{1, 2}, {2, 4}}), huge);
+    InvertMatrix(FromRows({{1, 2}, {2, 4}}), huge, vek::NoProgress());
     const double want[2][2] = {{4e20, -2e20}, {-2e20, 1e20}};
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) EXPECT_NEAR(huge->Getij(i + 1, j + 1), want[i][j], 1e-12 * std::abs(want[i][j])) << i << "," << j;
@@ -234,7 +234,7 @@ TEST(InvertMatrix, PermutationInvertsToItsTranspose) {
     Tmatrix p("P", Tkind::Rectangular, n, n);
     for (int i = 0; i < n; ++i) p.Putij(i + 1, image[i] + 1, 1.0);
     std::unique_ptr<Tmatrix> inv;
-    InvertMatrix(p, inv);
+    InvertMatrix(p, inv, vek::NoProgress());
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) EXPECT_EQ(inv->Getij(i, j), p.Getij(j, i)) << i << "," << j;
 }
@@ -244,7 +244,7 @@ TEST(InvertMatrix, RandomNonSymmetricAgainstEigen) {
         const Eigen::MatrixXd a = RandomMatrix(n, n, 500 + n);
         const Tmatrix ta = FromEigen(a, "random");
         std::unique_ptr<Tmatrix> inv;
-        InvertMatrix(ta, inv);
+        InvertMatrix(ta, inv, vek::NoProgress());
         ASSERT_EQ(inv->nRows(), n);
         ASSERT_EQ(inv->nCols(), n);
         const Eigen::MatrixXd x = ToEigen(*inv);
@@ -263,17 +263,17 @@ TEST(InvertFromLU, ReusesTheFactorsOfTheLeadingBlock) {
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) lu.Putij(i + 1, j + 1, a(i, j));
         TiVect indx(n);
-        ludcmp(lu, n, indx);
+        ludcmp(lu, n, indx, vek::NoProgress());
         Tmatrix inv("inv", Tkind::Rectangular, n, n);
-        InvertFromLU(lu, n, indx, inv);
+        InvertFromLU(lu, n, indx, inv, vek::NoProgress());
         const double cond = a.norm() * a.inverse().norm();
         EXPECT_LE((a * ToEigen(inv) - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-15 * n * cond) << n;
     }
     Tmatrix lu = FromRows({{2, 1}, {1, 3}});
     TiVect indx(2);
-    ludcmp(lu, 2, indx);
+    ludcmp(lu, 2, indx, vek::NoProgress());
     Tmatrix small("small", Tkind::Rectangular, 1, 2);
-    EXPECT_THROW(InvertFromLU(lu, 2, indx, small), EvekException);
+    EXPECT_THROW(InvertFromLU(lu, 2, indx, small, vek::NoProgress()), EvekException);
 }
 
 TEST(InvertFromLU, GivenResultsAndSingularFactors) {
@@ -281,19 +281,19 @@ TEST(InvertFromLU, GivenResultsAndSingularFactors) {
     const Eigen::MatrixXd a = RandomMatrix(n, n, 4242);
     Tmatrix lu = FromEigen(a, "L");
     TiVect indx(n);
-    ludcmp(lu, n, indx);
+    ludcmp(lu, n, indx, vek::NoProgress());
     const double cond = a.norm() * a.inverse().norm();
     const Eigen::MatrixXd id = Eigen::MatrixXd::Identity(n, n);
     // A result holding old numbers, wider and taller than the inverse; and
     // the factors themselves as the result.
     Tmatrix wide("wide", Tkind::Rectangular, n + 2, n + 3);
     test::Fill(wide, 7);
-    InvertFromLU(lu, n, indx, wide);
+    InvertFromLU(lu, n, indx, wide, vek::NoProgress());
     EXPECT_LE((a * ToEigen(wide, n, n) - id).cwiseAbs().maxCoeff(), 1e-15 * n * cond);
     EXPECT_EQ(wide.Getij(n + 1, 1), 7);
     EXPECT_EQ(wide.Getij(1, n + 3), 7);
     Tmatrix self = lu;
-    InvertFromLU(self, n, indx, self);
+    InvertFromLU(self, n, indx, self, vek::NoProgress());
     EXPECT_EQ(ToEigen(self), ToEigen(wide, n, n));
 
     // A zero pivot fails before the result is touched.
@@ -303,7 +303,7 @@ TEST(InvertFromLU, GivenResultsAndSingularFactors) {
         Tmatrix out("out", kind, n, n);
         test::Fill(out, 3);
         try {
-            InvertFromLU(singular, n, indx, out);
+            InvertFromLU(singular, n, indx, out, vek::NoProgress());
             ADD_FAILURE() << "no error";
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), "Error in lubksb: matrix singular, unable to invert.");
@@ -317,7 +317,7 @@ TEST(InvertMatrix, SuppliedResultAndTooSmallOnes) {
     const Eigen::MatrixXd a = RandomMatrix(5, 5, 77);
     Tmatrix out("mine", Tkind::dSymmetric, 6, 6);
     test::Fill(out, 9);
-    InvertMatrix(FromEigen(a), out);
+    InvertMatrix(FromEigen(a), out, vek::NoProgress());
     EXPECT_EQ(out.comment(), "mine");
     EXPECT_EQ(out.kind(), Tkind::dSymmetric);
     EXPECT_LE((ToEigen(out, 5, 5) - a.inverse()).cwiseAbs().maxCoeff(), 1e-12);
@@ -325,14 +325,14 @@ TEST(InvertMatrix, SuppliedResultAndTooSmallOnes) {
 
     // The result may be the source itself.
     Tmatrix self = FromEigen(a);
-    InvertMatrix(self, self);
+    InvertMatrix(self, self, vek::NoProgress());
     EXPECT_LE((ToEigen(self) - a.inverse()).cwiseAbs().maxCoeff(), 1e-12);
 
     Tmatrix small("small", Tkind::Rectangular, 4, 5);
-    EXPECT_THROW(InvertMatrix(FromEigen(a), small), EvekException);
+    EXPECT_THROW(InvertMatrix(FromEigen(a), small, vek::NoProgress()), EvekException);
     // More rows than columns: the copy of the source fails.
     std::unique_ptr<Tmatrix> none;
-    EXPECT_THROW(InvertMatrix(Tmatrix("tall", Tkind::Rectangular, 3, 2), none), EvekException);
+    EXPECT_THROW(InvertMatrix(Tmatrix("tall", Tkind::Rectangular, 3, 2), none, vek::NoProgress()), EvekException);
     EXPECT_EQ(none, nullptr);
 }
 

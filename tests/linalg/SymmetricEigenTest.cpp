@@ -28,7 +28,7 @@ struct Decomposition {
 Decomposition Decompose(const Tmatrix& s, int n) {
     Tmatrix e("E", Tkind::Rectangular, n, n);
     TVect lambda(n);
-    EigenDecompose(n, s, e, lambda);
+    EigenDecompose(n, s, e, lambda, vek::NoProgress());
     return {test::ToEigen(lambda), ToEigen(e)};
 }
 
@@ -110,7 +110,7 @@ Tmatrix BendingEnergyMatrix(int n, unsigned seed, double jitter = 0.3) {
         for (int k = 0; k < 3; ++k) l.data()[i * (n + 3) + n + k] = l.data()[(n + k) * (n + 3) + i] = border[k];
     }
     std::unique_ptr<Tmatrix> linv;
-    InvertMatrix(l, linv);
+    InvertMatrix(l, linv, vek::NoProgress());
     return *linv;
 }
 
@@ -194,7 +194,7 @@ TEST(EigenDecompose, UsesTheLeadingBlockOnly) {
     test::Fill(e, 3);
     TVect lambda(6);
     lambda.Puti(6, 3);
-    EigenDecompose(5, s, e, lambda);
+    EigenDecompose(5, s, e, lambda, vek::NoProgress());
     EXPECT_EQ(e.Getij(6, 6), 3);
     EXPECT_EQ(e.Getij(1, 6), 3);
     EXPECT_EQ(lambda.geti(6), 3);
@@ -204,9 +204,9 @@ TEST(EigenDecompose, TooSmallOutputsRaiseTheSubscriptError) {
     const Tmatrix s = FromRows({{2, 1}, {1, 2}});
     Tmatrix e("E", Tkind::Rectangular, 1, 2), ok("E", Tkind::Rectangular, 2, 2);
     TVect lambda(2), shortLambda(1);
-    EXPECT_THROW(EigenDecompose(2, s, e, lambda), EvekException);
-    EXPECT_THROW(EigenDecompose(2, s, ok, shortLambda), EvekException);
-    EXPECT_THROW(EigenDecompose(3, s, ok, lambda), EvekException);
+    EXPECT_THROW(EigenDecompose(2, s, e, lambda, vek::NoProgress()), EvekException);
+    EXPECT_THROW(EigenDecompose(2, s, ok, shortLambda, vek::NoProgress()), EvekException);
+    EXPECT_THROW(EigenDecompose(3, s, ok, lambda, vek::NoProgress()), EvekException);
 }
 
 TEST(Tridiagonalize, OrthogonalMatrixThatTridiagonalises) {
@@ -215,7 +215,7 @@ TEST(Tridiagonalize, OrthogonalMatrixThatTridiagonalises) {
         const Eigen::MatrixXd s = test::RandomSymmetric(n, 700 + n);
         Tmatrix a = FromEigen(s);
         TVect d(n), e(n);
-        Tridiagonalize(a, n, d, e);
+        Tridiagonalize(a, n, d, e, vek::NoProgress());
         EXPECT_EQ(e.geti(1), 0.0);
         Eigen::MatrixXd t = Eigen::MatrixXd::Zero(n, n);
         for (int i = 1; i <= n; ++i) t(i - 1, i - 1) = d.geti(i);
@@ -236,7 +236,7 @@ TEST(TridiagonalQL, EigenvaluesOfATridiagonalMatrixWithIdentityStart) {
         if (i > 1) e.Puti(i, -1.0);
         z.Putij(i, i, 1.0);
     }
-    TridiagonalQL(d, e, n, z);
+    TridiagonalQL(d, e, n, z, vek::NoProgress());
     std::vector<double> got, want;
     for (int k = 1; k <= n; ++k) {
         got.push_back(d.geti(k));
@@ -303,7 +303,7 @@ TEST(TridiagonalQL, NonConvergenceRaisesTheErrorAndLeavesNaN) {
         e.Puti(2, c.coupling2);
         testing::internal::CaptureStderr();
         try {
-            TridiagonalQL(d, e, n, z);
+            TridiagonalQL(d, e, n, z, vek::NoProgress());
             ADD_FAILURE() << "no error";
         } catch (const EvekException& x) {
             EXPECT_STREQ(x.what(), kNoConvergence);
@@ -318,7 +318,7 @@ TEST(TridiagonalQL, NonConvergenceRaisesTheErrorAndLeavesNaN) {
     TVect one(1), none(1);
     one.Puti(1, 4);
     Tmatrix z1("Z", Tkind::Rectangular, 1, 1);
-    TridiagonalQL(one, none, 1, z1);
+    TridiagonalQL(one, none, 1, z1, vek::NoProgress());
     EXPECT_EQ(one.geti(1), 4);
     EXPECT_EQ(z1.Getij(1, 1), 0);
 }
@@ -386,7 +386,7 @@ TEST(EigenDecompose, ProgressThroughBothStagesAndCancelStopsIt) {
     // The same results with and without a callback.
     Tmatrix e2("E", Tkind::Rectangular, n, n);
     TVect lambda2(n);
-    EigenDecompose(n, s, e2, lambda2);
+    EigenDecompose(n, s, e2, lambda2, vek::NoProgress());
     for (int i = 1; i <= n; ++i) ASSERT_EQ(lambda.geti(i), lambda2.geti(i));
 
     // Cancelled in the QL iterations, past the reduction.
@@ -421,7 +421,7 @@ TEST(EigenDecompose, BendingEnergyOfFiveHundredLandmarks) {
         }
     }
     std::unique_ptr<Tmatrix> linv;
-    InvertMatrix(l, linv);
+    InvertMatrix(l, linv, vek::NoProgress());
     const Decomposition d = Decompose(*linv, n);
 
     const Eigen::MatrixXd be = ToEigen(*linv, n, n);

@@ -45,10 +45,10 @@ Results Compute() {
     r.productT = Tmatrix("P", Tkind::Rectangular, 301, 261);
     MultABt(a, c, r.productT);
     r.inverse = Tmatrix("I", Tkind::Rectangular, 307, 307);
-    InvertMatrix(sq, r.inverse);
+    InvertMatrix(sq, r.inverse, vek::NoProgress());
     r.vectors = Tmatrix("E", Tkind::Rectangular, n, n);
     r.values = TVect(n);
-    EigenDecompose(n, s, r.vectors, r.values);
+    EigenDecompose(n, s, r.vectors, r.values, vek::NoProgress());
     return r;
 }
 

@@ -35,7 +35,7 @@ std::vector<Ticoords> pixelsOf(const TOptions& op, const TSpecimen& s) {
 TEST(SplinePlot, FactorZeroDrawsTheFirstFormOverARegularGrid) {
     auto first = fish();
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*first, *first, W);  // T = first: factor 0
+    SplineCoefsFor(*first, *first, W, vek::NoProgress());  // T = first: factor 0
     TOptionsGrid op, plainOp;
     op.nX = 7;
     SplinePlotInput in;
@@ -69,7 +69,7 @@ TEST(SplinePlot, GridFrameGrowsWithTheWarpAndVectorsKeepTheFirstForm) {
     auto first = fish();
     auto target = test::Affine(*first, 3, 0, 0, 3, 0, 0);  // three times as large
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*first, *target, W);
+    SplineCoefsFor(*first, *target, W, vek::NoProgress());
     SplinePlotInput in;
     in.first = first.get();
     in.target = target.get();
@@ -126,8 +126,8 @@ TEST(SplinePlot, PictureIsWarpedIntoThePlotRectangleForTwoForms) {
     auto first = test::Shape({{5, 5}, {35, 5}, {35, 25}, {5, 25}, {20, 12}});
     auto target = test::Shape({{5, 5}, {38, 2}, {35, 25}, {5, 25}, {22, 14}});
     std::unique_ptr<Txy> W, inv;
-    SplineCoefsFor(*first, *target, W);
-    SplineCoefsFor(*target, *first, inv);
+    SplineCoefsFor(*first, *target, W, vek::NoProgress());
+    SplineCoefsFor(*target, *first, inv, vek::NoProgress());
     RgbImage picture(40, 30, 0x00FF00u);
     SplinePlotInput in;
     in.first = first.get();
@@ -225,7 +225,7 @@ TEST(WarpPlots, AffineSimilarityShowsNoArrowsAndZeroAmplitudeARegularGrid) {
     auto specimen = fish();
     auto turned = test::Similar(*specimen, 0.3, 1.5, 4, -2);
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*specimen, *turned, W);
+    SplineCoefsFor(*specimen, *turned, W, vek::NoProgress());
     PartialWarpsPlotInput pw;
     pw.specimen = specimen.get();
     pw.coefs = W.get();

@@ -55,7 +55,7 @@ TEST(Grid, LayoutOfSquareAndPlainGrids) {
 TEST(Grid, IdentitySplineDrawsTheRegularGridWithTheGridPen) {
     auto base = test::Shape({{0, 0}, {10, 0}, {10, 4}, {0, 4}, {3, 1}});
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*base, *base, W);
+    SplineCoefsFor(*base, *base, W, vek::NoProgress());
     TOptionsGrid op = unitFrame();
     op.FactX = op.FactY = 10.0;
     op.max_y = 4.0;
@@ -84,7 +84,7 @@ TEST(Grid, SameLinesOnAnyNumberOfThreads) {
     for (Tcoords& p : to) p = {p.x + 0.3 * std::sin(p.y), p.y + 0.2 * std::cos(p.x)};
     auto base = test::Shape(from), target = test::Shape(to);
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*base, *target, W);
+    SplineCoefsFor(*base, *target, W, vek::NoProgress());
     TOptionsGrid op = unitFrame();
     op.FactX = op.FactY = 37.3;
     op.nX = 50;
@@ -251,7 +251,7 @@ TEST(Curves, EachCurveIsAPolylineThroughItsMappedPoints) {
     // A spline that moves everything by (10, -1).
     auto moved = test::Affine(*specimen, 1, 0, 0, 1, 10, -1);
     std::unique_ptr<Txy> W;
-    SplineCoefsFor(*specimen, *moved, W);
+    SplineCoefsFor(*specimen, *moved, W, vek::NoProgress());
     TOptionsGrid op = unitFrame();
     RecordingCanvas c;
     DrawCurves(c, op, *specimen, {specimen.get(), W.get()});

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -34,14 +35,17 @@
 #include "app/ui/SystemDialogs.h"
 #include "app/ui/UiResources.h"
 #include "app/ui/WindowPlacement.h"
-#include "app/WorkspaceSnapshot.h"
+#include "core/EvekException.h"
 #include "core/Format.h"
+#include "session/LinksSliders.h"
+#include "session/LoadingWorkflow.h"
 
 namespace vek::ui {
 
 namespace {
 
 const char* kProgramName = "vekWarp";
+const char* kProgBits = "64 bits";
 const char* kCopyYear = "2026";
 const char* kDataFilter = "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm)";
 const char* kMatrixFilter = "DXM files (*.DXM *.dxm)";
@@ -113,73 +117,27 @@ QLabel* label(const char* name) {
 
 }  // namespace
 
-// The window's controls as the workspace describes them.
-struct MainWindow::ControlsView {
-    MainControls c;
-    bool slideEnabled = false;
-    bool slideChecked = false;
-    bool slidersFileChecked = false;
-    unsigned slideMethod = 0;
-    std::string refFn;
-    std::string dataFn;
-
-    explicit ControlsView(const Workspace& ws)
-        : c(ws.controls),
-          slideEnabled(ws.links.SlideEnabled),
-          slideChecked(ws.links.SlideChecked),
-          slidersFileChecked(ws.links.SlidersFileChecked),
-          slideMethod(ws.links.SlideMethod),
-          refFn(ws.RefFn),
-          dataFn(ws.DataFn) {}
-};
-
-// The progress bar and Cancel of the running command. The worker thread
-// reports; the bar follows on the window thread with the latest value.
-class MainWindow::CommandProgress : public ProgressCallback {
-public:
-    explicit CommandProgress(MainWindow* w) : w_(w) {}
-    void Update(int percent) override {
-        percent_.store(percent);
-        if (posted_.exchange(true)) return;
-        QMetaObject::invokeMethod(
-            w_,
-            [this] {
-                posted_.store(false);
-                w_->showProgress(percent_.load());
-            },
-            Qt::QueuedConnection);
-    }
-    bool IsCancelRequested() const override { return cancel_.load(); }
-    void RequestCancel() { cancel_.store(true); }
-    void Reset() { cancel_.store(false); }
-
-private:
-    MainWindow* w_;
-    std::atomic<int> percent_{0};
-    std::atomic<bool> posted_{false};
-    std::atomic<bool> cancel_{false};
-};
-
 MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settingsFile) {
     EnsureUiResources();
     setObjectName("vekWarpF");
     setWindowTitle("Thin-plate spline");
-    ws_.IniInExeDir = settingsInProgramFolder;
-    ws_.IniFileName = settingsFile.empty()
-                          ? SettingsFileName(settingsInProgramFolder, QCoreApplication::applicationFilePath().toStdString())
-                          : settingsFile;
-    ini_ = std::make_unique<TIniFile>(ws_.IniFileName);
-    ws_.IniFile = ini_.get();
-    ApplyStoredThreadCount(*ini_);
+    iniFileName_ = settingsFile.empty()
+                       ? SettingsFileName(settingsInProgramFolder, QCoreApplication::applicationFilePath().toStdString())
+                       : settingsFile;
+    ini_ = std::make_unique<TIniFile>(iniFileName_);
+    // The program's run: numbers in the user's convention, the stored thread
+    // count, notices in a message box.
+    runSettings_ = std::make_unique<ScopedRunSettings>(
+        RunSettings{QLocale().decimalPoint().at(0).toLatin1(), StoredThreadCount(*ini_), UiNoticeHook()});
     std::string optionsError;
     try {
-        ws_.LoadPlotOptions(ws_.IniFile);
+        plotOptions_ = PlotOptionsSet(*ini_);
     } catch (const std::exception& e) {
         // A value that is not a number: the plots start from the defaults.
-        ws_.LoadPlotOptions(nullptr);
+        plotOptions_ = PlotOptionsSet();
         optionsError = e.what();
     }
-    setWindowTitle(QString("vekWarp ver. %1 %2").arg(VEK_VERSION, q(ws_.ProgBits)));
+    setWindowTitle(QString("vekWarp ver. %1 %2").arg(VEK_VERSION, kProgBits));
     writeProgramSettings();
     applyStoredStyle();
 
@@ -191,11 +149,13 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     report_ = new ReportWindow(ini_.get(), this);
     report_->setup(kProgramName, VEK_VERSION, kCopyYear, 16);
     report_->initialize();
-    ws_.ReportAdd = report_->addProc();
     about_ = new AboutBox(ini_.get(), nullptr);
     about_->setLogo(ProgramLogo(150));
+    runner_ = std::make_unique<CommandRunner>(this, state_, *this);
+    runner_->onProgress = [this](int percent) { showProgress(percent); };
+    runner_->onRunningChanged = [this](bool running) { runningChanged(running); };
     plots_ = std::make_unique<PlotWindows>(
-        this, ws_, *this, ini_.get(),
+        this, state_, plotOptions_, ini_.get(),
         PlotWindows::Services{[this] {
                                   report_->show();
                                   report_->raise();
@@ -206,22 +166,17 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                                   about_->raise();
                               },
                               [this](bool on) { computeDistanceMenu_->setEnabled(on); },
-                              [this](std::function<void()> work, std::function<void(bool)> done) {
-                                  if (running_)
-                                      done(false);
-                                  else
-                                      runInBackground(std::move(work), std::move(done));
-                              }});
+                              [this](CommandRunner::Work work, std::function<void(bool)> done) {
+                                  if (!runner_->run(std::move(work), done)) done(false);
+                              },
+                              [this] { return controls_.Options(); }});
     connect(plotRefButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotReference(); }); });
     connect(plotDataButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotData(); }); });
     connect(splinesButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->thinPlateSplines(); }); });
     connect(prinWarpsButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->principalWarps(); }); });
 
-    progress_ = std::make_unique<CommandProgress>(this);
-    flow_.Start(IniReadBool(*ini_, "Options", "ComputeReference", false));
-    // "Slide semilandmarks" starts checked, and disabled until sliders are read.
-    ws_.links.SlideEnabled = false;
-    ws_.links.SlideChecked = true;
+    controls_.ComputereferenceChecked = IniReadBool(*ini_, "Options", "ComputeReference", false);
+    LoadingWorkflow(state_, controls_.Options(), *this).Start();
     ControlsChanged();
     if (!optionsError.empty()) ShowError(optionsError);
 }
@@ -231,13 +186,9 @@ bool MainWindow::SettingsInProgramFolder(const QStringList& arguments) {
 }
 
 MainWindow::~MainWindow() {
-    if (worker_.joinable()) {
-        // It ends at its next progress point; meanwhile it may wait for this
-        // thread to close a plot window.
-        progress_->RequestCancel();
-        while (!workerDone_.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        worker_.join();
-    }
+    // A command still running ends at its next progress point; meanwhile it
+    // may need this thread to close a plot window.
+    runner_.reset();
     plots_.reset();
     delete about_;
 }
@@ -246,7 +197,7 @@ void MainWindow::writeProgramSettings() {
     ini_->WriteString("Prog", "ProgName", kProgramName);
     ini_->WriteString("Prog", "ProgVersion", VEK_VERSION);
     ini_->WriteString("Prog", "CopyYear", kCopyYear);
-    ini_->WriteString("Prog", "Bits", ws_.ProgBits);
+    ini_->WriteString("Prog", "Bits", kProgBits);
 }
 
 void MainWindow::applyStoredStyle() {
@@ -386,22 +337,22 @@ void MainWindow::buildMenus() {
     connect(computeDistanceMenu_, &QAction::toggled, this,
             [this](bool on) {
                 // The spline window owns this item's enabled state; a running command owns the workspace.
-                if (running_) {
+                if (isRunning()) {
                     QSignalBlocker keep(computeDistanceMenu_);
                     computeDistanceMenu_->setChecked(!on);
                     return;
                 }
-                ws_.controls.ComputedistancemxsChecked = on;
+                controls_.ComputedistancemxsChecked = on;
             });
-    useAlignedMenu_ = options->addAction("Use aligned data", this, [this] { flow_.ToggleUseAlignedData(); });
+    useAlignedMenu_ = options->addAction("Use aligned data", this, [this] { useAlignedDataCommand(); });
     useAlignedMenu_->setCheckable(true);
-    slideMenu_ = options->addAction("Slide semilandmarks", this, [this] { run([this] { flow_.ToggleSlide(); }); });
+    slideMenu_ = options->addAction("Slide semilandmarks", this, [this] { slideCommand(); });
     slideMenu_->setCheckable(true);
     QMenu* methods = options->addMenu("Slide method");
     methods->setObjectName("SlidemethodMenu");
     slideMethods_ = new QActionGroup(this);
     for (unsigned m = 1; m <= 4; ++m) {
-        QAction* a = methods->addAction(SlideMethodName(m), this, [this, m] { run([this, m] { flow_.SetSlideMethod(m); }); });
+        QAction* a = methods->addAction(SlideMethodName(m), this, [this, m] { slideMethodCommand(m); });
         a->setCheckable(true);
         a->setData(m);
         slideMethods_->addAction(a);
@@ -430,99 +381,98 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::run(const std::function<void()>& command) {
-    if (running_) return;
+    if (isRunning()) return;
     RunGuarded(command);
     ControlsChanged();
 }
 
-void MainWindow::runInBackground(std::function<void()> command, std::function<void(bool)> after) {
-    if (running_) return;
-    running_ = true;
-    afterCommand_ = std::move(after);
-    progress_->Reset();
-    PushBusyCursor();
-    gauge_->setValue(0);
-    cancelButton_->setEnabled(true);
-    cancelButton_->show();
-    ControlsChanged();
-    workerDone_.store(false);
-    worker_ = std::thread([this, command = std::move(command)] {
-        bool completed = true;
-        std::exception_ptr error;
-        try {
-            completed = RunRestoringOnCancel(ws_, command);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        workerDone_.store(true);
-        QMetaObject::invokeMethod(
-            this, [this, completed, error] { finishCommand(completed, error); }, Qt::QueuedConnection);
-    });
+void MainWindow::runInBackground(CommandRunner::Work command, std::function<void(bool)> after) {
+    runner_->run(std::move(command), std::move(after));
 }
 
-void MainWindow::finishCommand(bool completed, std::exception_ptr error) {
-    if (worker_.joinable()) worker_.join();
-    running_ = false;
+void MainWindow::runningChanged(bool running) {
+    if (running) {
+        PushBusyCursor();
+        gauge_->setValue(0);
+        cancelButton_->setEnabled(true);
+        cancelButton_->show();
+        ControlsChanged();
+        return;
+    }
     PopBusyCursor();
     gauge_->hide();
     cancelButton_->hide();
-    if (!completed) ws_.controls.MsgLabel = kCancelledMessage;
+    // A cancelled command left the session as it was: so say the labels, and the message line.
+    if (runner_->lastCancelled()) state_.status.MsgLabel = kCancelledMessage;
     ControlsChanged();
-    if (splineSettingsChanged_.exchange(false) && completed) SplineSettingsChanged();
-    if (error) RunGuarded([&] { std::rethrow_exception(error); });
-    if (auto after = std::exchange(afterCommand_, {})) RunGuarded([&] { after(completed && !error); });
     if (closeAfterCancel_) close();
 }
 
 void MainWindow::cancelCommand() {
-    if (!running_) return;
-    progress_->RequestCancel();
+    if (!isRunning()) return;
+    runner_->cancel();
     cancelButton_->setEnabled(false);
     msgLabel_->setText("Cancelling ...");
 }
 
 void MainWindow::waitUntilIdle() {
-    while (running_ || report_->hasPending()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (isRunning() || report_->hasPending()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-ProgressCallback* MainWindow::Progress() { return progress_.get(); }
-
 void MainWindow::showProgress(int percent) {
-    if (!running_) return;
+    if (!isRunning()) return;
     gauge_->setValue(percent);
     gauge_->show();
 }
 
+std::string MainWindow::rememberedFolder() const { return RememberedFolder(*ini_); }
+
 std::optional<std::string> MainWindow::askOpen(const QString& title, const QString& filter) {
-    if (chooseFile_) return chooseFile_(title, filter);
-    const QString file = OpenFileName(this, title, q(flow_.RememberedFolder()), filter);
-    if (file.isEmpty()) return std::nullopt;
-    return file.toStdString();
+    std::optional<std::string> file;
+    if (chooseFile_) {
+        file = chooseFile_(title, filter);
+    } else {
+        const QString name = OpenFileName(this, title, q(rememberedFolder()), filter);
+        if (!name.isEmpty()) file = name.toStdString();
+    }
+    if (file) RememberFolderOf(*ini_, *file);
+    return file;
 }
 
 // The file dialogs come first, on this thread; the command then runs on the
 // worker. A cancelled dialog still runs the command, which drops what it
 // replaces, as a failed reading does.
 void MainWindow::referenceCommand() {
-    if (running_) return;
-    std::optional<std::string> file = askOpen("Open file", kDataFilter);
-    runInBackground([this, file] { flow_.ReferenceCommand(file); });
+    if (isRunning()) return;
+    const std::optional<std::string> file = askOpen("Open file", kDataFilter);
+    runInBackground([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+        LoadingWorkflow(s, options, ui).ReferenceCommand(file);
+    });
 }
 
 void MainWindow::dataCommand() {
-    if (running_) return;
-    std::optional<std::string> file = askOpen("Open file", kDataFilter);
-    runInBackground([this, file] { flow_.DataCommand(file); });
+    if (isRunning()) return;
+    const std::optional<std::string> file = askOpen("Open file", kDataFilter);
+    runInBackground([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+        LoadingWorkflow(s, options, ui).DataCommand(file);
+    });
 }
 
 // Links and sliders are short and change what open plot windows show: they
 // stay on this thread.
 void MainWindow::linksCommand() {
-    run([this] { flow_.LinksCommand(askOpen("Link file", kMatrixFilter)); });
+    run([this] { LoadingWorkflow(state_, controls_.Options(), *this).LinksCommand(askOpen("Link file", kMatrixFilter)); });
 }
 
 void MainWindow::slidersCommand() {
-    run([this] { flow_.SlidersCommand(askOpen("Sliders file", kMatrixFilter)); });
+    run([this] {
+        const std::optional<std::string> file = askOpen("Sliders file", kMatrixFilter);
+        // Sliders read switch sliding on; none (cancelled or unreadable) switch it off.
+        LoadingWorkflow flow(state_, controls_.Options(), *this);
+        const bool read = flow.SlidersCommand(file) && file;
+        controls_.SlidesemilandmarksChecked = read && state_.links.SlidersLoaded();
+        SplineSettingsChanged();
+    });
 }
 
 void MainWindow::saveReferenceCommand() {
@@ -533,61 +483,69 @@ void MainWindow::saveReferenceCommand() {
             file = chooseSaveFile_("Save as", filter);
         } else {
             QString selected;
-            QString name = SaveFileName(this, "Save as", q(flow_.RememberedFolder()), filter, &selected);
+            QString name = SaveFileName(this, "Save as", q(rememberedFolder()), filter, &selected);
             if (!name.isEmpty()) {
                 if (QFileInfo(name).suffix().isEmpty()) name += selected.startsWith("VEK") ? ".vek" : ".dxm";
                 file = name.toStdString();
             }
         }
-        if (file) flow_.SaveReference(*file);
+        if (file) SaveReference(state_, *file);
     });
 }
 
 void MainWindow::computeReferenceCommand() {
-    run([this] { flow_.ToggleComputeReference(); });
+    run([this] {
+        controls_.ComputereferenceChecked = !controls_.ComputereferenceChecked;
+        IniWriteBool(*ini_, "Options", "ComputeReference", controls_.ComputereferenceChecked);
+        LoadingWorkflow(state_, controls_.Options(), *this).ComputeReferenceChanged();
+    });
 }
 
+// Takes effect with the next data file.
+void MainWindow::useAlignedDataCommand() {
+    run([this] { controls_.UsealigneddataChecked = !controls_.UsealigneddataChecked; });
+}
+
+void MainWindow::slideCommand() {
+    run([this] {
+        if (!state_.links.SlidersLoaded()) return;
+        controls_.SlidesemilandmarksChecked = !controls_.SlidesemilandmarksChecked;
+        SplineSettingsChanged();
+    });
+}
+
+void MainWindow::slideMethodCommand(unsigned method) {
+    run([this, method] {
+        if (method < 1 || method > 4) throw EvekException(Format("Sliding method must be 1 to 4, not %d", method));
+        controls_.SlideMethod = method;
+        SplineSettingsChanged();
+    });
+}
+
+void MainWindow::Report(const std::string& line) { report_->add(line); }
+
 void MainWindow::CloseWindows(bool specimenPlot, bool principalWarps, bool spline) {
-    // The plot windows read the workspace: they are closed before the command goes on.
-    const auto close = [=] {
-        if (plots_) plots_->close(specimenPlot, principalWarps, spline);
-    };
-    if (onWindowThread(this))
-        close();
-    else
-        QMetaObject::invokeMethod(this, close, Qt::BlockingQueuedConnection);
+    if (plots_) plots_->close(specimenPlot, principalWarps, spline);
 }
 
 void MainWindow::SplineSettingsChanged() {
-    if (!onWindowThread(this)) {
-        splineSettingsChanged_ = true;  // computed again once the command has ended
-        return;
-    }
-    if (plots_) plots_->splineSettingsChanged();
+    if (plots_ && !isRunning()) plots_->splineSettingsChanged();
 }
 
-void MainWindow::ShowError(const std::string& message) {
-    RunOnUiThread([message] { ErrorMessage(message); });
-}
+void MainWindow::ShowError(const std::string& message) { ErrorMessage(message); }
 
-void MainWindow::ShowStandardError(const std::string& message) {
-    RunOnUiThread([message] { vek::ui::ShowStandardError(q(message)); });
-}
+void MainWindow::ShowStandardError(const std::string& message) { vek::ui::ShowStandardError(q(message)); }
 
-void MainWindow::ControlsChanged() {
-    if (!onWindowThread(this)) {
-        // Copied now, on the worker that owns the workspace, and shown in order.
-        auto view = std::make_shared<ControlsView>(ws_);
-        QMetaObject::invokeMethod(this, [this, view] { showControls(*view); }, Qt::QueuedConnection);
-        return;
-    }
-    // While a worker runs it owns the workspace; its own copies bring the changes.
-    if (workerDone_.load()) showControls(ControlsView(ws_));
-}
+// A running command's labels, before the command has ended.
+void MainWindow::StatusChanged(const LoadingStatus& status) { showControls(status); }
 
-void MainWindow::showControls(const ControlsView& view) {
-    const MainControls& c = view.c;
-    const bool idle = !running_;
+void MainWindow::ControlsChanged() { showControls(state_.status); }
+
+void MainWindow::showControls(const LoadingStatus& status) {
+    MainControls& c = controls_;
+    c.Enter(status.stage);
+    const bool idle = !isRunning();
+    const bool slidersLoaded = state_.links.SlidersLoaded();
     refButton_->setEnabled(c.RefButton && idle);
     refMenu_->setEnabled(c.RefButton && idle);
     dataButton_->setEnabled(c.DataButton && idle);
@@ -604,37 +562,26 @@ void MainWindow::showControls(const ControlsView& view) {
     computeReferenceMenu_->setChecked(c.ComputereferenceChecked);
     computeDistanceMenu_->setChecked(c.ComputedistancemxsChecked);
     useAlignedMenu_->setChecked(c.UsealigneddataChecked);
-    slideMenu_->setEnabled(view.slideEnabled && idle);
-    slideMenu_->setChecked(view.slideChecked);
-    openSlidersMenu_->setChecked(view.slidersFileChecked);
+    slideMenu_->setEnabled(slidersLoaded && idle);
+    slideMenu_->setChecked(c.SlidesemilandmarksChecked);
+    openSlidersMenu_->setChecked(slidersLoaded);
     slideMethods_->setEnabled(idle);
     if (plots_) plots_->setCommandRunning(!idle);
-    for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == view.slideMethod);
-    static_cast<FileNameLabel*>(refLab_)->setFullText(q(c.Ref_lab));
-    refLab_->setToolTip(c.Ref_lab == "<-select file" ? QString() : q(view.refFn));
-    refLab2_->setText(q(c.Ref_lab2));
-    static_cast<FileNameLabel*>(dataLab_)->setFullText(q(c.Data_lab));
-    dataLab_->setToolTip(c.Data_lab == "<-select file" ? QString() : q(view.dataFn));
-    dataLab2_->setText(q(c.Data_lab2));
-    otherLab_->setText(q(c.OtherLab));
-    message_ = q(c.MsgLabel);
+    for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == c.SlideMethod);
+    static_cast<FileNameLabel*>(refLab_)->setFullText(q(status.Ref_lab));
+    refLab_->setToolTip(status.Ref_lab == "<-select file" ? QString() : q(state_.RefFn));
+    refLab2_->setText(q(status.Ref_lab2));
+    static_cast<FileNameLabel*>(dataLab_)->setFullText(q(status.Data_lab));
+    dataLab_->setToolTip(status.Data_lab == "<-select file" ? QString() : q(state_.DataFn));
+    dataLab2_->setText(q(status.Data_lab2));
+    otherLab_->setText(q(status.OtherLab));
+    message_ = q(status.MsgLabel);
     msgLabel_->setText(message_);
 }
 
 void MainWindow::SetMessage(const std::string& text) {
-    RunOnUiThread([this, text] {
-        message_ = q(text);
-        msgLabel_->setText(message_);
-    });
-}
-
-void MainWindow::SetBusy(bool busy) {
-    // A command on the worker has the busy cursor for its whole run.
-    if (!onWindowThread(this)) return;
-    if (busy)
-        PushBusyCursor();
-    else
-        PopBusyCursor();
+    message_ = q(text);
+    msgLabel_->setText(message_);
 }
 
 bool MainWindow::event(QEvent* e) {
@@ -648,14 +595,14 @@ bool MainWindow::event(QEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (isRunning()) {
         event->ignore();
         if (closeAfterCancel_) return;
         const bool cancel = askCloseWhileRunning_
                                 ? askCloseWhileRunning_()
                                 : askCancelAndClose(this);
         if (!cancel) return;
-        if (!running_) {  // it ended while the question was open
+        if (!isRunning()) {  // it ended while the question was open
             close();
             return;
         }
@@ -665,8 +612,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     report_->hide();
     CloseWindows(true, true, true);
+    // The session goes; a settings file that cannot be written does not keep it.
+    state_ = SessionState();
     try {
-        ws_.ReleaseAtClose();
+        plotOptions_.Save(*ini_);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

@@ -1,23 +1,24 @@
 #pragma once
 // The main window: loads the reference and the data, links and sliders, holds
-// the analysis options and opens the other windows. It shows the workspace's
-// record of its controls and runs the loading workflow; it computes nothing
-// itself. Long commands run one at a time on a worker thread, the only code
-// that touches the workspace while it runs; the window stays responsive, its
-// command controls are disabled, and Cancel (or Esc) stops the command at its
-// next progress point with the workspace as it was before.
+// the analysis options and opens the other windows. It shows the session's
+// loading status and runs the loading commands; it computes nothing itself.
+// Long commands run one at a time on a worker thread over a copy of the
+// session (CommandRunner); the window stays responsive, its command controls
+// are disabled, and Cancel (or Esc) stops the command at its next progress
+// point, leaving the session as it was before.
 #include <QMainWindow>
-#include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "app/LoadingWorkflow.h"
-#include "app/Settings.h"
-#include "app/Workspace.h"
+#include "CommandRunner.h"
+#include "MainControls.h"
+#include "io/IniFile.h"
+#include "plot/PlotOptions.h"
+#include "session/RunSettings.h"
+#include "session/SessionState.h"
+#include "session/SessionUi.h"
 
 class QAction;
 class QActionGroup;
@@ -32,7 +33,7 @@ class AboutBox;
 class PlotWindows;
 class ReportWindow;
 
-class MainWindow : public QMainWindow, public WorkflowUi {
+class MainWindow : public QMainWindow, public SessionUi {
 public:
     // settingsInProgramFolder: the "-E" of the command line.
     MainWindow(bool settingsInProgramFolder, const std::string& settingsFile = {});
@@ -52,8 +53,10 @@ public:
     using CloseQuestion = std::function<bool()>;
     void setCloseQuestion(CloseQuestion question) { askCloseWhileRunning_ = std::move(question); }
 
-    // Read it only while no command runs.
-    Workspace& workspace() { return ws_; }
+    // The committed session: a running command works on a copy of it.
+    const SessionState& state() const { return state_; }
+    const MainControls& controls() const { return controls_; }
+    PlotOptionsSet& plotOptions() { return plotOptions_; }
     ReportWindow* reportWindow() const { return report_; }
     TIniFile& settings() { return *ini_; }
 
@@ -64,25 +67,30 @@ public:
     void slidersCommand();
     void saveReferenceCommand();
     void computeReferenceCommand();
+    void useAlignedDataCommand();
+    void slideCommand();
+    void slideMethodCommand(unsigned method);
 
     // A command is running on the worker thread.
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return runner_->running(); }
     // Asks the running command to stop at its next progress point.
     void cancelCommand();
     // Handles events until no command runs and the report shows every line.
     void waitUntilIdle();
 
-    // WorkflowUi
+    // SessionUi, for the commands on this thread and, through the runner,
+    // for those on the worker.
+    void Report(const std::string& line) override;
     void CloseWindows(bool specimenPlot, bool principalWarps, bool spline) override;
     void ShowError(const std::string& message) override;
     void ShowStandardError(const std::string& message) override;
-    void ControlsChanged() override;
+    void StatusChanged(const LoadingStatus& status) override;
     void SetMessage(const std::string& text) override;
-    void SetBusy(bool busy) override;
     void SplineSettingsChanged() override;
 
+    // Shows the session's status and the check marks again.
+    void ControlsChanged();
     PlotWindows& plotWindows() { return *plots_; }
-    ProgressCallback* Progress() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,34 +103,30 @@ private:
     void writeProgramSettings();
     // Quick commands, on the window thread; none while a command runs.
     void run(const std::function<void()>& command);
-    // Long commands, on the worker thread.
     // Long commands, on the worker thread; after(completed) follows on this thread.
-    void runInBackground(std::function<void()> command, std::function<void(bool)> after = {});
-    void finishCommand(bool completed, std::exception_ptr error);
+    void runInBackground(CommandRunner::Work command, std::function<void(bool)> after = {});
+    void runningChanged(bool running);
+    // The file dialog; the folder of a chosen file is remembered.
     std::optional<std::string> askOpen(const QString& title, const QString& filter);
+    std::string rememberedFolder() const;
 
-    // What the window shows of the workspace, copied on the thread that changed it.
-    struct ControlsView;
-    void showControls(const ControlsView& view);
+    void showControls(const LoadingStatus& status);
     void showProgress(int percent);
-    class CommandProgress;
 
-    Workspace ws_;
+    std::string iniFileName_;
     std::unique_ptr<TIniFile> ini_;
-    LoadingWorkflow flow_{ws_, *this};
+    std::unique_ptr<ScopedRunSettings> runSettings_;
+    SessionState state_;
+    MainControls controls_;
+    PlotOptionsSet plotOptions_;
+    std::unique_ptr<CommandRunner> runner_;
     ReportWindow* report_ = nullptr;
     AboutBox* about_ = nullptr;
     std::unique_ptr<PlotWindows> plots_;
     FileChooser chooseFile_;
     FileChooser chooseSaveFile_;
     CloseQuestion askCloseWhileRunning_;
-    bool running_ = false;
     bool closeAfterCancel_ = false;
-    std::unique_ptr<CommandProgress> progress_;
-    std::function<void(bool)> afterCommand_;
-    std::thread worker_;
-    std::atomic<bool> workerDone_{true};
-    std::atomic<bool> splineSettingsChanged_{false};
 
     QPushButton* refButton_ = nullptr;
     QPushButton* dataButton_ = nullptr;

@@ -10,10 +10,9 @@
 #include <memory>
 
 #include "PlotWindows.h"
-#include "app/WorkflowUi.h"
-#include "app/Workspace.h"
 #include "app/ui/Messages.h"
 #include "plot/WarpPlots.h"
+#include "session/PlotSession.h"
 
 namespace vek::ui {
 
@@ -75,7 +74,7 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
     addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     save->addAction("Weight matrix...", this, [this] {
-        saveMatrixCommand(ws().data.WeightMx.get(), "Save matrix", "DXM files (*.DXM *.dxm);;All files (*)");
+        saveMatrixCommand(state().data.WeightMx.get(), "Save matrix", "DXM files (*.DXM *.dxm);;All files (*)");
     });
     addViewReport(file);
     addPrintItem(file, "&Print plot...");
@@ -105,22 +104,21 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
     connect(down_, &QToolButton::clicked, this, [this] { stepItem(-1); });
 }
 
-bool PartialWarpsWindow::hasContent() const { return ws().PartialWarpsReady && computed_; }
+bool PartialWarpsWindow::hasContent() const { return ready_ && computed_; }
 
 bool PartialWarpsWindow::warpSelection() {
-    Workspace& w = ws();
-    if (!w.PartialWarpsReady) pwNo_ = 1;
+    if (!ready_) pwNo_ = 1;
     show();
     // The weights of the first selection take long: they are computed on the
     // worker into a new selection, which replaces the shown one when done.
     auto sel = std::make_shared<PartialWarpSelection>();
-    WorkflowUi& ui = windows_.ui();
-    runComputation([&w, &ui, sel] { sel->Compute(w, ui); },
+    runComputation([sel](SessionState& s, SessionUi& ui) { sel->Compute(PartialWarpsOfSpline(s, ui), ui.Progress()); },
                    [this, sel] {
-                       Workspace& w = ws();
                        sel->Select(pwNo_, order_);
                        sel_ = std::move(*sel);
                        computed_ = true;
+                       shownFirst_ = state().SplineRefNo;
+                       shownSecond_ = state().TargetNo;
                        edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
                        pwnum_->setText(QString::fromStdString(sel_.PwNumLabel()));
                        lambda_->setVisible(sel_.ShowLambda());
@@ -128,19 +126,19 @@ bool PartialWarpsWindow::warpSelection() {
                        magnitude_->setText(QString::fromStdString(sel_.MagnitudeLabel()));
                        markFrameChanged();
                        resetPlotBackColor();
-                       w.PartialWarpsReady = true;
+                       ready_ = true;
                        redraw();
                    });
     return true;
 }
 
 void PartialWarpsWindow::stepItem(int delta) {
-    const int last = ws().nLM - 1;
+    const int last = (computed_ ? sel_.nLM() : state().nLM) - 1;
     const int next = pwNo_ + delta;
     if (next < 1 || next > last) return;
     pwNo_ = next;
     if (computed_) edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
-    if (ws().PartialWarpsReady) RunGuarded([this] { warpSelection(); });
+    if (ready_) RunGuarded([this] { warpSelection(); });
 }
 
 void PartialWarpsWindow::setOrder(WarpOrder order) {
@@ -148,11 +146,11 @@ void PartialWarpsWindow::setOrder(WarpOrder order) {
     for (QAction* a : orders_->actions()) a->setChecked(false);
     orders_->actions().at(static_cast<int>(order))->setChecked(true);
     sort_->setText(QString::fromStdString(SortLabel(order)));
-    if (ws().PartialWarpsReady) RunGuarded([this] { warpSelection(); });
+    if (ready_) RunGuarded([this] { warpSelection(); });
 }
 
 Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
-    const Workspace& w = ws();
+    const SessionState& w = state();
     PartialWarpsPlotInput in;
     in.specimen = &sel_.Specimen();
     in.coefs = &sel_.Coefs();
@@ -168,13 +166,13 @@ Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
 
 std::string PartialWarpsWindow::printCaption() const {
     const std::string item = computed_ ? sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)] : std::string("Affine");
-    return "Partial warps: " + item + " for the spline from " + std::to_string(ws().SplineRefNo) + " to " +
-           std::to_string(ws().TargetNo);
+    return "Partial warps: " + item + " for the spline from " + std::to_string(shownFirst_) + " to " +
+           std::to_string(shownSecond_);
 }
 
 void PartialWarpsWindow::closing() {
     static_cast<TOptionsGrid&>(options()).Vectors = vectorMode();
-    ws().PartialWarpsReady = false;
+    ready_ = false;
 }
 
 }  // namespace vek::ui

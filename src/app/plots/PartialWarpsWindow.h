@@ -17,6 +17,8 @@ public:
 
     // (Re)computes the current item's coefficients and redraws.
     bool warpSelection();
+    // Opened anew from the spline window: the next selection starts at "Affine".
+    void startOver() { ready_ = false; }
     // The up/down button: one item further or back, within the items.
     void stepItem(int delta);
     void setOrder(WarpOrder order);
@@ -35,6 +37,8 @@ protected:
 private:
     PartialWarpSelection sel_;
     bool computed_ = false;
+    bool ready_ = false;  // a selection is shown; the items step through it
+    int shownFirst_ = 0, shownSecond_ = 0;  // the spline of the selection
     int pwNo_ = 1;
     WarpOrder order_ = WarpOrder::Eigenvalue;
     QLineEdit* edit_ = nullptr;

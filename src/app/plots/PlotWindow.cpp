@@ -23,8 +23,7 @@
 #include <QVBoxLayout>
 
 #include "PlotWindows.h"
-#include "app/Settings.h"
-#include "app/Workspace.h"
+#include "io/IniFile.h"
 #include "core/Matrix.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/Messages.h"
@@ -63,7 +62,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), face());
-        if (failed || owner_->busy_ || !owner_->hasContent()) return;
+        if (failed || !owner_->hasContent()) return;
         try {
             // Drawn once, then replayed centred in the area.
             // Labels stand right of and above their dots: room is kept for
@@ -72,7 +71,7 @@ protected:
             QSize room(0, 0);
             if (op.LabelPoints) {
                 const QFontMetrics fm(ToQFont({"Arial", op.LabelSize, 0}), this);
-                room = QSize(op.radius + fm.horizontalAdvance(QString::number(owner_->ws().nLM)),
+                room = QSize(op.radius + fm.horizontalAdvance(QString::number(owner_->state().nLM)),
                              std::max(0, fm.height() - op.radius));
             }
             const int w = std::max(1, width() - room.width()), h = std::max(1, height() - room.height());
@@ -146,7 +145,7 @@ PlotWindow::~PlotWindow() = default;
 
 QWidget* PlotWindow::plotArea() const { return plotArea_; }
 
-Workspace& PlotWindow::ws() const { return windows_.workspace(); }
+SessionState& PlotWindow::state() const { return windows_.state(); }
 
 TOptions& PlotWindow::options() const { return windows_.options(kind_); }
 
@@ -355,7 +354,7 @@ void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, const
     });
 }
 
-void PlotWindow::runComputation(std::function<void()> work, std::function<void()> apply, std::function<void()> undo) {
+void PlotWindow::runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo) {
     if (busy_) return;  // its controls are off; the running one shows the latest choice
     busy_ = true;
     updateEnabled();

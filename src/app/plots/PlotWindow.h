@@ -18,10 +18,10 @@ class QMimeData;
 class QPrinter;
 class QPushButton;
 
+#include "PlotWindows.h"
+
 namespace vek {
 class Tmatrix;
-struct Workspace;
-class WorkflowUi;
 class Canvas;
 }  // namespace vek
 
@@ -65,11 +65,11 @@ public:
     // Repaints the plot area now.
     void redraw();
 
-    // Runs work on the main window's worker (its progress bar and Cancel),
-    // then apply here once it completed. Meanwhile the window is busy, its
-    // controls are off and it draws nothing from the workspace the worker owns;
-    // a cancelled or failed run calls undo and redraws what the window showed before.
-    void runComputation(std::function<void()> work, std::function<void()> apply, std::function<void()> undo = {});
+    // Runs work on the main window's worker (its progress bar and Cancel)
+    // over a copy of the session, then apply here once the copy is committed.
+    // Meanwhile the window is busy and its controls are off; it keeps
+    // drawing what it shows. A cancelled or failed run calls undo.
+    void runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo = {});
     // Its controls and its options dialog are usable only while neither this
     // window nor any other command computes: they write to the workspace.
     // The plot stays as drawn meanwhile; it is not repainted for the change.
@@ -119,7 +119,8 @@ protected:
     };
 
     PlotWindows& windows_;
-    Workspace& ws() const;
+    // The committed session, read on the window thread.
+    SessionState& state() const;
     bool frameChanged_ = true;
     bool busy_ = false;
     QAction* vectorItem_ = nullptr;

@@ -8,14 +8,15 @@
 #include "PrincipalWarpsWindow.h"
 #include "SpecimenWindow.h"
 #include "SplineWindow.h"
-#include "app/Workspace.h"
+#include "plot/PlotOptions.h"
 #include "app/ui/Messages.h"
 #include "app/ui/SystemDialogs.h"
 
 namespace vek::ui {
 
-PlotWindows::PlotWindows(QWidget* owner, Workspace& ws, WorkflowUi& ui, TIniFile* settings, Services services)
-    : owner_(owner), ws_(ws), ui_(ui), settings_(settings), services_(std::move(services)) {}
+PlotWindows::PlotWindows(QWidget* owner, SessionState& state, PlotOptionsSet& plotOptions, TIniFile* settings,
+                         Services services)
+    : owner_(owner), state_(state), plotOptions_(plotOptions), settings_(settings), services_(std::move(services)) {}
 
 PlotWindows::~PlotWindows() {
     for (QWidget* w : std::initializer_list<QWidget*>{partial_, spline_, principal_, specimen_}) delete w;
@@ -28,21 +29,26 @@ PrincipalWarpsWindow* PlotWindows::principal() const { return principal_; }
 
 TOptions& PlotWindows::options(PlotKind kind) const {
     switch (kind) {
-        case PlotKind::Specimen: return *ws_.PlotSpecimensOp;
-        case PlotKind::Spline: return *ws_.PlotSplineOp;
-        case PlotKind::PartialWarps: return *ws_.PlotPartialWarpsOp;
-        case PlotKind::PrincipalWarps: return *ws_.PlotPrinWarpsOp;
+        case PlotKind::Specimen: return plotOptions_.PlotSpecimensOp;
+        case PlotKind::Spline: return plotOptions_.PlotSplineOp;
+        case PlotKind::PartialWarps: return plotOptions_.PlotPartialWarpsOp;
+        case PlotKind::PrincipalWarps: return plotOptions_.PlotPrinWarpsOp;
     }
-    return *ws_.PlotSpecimensOp;
+    return plotOptions_.PlotSpecimensOp;
 }
 
-void PlotWindows::runInBackground(std::function<void()> work, std::function<void(bool)> done) const {
+AnalysisOptions PlotWindows::analysisOptions() const {
+    return services_.analysisOptions ? services_.analysisOptions() : AnalysisOptions();
+}
+
+void PlotWindows::runInBackground(Work work, std::function<void(bool)> done) const {
     if (services_.runInBackground) {
         services_.runInBackground(std::move(work), std::move(done));
         return;
     }
+    SessionUi ui;
     try {
-        work();
+        work(state_, ui);
     } catch (...) {
         done(false);
         throw;
@@ -76,7 +82,7 @@ std::optional<std::string> PlotWindows::chooseSaveFile(QWidget* parent, const QS
 
 void PlotWindows::openSpecimen(int target) {
     if (!specimen_) specimen_ = new SpecimenWindow(*this);
-    ws_.TargetNo = target;
+    state_.TargetNo = target;
     specimen_->show();
     specimen_->raise();
     specimen_->showSpecimen();
@@ -87,9 +93,8 @@ void PlotWindows::plotData() { openSpecimen(1); }
 
 void PlotWindows::thinPlateSplines() {
     if (!spline_) spline_ = new SplineWindow(*this);
-    ws_.SplineRefNo = 0;
-    ws_.TargetNo = 1;
-    ws_.SplineReady = false;
+    state_.SplineRefNo = 0;
+    state_.TargetNo = 1;
     spline_->show();
     spline_->raise();
     RunGuarded([this] { spline_->plotSpline(); });
@@ -97,8 +102,8 @@ void PlotWindows::thinPlateSplines() {
 
 void PlotWindows::principalWarps() {
     if (!principal_) principal_ = new PrincipalWarpsWindow(*this);
-    ws_.SplineRefNo = 0;
-    ws_.PrinWarpsReady = false;
+    state_.SplineRefNo = 0;
+    principal_->startOver();
     principal_->raise();
     RunGuarded([this] { principal_->warpPlot(); });
 }
@@ -106,7 +111,7 @@ void PlotWindows::principalWarps() {
 void PlotWindows::partialWarps() {
     if (!partial_) partial_ = new PartialWarpsWindow(*this);
     if (partial_->optionsDialog()) partial_->optionsDialog()->close();
-    ws_.PartialWarpsReady = false;
+    partial_->startOver();
     partial_->raise();
     RunGuarded([this] { partial_->warpSelection(); });
 }
@@ -129,7 +134,7 @@ void PlotWindows::setCommandRunning(bool running) {
 }
 
 void PlotWindows::splineSettingsChanged() {
-    if (spline_ && ws_.SplineReady) RunGuarded([this] { spline_->plotSpline(); });
+    if (spline_ && spline_->hasContent()) RunGuarded([this] { spline_->plotSpline(); });
 }
 
 }  // namespace vek::ui

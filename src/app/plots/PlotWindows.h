@@ -1,7 +1,7 @@
 #pragma once
 // The four plot windows of the main window: opens them as its buttons ask,
-// closes them as the workflow asks, and gives them the workspace, the
-// settings and the main window's services.
+// closes them as the workflow asks, and gives them the session, the plot
+// options, the settings and the main window's services.
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -9,11 +9,13 @@
 #include <string>
 
 #include "PlotOptionsDialog.h"
+#include "session/AnalysisOptions.h"
+#include "session/SessionState.h"
+#include "session/SessionUi.h"
 
 namespace vek {
-struct Workspace;
-class WorkflowUi;
 class TIniFile;
+struct PlotOptionsSet;
 }  // namespace vek
 
 namespace vek::ui {
@@ -26,16 +28,21 @@ class PrincipalWarpsWindow;
 
 class PlotWindows {
 public:
+    using Work = std::function<void(SessionState& state, SessionUi& ui)>;
     struct Services {
         std::function<void()> showReport;
         std::function<void()> showAbout;
         // The main window's "Compute distance mxs." item.
         std::function<void(bool)> setComputeDistanceEnabled;
-        // The main window's long-command runner: work on its worker, then
-        // done(completed) on the window thread; done(false) when it refuses.
-        std::function<void(std::function<void()> work, std::function<void(bool)> done)> runInBackground;
+        // The main window's long-command runner: work on its worker over a
+        // copy of the session, then done(completed) on the window thread once
+        // the copy is committed or dropped; done(false) when it refuses.
+        std::function<void(Work work, std::function<void(bool)> done)> runInBackground;
+        // The analysis options of the main window's check marks.
+        std::function<AnalysisOptions()> analysisOptions;
     };
-    PlotWindows(QWidget* owner, Workspace& ws, WorkflowUi& ui, TIniFile* settings, Services services);
+    PlotWindows(QWidget* owner, SessionState& state, PlotOptionsSet& plotOptions, TIniFile* settings,
+                Services services);
     ~PlotWindows();
 
     // The main window's buttons.
@@ -60,17 +67,19 @@ public:
     PartialWarpsWindow* partial() const;
     PrincipalWarpsWindow* principal() const;
 
-    // For the windows.
+    // For the windows. The session is the committed one: read it on the
+    // window thread; commands change it only through runInBackground.
     QWidget* owner() const { return owner_; }
-    Workspace& workspace() const { return ws_; }
-    WorkflowUi& ui() const { return ui_; }
+    SessionState& state() const { return state_; }
+    AnalysisOptions analysisOptions() const;
     TIniFile* settings() const { return settings_; }
     TOptions& options(PlotKind kind) const;
     void showReport() const;
     void showAbout() const;
     void setComputeDistanceEnabled(bool on) const;
-    // Without a runner (a window on its own) the work runs here and now.
-    void runInBackground(std::function<void()> work, std::function<void(bool)> done) const;
+    // Without a runner (a window on its own) the work runs here and now, on
+    // the session itself.
+    void runInBackground(Work work, std::function<void(bool)> done) const;
 
     // The save dialog: tests put in the file names instead. Empty: cancelled.
     using SaveChooser = std::function<std::optional<std::string>(const QString& title, const QString& filter)>;
@@ -84,8 +93,8 @@ private:
     void openSpecimen(int target);
 
     QWidget* owner_;
-    Workspace& ws_;
-    WorkflowUi& ui_;
+    SessionState& state_;
+    PlotOptionsSet& plotOptions_;
     TIniFile* settings_;
     Services services_;
     SaveChooser saveChooser_;

@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "PlotWindows.h"
-#include "app/SplineComputation.h"
-#include "app/Workspace.h"
+#include "session/PlotSession.h"
 #include "app/ui/Messages.h"
 #include "io/MatrixWriter.h"
 #include "plot/WarpPlots.h"
@@ -40,13 +39,13 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     save->addAction("Principal warps", this,
-                    [this] { saveMatrixCommand(ws().ref.RefPrinWarps.get(), "Save as", "DXM files (*.dxm *.DXM)"); });
+                    [this] { saveMatrixCommand(state().ref.RefPrinWarps.get(), "Save as", "DXM files (*.dxm *.DXM)"); });
     save->addAction("Principal values", this, [this] {
         RunGuarded([this] {
-            const TVect* v = ws().ref.RefPrinValues.get();
+            const TVect* v = state().ref.RefPrinValues.get();
             if (!v) return;
             if (auto f = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {}))
-                WritePrincipalValuesFile(*v, ws().nLM, *f);
+                WritePrincipalValuesFile(*v, state().nLM, *f);
         });
     });
     addViewReport(file);
@@ -63,13 +62,13 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     }
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
         warpNo_ = v;
-        if (ws().PrinWarpsReady) RunGuarded([this] { warpPlot(); });
+        if (ready_) RunGuarded([this] { warpPlot(); });
     });
 }
 
 bool PrincipalWarpsWindow::warpPlot() {
-    Workspace& w = ws();
-    if (!w.PrinWarpsReady) {
+    const SessionState& w = state();
+    if (!ready_) {
         warpNo_ = 1;
         scale_ = 0.5;
         const QSignalBlocker block(spin_);
@@ -85,12 +84,13 @@ bool PrincipalWarpsWindow::warpPlot() {
     const int warpNo = warpNo_;
     const double scale = scale_;
     const bool vectors = static_cast<TOptionsGrid&>(options()).Vectors;
-    runComputation([&w, plot, warpNo, scale, vectors] { *plot = WarpPlot(w, warpNo, scale, vectors); },
+    runComputation([plot, warpNo, scale, vectors](SessionState& s,
+                                                  SessionUi& ui) { *plot = WarpPlot(s, ui, warpNo, scale, vectors); },
                    [this, plot] {
                        plot_ = std::move(*plot);
                        markFrameChanged();
                        resetPlotBackColor();
-                       ws().PrinWarpsReady = true;
+                       ready_ = true;
                        eigenvalue_->setText(QString::fromStdString(plot_.eigenvalueLabel));
                        redraw();
                    });
@@ -99,7 +99,7 @@ bool PrincipalWarpsWindow::warpPlot() {
 
 void PrincipalWarpsWindow::setScale(double scale) {
     scale_ = scale;
-    if (ws().PrinWarpsReady) warpPlot();
+    if (ready_) warpPlot();
 }
 
 void PrincipalWarpsWindow::dialogCreated(PlotOptionsDialog* dialog) {
@@ -110,7 +110,7 @@ void PrincipalWarpsWindow::dialogCreated(PlotOptionsDialog* dialog) {
 
 Ticoords PrincipalWarpsWindow::draw(Canvas& c, int width, int height) {
     PrincipalWarpsPlotInput in;
-    in.specimen = ws().RefSpecimen.get();
+    in.specimen = plot_.reference.get();
     in.coefs = plot_.coefs.get();
     in.plotBackColor = plotBackColor();
     in.setFrame = frameChanged_;

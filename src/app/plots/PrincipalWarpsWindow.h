@@ -15,10 +15,12 @@ public:
 
     // Computes the current warp at the current amplitude and redraws.
     bool warpPlot();
+    // Opened anew from the main window: the next plot starts at warp 1.
+    void startOver() { ready_ = false; }
     void setScale(double scale);
 
     Ticoords draw(Canvas& c, int width, int height) override;
-    bool hasContent() const override { return ws().PrinWarpsReady && plot_.coefs != nullptr; }
+    bool hasContent() const override { return ready_ && plot_.coefs != nullptr; }
     std::string printCaption() const override;
 
     int warpNo() const { return warpNo_; }
@@ -30,6 +32,7 @@ protected:
     void dialogCreated(PlotOptionsDialog* dialog) override;
 
 private:
+    bool ready_ = false;  // a warp is shown; the spinner and the scale redraw it
     int warpNo_ = 1;
     double scale_ = 0.5;
     PrincipalWarpPlot plot_;

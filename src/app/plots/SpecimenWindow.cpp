@@ -10,7 +10,6 @@
 
 #include "plot/qt/PictureLoader.h"
 #include "PlotWindows.h"
-#include "app/Workspace.h"
 #include "core/EvekException.h"
 #include "plot/SpecimenPlot.h"
 
@@ -51,24 +50,26 @@ SpecimenWindow::SpecimenWindow(PlotWindows& windows)
     addHelpMenu();
 
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
-        if (ws().TargetNo == v) return;
-        ws().TargetNo = v;
+        if (state().TargetNo == v) return;
+        state().TargetNo = v;
         showSpecimen();
     });
 }
 
 bool SpecimenWindow::showSpecimen() {
-    Workspace& w = ws();
+    SessionState& w = state();
     const QSignalBlocker block(spin_);
     if (w.TargetNo != 0 && w.DataList && w.nSpec > 0) {
-        specimen_ = &w.Form(w.TargetNo);
+        specimen_ = w.SharedForm(w.TargetNo);
+        pictureSource_ = w.DataFn;
         spin_->setRange(1, w.nSpec);
         spin_->setValue(w.TargetNo);
         spin_->setVisible(w.nSpec > 1);
         plotLabel_->setText("Plot specimen:");
     } else {
         w.TargetNo = 0;
-        specimen_ = w.RefSpecimen.get();
+        specimen_ = w.RefSpecimen;
+        pictureSource_ = w.RefFn;
         spin_->hide();
         plotLabel_->setText("Reference");
     }
@@ -79,12 +80,12 @@ bool SpecimenWindow::showSpecimen() {
 }
 
 Ticoords SpecimenWindow::draw(Canvas& c, int width, int height) {
-    const Workspace& w = ws();
+    const SessionState& w = state();
     SpecimenPlotInput in;
-    in.specimen = specimen_;
+    in.specimen = specimen_.get();
     TOptions& op = options();
     if (op.ShowImage && !specimen_->ImageFn().empty()) {
-        in.image = &pictures_.load(specimen_->ImageFn(), w.TargetNo == 0 ? w.RefFn : w.DataFn);
+        in.image = &pictures_.load(specimen_->ImageFn(), pictureSource_);
     }
     in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
     in.plotBackColor = plotBackColor();

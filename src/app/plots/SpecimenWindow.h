@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <string>
 // The specimen plot window: the reference or one specimen, undeformed.
 #include <map>
 
@@ -39,7 +41,8 @@ public:
     QSpinBox* specimenSpin() const { return spin_; }
 
 private:
-    const TSpecimen* specimen_ = nullptr;
+    std::shared_ptr<const TSpecimen> specimen_;  // the form on show, kept whatever the session does next
+    std::string pictureSource_;                  // the landmark file it came from
     QLabel* plotLabel_ = nullptr;
     QSpinBox* spin_ = nullptr;
     PictureCache pictures_;

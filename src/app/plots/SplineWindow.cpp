@@ -9,11 +9,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/EvekException.h"
+
 #include "PlotWindows.h"
-#include "app/Workspace.h"
-#include "app/WorkflowUi.h"
 #include "app/ui/Messages.h"
 #include "plot/SplinePlot.h"
+#include "session/PlotSession.h"
 
 namespace vek::ui {
 
@@ -70,7 +71,7 @@ SplineWindow::SplineWindow(PlotWindows& windows)
     addShowLinksItem();
     addHelpMenu();
 
-    const Workspace& w = ws();
+    const SessionState& w = state();
     saveDistances_->setEnabled(w.data.ProcDistMx != nullptr);
     saveAngles_->setEnabled(w.data.AngleMx != nullptr);
     windows_.setComputeDistanceEnabled(false);
@@ -80,64 +81,73 @@ SplineWindow::SplineWindow(PlotWindows& windows)
     connect(partialButton_, &QPushButton::clicked, this, [this] { windows_.partialWarps(); });
 }
 
-bool SplineWindow::hasContent() const { return ws().SplineReady && exaggerated_ != nullptr; }
+bool SplineWindow::hasContent() const { return shown_.base && exaggerated_ != nullptr; }
 
-bool SplineWindow::plotSpline() {
-    Workspace& w = ws();
+bool SplineWindow::plotSpline() { return plotSpline(state().SplineRefNo, state().TargetNo); }
+
+bool SplineWindow::plotSpline(int first, int second) {
+    const SessionState& w = state();
     {
         const QSignalBlocker b1(spin1_), b2(spin2_);
         spin1_->setRange(0, w.nSpec);
         spin2_->setRange(0, w.nSpec);
-        spin1_->setValue(w.SplineRefNo);
-        spin2_->setValue(w.TargetNo);
+        spin1_->setValue(first);
+        spin2_->setValue(second);
     }
-    partialButton_->setEnabled(w.SplineRefNo != w.TargetNo);
+    partialButton_->setEnabled(first != second);
     if (optionsDialog()) optionsDialog()->close();
     windows_.closePartial();
-    if (w.SplineRefNo != w.SplineLmxOf) windows_.close(false, true, false);
+    if (first != w.SplineLmxOf) windows_.close(false, true, false);
     // The comparisons of the first spline take long: the worker builds the
     // spline and its exaggeration, this thread shows them.
     auto result = std::make_shared<std::optional<SplineResult>>();
     auto ex = std::make_shared<std::unique_ptr<ExaggeratedSpline>>();
     const double factor = scaleFactor_;
-    WorkflowUi& ui = windows_.ui();
+    const AnalysisOptions options = windows_.analysisOptions();
     runComputation(
-        [&w, &ui, result, ex, factor] {
-            w.SplineReady = false;
-            result->emplace(PlotSpline(w, ui, w.SplineRefNo, w.TargetNo));
-            *ex = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(w, factor));
+        [result, ex, factor, options, first, second](SessionState& s, SessionUi& ui) {
+            result->emplace(PlotSpline(s, options, ui, first, second));
+            *ex = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(s, factor));
         },
-        [this, result, ex] {
-            Workspace& w = ws();
+        [this, result, ex, options] {
+            const SessionState& w = state();
             energy_ = (*result)->energy;
             energyLabel_->setText(QString::fromStdString((*result)->EnergyLabel()));
+            shown_ = Shown{w.SplineRefNo,
+                           w.TargetNo,
+                           w.SplineRefSpec,
+                           w.SplineTargetSpec,
+                           w.spline.SplineLmx,
+                           w.spline.SplineLindx,
+                           w.links.SliderSet,
+                           options.slide,
+                           w.SplineRefNo == 0 ? w.RefFn : w.DataFn};
             exaggerated_ = std::move(*ex);
             inverse_.reset();
             markFrameChanged();
             resetPlotBackColor();
-            w.SplineReady = true;
-            shownFirst_ = w.SplineRefNo;
-            shownSecond_ = w.TargetNo;
             saveDistances_->setEnabled(w.data.ProcDistMx != nullptr);
             saveAngles_->setEnabled(w.data.AngleMx != nullptr);
             redraw();
         },
         [this] {
             // Cancelled or failed: the spinners go back to the spline on show.
-            if (!exaggerated_) return;
-            Workspace& w = ws();
-            w.SplineRefNo = shownFirst_;
-            w.TargetNo = shownSecond_;
+            if (!hasContent()) return;
             const QSignalBlocker b1(spin1_), b2(spin2_);
-            spin1_->setValue(shownFirst_);
-            spin2_->setValue(shownSecond_);
-            partialButton_->setEnabled(shownFirst_ != shownSecond_);
+            spin1_->setValue(shown_.first);
+            spin2_->setValue(shown_.second);
+            partialButton_->setEnabled(shown_.first != shown_.second);
         });
     return true;
 }
 
 const ExaggeratedSpline& SplineWindow::exaggerated() {
-    if (!exaggerated_) exaggerated_ = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(ws(), scaleFactor_));
+    if (!exaggerated_) {
+        if (!shown_.base) throw EvekException("No spline has been computed");
+        // The spline's own factors: a solve on this thread.
+        exaggerated_ = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(
+            *shown_.base, *shown_.target, scaleFactor_, shown_.lu.get(), shown_.indx.get(), NoProgress()));
+    }
     return *exaggerated_;
 }
 
@@ -146,29 +156,27 @@ void SplineWindow::setScaleFactor(double factor) {
     for (QAction* a : factors_->actions()) a->setChecked(a->data().toDouble() == factor);
     exaggerated_.reset();
     inverse_.reset();
-    if (ws().SplineReady) RunGuarded([this] { exaggerated(); });
+    if (shown_.base) RunGuarded([this] { exaggerated(); });
     redraw();
 }
 
 void SplineWindow::setVectorMode(bool on) { vectorItem_->setChecked(on); }
 
 void SplineWindow::spinChanged() {
-    Workspace& w = ws();
-    w.SplineRefNo = spin1_->value();
-    w.TargetNo = spin2_->value();
-    if (w.SplineReady) RunGuarded([this] { plotSpline(); });
-    partialButton_->setEnabled(w.SplineRefNo != w.TargetNo);
+    const int first = spin1_->value(), second = spin2_->value();
+    if (hasContent()) RunGuarded([this, first, second] { plotSpline(first, second); });
+    partialButton_->setEnabled(first != second);
 }
 
 Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
-    const Workspace& w = ws();
+    const SessionState& w = state();
     const ExaggeratedSpline& ex = exaggerated();
     SplinePlotInput in;
-    in.first = w.SplineRefSpec.get();
+    in.first = shown_.base.get();
     in.target = ex.target.get();
     in.coefs = ex.coefs.get();
-    in.sliders = &w.links.SliderSet;
-    in.slideChecked = w.links.SlideChecked;
+    in.sliders = &shown_.sliders;
+    in.slideChecked = shown_.slideChecked;
     in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
     in.plotBackColor = plotBackColor();
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
@@ -178,11 +186,10 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
         return e;
     }
     if (op.ShowImage && !in.first->ImageFn().empty()) {
-        const std::string& source = w.SplineRefNo == 0 ? w.RefFn : w.DataFn;
-        in.image = &pictures_.load(in.first->ImageFn(), source);
-        in.sameForms = w.SplineRefNo == w.TargetNo;
+        in.image = &pictures_.load(in.first->ImageFn(), shown_.pictureSource);
+        in.sameForms = shown_.first == shown_.second;
         if (!in.sameForms) {
-            if (!inverse_) inverse_ = std::make_unique<InverseSpline>(InverseSplineFor(*in.first, ex));
+            if (!inverse_) inverse_ = std::make_unique<InverseSpline>(InverseSplineFor(*in.first, ex, NoProgress()));
             in.invBase = inverse_->base.get();
             in.invCoefs = inverse_->coefs.get();
         }
@@ -191,11 +198,11 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
 }
 
 std::string SplineWindow::printCaption() const {
-    return "Spline from " + std::to_string(ws().SplineRefNo) + " to " + std::to_string(ws().TargetNo);
+    return "Spline from " + std::to_string(shown_.first) + " to " + std::to_string(shown_.second);
 }
 
 void SplineWindow::saveMatrix(bool distances) {
-    saveMatrixCommand(distances ? ws().data.ProcDistMx.get() : ws().data.AngleMx.get(), "Save as", kMatrixFilter);
+    saveMatrixCommand(distances ? state().data.ProcDistMx.get() : state().data.AngleMx.get(), "Save as", kMatrixFilter);
 }
 
 void SplineWindow::closing() {

@@ -6,6 +6,7 @@
 #include "PlotWindow.h"
 #include "SpecimenWindow.h"
 #include "plot/PlotSteps.h"
+#include "session/SplineComputation.h"
 
 class QActionGroup;
 class QLabel;
@@ -17,9 +18,10 @@ class SplineWindow : public PlotWindow {
 public:
     explicit SplineWindow(PlotWindows& windows);
 
-    // Recomputes everything for the workspace's SplineRefNo and TargetNo
-    // and redraws.
+    // Recomputes everything for the session's SplineRefNo and TargetNo, or
+    // for the forms given, and redraws.
     bool plotSpline();
+    bool plotSpline(int first, int second);
 
     Ticoords draw(Canvas& c, int width, int height) override;
     bool hasContent() const override;
@@ -42,8 +44,19 @@ private:
     const ExaggeratedSpline& exaggerated();
     void saveMatrix(bool distances);
 
+    // The spline on show, as it was committed: kept here, so that it is
+    // drawn whatever the session does next.
+    struct Shown {
+        int first = 0, second = 0;
+        std::shared_ptr<const TSpecimen> base, target;  // the forms as computed (slid)
+        std::shared_ptr<const Tmatrix> lu;
+        std::shared_ptr<const TiVect> indx;
+        TSetOfByte sliders;
+        bool slideChecked = false;
+        std::string pictureSource;  // the landmark file the first form came from
+    };
     double scaleFactor_ = 1.0;
-    int shownFirst_ = 0, shownSecond_ = 0;  // the forms of the spline on show
+    Shown shown_;
     std::unique_ptr<ExaggeratedSpline> exaggerated_;
     std::unique_ptr<InverseSpline> inverse_;
     PictureCache pictures_;

@@ -10,7 +10,7 @@
 
 #include "Logo.h"
 #include "WindowPlacement.h"
-#include "app/Settings.h"
+#include "io/IniFile.h"
 
 namespace vek::ui {
 

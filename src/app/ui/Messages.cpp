@@ -101,9 +101,11 @@ void InstallUiHooks() {
     SetBusyHook([](bool busy) {
         if (onUiThread()) busy ? PushBusyCursor() : PopBusyCursor();
     });
-    SetNoticeHook([](const std::string& text) {
-        RunOnUiThread([q = QString::fromStdString(text)] { ErrorMessage(q); });
-    });
+    SetNoticeHook(UiNoticeHook());
+}
+
+NoticeHook UiNoticeHook() {
+    return [](const std::string& text) { RunOnUiThread([q = QString::fromStdString(text)] { ErrorMessage(q); }); };
 }
 
 }  // namespace vek::ui

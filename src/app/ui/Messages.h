@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/Hooks.h"
+
 namespace vek::ui {
 
 // Error beep, then a modal error box ("Error", one OK button) centred on the
@@ -53,6 +55,9 @@ public:
 void PushBusyCursor();
 void PopBusyCursor();
 int BusyCursorDepth();
+
+// Notices shown in an error box on the window thread, from any thread.
+NoticeHook UiNoticeHook();
 
 // Binds the GUI-free hooks to this application's windows: the busy cursor
 // (window thread only; a command on the worker thread shows its own), and the

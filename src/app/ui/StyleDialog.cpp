@@ -11,7 +11,7 @@
 
 #include "Messages.h"
 #include "Styles.h"
-#include "app/Settings.h"
+#include "io/IniFile.h"
 
 namespace vek::ui {
 

@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/Settings.h"
-#include "app/TextItems.h"
+#include "io/IniFile.h"
+#include "io/TextItems.h"
 #include "core/Format.h"
 
 namespace vek::ui {

@@ -285,7 +285,7 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     EXPECT_TRUE(menuItem("Slide semilandmarks")->isEnabled());
     EXPECT_TRUE(menuItem("Slide semilandmarks")->isChecked());
     menuItem("Adjacent - min BE")->trigger();
-    EXPECT_EQ(window_->workspace().links.SlideMethod, 4u);
+    EXPECT_EQ(window_->controls().SlideMethod, 4u);
 
     window_->close();
     window_.reset();
@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.fishFirst) click("DataButton", example("fish.vek"));
-        const auto* before = window_->workspace().RefSpecimen.get();
+        const auto* before = window_->state().RefSpecimen.get();
         const double firstX = before ? before->xy()->data()[0].x : 0.0;
         const QString reportBefore = window_->reportWindow()->editor()->toPlainText();
         nextFile_ = data;
@@ -363,7 +363,7 @@ TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
         else
             QTest::mouseClick(window_->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
         window_->waitUntilIdle();
-        const vek::Workspace& ws = window_->workspace();
+        const vek::SessionState& ws = window_->state();
         EXPECT_EQ(text("MsgLabel"), "Cancelled: the workspace is as it was before the command");
         if (c.fishFirst) {
             expectStage(C1, "fish consensus kept");
@@ -421,7 +421,7 @@ TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
         QMetaObject::invokeMethod(window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
         window_->waitUntilIdle();
         EXPECT_EQ(asked, 1);
-        const vek::Workspace& ws = window_->workspace();
+        const vek::SessionState& ws = window_->state();
         if (c.cancel) {
             EXPECT_FALSE(window_->isVisible());
             EXPECT_FALSE(ws.DataList);  // released at close, not half read

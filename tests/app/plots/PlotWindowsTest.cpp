@@ -137,11 +137,11 @@ TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
     EXPECT_EQ(w->specimenSpin()->maximum(), 30);
     w->specimenSpin()->setValue(7);
     idle();
-    EXPECT_EQ(window_->workspace().TargetNo, 7);
+    EXPECT_EQ(window_->state().TargetNo, 7);
 
     click("PlotRefButton");
     EXPECT_EQ(plots().specimen(), w);  // the same window
-    EXPECT_EQ(window_->workspace().TargetNo, 0);
+    EXPECT_EQ(window_->state().TargetNo, 0);
     EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "Reference");
     EXPECT_FALSE(w->specimenSpin()->isVisible());
     // Landmarks, unmapped: twenty dots.
@@ -179,7 +179,7 @@ TEST_F(PlotWindowsTest, SpinBoxIsHiddenWithOneSpecimen) {
                  if (!line.empty() && line[0] != 'L') body += line + "\n";
              return body;
          }()));
-    ASSERT_EQ(window_->workspace().nSpec, 1);
+    ASSERT_EQ(window_->state().nSpec, 1);
     click("PlotDataButton");
     EXPECT_EQ(plots().specimen()->findChild<QLabel*>("PlotLabel")->text(), "Plot specimen:");
     EXPECT_FALSE(plots().specimen()->specimenSpin()->isVisible());
@@ -204,7 +204,7 @@ TEST_F(PlotWindowsTest, SplineWindowDisablesDistanceItemAndSameFormsDrawARegular
     s->draw(c, 500, 400);
     int gridLines = 0;
     for (const vek::Polyline& line : c.Polylines()) {
-        if (line.pen.color != window_->workspace().PlotSplineOp->GridColor) continue;
+        if (line.pen.color != window_->plotOptions().PlotSplineOp.GridColor) continue;
         ++gridLines;
         bool straight = true;
         for (const auto& p : line.points)
@@ -248,17 +248,17 @@ TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
     idle();
     vek::uitest::FlushDeletes();
     EXPECT_TRUE(guard.isNull());
-    EXPECT_FALSE(window_->workspace().PartialWarpsReady);
+    EXPECT_FALSE(plots().partial());
 }
 
 TEST_F(PlotWindowsTest, DefaultsEraseTheSectionAndTheClosingSaveWritesItBack) {
     loadFish();
     click("PlotRefButton");
     click("PrinWarpsButton");
-    vek::Workspace& ws = window_->workspace();
-    ws.PlotSpecimensOp->radius = 8;
-    ws.PlotPrinWarpsOp->nX = 33;
-    ws.SavePlotOptions(window_->settings());
+    vek::PlotOptionsSet& ws = window_->plotOptions();
+    ws.PlotSpecimensOp.radius = 8;
+    ws.PlotPrinWarpsOp.nX = 33;
+    ws.Save(window_->settings());
     ASSERT_NE(section(settings_.contents(), "PlotPrinWarpsOp").find("nX=33"), std::string::npos);
 
     plots().principal()->openOptions();
@@ -267,11 +267,11 @@ TEST_F(PlotWindowsTest, DefaultsEraseTheSectionAndTheClosingSaveWritesItBack) {
     item(plots().principal(), "&Defaults")->trigger();
     idle();
     EXPECT_EQ(section(settings_.contents(), "PlotPrinWarpsOp"), "");
-    EXPECT_EQ(ws.PlotPrinWarpsOp->nX, 10);
+    EXPECT_EQ(ws.PlotPrinWarpsOp.nX, 10);
     EXPECT_EQ(nX->value(), 10);  // the open dialog is refilled
     item(plots().specimen(), "Defaults")->trigger();
     idle();
-    EXPECT_EQ(ws.PlotSpecimensOp->radius, 3);
+    EXPECT_EQ(ws.PlotSpecimensOp.radius, 3);
 
     window_->close();
     const std::string ini = settings_.contents();
@@ -306,7 +306,7 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
     vek::RecordingCanvas c;
     p->draw(c, 400, 300);
     for (const vek::Polyline& line : c.Polylines())
-        if (line.pen.color == window_->workspace().PlotPrinWarpsOp->GridColor)
+        if (line.pen.color == window_->plotOptions().PlotPrinWarpsOp.GridColor)
             for (const auto& q : line.points)
                 EXPECT_TRUE(q.x == line.points.front().x || q.y == line.points.front().y);
     // Vector mode switches the open dialog's layout.
@@ -320,7 +320,7 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
     EXPECT_DOUBLE_EQ(p->scale(), 0.5);
     p->close();
     vek::uitest::FlushDeletes();
-    EXPECT_TRUE(window_->workspace().PlotPrinWarpsOp->Vectors);  // stored at close
+    EXPECT_TRUE(window_->plotOptions().PlotPrinWarpsOp.Vectors);  // stored at close
 }
 
 TEST_F(PlotWindowsTest, SavePictureByExtension) {
@@ -452,7 +452,7 @@ TEST_F(PlotWindowsTest, CancelledFirstSplineLeavesTheWindowEmptyAndUsable) {
     EXPECT_FALSE(s->busy());
     // The small fish may finish before the worker reaches a progress point;
     // either way the window must show exactly what the command left.
-    const bool cancelled = window_->workspace().controls.MsgLabel.rfind("Cancelled", 0) == 0;
+    const bool cancelled = window_->state().status.MsgLabel.rfind("Cancelled", 0) == 0;
     EXPECT_EQ(s->hasContent(), !cancelled);
     EXPECT_TRUE(s->firstSpin()->isEnabled());
     click("SplinesButton");
@@ -465,7 +465,7 @@ TEST_F(PlotWindowsTest, CancelledLaterSplineKeepsThePreviousPictureAndWorkspace)
     click("SplinesButton");
     SplineWindow* s = plots().spline();
     ASSERT_TRUE(s->hasContent());
-    const vek::Workspace& w = window_->workspace();
+    const vek::SessionState& w = window_->state();
     // After the first spline and after a later, completed step.
     for (int shown : {1, 2}) {
         SCOPED_TRACE(shown);
@@ -480,7 +480,7 @@ TEST_F(PlotWindowsTest, CancelledLaterSplineKeepsThePreviousPictureAndWorkspace)
         ASSERT_TRUE(window_->isRunning());
         window_->cancelCommand();
         idle();
-        ASSERT_EQ(w.controls.MsgLabel.rfind("Cancelled", 0), 0u) << w.controls.MsgLabel;
+        ASSERT_EQ(w.status.MsgLabel.rfind("Cancelled", 0), 0u) << w.status.MsgLabel;
         EXPECT_EQ(s->secondSpin()->value(), shown);
         EXPECT_EQ(w.TargetNo, shown);
         EXPECT_EQ(w.SplineRefNo, 0);
@@ -517,7 +517,7 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     ASSERT_NE(principal, nullptr);
     specimen->openOptions();
     ASSERT_NE(specimen->optionsDialog(), nullptr);
-    const vek::Workspace& w = window_->workspace();
+    const vek::SessionState& w = window_->state();
     ASSERT_EQ(w.TargetNo, 1);
     // A spline on the worker: the command ends only when this thread handles
     // its events again.
@@ -634,7 +634,7 @@ TEST_F(PlotWindowsTest, PictureErrorsAreShownOnceAndTheWindowStaysUsable) {
     picture.save(settings_.path("fish.png"));
     const std::string shape = "LM=4\n5 5\n35 5\n35 25\n5 25\nIMAGE=fish.png\n";
     load(write("pictured.vek", shape), "");
-    window_->workspace().PlotSpecimensOp->ShowImage = true;
+    window_->plotOptions().PlotSpecimensOp.ShowImage = true;
     click("PlotRefButton");
     SpecimenWindow* w = plots().specimen();
     vek::RecordingCanvas c;
@@ -657,7 +657,7 @@ TEST_F(PlotWindowsTest, PictureErrorsAreShownOnceAndTheWindowStaysUsable) {
     }
     EXPECT_NE(seen.text.indexOf("nowhere.png"), -1) << seen.text.toStdString();
     // Without the picture the same window draws again.
-    window_->workspace().PlotSpecimensOp->ShowImage = false;
+    window_->plotOptions().PlotSpecimensOp.ShowImage = false;
     item(w, "Show links")->trigger();
     w->plotArea()->repaint();
     EXPECT_GT(w->plotExtent().x, 0);
@@ -679,7 +679,7 @@ TEST_F(PlotWindowsTest, ClosingAWindowWhileAnotherComputesIsHarmless) {
     EXPECT_TRUE(specimen.isNull());
     EXPECT_TRUE(principal.isNull());
     ASSERT_NE(plots().spline(), nullptr);
-    EXPECT_TRUE(window_->workspace().SplineReady);
+    EXPECT_TRUE(window_->state().SplineReady);
     click("PlotRefButton");  // opens anew
     EXPECT_NE(plots().specimen(), nullptr);
 }

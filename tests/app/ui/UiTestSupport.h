@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "io/IniFile.h"
 
 namespace vek::uitest {
 

@@ -42,7 +42,7 @@ struct GridFigure {
     TOptionsGrid op;
     SplinePlotInput in;
     GridFigure() {
-        SplineCoefsFor(*first, *target, W);
+        SplineCoefsFor(*first, *target, W, vek::NoProgress());
         in.first = first.get();
         in.target = target.get();
         in.coefs = W.get();

@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
     next = ex + "/fish-links.dxm";
     w.linksCommand();
     settle();
-    w.workspace().PlotSpecimensOp->LabelPoints = parser.isSet("labels");
-    w.workspace().PlotSplineOp->LabelPoints = parser.isSet("labels");
-    w.workspace().PlotPartialWarpsOp->LabelPoints = parser.isSet("labels");
-    w.workspace().PlotPrinWarpsOp->LabelPoints = parser.isSet("labels");
-    w.workspace().PlotPartialWarpsOp->Vectors = parser.isSet("vectors");
-    w.workspace().PlotPrinWarpsOp->Vectors = parser.isSet("vectors");
+    w.plotOptions().PlotSpecimensOp.LabelPoints = parser.isSet("labels");
+    w.plotOptions().PlotSplineOp.LabelPoints = parser.isSet("labels");
+    w.plotOptions().PlotPartialWarpsOp.LabelPoints = parser.isSet("labels");
+    w.plotOptions().PlotPrinWarpsOp.LabelPoints = parser.isSet("labels");
+    w.plotOptions().PlotPartialWarpsOp.Vectors = parser.isSet("vectors");
+    w.plotOptions().PlotPrinWarpsOp.Vectors = parser.isSet("vectors");
 
     PlotWindows& plots = w.plotWindows();
     const QString name = parser.value("window");

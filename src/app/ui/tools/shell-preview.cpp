@@ -16,7 +16,7 @@
 
 #include <cstdio>
 
-#include "app/Settings.h"
+#include "io/IniFile.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Desktop.h"
 #include "app/ui/HelpWindow.h"

@@ -1,0 +1,38 @@
+#pragma once
+// The settings file: an INI text of [sections] and key=value lines. Section
+// and key names compare without case. Every read looks at the file and every
+// write goes straight to it (through a temporary file, so a failed write
+// never loses the settings already there).
+#include <string>
+#include <vector>
+
+#include "core/SettingsStore.h"
+
+namespace vek {
+
+class TIniFile : public TSettingsStore {
+public:
+    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+    const std::string& FileName() const { return fileName_; }
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const override;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    // Removes the section's header and every line up to the next section
+    // (every copy, when the file holds the section more than once). An absent
+    // section or file changes nothing.
+    void EraseSection(const std::string& section) override;
+    bool SectionExists(const std::string& section) const;
+
+private:
+    std::vector<std::string> readLines() const;
+    std::string fileName_;
+};
+
+// The folder of the settings file: beside the program when inProgramFolder,
+// else the user's configuration folder + "/vek". Created with its parents.
+std::string SettingsFolder(bool inProgramFolder, const std::string& programPath);
+// Full path of "vekWarp.ini" in that folder.
+std::string SettingsFileName(bool inProgramFolder, const std::string& programPath);
+
+}  // namespace vek

@@ -1,0 +1,24 @@
+#pragma once
+// What the user chose for the analyses: the session's input besides the
+// files. The desktop fills it from its menu check marks, the command-line
+// tool from its options.
+namespace vek {
+
+struct AnalysisOptions {
+    // Consensus mode: the reference is the GPA consensus of the data.
+    bool computeReference = false;
+    // In consensus mode, the data are replaced by the aligned specimens.
+    bool useAlignedData = false;
+    // The comparisons include the tables of all pairs.
+    bool distanceMatrices = false;
+    // Semilandmarks slide before a spline (when sliders are loaded).
+    bool slide = true;
+    unsigned slideMethod = 2;  // 1 to 4, see SlideMethodName
+    // Each configuration read is multiplied by its SCALE= (when present and not 0).
+    bool applyScale = false;
+    // In consensus mode the aligned specimens are kept beside the data as
+    // read (for the table of aligned specimens).
+    bool keepAlignedList = false;
+};
+
+}  // namespace vek

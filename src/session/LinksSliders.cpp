@@ -1,0 +1,103 @@
+#include "LinksSliders.h"
+
+#include <cmath>
+
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/TextReader.h"
+#include "io/MatrixReader.h"
+#include "io/ReadLocation.h"
+#include "Reports.h"
+
+namespace vek {
+
+namespace {
+
+// Every entry of a links or sliders table must be a landmark of the reference.
+void checkLandmarks(const Tmatrix* mx, const char* name, const std::string& fileName, int nLM) {
+    if (!mx || nLM <= 0) return;
+    for (int r = 1; r <= mx->nRows(); ++r)
+        for (int c = 1; c <= mx->nCols(); ++c) {
+            const double v = mx->Getij(r, c);
+            if (v >= 1.0 && v <= nLM) continue;
+            throw EvekException(Format("%s file %s, row %d: landmark %s is outside 1..%d", name, fileName, r,
+                                       Format("%g", v), nLM));
+        }
+}
+
+}  // namespace
+
+std::string LinksSliders::OtherLab() const { return Format("%d links, %d sliders", nLinks, nSliders); }
+
+void LinksSliders::DropLinks() {
+    nLinks = 0;
+    LinksMx.reset();
+}
+
+void LinksSliders::DropSliders() {
+    nSliders = 0;
+    SliderSet.reset();
+    SlidersMx.reset();
+}
+
+void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const AddProc& report, int nLM) {
+    if (!fileName) {
+        DropLinks();
+        return;
+    }
+    LinksFn = *fileName;
+    std::unique_ptr<Tmatrix> links;
+    try {
+        TextReader f = TextReader::FromFile(LinksFn);
+        WithReadLocation(LinksFn, f, [&] { ReadIntegerMatrix(f, links, "Links", 2); });
+        checkLandmarks(links.get(), "Links", LinksFn, nLM);
+    } catch (...) {
+        DropLinks();
+        throw;
+    }
+    LinksMx = std::move(links);
+    nLinks = LinksMx ? LinksMx->nRows() : 0;
+    ReportLinks(report, LinksFn, nLinks);
+}
+
+void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const AddProc& report, int nLM) {
+    if (!fileName) {
+        DropSliders();
+        return;
+    }
+    SlidersFn = *fileName;
+    std::unique_ptr<Tmatrix> sliders;
+    try {
+        TextReader f = TextReader::FromFile(SlidersFn);
+        WithReadLocation(SlidersFn, f, [&] { ReadIntegerMatrix(f, sliders, "Sliders", 3); });
+        checkLandmarks(sliders.get(), "Sliders", SlidersFn, nLM);
+    } catch (...) {
+        DropSliders();
+        throw;
+    }
+    // A file without rows still counts as loaded: sliding can be switched on, with nothing to slide.
+    if (!sliders) sliders = std::make_unique<Tmatrix>("Sliders matrix", Tkind::Rectangular, 0, 3);
+    SlidersMx = std::move(sliders);
+    nSliders = SlidersMx->nRows();
+    ReportSliders(report, SlidersFn, nSliders);
+    SliderSet.reset();
+    for (int i = 1; i <= nSliders; ++i) {
+        // Values are whole numbers already, but may lie far outside any integer
+        // type: reduce them like a byte does without converting first.
+        double v = std::fmod(SlidersMx->Getij(i, 2), 256.0);
+        if (v < 0.0) v += 256.0;
+        SliderSet.set(static_cast<std::size_t>(v));
+    }
+}
+
+const char* SlideMethodName(unsigned method) {
+    switch (method) {
+        case 1: return "Chord - min d2";
+        case 2: return "Chord - min BE";
+        case 3: return "Adjacent - min d2";
+        case 4: return "Adjacent - min BE";
+        default: return "";
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,346 @@
+#include "LoadingWorkflow.h"
+
+#include <filesystem>
+
+#include "Reports.h"
+#include "analysis/BendingEnergy.h"
+#include "analysis/Consensus.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/TextReader.h"
+#include "core/TextUtil.h"
+#include "io/LandmarkReader.h"
+#include "io/MatrixReader.h"
+#include "io/PointsWriter.h"
+#include "io/ReadLocation.h"
+#include "io/TextItems.h"
+
+namespace vek {
+
+namespace {
+
+std::string fileNamePart(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string checkedExtension(const std::string& fileName) {
+    const std::string ext = UpperExtension(fileName);
+    if (ext != ".VEK" && ext != ".DXM") throw EvekException("Unknown file extension: " + ext);
+    return ext;
+}
+
+// A file that holds no specimen reads successfully but gives nothing to use.
+[[noreturn]] void noSpecimens(const std::string& fileName) {
+    throw EvekException("No specimens found in file\n" + fileName);
+}
+
+// Landmarks and curves in the units SCALE= gives; the centroid and the
+// extent follow.
+void applyScale(TSpecimen& s) {
+    const double f = s.scale();
+    if (f == 0.0) return;
+    s.Mult(f);
+    if (TxyList* curves = s.Curves())
+        for (int c = 0; c < curves->Count(); ++c)
+            for (Tcoords* p = (*curves)[c].data(); p != (*curves)[c].data() + (*curves)[c].n(); ++p) *p = {p->x * f, p->y * f};
+    s.Centroids();
+    s.MinMax();
+}
+
+// The analyses need two coordinates; a 3-D file is only listed.
+void requirePlane(const TSpecimen& s, const std::string& fileName) {
+    if (s.nDims() != 2)
+        throw EvekException(fileName + " holds 3-D landmarks: the analyses work on 2-D landmarks only.");
+}
+
+}  // namespace
+
+void LoadingWorkflow::setMessage(const std::string& text) {
+    s_.status.MsgLabel = text;
+    ui_.SetMessage(text);
+    statusChanged();
+}
+
+template <class Read>
+bool LoadingWorkflow::whileReading(const char* what, Read read) {
+    // A large file takes a while: the message line says so, then shows
+    // again what it showed before.
+    const std::string before = s_.status.MsgLabel;
+    setMessage(what);
+    try {
+        const bool ok = read();
+        setMessage(before);
+        return ok;
+    } catch (...) {
+        setMessage(before);
+        throw;
+    }
+}
+
+void LoadingWorkflow::Start() {
+    enterFirstStage("GPA reference will be used");
+    // Nothing to choose yet: the data follow a reference.
+    if (!options_.computeReference) s_.status.Data_lab.clear();
+}
+
+void LoadingWorkflow::enterFirstStage(const char* consensusLabel) {
+    LoadingStatus& c = s_.status;
+    if (options_.computeReference) {
+        c.stage = Stage::C0;
+        c.Ref_lab.clear();
+        c.Ref_lab2 = consensusLabel;
+        s_.nRefLM = 0;
+    } else {
+        c.stage = Stage::R0;
+        c.Ref_lab = "<-select file";
+        c.Ref_lab2.clear();
+    }
+    c.Data_lab = "<-select file";
+    c.Data_lab2.clear();
+    statusChanged();
+}
+
+bool LoadingWorkflow::LoadReferenceFile() {
+    const std::string ext = checkedExtension(s_.RefFn);
+    TextReader f = TextReader::FromFile(s_.RefFn);
+    s_.nRefLM = 0;
+    s_.RefSpecimen.reset();
+    std::unique_ptr<TSpecimen> specimen;
+    const bool ok = WithReadLocation(s_.RefFn, f, [&] {
+        return ext == ".VEK" ? ReadLandmarkFile(f, specimen, ui_.Progress())
+                             : ReadMatrixCoordinates(f, specimen, ui_.Progress());
+    });
+    if (!ok) return false;
+    if (!specimen) noSpecimens(s_.RefFn);
+    if (options_.applyScale) applyScale(*specimen);
+    s_.nLM = specimen->nLM();
+    s_.nRefLM = s_.nLM;
+    s_.RefSpecimen = std::move(specimen);
+    return true;
+}
+
+bool LoadingWorkflow::readData(std::unique_ptr<TdataList>& list) {
+    const std::string ext = checkedExtension(s_.DataFn);
+    TextReader f = TextReader::FromFile(s_.DataFn);
+    s_.DataList.reset();
+    const bool ok = WithReadLocation(s_.DataFn, f, [&] {
+        return ext == ".VEK" ? ReadLandmarkFile(f, list, ui_.Progress())
+                             : ReadMatrixCoordinates(f, list, ui_.Progress());
+    });
+    if (!ok) return false;
+    if (!list || list->Count() == 0) noSpecimens(s_.DataFn);
+    const int count = (*list)[0].nLM();
+    // Against a reference the dimension is the first thing that differs.
+    if (s_.nRefLM > 0) requirePlane((*list)[0], s_.DataFn);
+    if (s_.nRefLM > 0 && count != s_.nRefLM)
+        throw EvekException("Number of landmarks in data\nnot the same as in reference");
+    if (options_.applyScale)
+        for (int k = 0; k < list->Count(); ++k) applyScale((*list)[k]);
+    s_.CentroidSizesAsRead.clear();
+    for (int k = 0; k < list->Count(); ++k) s_.CentroidSizesAsRead.push_back((*list)[k].csize());
+    s_.nDataLM = count;
+    s_.nSpec = list->Count();
+    return true;
+}
+
+bool LoadingWorkflow::LoadDataFile() {
+    std::unique_ptr<TdataList> list;
+    if (!readData(list)) return false;
+    s_.DataList = std::move(list);
+    return true;
+}
+
+void LoadingWorkflow::referenceFailed() {
+    LoadingStatus& c = s_.status;
+    s_.RefSpecimen.reset();
+    s_.ref.Release();
+    c.Ref_lab = "<-select file";
+    c.Ref_lab2.clear();
+    c.stage = Stage::R0;
+    statusChanged();
+}
+
+void LoadingWorkflow::processReference() {
+    setMessage("Computing bending energy matrix ...");
+    // Matrices of a reference that failed half-way are of no use to anyone.
+    s_.ref.Release();
+    try {
+        s_.ref = ProcessNewReference(*s_.RefSpecimen, ui_.Progress());
+    } catch (...) {
+        setMessage(" ");
+        throw;
+    }
+    s_.spline.PrinWarps = s_.ref.RefPrinWarps;
+    s_.spline.PrinValues = s_.ref.RefPrinValues;
+    setMessage(" ");
+}
+
+bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen) {
+    LoadingStatus& c = s_.status;
+    ui_.CloseWindows(true, true, true);
+    s_.InitForNewReference();
+    c.Ref_lab.clear();
+    c.Ref_lab2.clear();
+    s_.ResetDataBtn();
+    s_.PrinWarpsReported = false;
+    s_.data.ComparisonsReported = false;
+    s_.data.WeightsReported = false;
+    if (!chosen) {
+        referenceFailed();
+        return false;
+    }
+    s_.RefFn = *chosen;
+    c.Ref_lab = fileNamePart(s_.RefFn);
+    statusChanged();
+    try {
+        if (!whileReading("Reading reference file ...", [this] { return LoadReferenceFile(); })) {
+            referenceFailed();
+            return false;
+        }
+        requirePlane(*s_.RefSpecimen, s_.RefFn);
+        c.Ref_lab2 = std::to_string(s_.nLM) + " landmarks";
+        processReference();
+    } catch (const EvekException& e) {
+        ui_.ShowError(e.what());
+        referenceFailed();
+        return false;
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        referenceFailed();
+        return false;
+    }
+    s_.nDataLM = 0;
+    c.stage = Stage::R1;
+    ReportReference(ui_.ReportSink(), s_.RefFn, *s_.RefSpecimen);
+    statusChanged();
+    return true;
+}
+
+void LoadingWorkflow::dataFailed() {
+    s_.ResetDataBtn();
+    s_.AlignedList.reset();
+    if (options_.computeReference) {
+        // The reference went with the data it was computed from.
+        s_.InitForNewReference();
+        s_.status.stage = Stage::C0;
+    } else {
+        s_.status.stage = s_.RefSpecimen ? Stage::R1 : Stage::R0;
+    }
+    s_.status.Data_lab = "<-select file";
+    s_.status.Data_lab2.clear();
+    statusChanged();
+}
+
+bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
+    LoadingStatus& c = s_.status;
+    const bool consensusMode = options_.computeReference;
+    ui_.CloseWindows(true, consensusMode, true);
+    s_.ResetDataBtn();
+    if (consensusMode) s_.InitForNewReference();
+    s_.data.ProcDistMx.reset();
+    s_.data.AngleMx.reset();
+    s_.data.WeightMx.reset();
+    if (!chosen) {
+        // Without data there is nothing to plot; in consensus mode not even a reference.
+        dataFailed();
+        return false;
+    }
+    s_.DataFn = *chosen;
+    s_.data.ComparisonsReported = false;
+    s_.data.WeightsReported = false;
+    c.Data_lab = fileNamePart(s_.DataFn);
+    c.Data_lab2.clear();
+    statusChanged();
+    try {
+        std::unique_ptr<TdataList> list;
+        if (!whileReading("Reading data file ...", [&] { return readData(list); })) {
+            dataFailed();
+            return false;
+        }
+        requirePlane((*list)[0], s_.DataFn);
+        c.Data_lab2 = s_.nSpec == 1 ? Format("1 specimen, %d landmarks", s_.nDataLM)
+                                    : Format("%d specimens, %d landmarks", s_.nSpec, s_.nDataLM);
+        ReportData(ui_.ReportSink(), s_.DataFn, *list);
+        if (!consensusMode) {
+            s_.DataList = std::move(list);
+        } else {
+            s_.nLM = s_.nDataLM;
+            setMessage("Computing GPA consensus...");
+            // The data as read are normalised by the consensus.
+            ConsensusResult gpa = ComputeConsensus(*list, ui_.Progress());
+            ReportConsensus(ui_.ReportSink(), gpa);
+            s_.RefSpecimen = std::move(gpa.consensus);
+            s_.ConsensusIsReference = true;
+            ReportConsensusUse(ui_.ReportSink(), options_.useAlignedData);
+            if (options_.useAlignedData) {
+                s_.DataList = std::move(gpa.aligned);
+            } else {
+                s_.DataList = std::move(list);
+                if (options_.keepAlignedList) s_.AlignedList = std::move(gpa.aligned);
+            }
+            processReference();
+        }
+    } catch (const EvekException& e) {
+        ui_.ShowError(e.what());
+        dataFailed();
+        return false;
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        dataFailed();
+        return false;
+    }
+    c.stage = consensusMode ? Stage::C1 : Stage::R2;
+    statusChanged();
+    return true;
+}
+
+void LoadingWorkflow::ComputeReferenceChanged() {
+    ui_.CloseWindows(true, true, true);
+    s_.InitForNewReference();
+    // The data went with the reference.
+    enterFirstStage("GLS reference will be used");
+}
+
+bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {
+    bool ok = true;
+    try {
+        s_.links.LoadLinks(chosen, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        ok = false;
+    }
+    s_.status.OtherLab = s_.links.OtherLab();
+    statusChanged();
+    return ok;
+}
+
+bool LoadingWorkflow::SlidersCommand(const std::optional<std::string>& chosen) {
+    bool ok = true;
+    try {
+        s_.links.LoadSliders(chosen, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+        ok = false;
+    }
+    s_.status.OtherLab = s_.links.OtherLab();
+    statusChanged();
+    ui_.SplineSettingsChanged();
+    return ok;
+}
+
+void SaveReference(const SessionState& state, const std::string& fileName) {
+    const TSpecimen* consensus = state.Consensus();
+    if (!consensus || !consensus->xy()) throw EvekException("No consensus to save");
+    WritePointsFile(*consensus->xy(), fileName, "consensus");
+}
+
+std::string RememberedFolder(const TSettingsStore& settings) {
+    const std::string folder = RemoveTrailingSlash(settings.ReadString("Files", "Directory", ""));
+    return DirExists(folder) ? folder : std::string();
+}
+
+void RememberFolderOf(TSettingsStore& settings, const std::string& fileName) {
+    std::string folder = std::filesystem::absolute(fileName).parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    settings.WriteString("Files", "Directory", folder);
+}
+
+}  // namespace vek

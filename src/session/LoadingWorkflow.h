@@ -1,0 +1,67 @@
+#pragma once
+// The commands for the reference and the data: reading the files,
+// consensus mode, links and sliders, with the stage of the workflow, its
+// labels and the report lines. The file dialogs stay with the caller, which
+// passes the chosen file or nothing when the user cancelled.
+#include <optional>
+#include <string>
+
+#include "AnalysisOptions.h"
+#include "SessionState.h"
+#include "SessionUi.h"
+#include "core/SettingsStore.h"
+
+namespace vek {
+
+class LoadingWorkflow {
+public:
+    LoadingWorkflow(SessionState& state, const AnalysisOptions& options, SessionUi& ui)
+        : s_(state), options_(options), ui_(ui) {}
+
+    // Enters R0 or C0 as options.computeReference says.
+    void Start();
+
+    // The file readers: true when read, false when the reader reports failure;
+    // errors are raised.
+    bool LoadReferenceFile();
+    bool LoadDataFile();
+
+    // Reference button and "Load reference...": true when a reference was processed.
+    bool ReferenceCommand(const std::optional<std::string>& chosen);
+    // Data button and "Load data...": true when the data were loaded.
+    bool DataCommand(const std::optional<std::string>& chosen);
+    // "Compute reference" was switched; options.computeReference is the new mode.
+    void ComputeReferenceChanged();
+
+    // "Load links ..." and "Open sliders file ...": false when the file could
+    // not be read (the error has been shown).
+    bool LinksCommand(const std::optional<std::string>& chosen);
+    bool SlidersCommand(const std::optional<std::string>& chosen);
+
+private:
+    // R0 or C0 with their labels, by the mode.
+    void enterFirstStage(const char* consensusLabel);
+    void referenceFailed();
+    void dataFailed();
+    void processReference();
+    // Reads DataFn into a new list, with the counts; false when the reader failed.
+    bool readData(std::unique_ptr<TdataList>& list);
+    void setMessage(const std::string& text);
+    void statusChanged() { ui_.StatusChanged(s_.status); }
+    template <class Read>
+    bool whileReading(const char* what, Read read);
+
+    SessionState& s_;
+    const AnalysisOptions& options_;
+    SessionUi& ui_;
+};
+
+// "Save reference...": writes the consensus by the file's extension.
+void SaveReference(const SessionState& state, const std::string& fileName);
+
+// The folder of the file dialogs ("Files", "Directory"): empty when none is
+// stored or it no longer exists.
+std::string RememberedFolder(const TSettingsStore& settings);
+void RememberFolderOf(TSettingsStore& settings, const std::string& fileName);
+
+}  // namespace vek

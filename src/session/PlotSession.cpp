@@ -1,0 +1,56 @@
+#include "PlotSession.h"
+
+#include "Reports.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+
+namespace vek {
+
+ExaggeratedSpline ExaggerateSpline(const SessionState& s, double factor) {
+    if (!s.SplineReady || !s.SplineRefSpec || !s.SplineTargetSpec) throw EvekException("No spline has been computed");
+    // The spline's own factors: a solve, nothing to show progress for.
+    return ExaggerateSpline(*s.SplineRefSpec, *s.SplineTargetSpec, factor, s.spline.SplineLmx.get(),
+                            s.spline.SplineLindx.get(), NoProgress());
+}
+
+PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
+    if (!s.SplineReady || !s.spline.PrinWarps || !s.spline.PrinValues)
+        throw EvekException("Partial warps need a spline: compute one first");
+    if (s.SplineRefNo == s.TargetNo)
+        throw EvekException(Format("Partial warps need two different forms (both are %d)", s.TargetNo));
+    const int n = s.nLM;
+    if (n < 4) throw EvekException("Partial warps need at least 4 landmarks");
+    if (!s.data.WeightsReported) RunWeights(s, ui);
+
+    PartialWarpInput in;
+    in.specimen = s.SharedForm(s.SplineRefNo);
+    in.target = s.SharedForm(s.TargetNo);
+    in.warps = s.spline.PrinWarps;
+    in.values = s.spline.PrinValues;
+    in.c = WeightingFactor(s.nSpec);
+    in.splineEnergy = s.spline.SplineEnergy;
+    in.scores = Txy(n);
+    if (s.SplineRefNo != 0) {
+        RelativePartialWarpScores(*in.target, *in.specimen, *in.warps, in.c, in.scores);
+    } else {
+        if (!s.data.WeightMx) throw EvekException("No weight matrix");
+        for (int j = 1; j <= n - 3; ++j)
+            in.scores.PutXY(j, {s.data.WeightMx->Getij(s.TargetNo, 2 * j - 1), s.data.WeightMx->Getij(s.TargetNo, 2 * j)});
+    }
+    return in;
+}
+
+PrincipalWarpPlot WarpPlot(SessionState& s, SessionUi& ui, int warpNo, double scale, bool vectors) {
+    if (!s.RefSpecimen || !s.ref.RefPrinWarps || !s.ref.RefPrinValues)
+        throw EvekException("No reference has been processed");
+    PrincipalWarpPlot plot =
+        PrincipalWarpCoefs(*s.RefSpecimen, *s.ref.RefPrinWarps, *s.ref.RefPrinValues, warpNo, scale, vectors);
+    plot.reference = s.RefSpecimen;
+    if (!s.PrinWarpsReported) {
+        ReportPrincipalWarps(ui.ReportSink(), *s.ref.RefPrinValues, s.RefSpecimen->nLM());
+        s.PrinWarpsReported = true;
+    }
+    return plot;
+}
+
+}  // namespace vek

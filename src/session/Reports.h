@@ -1,0 +1,48 @@
+#pragma once
+// Every line the analyses and the loading commands write to the report, made
+// from their results: the one place that formats report text. Each function
+// appends its lines through add (nothing when add is empty).
+#include <string>
+#include <vector>
+
+#include "analysis/Comparisons.h"
+#include "analysis/Consensus.h"
+#include "core/Hooks.h"
+#include "core/Matrix.h"
+#include "core/Specimen.h"
+#include "core/Vectors.h"
+
+namespace vek {
+
+// After a reference was read and processed.
+void ReportReference(const AddProc& add, const std::string& fileName, const TSpecimen& reference);
+// After a data file was read: its name, the count and the IDs.
+void ReportData(const AddProc& add, const std::string& fileName, const TdataList& list);
+// The GPA iterations and the consensus configuration.
+void ReportConsensus(const AddProc& add, const ConsensusResult& result);
+// Which specimens consensus mode goes on with.
+void ReportConsensusUse(const AddProc& add, bool aligned);
+
+// The eigenvalue table of positions 1..nLM-3 with cumulative percentages.
+void ReportPrincipalWarps(const AddProc& add, const TVect& PrinValues, int nLM);
+
+// The table of each specimen against the reference for the specimens
+// compared so far and, when they were computed, the pair tables (printed up
+// to 14 specimens).
+void ReportComparisons(const AddProc& add, const ComparisonResult& result);
+
+// Each specimen's contribution table for the first `rows` rows of the
+// weight matrix, the closing rule when all rows are there.
+void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const TdataList& list,
+                   const TVect& PrinValues, int nLM);
+
+// The spline's first lines: the pair, and the method when it slides.
+void ReportSplinePair(const AddProc& add, int refNo, int targetNo);
+void ReportSlideMethod(const AddProc& add, unsigned method);
+// "Energy = ... d² = ..." as the spline window shows it.
+std::string EnergyLine(double energy, double distance);
+
+void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks);
+void ReportSliders(const AddProc& add, const std::string& fileName, int nSliders);
+
+}  // namespace vek

@@ -1,0 +1,190 @@
+#include "SplineComputation.h"
+
+#include "Reports.h"
+#include "analysis/BendingEnergy.h"
+#include "analysis/Comparisons.h"
+#include "analysis/PartialWarps.h"
+#include "analysis/Sliding.h"
+#include "analysis/Spline.h"
+#include "core/EvekException.h"
+#include "core/Format.h"
+#include "linalg/SymmetricEigen.h"
+
+namespace vek {
+
+namespace {
+
+std::unique_ptr<TSpecimen> copyOf(const TSpecimen& s) {
+    std::unique_ptr<TSpecimen> copy;
+    s.CopyTo(copy);
+    return copy;
+}
+
+double procrustesDistance(const TSpecimen& first, const TSpecimen& second, double& angle) {
+    std::unique_ptr<TSpecimen> a = copyOf(first), b = copyOf(second);
+    a->Normalize();
+    b->Normalize();
+    double d = 0.0;
+    ProcrustesDistance(*a, *b, d, angle);
+    return d;
+}
+
+// Energy and distance of the spline from first to second, each with its own L matrix.
+void energyAndDistance(const TSpecimen& first, const TSpecimen& second, double& energy, double& distance) {
+    std::unique_ptr<Tmatrix> L, Linv;
+    std::unique_ptr<TiVect> indx;
+    BuildLMatrix(first, L, indx, NoProgress());
+    InvertLMatrix(first.nLM(), *L, Linv, *indx, NoProgress());
+    energy = BendingEnergy(first, second, *Linv);
+    double angle = 0.0;
+    distance = procrustesDistance(first, second, angle);
+}
+
+}  // namespace
+
+std::string SplineResult::EnergyLabel() const { return EnergyLine(energy, distance); }
+
+std::vector<std::string> SplineResult::ReportLines() const {
+    std::vector<std::string> lines{EnergyLabel()};
+    if (slid) lines.push_back("Before sliding: " + EnergyLine(energyBeforeSliding, distanceBeforeSliding));
+    return lines;
+}
+
+SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, SessionUi& ui, int refNo, int targetNo,
+                           bool reportEnergy) {
+    if (!s.RefSpecimen || !s.ref.RefLmx) throw EvekException("No reference has been processed");
+    const int nSpec = s.DataList ? s.DataList->Count() : 0;
+    if (refNo < 0 || refNo > nSpec || targetNo < 0 || targetNo > nSpec)
+        throw EvekException(Format("Forms are numbered 0 (the reference) to %d", nSpec));
+    s.SplineRefNo = refNo;
+    s.TargetNo = targetNo;
+    s.SplineReady = false;
+
+    // Copies: sliding moves the semilandmarks of both.
+    std::unique_ptr<TSpecimen> first = copyOf(s.Form(refNo));
+    std::unique_ptr<TSpecimen> second = copyOf(s.Form(targetNo));
+    const AddProc report = ui.ReportSink();
+    ReportSplinePair(report, refNo, targetNo);
+
+    SplineResult result;
+    const int n = first->nLM();
+    // Sliding, the factorisation, the inverse and the eigen-decomposition.
+    auto progress = std::make_unique<ProgressScope>(ui.Progress(), 100);
+    if (refNo != targetNo && s.links.SlidingOn(options)) {
+        const unsigned method = options.slideMethod;
+        ReportSlideMethod(report, method);
+        energyAndDistance(*first, *second, result.energyBeforeSliding, result.distanceBeforeSliding);
+        std::unique_ptr<Tmatrix> bigL;
+        if (method == 2 || method == 4) BuildBigL(*first, bigL, progress->Steps(0, 25));
+        SlideSemilandmarks(method, *first, *second, *s.links.SlidersMx, bigL.get(), s.links.SliderSet,
+                           progress->Steps(25, 30));
+        result.slid = true;
+    }
+
+    std::unique_ptr<Tmatrix> L, Linv;
+    std::unique_ptr<TiVect> indx;
+    BuildLMatrix(*first, L, indx, progress->Steps(30, 34));
+    auto coefs = std::make_unique<Txy>(n + 3);
+    SolveSplineCoefs(*second, *L, *indx, *coefs);
+    InvertLMatrix(n, *L, Linv, *indx, progress->Steps(34, 45));
+    auto warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
+    auto values = std::make_unique<TVect>(n);
+    EigenDecompose(n, *Linv, *warps, *values, progress->Steps(45, 100));
+    result.energy = BendingEnergy(*first, *second, *Linv);
+    result.distance = procrustesDistance(*first, *second, result.angle);
+    result.coefs = std::move(coefs);
+
+    SplineAnalysis fresh;
+    fresh.SplineEnergy = result.energy;
+    fresh.SplineLmx = std::move(L);
+    fresh.SplineLindx = std::move(indx);
+    fresh.SplineLinvMx = std::move(Linv);
+    fresh.PrinWarps = std::move(warps);
+    fresh.PrinValues = std::move(values);
+    s.spline = std::move(fresh);
+    s.SplineRefSpec = std::move(first);
+    s.SplineTargetSpec = std::move(second);
+    s.SplineLmxOf = refNo;
+    s.SplineReady = true;
+    progress.reset();  // the comparisons have a bar of their own
+    if (reportEnergy)
+        for (const std::string& line : result.ReportLines()) report(line);
+
+    if (!s.data.ComparisonsReported) RunComparisons(s, options, ui);
+    return result;
+}
+
+namespace {
+
+// Clears the message line however the work ends.
+class MessageScope {
+public:
+    MessageScope(SessionUi& ui, const std::string& text) : ui_(ui) { ui_.SetMessage(text); }
+    ~MessageScope() { ui_.SetMessage(" "); }
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+
+private:
+    SessionUi& ui_;
+};
+
+}  // namespace
+
+void RunComparisons(SessionState& s, const AnalysisOptions& options, SessionUi& ui) {
+    if (!s.RefSpecimen || !s.DataList || !s.ref.RefLinvMx) return;
+    s.data.ProcDistMx.reset();
+    s.data.AngleMx.reset();
+    ComparisonResult result;
+    {
+        MessageScope message(ui, "Comparing specimens to ref. ...");
+        try {
+            CompareSpecimens(*s.RefSpecimen, *s.DataList, *s.ref.RefLinvMx, options.distanceMatrices, result,
+                             ui.Progress());
+        } catch (const CancelledException&) {
+            throw;
+        } catch (...) {
+            // The report keeps what was compared before the error.
+            ReportComparisons(ui.ReportSink(), result);
+            throw;
+        }
+    }
+    ReportComparisons(ui.ReportSink(), result);
+    s.data.RefEnergies = std::move(result.energies);
+    s.data.RefDistances = std::move(result.distances);
+    s.data.RefAngles = std::move(result.angles);
+    s.data.ProcDistMx = std::move(result.ProcDistMx);
+    s.data.AngleMx = std::move(result.AngleMx);
+    s.data.ComparisonsReported = true;
+}
+
+void RunWeights(SessionState& s, SessionUi& ui) {
+    if (!s.DataList || !s.RefSpecimen) throw EvekException("Partial warps need data");
+    if (!s.spline.PrinWarps || !s.spline.PrinValues) throw EvekException("No principal warps");
+    s.data.WeightMx.reset();
+    WeightsResult result;
+    {
+        MessageScope message(ui, "Computing weights ...");
+        try {
+            ComputeWeights(*s.DataList, *s.RefSpecimen, *s.spline.PrinWarps, result, ui.Progress());
+        } catch (const CancelledException&) {
+            throw;
+        } catch (...) {
+            if (result.WeightMx)
+                ReportWeights(ui.ReportSink(), *result.WeightMx, result.rows, *s.DataList, *s.spline.PrinValues,
+                              s.RefSpecimen->nLM());
+            throw;
+        }
+    }
+    ReportWeights(ui.ReportSink(), *result.WeightMx, result.rows, *s.DataList, *s.spline.PrinValues,
+                  s.RefSpecimen->nLM());
+    s.data.WeightMx = std::move(result.WeightMx);
+    s.data.WeightsReported = true;
+}
+
+Tcoords MapPoint(const SessionState& s, const SplineResult& spline, Tcoords p) {
+    Tcoords out = p;
+    if (s.SplineRefSpec) EvalSpline(*s.SplineRefSpec, spline.coefs.get(), p, out);
+    return out;
+}
+
+}  // namespace vek

@@ -1,0 +1,119 @@
+#include "TidyTables.h"
+
+#include <map>
+
+#include "analysis/Superimpose.h"
+#include "core/EvekException.h"
+#include "core/TextUtil.h"
+#include "io/CsvTable.h"
+
+namespace vek {
+
+namespace {
+
+// The ID without the blanks the landmark format joins to it.
+std::string idOf(const TSpecimen& s) { return std::string(Trim(s.ID())); }
+
+void coordinateRow(CsvWriter& csv, int index, const TSpecimen& s, const Txy& xy) {
+    csv.Number(index).Text(idOf(s));
+    for (int i = 0; i < xy.n(); ++i) csv.Number(xy.data()[i].x).Number(xy.data()[i].y);
+    csv.EndRow();
+}
+
+}  // namespace
+
+std::vector<std::string> SpecimenNames(const TdataList& list) {
+    std::map<std::string, int> uses;
+    for (int k = 0; k < list.Count(); ++k) ++uses[idOf(list[k])];
+    std::vector<std::string> names;
+    for (int k = 0; k < list.Count(); ++k) {
+        const std::string id = idOf(list[k]);
+        names.push_back(id.empty() || uses[id] > 1 ? std::to_string(k + 1) : id);
+    }
+    return names;
+}
+
+void ExportAligned(const SessionState& ws, const std::string& fileName) {
+    if (!ws.RefSpecimen || !ws.DataList) throw EvekException("No specimens to superimpose");
+    // In consensus mode the aligned list, or the data when they were replaced by it.
+    const TdataList* aligned = ws.ConsensusIsReference ? (ws.AlignedList ? ws.AlignedList.get() : ws.DataList.get()) : nullptr;
+    const TdataList& list = *ws.DataList;
+    const int n = ws.RefSpecimen->nLM();
+    CsvWriter csv(fileName);
+    csv.Text("index").Text("id");
+    for (int i = 1; i <= n; ++i) csv.Text("x" + std::to_string(i)).Text("y" + std::to_string(i));
+    csv.EndRow();
+    Txy fitted(n);
+    for (int k = 0; k < list.Count(); ++k) {
+        if (aligned) {
+            coordinateRow(csv, k + 1, (*aligned)[k], *(*aligned)[k].xy());
+        } else {
+            FitConfiguration(*list[k].xy(), *ws.RefSpecimen, fitted);
+            coordinateRow(csv, k + 1, list[k], fitted);
+        }
+    }
+    csv.Commit();
+}
+
+void ExportSummary(const SessionState& ws, const std::string& fileName) {
+    if (!ws.DataList) throw EvekException("No specimens to summarise");
+    const TdataList& list = *ws.DataList;
+    const DataAnalysis& d = ws.data;
+    const bool compared = d.ComparisonsReported && static_cast<int>(d.RefEnergies.size()) == list.Count();
+    CsvWriter csv(fileName);
+    csv.Text("index").Text("id").Text("centroid_size");
+    if (compared) csv.Text("bending_energy").Text("procrustes_d").Text("rho");
+    csv.EndRow();
+    for (int k = 0; k < list.Count(); ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        csv.Number(k + 1).Text(idOf(list[k]));
+        csv.Number(i < ws.CentroidSizesAsRead.size() ? ws.CentroidSizesAsRead[i] : list[k].csize());
+        if (compared) csv.Number(d.RefEnergies[i]).Number(d.RefDistances[i]).Number(d.RefAngles[i]);
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+void ExportPairTable(const Tmatrix& pairs, const TdataList& list, const std::string& fileName) {
+    if (pairs.nRows() != list.Count() || pairs.nCols() != list.Count()) throw EvekException("The table of pairs does not match the specimens");
+    const std::vector<std::string> names = SpecimenNames(list);
+    CsvWriter csv(fileName);
+    csv.Text("id");
+    for (const std::string& name : names) csv.Text(name);
+    csv.EndRow();
+    TmatrixRows rows(pairs);
+    for (int r = 1; r <= pairs.nRows(); ++r) {
+        csv.Text(names[static_cast<std::size_t>(r - 1)]);
+        const double* row = rows.Row(r);
+        for (int c = 0; c < pairs.nCols(); ++c) csv.Number(row[c]);
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+void ExportWeights(const Tmatrix& weights, const TdataList& list, const std::string& fileName) {
+    if (weights.nRows() != list.Count()) throw EvekException("The weight matrix does not match the specimens");
+    CsvWriter csv(fileName);
+    csv.Text("index").Text("id");
+    for (int j = 1; j <= weights.nCols() / 2; ++j)
+        csv.Text("pw" + std::to_string(j) + "_x").Text("pw" + std::to_string(j) + "_y");
+    csv.EndRow();
+    for (int r = 1; r <= weights.nRows(); ++r) {
+        csv.Number(r).Text(idOf(list[r - 1]));
+        for (int c = 1; c <= weights.nCols(); ++c) csv.Number(weights.Getij(r, c));
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+void ExportPrincipalValues(const TVect& values, int nLM, const std::string& fileName) {
+    CsvWriter csv(fileName);
+    csv.Text("warp").Text("eigenvalue").EndRow();
+    for (int j = 1; j <= nLM - 3; ++j) {
+        csv.Number(j).Number(values.geti(j));
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+}  // namespace vek

@@ -1,0 +1,31 @@
+#pragma once
+// Tidy CSV tables of the results, for R and Python: one row per specimen
+// (or per warp), named columns, numbers that read back to the same double.
+// Each file is written whole or not at all.
+#include <string>
+#include <vector>
+
+#include "SessionState.h"
+
+namespace vek {
+
+// Names for the specimens in a header: the ID, or the 1-based index where
+// the ID is empty or shared with another specimen.
+std::vector<std::string> SpecimenNames(const TdataList& list);
+
+// index, id, x1, y1, x2, y2, ...: the GPA-aligned specimens in consensus
+// mode, otherwise each specimen fitted onto the reference by rotation and
+// scale (FitConfiguration), in the reference's frame.
+void ExportAligned(const SessionState& ws, const std::string& fileName);
+// index, id, centroid_size (as read) and, once the comparisons ran,
+// bending_energy, procrustes_d, rho against the reference.
+void ExportSummary(const SessionState& ws, const std::string& fileName);
+// The square table of all pairs (a distance or angle matrix): a first
+// column "id" and a header naming the specimens.
+void ExportPairTable(const Tmatrix& pairs, const TdataList& list, const std::string& fileName);
+// index, id, pw1_x, pw1_y, ...: the weight matrix, warps by eigen position.
+void ExportWeights(const Tmatrix& weights, const TdataList& list, const std::string& fileName);
+// warp, eigenvalue for the warps 1..nLM-3 (1 the largest eigenvalue).
+void ExportPrincipalValues(const TVect& values, int nLM, const std::string& fileName);
+
+}  // namespace vek

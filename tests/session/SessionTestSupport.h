@@ -1,0 +1,36 @@
+#pragma once
+// What the session tests share: a front end that records what a command
+// asks of it, and a session that runs the loading commands over it.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "session/AnalysisOptions.h"
+#include "session/LoadingWorkflow.h"
+#include "session/SessionState.h"
+#include "session/SessionUi.h"
+
+namespace vek::test {
+
+class RecordingSessionUi : public SessionUi {
+public:
+    void Report(const std::string& line) override { report.push_back(line); }
+    void ShowError(const std::string& m) override { errors.push_back(m); }
+    void ShowStandardError(const std::string& m) override { errors.push_back(m); }
+    void CloseWindows(bool p, bool w, bool s) override { closed.push_back({p, w, s}); }
+    std::vector<std::string> report;
+    std::vector<std::string> errors;
+    std::vector<std::array<bool, 3>> closed;
+};
+
+// A state, the options and a recording front end; the workflow over them
+// sees later changes of the options.
+template <class Ui = RecordingSessionUi>
+struct Session {
+    SessionState state;
+    AnalysisOptions options;
+    Ui ui;
+    LoadingWorkflow flow{state, options, ui};
+};
+
+}  // namespace vek::test
