@@ -35,7 +35,6 @@ namespace vek::fuzz {
 // Notices would flood the output.
 inline void Quiet() {
     SetNoticeHook([](const std::string&) {});
-    SetBusyHook({});
 }
 
 // Peak of the heap allocated while a Heap scope is open. Frees of blocks from

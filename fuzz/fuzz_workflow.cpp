@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "app/LoadingWorkflow.h"
-#include "app/SplineComputation.h"
+#include "session/LoadingWorkflow.h"
+#include "session/SplineComputation.h"
 #include "core/EvekException.h"
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
@@ -48,11 +48,11 @@ void Say(const std::string& text) {
     if (g_verbose) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-class QuietUi : public WorkflowUi {
+class QuietUi : public SessionUi {
 public:
+    void Report(const std::string& line) override { Say(line); }
     void ShowError(const std::string& message) override { Say("error: " + message); }
     void ShowStandardError(const std::string& message) override { Say("error: " + message); }
-    void SetBusy(bool) override {}
 };
 
 struct Plan {
@@ -131,9 +131,9 @@ bool TooBig(const Plan& plan) {
     return false;
 }
 
-void Spline(Workspace& ws, WorkflowUi& ui, int from, int to) {
+void Spline(SessionState& s, const AnalysisOptions& options, SessionUi& ui, int from, int to) {
     try {
-        (void)ComputeSpline(ws, ui, from, to);
+        (void)ComputeSpline(s, options, ui, from, to);
     } catch (const EvekException& e) {
         // Collinear or coincident landmarks, sliders outside the configuration: reported errors.
         Say(std::string("spline error: ") + e.what());
@@ -161,21 +161,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string slidersFile = WriteFile("sliders.dxm", part(2));
     const std::string linksFile = WriteFile("links.dxm", part(3));
 
-    Workspace ws;
+    SessionState ws;
+    AnalysisOptions options;
+    options.computeReference = plan.consensus;
+    options.useAlignedData = plan.aligned;
+    options.distanceMatrices = plan.pairs;
+    options.slideMethod = plan.method;
     QuietUi ui;
-    if (g_verbose) ws.ReportAdd = [](const std::string& line) { Say(line); };
-    LoadingWorkflow flow(ws, ui);
-    flow.Start(plan.consensus);
-    if (plan.aligned) flow.ToggleUseAlignedData();
-    ws.controls.ComputedistancemxsChecked = plan.pairs;
+    LoadingWorkflow flow(ws, options, ui);
+    flow.Start();
     if (!plan.consensus) flow.ReferenceCommand(refFile);
     flow.SlidersCommand(plan.noSliders ? std::nullopt : std::optional<std::string>(slidersFile));
-    flow.SetSlideMethod(plan.method);
     if (plan.parts.size() > 3) flow.LinksCommand(linksFile);
     flow.DataCommand(dataFile);
     if (ws.RefSpecimen && ws.DataList && ws.nSpec >= 1) {
-        Spline(ws, ui, 0, 1);
-        if (ws.nSpec >= 2) Spline(ws, ui, 1, ws.nSpec);
+        Spline(ws, options, ui, 0, 1);
+        if (ws.nSpec >= 2) Spline(ws, options, ui, 1, ws.nSpec);
     }
     SetDecimalSeparator('.');
     return 0;

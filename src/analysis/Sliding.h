@@ -28,7 +28,7 @@ using SliderTangents = std::vector<SliderTangent>;
 // Tangents of the first m rows of sliders (before, slider, after; rounded
 // to the nearest integer) on configuration C, for matrices of n2 rows. A
 // landmark outside C or a slider outside the matrix raises the subscript
-// error the Part's dense matrix would give (comment names the matrix).
+// error a dense tangent matrix would give (comment names the matrix).
 SliderTangents ChordTangentList(int m, int n2, const TSpecimen& C, const Tmatrix& sliders,
                                 const char* comment = "U matrix");
 void AdjacentTangentLists(int m, int n2, const TSpecimen& C, const Tmatrix& sliders, SliderTangents& U1,

@@ -1,7 +1,8 @@
 #pragma once
-// Program-wide hooks through which the GUI-free libraries reach the user
-// interface. Each is empty (or writes to standard error) until a front end
-// installs its own.
+// The report sink type, and the program-wide notice hook through which the
+// GUI-free libraries reach the user: standard error until a front end
+// installs its own (a run sets it, see session/RunSettings.h). Long work
+// reports through core/Progress.h instead.
 #include <functional>
 #include <string>
 
@@ -15,20 +16,5 @@ using NoticeHook = std::function<void(const std::string&)>;
 void SetNoticeHook(NoticeHook hook);
 const NoticeHook& NoticeHookInForce();
 void ShowNotice(const std::string& message);
-
-// Busy cursor around long work; the writers of src/io leave it to their callers.
-using BusyHook = std::function<void(bool busy)>;
-void SetBusyHook(BusyHook hook);
-void BusyCursorOn();
-void BusyCursorOff();
-
-// Shows the busy cursor for one scope, restoring it also on exceptions.
-class BusyCursorScope {
-public:
-    BusyCursorScope() { BusyCursorOn(); }
-    ~BusyCursorScope() { BusyCursorOff(); }
-    BusyCursorScope(const BusyCursorScope&) = delete;
-    BusyCursorScope& operator=(const BusyCursorScope&) = delete;
-};
 
 }  // namespace vek

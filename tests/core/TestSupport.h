@@ -94,15 +94,6 @@ struct NoticeCapture {
     ~NoticeCapture() { SetNoticeHook(nullptr); }
 };
 
-// Records busy-cursor switching for the life of the object.
-struct BusyCapture {
-    std::vector<bool> calls;
-    BusyCapture() {
-        SetBusyHook([this](bool b) { calls.push_back(b); });
-    }
-    ~BusyCapture() { SetBusyHook(nullptr); }
-};
-
 // The message of the EvekException that fn raises; fails the test when none is raised.
 inline std::string MessageOf(const std::function<void()>& fn) {
     try {

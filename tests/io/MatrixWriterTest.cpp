@@ -151,17 +151,13 @@ TEST_F(MatrixWriterTest, ReversedLayoutReversesColumnsWithoutLabels) {
     EXPECT_EQ(ReadText(dir.File("d.dxm")), "\" D\n2 3 3 0\n   13 \n   23    22 \n   33    32    31 \n");
 }
 
-// The writers leave the busy cursor to their callers, also when they fail.
-TEST_F(MatrixWriterTest, WritersLeaveTheBusyCursorAlone) {
-    test::BusyCapture busy;
+// A file that cannot be created is an input/output error, also for the
+// layouts that are not chosen by the extension.
+TEST_F(MatrixWriterTest, UnwritableFilesRaiseTheInputOutputError) {
     TVect values(1);
-    WriteMatrixFile(Rows2x2(), dir.File("ok.dxm"));
-    WriteReversedMatrixFile(Rows2x2(), dir.File("ok.txt"), 6, 1);
-    WritePrincipalValuesFile(values, 4, dir.File("values.dxm"));
     EXPECT_THROW(WriteMatrixFile(Rows2x2(), dir.File("no/such/dir.dxm")), EInOutError);
     EXPECT_THROW(WriteReversedMatrixFile(Rows2x2(), dir.File("no/such/dir.txt"), 6, 1), EInOutError);
     EXPECT_THROW(WritePrincipalValuesFile(values, 4, dir.File("no/such/dir.dxm")), EInOutError);
-    EXPECT_TRUE(busy.calls.empty());
 }
 
 // A packed triangle larger than the blocks the writer reads it in, and text

@@ -98,9 +98,6 @@ void PopBusyCursor() {
 int BusyCursorDepth() { return g_busyDepth; }
 
 void InstallUiHooks() {
-    SetBusyHook([](bool busy) {
-        if (onUiThread()) busy ? PushBusyCursor() : PopBusyCursor();
-    });
     SetNoticeHook(UiNoticeHook());
 }
 

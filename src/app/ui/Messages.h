@@ -59,9 +59,8 @@ int BusyCursorDepth();
 // Notices shown in an error box on the window thread, from any thread.
 NoticeHook UiNoticeHook();
 
-// Binds the GUI-free hooks to this application's windows: the busy cursor
-// (window thread only; a command on the worker thread shows its own), and the
-// readers' notices, which go to the error box.
+// Binds the GUI-free notice hook to this application's windows: the readers'
+// notices go to the error box.
 void InstallUiHooks();
 
 }  // namespace vek::ui

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
@@ -770,6 +771,62 @@ TEST_F(PlotWindowsTest, ReportOfASessionIsTheKeptOne) {
     std::ostringstream want;
     want << in.rdbuf();
     EXPECT_EQ(report, want.str());
+}
+
+// A command works on a copy of the session: while it runs, every open plot
+// window paints again and again exactly what it showed before, from the
+// state the window thread sees, which stays as it was until the command has
+// ended. Two commands: a spline step (the partial warps window closes for
+// it), then the partial warps window's own step with all four windows open.
+TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
+    // 400 landmarks: a spline step takes long enough to paint many times.
+    load(write("ring-ref.vek", ring(1, 400)), write("ring.vek", ring(3, 400)));
+    click("PlotDataButton");
+    click("SplinesButton");
+    click("PrinWarpsButton");
+    plots().spline()->partialWarpButton()->click();
+    idle();
+    const vek::SessionState& w = window_->state();
+
+    const auto paintsWhileRunning = [&](const std::function<void()>& start) {
+        std::vector<QPointer<PlotWindow>> open;
+        for (PlotWindow* p : std::initializer_list<PlotWindow*>{plots().specimen(), plots().spline(),
+                                                                 plots().principal(), plots().partial()})
+            if (p) open.push_back(p);
+        std::vector<QImage> before;
+        for (PlotWindow* p : open) before.push_back(p->plotArea()->grab().toImage());
+        const void* spec = w.SplineTargetSpec.get();
+        const void* warps = w.spline.PrinWarps.get();
+        const int target = w.TargetNo;
+        start();
+        int rounds = 0;
+        while (window_->isRunning()) {
+            for (std::size_t k = 0; k < open.size(); ++k)
+                if (open[k] && open[k]->isVisible())
+                    EXPECT_EQ(open[k]->plotArea()->grab().toImage(), before[k]) << open[k]->objectName().toStdString();
+            EXPECT_EQ(w.SplineTargetSpec.get(), spec);
+            EXPECT_EQ(w.spline.PrinWarps.get(), warps);
+            EXPECT_EQ(w.TargetNo, target);
+            ++rounds;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        idle();
+        return rounds;
+    };
+
+    // The partial warps window closes as the step begins, before the worker starts.
+    const int stepRounds = paintsWhileRunning([&] { plots().spline()->secondSpin()->setValue(2); });
+    EXPECT_GE(stepRounds, 2);
+    EXPECT_EQ(w.TargetNo, 2);
+    ASSERT_TRUE(plots().spline()->hasContent());
+
+    plots().spline()->partialWarpButton()->click();
+    idle();
+    ASSERT_NE(plots().partial(), nullptr);
+    const std::string before = plots().partial()->itemEdit()->text().toStdString();
+    const int warpRounds = paintsWhileRunning([&] { plots().partial()->stepItem(+1); });
+    EXPECT_GE(warpRounds, 1);
+    EXPECT_NE(plots().partial()->itemEdit()->text().toStdString(), before);
 }
 
 }  // namespace

@@ -106,21 +106,13 @@ TEST(BusyCursor, NestsAndRestoresTheCursorBelow) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST(UiHooks, CoreLibrariesReachTheCursorAndTheNoticeBox) {
+TEST(UiHooks, CoreLibrariesReachTheNoticeBox) {
     vek::ui::InstallUiHooks();
-    {
-        vek::BusyCursorScope busy;
-        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    }
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-
     SeenBox seen;
     ModalAnswers answers({RecordBox(seen)});
     vek::ShowNotice("Error in input file, \"=\" not found");
     EXPECT_EQ(seen.text, "Error in input file, \"=\" not found");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);  // the readers' notices are errors
-    vek::SetBusyHook({});
     vek::SetNoticeHook({});
 }
 
