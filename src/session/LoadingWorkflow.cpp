@@ -322,7 +322,6 @@ bool LoadingWorkflow::SlidersCommand(const std::optional<std::string>& chosen) {
     }
     s_.status.OtherLab = s_.links.OtherLab();
     statusChanged();
-    ui_.SplineSettingsChanged();
     return ok;
 }
 

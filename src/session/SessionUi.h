@@ -28,8 +28,6 @@ public:
     virtual void CloseWindows(bool specimenPlot, bool principalWarps, bool spline) {
         (void)specimenPlot, (void)principalWarps, (void)spline;
     }
-    // The sliders changed: an open spline window computes again.
-    virtual void SplineSettingsChanged() {}
     // The progress bar and Cancel of the running command; null when there is none.
     virtual ProgressCallback* Progress() { return nullptr; }
 

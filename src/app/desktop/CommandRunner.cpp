@@ -59,13 +59,9 @@ public:
             r_.context_, [&] { r_.front_.CloseWindows(specimenPlot, principalWarps, spline); },
             Qt::BlockingQueuedConnection);
     }
-    void SplineSettingsChanged() override { splineSettingsChanged_ = true; }
     ProgressCallback* Progress() override { return r_.progress_.get(); }
 
-    void Reset() {
-        events_.clear();
-        splineSettingsChanged_ = false;
-    }
+    void Reset() { events_.clear(); }
     // The report lines and the errors, in their order, to the window's front end.
     void Replay(SessionUi& front) {
         for (const Event& e : std::exchange(events_, {})) {
@@ -76,7 +72,6 @@ public:
             }
         }
     }
-    bool splineSettingsChanged() const { return splineSettingsChanged_; }
 
 private:
     enum class Kind { Report, Error, StandardError };
@@ -86,7 +81,6 @@ private:
     };
     CommandRunner& r_;
     std::vector<Event> events_;
-    bool splineSettingsChanged_ = false;
 };
 
 CommandRunner::CommandRunner(QObject* context, SessionState& state, SessionUi& front)
@@ -140,11 +134,9 @@ void CommandRunner::finish(Outcome outcome, std::exception_ptr error) {
     if (outcome == Outcome::Completed) state_ = std::move(*copy_);
     copy_.reset();
     // The lines a failed command wrote before its error stay in the report.
-    const bool settingsChanged = workerUi_->splineSettingsChanged();
     if (outcome != Outcome::Cancelled) workerUi_->Replay(front_);
     workerUi_->Reset();
     if (onRunningChanged) onRunningChanged(false);
-    if (settingsChanged && outcome == Outcome::Completed) front_.SplineSettingsChanged();
     if (error) RunGuarded([&] { std::rethrow_exception(error); });
     if (After after = std::exchange(after_, {})) RunGuarded([&] { after(outcome == Outcome::Completed); });
 }

@@ -86,8 +86,9 @@ public:
     void ShowStandardError(const std::string& message) override;
     void StatusChanged(const LoadingStatus& status) override;
     void SetMessage(const std::string& text) override;
-    void SplineSettingsChanged() override;
 
+    // Sliding, its method or the sliders changed: an open spline window computes again.
+    void SplineSettingsChanged();
     // Shows the session's status and the check marks again.
     void ControlsChanged();
     PlotWindows& plotWindows() { return *plots_; }

@@ -829,4 +829,42 @@ TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
     EXPECT_NE(plots().partial()->itemEdit()->text().toStdString(), before);
 }
 
+// The sliders, "Slide semilandmarks" and the slide method recompute an open
+// spline with the settings just chosen.
+TEST_F(PlotWindowsTest, SlidingSettingsRecomputeTheOpenSplineWithTheNewSettings) {
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    const QString unslid = s->energyLabel()->text();
+    const auto lastLines = [this](int count) {
+        const QStringList lines = window_->reportWindow()->editor()->toPlainText().split('\n');
+        return lines.mid(std::max(0, static_cast<int>(lines.size()) - count)).join('|').toStdString();
+    };
+    nextFile_ = example("fish-sliders.dxm");
+    window_->slidersCommand();
+    idle();
+    EXPECT_NE(lastLines(6).find("Reference = 0, target = 1|Sliding method = 2"), std::string::npos) << lastLines(6);
+    EXPECT_NE(s->energyLabel()->text(), unslid);
+
+    item(window_.get(), "Slide semilandmarks")->trigger();
+    idle();
+    EXPECT_FALSE(item(window_.get(), "Slide semilandmarks")->isChecked());
+    EXPECT_EQ(s->energyLabel()->text(), unslid);
+    EXPECT_EQ(lastLines(2).find("Sliding method"), std::string::npos) << lastLines(2);
+
+    item(window_.get(), "Adjacent - min BE")->trigger();
+    idle();
+    EXPECT_EQ(s->energyLabel()->text(), unslid);  // still not sliding
+    item(window_.get(), "Slide semilandmarks")->trigger();
+    idle();
+    EXPECT_NE(lastLines(6).find("Sliding method = 4"), std::string::npos) << lastLines(6);
+
+    // Cancelling the sliders dialog drops them and the sliding.
+    nextFile_ = std::nullopt;
+    window_->slidersCommand();
+    idle();
+    EXPECT_FALSE(item(window_.get(), "Slide semilandmarks")->isEnabled());
+    EXPECT_EQ(s->energyLabel()->text(), unslid);
+}
+
 }  // namespace
