@@ -86,17 +86,19 @@ void BM_ComputeConsensus(benchmark::State& state) {
         FillData(input, nSpec, n);
     else
         FillRandom(input, nSpec, n);
-    int iterations = 0;
+    ConsensusResult r;
+    std::unique_ptr<TdataList> data;
     for (auto _ : state) {
+        // The copy of the input and the release of the last results are not timed.
         state.PauseTiming();
-        std::unique_ptr<TdataList> data;
+        r = ConsensusResult();
+        data.reset();
         input.CopyTo(data);
         state.ResumeTiming();
-        const ConsensusResult r = ComputeConsensus(*data, NoProgress());
-        iterations = static_cast<int>(r.changes.size());
+        r = ComputeConsensus(*data, NoProgress());
         benchmark::DoNotOptimize(r.consensus.get());
     }
-    state.counters["iterations"] = iterations;
+    state.counters["iterations"] = static_cast<double>(r.changes.size());
 }
 BENCHMARK(BM_ComputeConsensus)->Args({10000, 100, 0})->Args({10000, 100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -299,10 +299,11 @@ void LoadingWorkflow::ComputeReferenceChanged() {
     enterFirstStage("GLS reference will be used");
 }
 
-bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {
+template <class Load>
+bool LoadingWorkflow::definitionsCommand(Load load) {
     bool ok = true;
     try {
-        s_.links.LoadLinks(chosen, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
+        load(s_.links, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
     } catch (const std::exception& e) {
         ui_.ShowStandardError(e.what());
         ok = false;
@@ -312,17 +313,14 @@ bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {
     return ok;
 }
 
+bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {
+    return definitionsCommand(
+        [&](LinksSliders& l, const AddProc& report, int nLM) { l.LoadLinks(chosen, report, nLM); });
+}
+
 bool LoadingWorkflow::SlidersCommand(const std::optional<std::string>& chosen) {
-    bool ok = true;
-    try {
-        s_.links.LoadSliders(chosen, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
-    } catch (const std::exception& e) {
-        ui_.ShowStandardError(e.what());
-        ok = false;
-    }
-    s_.status.OtherLab = s_.links.OtherLab();
-    statusChanged();
-    return ok;
+    return definitionsCommand(
+        [&](LinksSliders& l, const AddProc& report, int nLM) { l.LoadSliders(chosen, report, nLM); });
 }
 
 void SaveReference(const SessionState& state, const std::string& fileName) {

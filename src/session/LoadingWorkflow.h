@@ -34,7 +34,8 @@ public:
     void ComputeReferenceChanged();
 
     // "Load links ..." and "Open sliders file ...": false when the file could
-    // not be read (the error has been shown).
+    // not be read (the error has been shown). An open spline window computes
+    // again after the sliders: the caller's part, once its options follow them.
     bool LinksCommand(const std::optional<std::string>& chosen);
     bool SlidersCommand(const std::optional<std::string>& chosen);
 
@@ -50,6 +51,9 @@ private:
     void statusChanged() { ui_.StatusChanged(s_.status); }
     template <class Read>
     bool whileReading(const char* what, Read read);
+    // Links or sliders read by load(links, report, nLM), the error shown.
+    template <class Load>
+    bool definitionsCommand(Load load);
 
     SessionState& s_;
     const AnalysisOptions& options_;

@@ -13,25 +13,9 @@ namespace vek {
 namespace {
 
 using test::MessageOf;
+using test::Numbered;
+using test::Rows2x2;
 using test::Report;
-
-// (i, j) holds 10 i + j in every cell the kind stores.
-Tmatrix Numbered(Tkind kind, int rows, int cols, const char* comment = "M") {
-    Tmatrix m(comment, kind, rows, cols);
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j)
-            if (!IsPacked(kind) || j <= i) m.Putij(i, j, 10.0 * i + j);
-    return m;
-}
-
-Tmatrix Rows2x2() {
-    Tmatrix m("M", Tkind::Rectangular, 2, 2);
-    m.Putij(1, 1, 1);
-    m.Putij(1, 2, 2);
-    m.Putij(2, 1, 3);
-    m.Putij(2, 2, 4);
-    return m;
-}
 
 std::string Pad(const std::string& s, int width) {
     return s.size() >= static_cast<std::size_t>(width) ? s : std::string(width - s.size(), ' ') + s;

@@ -13,6 +13,7 @@
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/Hooks.h"
+#include "core/Matrix.h"
 
 namespace vek::test {
 
@@ -93,6 +94,25 @@ struct NoticeCapture {
     }
     ~NoticeCapture() { SetNoticeHook(nullptr); }
 };
+
+// (i, j) holds 10 i + j in every cell the kind stores.
+inline Tmatrix Numbered(Tkind kind, int rows, int cols, const char* comment = "M") {
+    Tmatrix m(comment, kind, rows, cols);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j)
+            if (!IsPacked(kind) || j <= i) m.Putij(i, j, 10.0 * i + j);
+    return m;
+}
+
+// The 2 x 2 matrix of rows (1, 2) and (3, 4).
+inline Tmatrix Rows2x2() {
+    Tmatrix m("M", Tkind::Rectangular, 2, 2);
+    m.Putij(1, 1, 1);
+    m.Putij(1, 2, 2);
+    m.Putij(2, 1, 3);
+    m.Putij(2, 2, 4);
+    return m;
+}
 
 // The message of the EvekException that fn raises; fails the test when none is raised.
 inline std::string MessageOf(const std::function<void()>& fn) {

@@ -16,27 +16,11 @@ namespace {
 
 using test::Lines;
 using test::MessageOf;
+using test::Numbered;
+using test::Rows2x2;
 using test::ReadText;
 using test::TempDir;
 using test::WriteText;
-
-// (i, j) holds 10 i + j in every cell the kind stores.
-Tmatrix Numbered(Tkind kind, int rows, int cols, const char* comment = "M") {
-    Tmatrix m(comment, kind, rows, cols);
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j)
-            if (!IsPacked(kind) || j <= i) m.Putij(i, j, 10.0 * i + j);
-    return m;
-}
-
-Tmatrix Rows2x2() {
-    Tmatrix m("M", Tkind::Rectangular, 2, 2);
-    m.Putij(1, 1, 1);
-    m.Putij(1, 2, 2);
-    m.Putij(2, 1, 3);
-    m.Putij(2, 2, 4);
-    return m;
-}
 
 std::vector<int> TokensPerLine(const std::vector<std::string>& lines, std::size_t from) {
     std::vector<int> counts;

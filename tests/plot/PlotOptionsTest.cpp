@@ -130,4 +130,32 @@ TEST(PlotOptions, DefaultsEraseTheSectionAndSpecimenSaveWritesOnlyBaseKeys) {
     EXPECT_FALSE(ini.HasSection("PlotSplineOp"));
 }
 
+// The four records of the plot windows come from their own sections, or at
+// their defaults without a store; each goes back to its section, the
+// specimen record with the base keys only.
+TEST(PlotOptionsSet, EachRecordFromAndToItsSection) {
+    MemoryStore store;
+    store.WriteString("PlotSplineOp", "nX", "20");
+    store.WriteString("PlotSpecimensOp", "Radius", "6");
+    vek::PlotOptionsSet set(store);
+    EXPECT_EQ(set.PlotSplineOp.nX, 20);
+    EXPECT_EQ(set.PlotPrinWarpsOp.nX, 10);
+    EXPECT_EQ(set.PlotSpecimensOp.radius, 6);
+    EXPECT_EQ(set.PlotPartialWarpsOp.name, "PlotPartialWarpsOp");
+
+    const vek::PlotOptionsSet defaults;
+    EXPECT_EQ(defaults.PlotSplineOp.nX, 10);
+    EXPECT_EQ(defaults.PlotSpecimensOp.radius, 3);
+    EXPECT_EQ(defaults.PlotPrinWarpsOp.name, "PlotPrinWarpsOp");
+
+    set.PlotPrinWarpsOp.radius = 7;
+    MemoryStore saved;
+    set.Save(saved);
+    EXPECT_EQ(saved.ReadString("PlotPrinWarpsOp", "Radius", ""), "7");
+    EXPECT_EQ(saved.ReadString("PlotSplineOp", "nX", ""), "20");
+    EXPECT_NE(saved.ReadString("PlotSpecimensOp", "Image", "absent"), "absent");
+    EXPECT_EQ(saved.ReadString("PlotSpecimensOp", "nX", "absent"), "absent");
+    EXPECT_NE(saved.ReadString("PlotPartialWarpsOp", "MaxArrowProp", "absent"), "absent");
+}
+
 }  // namespace

@@ -21,13 +21,9 @@ namespace fs = std::filesystem;
 
 using RecordingUi = vek::test::RecordingSessionUi;
 
-class Files {
+class Files : public vek::test::ScratchFiles {
 public:
-    Files() {
-        // One folder per process: ctest may run the cases of this file side by side.
-        dir_ = fs::temp_directory_path() / ("vek_workflow_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+    Files() : ScratchFiles("vek_workflow_test") {
         const char* pentagon = "0 0\n2 0\n3 2\n1 3\n-1 2\n";
         write("ref.vek", std::string("LM=5\n") + pentagon + "ID=pentagon\n");
         write("data.vek", std::string("LM=5\n") + pentagon + "ID=a\nLM=5\n0 0\n2.2 0\n3 2.1\n1 3.3\n-1 2\n" +
@@ -41,12 +37,6 @@ public:
         write("line.vek", "LM=4\n0 0\n1 0\n2 0\n3 0\n");
         write("nocount.vek", "LM=\n");
     }
-    ~Files() { fs::remove_all(dir_); }
-    std::string operator()(const std::string& name) const { return (dir_ / name).string(); }
-
-private:
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    fs::path dir_;
 };
 
 struct Fixture : vek::test::Session<> {

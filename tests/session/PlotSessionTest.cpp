@@ -27,23 +27,15 @@ const char* kData =
 const char* kFour = "LM=4\n0 0\n2 0\n2.5 2\n0 1.5\nID=r\n";
 const char* kFourData = "LM=4\n0 0.1\n2.2 0\n2.5 2.4\n0 1.5\nLM=4\n0.1 0\n2 0\n2.4 2\n0 1.7\n";
 
-class Files {
+class Files : public vek::test::ScratchFiles {
 public:
-    Files() {
-        dir_ = fs::temp_directory_path() / ("vek_plotsteps_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+    Files() : ScratchFiles("vek_plotsteps_test") {
         write("ref.vek", kReference);
         write("data.vek", kData);
         write("four.vek", kFour);
         write("fourdata.vek", kFourData);
         write("sliders.dxm", "\" landmark 5 slides between 4 and 1\n1 1 3 0\n4 5 1\n");
     }
-    ~Files() { fs::remove_all(dir_); }
-    std::string operator()(const std::string& name) const { return (dir_ / name).string(); }
-
-private:
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    fs::path dir_;
 };
 
 struct Fixture : vek::test::Session<> {

@@ -1,7 +1,11 @@
 #pragma once
 // What the session tests share: a front end that records what a command
 // asks of it, and a session that runs the loading commands over it.
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,26 @@ public:
     std::vector<std::string> report;
     std::vector<std::string> errors;
     std::vector<std::array<bool, 3>> closed;
+};
+
+// A folder of files for the tests of one file, one per process (ctest may
+// run its cases side by side); removed with the object.
+class ScratchFiles {
+public:
+    explicit ScratchFiles(const std::string& tag)
+        : dir_(std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    ~ScratchFiles() { std::filesystem::remove_all(dir_); }
+    ScratchFiles(const ScratchFiles&) = delete;
+    ScratchFiles& operator=(const ScratchFiles&) = delete;
+
+    std::string operator()(const std::string& name) const { return (dir_ / name).string(); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+
+private:
+    std::filesystem::path dir_;
 };
 
 // A state, the options and a recording front end; the workflow over them

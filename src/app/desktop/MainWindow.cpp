@@ -177,7 +177,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
 
     controls_.ComputereferenceChecked = IniReadBool(*ini_, "Options", "ComputeReference", false);
     LoadingWorkflow(state_, controls_.Options(), *this).Start();
-    ControlsChanged();
+    controlsChanged();
     if (!optionsError.empty()) ShowError(optionsError);
 }
 
@@ -336,7 +336,7 @@ void MainWindow::buildMenus() {
     computeDistanceMenu_->setCheckable(true);
     connect(computeDistanceMenu_, &QAction::toggled, this,
             [this](bool on) {
-                // The spline window owns this item's enabled state; a running command owns the workspace.
+                // The spline window owns this item's enabled state; a running command took the options already.
                 if (isRunning()) {
                     QSignalBlocker keep(computeDistanceMenu_);
                     computeDistanceMenu_->setChecked(!on);
@@ -383,7 +383,7 @@ void MainWindow::buildMenus() {
 void MainWindow::run(const std::function<void()>& command) {
     if (isRunning()) return;
     RunGuarded(command);
-    ControlsChanged();
+    controlsChanged();
 }
 
 void MainWindow::runInBackground(CommandRunner::Work command, std::function<void(bool)> after) {
@@ -396,7 +396,7 @@ void MainWindow::runningChanged(bool running) {
         gauge_->setValue(0);
         cancelButton_->setEnabled(true);
         cancelButton_->show();
-        ControlsChanged();
+        controlsChanged();
         return;
     }
     PopBusyCursor();
@@ -404,7 +404,7 @@ void MainWindow::runningChanged(bool running) {
     cancelButton_->hide();
     // A cancelled command left the session as it was: so say the labels, and the message line.
     if (runner_->lastCancelled()) state_.status.MsgLabel = kCancelledMessage;
-    ControlsChanged();
+    controlsChanged();
     if (closeAfterCancel_) close();
 }
 
@@ -471,7 +471,7 @@ void MainWindow::slidersCommand() {
         LoadingWorkflow flow(state_, controls_.Options(), *this);
         const bool read = flow.SlidersCommand(file) && file;
         controls_.SlidesemilandmarksChecked = read && state_.links.SlidersLoaded();
-        SplineSettingsChanged();
+        splineSettingsChanged();
     });
 }
 
@@ -510,7 +510,7 @@ void MainWindow::slideCommand() {
     run([this] {
         if (!state_.links.SlidersLoaded()) return;
         controls_.SlidesemilandmarksChecked = !controls_.SlidesemilandmarksChecked;
-        SplineSettingsChanged();
+        splineSettingsChanged();
     });
 }
 
@@ -518,7 +518,7 @@ void MainWindow::slideMethodCommand(unsigned method) {
     run([this, method] {
         if (method < 1 || method > 4) throw EvekException(Format("Sliding method must be 1 to 4, not %d", method));
         controls_.SlideMethod = method;
-        SplineSettingsChanged();
+        splineSettingsChanged();
     });
 }
 
@@ -528,7 +528,7 @@ void MainWindow::CloseWindows(bool specimenPlot, bool principalWarps, bool splin
     if (plots_) plots_->close(specimenPlot, principalWarps, spline);
 }
 
-void MainWindow::SplineSettingsChanged() {
+void MainWindow::splineSettingsChanged() {
     if (plots_ && !isRunning()) plots_->splineSettingsChanged();
 }
 
@@ -539,7 +539,7 @@ void MainWindow::ShowStandardError(const std::string& message) { vek::ui::ShowSt
 // A running command's labels, before the command has ended.
 void MainWindow::StatusChanged(const LoadingStatus& status) { showControls(status); }
 
-void MainWindow::ControlsChanged() { showControls(state_.status); }
+void MainWindow::controlsChanged() { showControls(state_.status); }
 
 void MainWindow::showControls(const LoadingStatus& status) {
     MainControls& c = controls_;

@@ -88,9 +88,9 @@ public:
     void SetMessage(const std::string& text) override;
 
     // Sliding, its method or the sliders changed: an open spline window computes again.
-    void SplineSettingsChanged();
+    void splineSettingsChanged();
     // Shows the session's status and the check marks again.
-    void ControlsChanged();
+    void controlsChanged();
     PlotWindows& plotWindows() { return *plots_; }
 
 protected:

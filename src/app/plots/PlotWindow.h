@@ -71,7 +71,8 @@ public:
     // drawing what it shows. A cancelled or failed run calls undo.
     void runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo = {});
     // Its controls and its options dialog are usable only while neither this
-    // window nor any other command computes: they write to the workspace.
+    // window nor any other command computes: they start commands or change
+    // the session.
     // The plot stays as drawn meanwhile; it is not repainted for the change.
     bool locked() const;
     void updateEnabled();

@@ -32,7 +32,7 @@ class SpecimenWindow : public PlotWindow {
 public:
     explicit SpecimenWindow(PlotWindows& windows);
 
-    // Shows the configuration TargetNo of the workspace (0 the reference).
+    // Shows the configuration TargetNo of the session (0 the reference).
     bool showSpecimen();
 
     Ticoords draw(Canvas& c, int width, int height) override;

@@ -38,7 +38,7 @@ public:
     void add(const std::string& line);
     void add(const QString& line);
     void add(const char* line) { add(std::string(line)); }
-    // add() bound to this window, for the workspace's report sink.
+    // add() bound to this window, as a report sink.
     AddProc addProc();
     // Shows the queued lines now; true while some are still waiting.
     void flushPending();
