@@ -19,7 +19,6 @@
 #include <QShortcut>
 #include <QStatusTipEvent>
 #include <QStyle>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/plots/PlotWindows.h"
@@ -53,8 +52,6 @@ const char* kMatrixFilter = "DXM files (*.DXM *.dxm)";
 const char* kCancelledMessage = "Cancelled: the workspace is as it was before the command";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-bool onWindowThread(const QObject* o) { return QThread::currentThread() == o->thread(); }
 
 QPushButton* button(const char* name, const QString& text, const QString& hint) {
     auto* b = new QPushButton(text);
@@ -386,10 +383,6 @@ void MainWindow::run(const std::function<void()>& command) {
     controlsChanged();
 }
 
-void MainWindow::runInBackground(CommandRunner::Work command, std::function<void(bool)> after) {
-    runner_->run(std::move(command), std::move(after));
-}
-
 void MainWindow::runningChanged(bool running) {
     if (running) {
         PushBusyCursor();
@@ -445,7 +438,7 @@ std::optional<std::string> MainWindow::askOpen(const QString& title, const QStri
 void MainWindow::referenceCommand() {
     if (isRunning()) return;
     const std::optional<std::string> file = askOpen("Open file", kDataFilter);
-    runInBackground([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+    runner_->run([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
         LoadingWorkflow(s, options, ui).ReferenceCommand(file);
     });
 }
@@ -453,7 +446,7 @@ void MainWindow::referenceCommand() {
 void MainWindow::dataCommand() {
     if (isRunning()) return;
     const std::optional<std::string> file = askOpen("Open file", kDataFilter);
-    runInBackground([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+    runner_->run([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
         LoadingWorkflow(s, options, ui).DataCommand(file);
     });
 }
@@ -489,7 +482,12 @@ void MainWindow::saveReferenceCommand() {
                 file = name.toStdString();
             }
         }
-        if (file) SaveReference(state_, *file);
+        if (!file) return;
+        PushBusyCursor();
+        struct Pop {
+            ~Pop() { PopBusyCursor(); }
+        } pop;
+        SaveReference(state_, *file);
     });
 }
 

@@ -25,6 +25,7 @@
 
 #include "UiTestSupport.h"
 #include "app/desktop/MainWindow.h"
+#include "app/ui/Messages.h"
 #include "app/ui/ReportWindow.h"
 #include "app/ui/StyleDialog.h"
 #include "app/ui/Styles.h"
@@ -275,6 +276,22 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     std::getline(in, header);
     EXPECT_EQ(comment, "\" consensus");
     EXPECT_EQ(header, "1 20 2 0");
+    // A file that cannot be written: the error box comes with the busy cursor already restored.
+    const std::string nowhere = settings_.path("missing/consensus.dxm").toStdString();
+    window_->setSaveChooser([&](const QString&, const QString&) { return std::optional<std::string>(nowhere); });
+    SeenBox box;
+    int depthAtBox = -1;
+    {
+        ModalAnswers answers({[&](QWidget* w) {
+            depthAtBox = vek::ui::BusyCursorDepth();
+            RecordBox(box)(w);
+        }});
+        menuItem("Save reference...")->trigger();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_TRUE(box.text.startsWith("Cannot create file")) << box.text.toStdString();
+    EXPECT_EQ(depthAtBox, 0);
+    EXPECT_EQ(vek::ui::BusyCursorDepth(), 0);
 
     // Links and sliders update their label and the sliding menu.
     nextFile_ = example("fish-links.dxm");
