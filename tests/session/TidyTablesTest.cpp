@@ -46,7 +46,9 @@ protected:
         s.options.distanceMatrices = true;
         s.options.keepAlignedList = true;
         s.flow.Start();
-        if (!m.consensus) ASSERT_TRUE(s.flow.ReferenceCommand(example("fish-reference.vek")));
+        if (!m.consensus) {
+            ASSERT_TRUE(s.flow.ReferenceCommand(example("fish-reference.vek")));
+        }
         ASSERT_TRUE(s.flow.DataCommand(example("fish.vek")));
         vek::RunComparisons(s.state, s.options, s.ui);
         vek::RunWeights(s.state, s.ui);

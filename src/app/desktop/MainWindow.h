@@ -104,8 +104,6 @@ private:
     void writeProgramSettings();
     // Quick commands, on the window thread; none while a command runs.
     void run(const std::function<void()>& command);
-    // Long commands, on the worker thread; after(completed) follows on this thread.
-    void runInBackground(CommandRunner::Work command, std::function<void(bool)> after = {});
     void runningChanged(bool running);
     // The file dialog; the folder of a chosen file is remembered.
     std::optional<std::string> askOpen(const QString& title, const QString& filter);

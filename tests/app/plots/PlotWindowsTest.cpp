@@ -795,16 +795,18 @@ TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
             if (p) open.push_back(p);
         std::vector<QImage> before;
         for (PlotWindow* p : open) before.push_back(p->plotArea()->grab().toImage());
-        const void* spec = w.SplineTargetSpec.get();
+        const void* slidTarget = w.SplineTargetSpec.get();
         const void* warps = w.spline.PrinWarps.get();
         const int target = w.TargetNo;
         start();
         int rounds = 0;
         while (window_->isRunning()) {
-            for (std::size_t k = 0; k < open.size(); ++k)
-                if (open[k] && open[k]->isVisible())
+            for (std::size_t k = 0; k < open.size(); ++k) {
+                if (open[k] && open[k]->isVisible()) {
                     EXPECT_EQ(open[k]->plotArea()->grab().toImage(), before[k]) << open[k]->objectName().toStdString();
-            EXPECT_EQ(w.SplineTargetSpec.get(), spec);
+                }
+            }
+            EXPECT_EQ(w.SplineTargetSpec.get(), slidTarget);
             EXPECT_EQ(w.spline.PrinWarps.get(), warps);
             EXPECT_EQ(w.TargetNo, target);
             ++rounds;
