@@ -53,6 +53,8 @@ TOptionsGrid::TOptionsGrid(const TSettingsStore& ini, std::string section) : TOp
     SquareGrid = IniReadBool(ini, name, "SquareGrid", d.SquareGrid);
     Vectors = IniReadBool(ini, name, "Vectors", d.Vectors);
     MaxArrowProp = IniReadFloat(ini, name, "MaxArrowProp", d.MaxArrowProp);
+    GridExtend = IniReadFloat(ini, name, "GridExtend", d.GridExtend);
+    ShowSource = IniReadBool(ini, name, "ShowSource", d.ShowSource);
     LoadBase(ini);
 }
 
@@ -66,6 +68,8 @@ void TOptionsGrid::Save(TSettingsStore& ini) const {
     IniWriteBool(ini, name, "SquareGrid", SquareGrid);
     IniWriteBool(ini, name, "Vectors", Vectors);
     IniWriteFloat(ini, name, "MaxArrowProp", MaxArrowProp);
+    IniWriteFloat(ini, name, "GridExtend", GridExtend);
+    IniWriteBool(ini, name, "ShowSource", ShowSource);
 }
 
 void RestoreDefaults(TSettingsStore& ini, TOptions& op) {

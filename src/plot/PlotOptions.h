@@ -59,7 +59,7 @@ public:
     // Reads the grid keys first, then the base keys.
     TOptionsGrid(const TSettingsStore& ini, std::string section);
 
-    // The base keys, then "GridColor" .. "MaxArrowProp".
+    // The base keys, then "GridColor" .. "MaxArrowProp", "GridExtend", "ShowSource".
     void Save(TSettingsStore& ini) const;
 
     std::int32_t GridWidth = 1;
@@ -70,6 +70,12 @@ public:
     bool SquareGrid = true;
     bool Vectors = false;
     double MaxArrowProp = 0.03;
+    // The grid reaches beyond the landmarks' box by this fraction of its
+    // width and height on every side; 0 is the box itself.
+    double GridExtend = 0.0;
+    // Grid plots also show the first form's landmarks with arrows to where
+    // the spline takes them.
+    bool ShowSource = false;
 };
 
 // The four records of the plot windows. The program loads them when it

@@ -12,7 +12,8 @@ const std::vector<std::string> kBaseKeys = {"Radius",     "PointFill", "LabelPoi
                                             "CurveStyle", "xMargin",   "yMargin",         "BackgroundColor",
                                             "PointColor", "SlidPointColor", "CurveColor", "Image"};
 const std::vector<std::string> kGridKeys = {"GridColor", "GridWidth",  "GridStyle", "nX",
-                                            "nY",        "SquareGrid", "Vectors",   "MaxArrowProp"};
+                                            "nY",        "SquareGrid", "Vectors",   "MaxArrowProp",
+                                            "GridExtend", "ShowSource"};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -44,6 +45,8 @@ TEST(PlotOptions, EmptySectionGivesTheDefaultsOfTheKeyTable) {
     EXPECT_TRUE(g.SquareGrid);
     EXPECT_FALSE(g.Vectors);
     EXPECT_DOUBLE_EQ(g.MaxArrowProp, 0.03);
+    EXPECT_DOUBLE_EQ(g.GridExtend, 0.0);
+    EXPECT_FALSE(g.ShowSource);
     // The absent MaxArrowProp is offered to the reader as "%6.3f" text.
     EXPECT_EQ(vek::Format("%6.3f", 0.03), " 0.030");
 }
