@@ -1,6 +1,7 @@
 #include "PlotSession.h"
 
 #include "Reports.h"
+#include "analysis/BendingEnergy.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
 
@@ -14,7 +15,7 @@ ExaggeratedSpline ExaggerateSpline(const SessionState& s, double factor) {
 }
 
 PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
-    if (!s.SplineReady || !s.spline.PrinWarps || !s.spline.PrinValues)
+    if (!s.SplineReady || !s.spline.PrinWarps || !s.spline.PrinValues || !s.ref.RefPrinWarps)
         throw EvekException("Partial warps need a spline: compute one first");
     if (s.SplineRefNo == s.TargetNo)
         throw EvekException(Format("Partial warps need two different forms (both are %d)", s.TargetNo));
@@ -25,10 +26,25 @@ PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
     PartialWarpInput in;
     in.specimen = s.SharedForm(s.SplineRefNo);
     in.target = s.SharedForm(s.TargetNo);
-    in.warps = s.spline.PrinWarps;
-    in.values = s.spline.PrinValues;
     in.c = WeightingFactor(s.nSpec);
-    in.splineEnergy = s.spline.SplineEnergy;
+    // Scores, warps, eigenvalues and the energy all belong to the forms as
+    // loaded: the partial warps are drawn on them. After sliding, the spline's
+    // own matrices belong to the slid, normalised copies instead.
+    if (s.SplineRefNo == 0) {
+        in.warps = s.ref.RefPrinWarps;
+        in.values = s.ref.RefPrinValues;
+        in.splineEnergy = s.spline.Slid ? BendingEnergy(*in.specimen, *in.target, *s.ref.RefLinvMx)
+                                        : s.spline.SplineEnergy;
+    } else if (s.spline.Slid) {
+        const ReferenceAnalysis first = ProcessNewReference(*in.specimen, ui.Progress());
+        in.warps = first.RefPrinWarps;
+        in.values = first.RefPrinValues;
+        in.splineEnergy = BendingEnergy(*in.specimen, *in.target, *first.RefLinvMx);
+    } else {
+        in.warps = s.spline.PrinWarps;
+        in.values = s.spline.PrinValues;
+        in.splineEnergy = s.spline.SplineEnergy;
+    }
     in.scores = Txy(n);
     if (s.SplineRefNo != 0) {
         RelativePartialWarpScores(*in.target, *in.specimen, *in.warps, in.c, in.scores);

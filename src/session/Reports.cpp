@@ -133,7 +133,9 @@ void ReportSlideMethod(const AddProc& add, unsigned method) {
     if (add) add(Format("Sliding method = %d", method));
 }
 
-std::string EnergyLine(double energy, double distance) { return Format(kEnergyLine, energy, distance); }
+// The label names the squared distance, so the square is printed: the
+// distance itself under that label was easy to quote wrongly.
+std::string EnergyLine(double energy, double distance) { return Format(kEnergyLine, energy, distance * distance); }
 
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks) {
     if (!add) return;

@@ -39,7 +39,8 @@ void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const 
 // The spline's first lines: the pair, and the method when it slides.
 void ReportSplinePair(const AddProc& add, int refNo, int targetNo);
 void ReportSlideMethod(const AddProc& add, unsigned method);
-// "Energy = ... d² = ..." as the spline window shows it.
+// "Energy = ... d² = ..." as the spline window shows it: the bending energy
+// and the square of the Procrustes distance.
 std::string EnergyLine(double energy, double distance);
 
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks);

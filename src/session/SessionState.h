@@ -50,6 +50,9 @@ struct SplineAnalysis {
     std::shared_ptr<const Tmatrix> PrinWarps;
     std::shared_ptr<const TVect> PrinValues;
     double SplineEnergy = 0.0;
+    // The semilandmarks were slid: the matrices above then belong to the
+    // slid, normalised copy of the first form, not to the form as loaded.
+    bool Slid = false;
 };
 
 // Results derived from the loaded data set; released with a new data file

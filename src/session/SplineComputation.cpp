@@ -101,6 +101,7 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
     fresh.SplineLinvMx = std::move(Linv);
     fresh.PrinWarps = std::move(warps);
     fresh.PrinValues = std::move(values);
+    fresh.Slid = result.slid;
     s.spline = std::move(fresh);
     s.SplineRefSpec = std::move(first);
     s.SplineTargetSpec = std::move(second);
@@ -159,23 +160,26 @@ void RunComparisons(SessionState& s, const AnalysisOptions& options, SessionUi& 
 
 void RunWeights(SessionState& s, SessionUi& ui) {
     if (!s.DataList || !s.RefSpecimen) throw EvekException("Partial warps need data");
-    if (!s.spline.PrinWarps || !s.spline.PrinValues) throw EvekException("No principal warps");
+    // The scores are taken on the reference as loaded, so the warps and
+    // eigenvalues must be the reference's own, whatever the spline window's
+    // first form was and whether it was slid.
+    if (!s.ref.RefPrinWarps || !s.ref.RefPrinValues) throw EvekException("No principal warps");
     s.data.WeightMx.reset();
     WeightsResult result;
     {
         MessageScope message(ui, "Computing weights ...");
         try {
-            ComputeWeights(*s.DataList, *s.RefSpecimen, *s.spline.PrinWarps, result, ui.Progress());
+            ComputeWeights(*s.DataList, *s.RefSpecimen, *s.ref.RefPrinWarps, result, ui.Progress());
         } catch (const CancelledException&) {
             throw;
         } catch (...) {
             if (result.WeightMx)
-                ReportWeights(ui.ReportSink(), *result.WeightMx, result.rows, *s.DataList, *s.spline.PrinValues,
+                ReportWeights(ui.ReportSink(), *result.WeightMx, result.rows, *s.DataList, *s.ref.RefPrinValues,
                               s.RefSpecimen->nLM());
             throw;
         }
     }
-    ReportWeights(ui.ReportSink(), *result.WeightMx, result.rows, *s.DataList, *s.spline.PrinValues,
+    ReportWeights(ui.ReportSink(), *result.WeightMx, result.rows, *s.DataList, *s.ref.RefPrinValues,
                   s.RefSpecimen->nLM());
     s.data.WeightMx = std::move(result.WeightMx);
     s.data.WeightsReported = true;

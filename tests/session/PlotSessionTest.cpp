@@ -203,6 +203,47 @@ TEST(PlotSteps, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
     }
 }
 
+TEST(PlotSteps, SlidingLeavesThePartialWarpsAsTheyAre) {
+    // Scores, eigenvalues, energies and the weight matrix all belong to the
+    // forms as loaded, so sliding the spline changes none of them. (The
+    // eigenvalues of the slid, normalised copy once gave energies a million
+    // times too large.)
+    for (const auto [refNo, targetNo] : {std::pair{0, 1}, std::pair{2, 1}}) {
+        SCOPED_TRACE(vek::Format("%d to %d", refNo, targetNo));
+        struct Seen {
+            std::vector<double> energy, magnitude;
+            double splineEnergy = 0.0;
+            std::shared_ptr<const vek::Tmatrix> weights;
+        };
+        const auto run = [&](bool slide) {
+            Fixture f;
+            if (slide) EXPECT_TRUE(f.flow.SlidersCommand(f.files("sliders.dxm")));
+            EXPECT_EQ(vek::PlotSpline(f.ws, f.options, f.ui, refNo, targetNo).slid, slide);
+            vek::PartialWarpSelection sel;
+            vek::PartialWarpInput in = vek::PartialWarpsOfSpline(f.ws, f.ui);
+            Seen seen;
+            seen.splineEnergy = in.splineEnergy;
+            sel.Compute(std::move(in), vek::NoProgress());
+            seen.energy = sel.Measures().energy;
+            seen.magnitude = sel.Measures().magnitude;
+            seen.weights = f.ws.data.WeightMx;
+            return seen;
+        };
+        const Seen plain = run(false), slid = run(true);
+        ASSERT_EQ(plain.energy.size(), 3u);
+        ASSERT_EQ(slid.energy.size(), 3u);
+        for (std::size_t j = 0; j < 3; ++j) {
+            EXPECT_NEAR(slid.energy[j], plain.energy[j], 1e-12 * (1.0 + plain.energy[j]));
+            EXPECT_NEAR(slid.magnitude[j], plain.magnitude[j], 1e-12 * (1.0 + plain.magnitude[j]));
+        }
+        EXPECT_NEAR(slid.splineEnergy, plain.splineEnergy, 1e-12);
+        ASSERT_TRUE(plain.weights && slid.weights);
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 1; col <= 6; ++col)
+                EXPECT_NEAR(slid.weights->Getij(r, col), plain.weights->Getij(r, col), 1e-12);
+    }
+}
+
 TEST(PlotSteps, WarpItemsLabelsAndOrders) {
     Fixture f;
     const vek::SplineResult spline = vek::PlotSpline(f.ws, f.options, f.ui, 0, 1);

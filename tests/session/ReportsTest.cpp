@@ -189,8 +189,8 @@ TEST(Reports, WeightingFactorFollowsTheNumberOfSpecimens) {
     }
 }
 
-TEST(Reports, EnergyLineShowsTheDistance) {
-    EXPECT_EQ(EnergyLine(0.5, 0.0900175), "Energy = 0.50000    d\xC2\xB2 =   0.09002");
+TEST(Reports, EnergyLineShowsTheSquaredDistanceUnderItsLabel) {
+    EXPECT_EQ(EnergyLine(0.5, 0.0900175), "Energy = 0.50000    d\xC2\xB2 =   0.00810");
 }
 
 }  // namespace
