@@ -80,7 +80,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.specimen = &specimen;
             RgbImage picture;
             if (loadPicture(ws, op, specimen, r.a, picture)) in.image = &picture;
-            in.links = linksOf(ws, o.showLinks);
+            in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
             write(o, r, "", [&](Canvas& c, int w, int h) { return DrawSpecimen(c, in, op, w, h); });
             return;
@@ -89,7 +89,8 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             checkedForm(ws, r.a, r.text);
             checkedForm(ws, r.b, r.text);
             const SplineResult result = PlotSpline(ws, analysis, ui, r.a, r.b);
-            const ExaggeratedSpline s = ExaggerateSpline(ws, o.scaleFactor);
+            const bool vectors = VectorsFor(o, r);
+            const ExaggeratedSpline s = ExaggerateSpline(ws, ScaleFactorFor(o, r));
             TOptionsGrid& op = plotOptions.PlotSplineOp;
             SplinePlotInput in;
             in.first = ws.SplineRefSpec.get();
@@ -97,12 +98,12 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.coefs = s.coefs.get();
             in.sliders = &ws.links.SliderSet;
             in.slideChecked = analysis.slide;
-            in.links = linksOf(ws, o.showLinks);
+            in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
             in.sameForms = r.a == r.b;
             RgbImage picture;
             InverseSpline inverse;
-            if (!o.vectors && loadPicture(ws, op, *ws.SplineRefSpec, r.a, picture)) {
+            if (!vectors && loadPicture(ws, op, *ws.SplineRefSpec, r.a, picture)) {
                 in.image = &picture;
                 if (!in.sameForms) {
                     try {
@@ -116,10 +117,10 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
                     }
                 }
             }
-            report(ui, o.vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
+            report(ui, vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
             const std::string caption = Format("Spline from %d to %d", r.a, r.b);
             write(o, r, caption, [&](Canvas& c, int w, int h) {
-                return o.vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
+                return vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
             });
             return;
         }
@@ -143,17 +144,18 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             PartialWarpsPlotInput in;
             in.specimen = &sel.Specimen();
             in.coefs = &sel.Coefs();
-            in.links = linksOf(ws, o.showLinks);
+            in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
             const std::string caption = "Partial warps: " + sel.Items()[item - 1] +
                                         Format(" for the spline from %d to %d", r.a, r.b);
             write(o, r, caption, [&](Canvas& c, int w, int h) {
-                return o.vectors ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
+                return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
             });
             return;
         }
         case PlotRequest::Kind::PrincipalWarp: {
-            const PrincipalWarpPlot warp = WarpPlot(ws, ui, r.a, o.warpScale, o.vectors);
+            const bool vectors = VectorsFor(o, r);
+            const PrincipalWarpPlot warp = WarpPlot(ws, ui, r.a, WarpScaleFor(o, r), vectors);
             report(ui, warp.eigenvalueLabel);
             TOptionsGrid& op = plotOptions.PlotPrinWarpsOp;
             PrincipalWarpsPlotInput in;
@@ -161,7 +163,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.coefs = warp.coefs.get();
             in.plotBackColor = op.BackgroundColor;
             write(o, r, Format("Principal warp %d", r.a), [&](Canvas& c, int w, int h) {
-                return o.vectors ? DrawPrincipalWarpVectors(c, in, op, w, h) : DrawPrincipalWarpGrid(c, in, op, w, h);
+                return vectors ? DrawPrincipalWarpVectors(c, in, op, w, h) : DrawPrincipalWarpGrid(c, in, op, w, h);
             });
             return;
         }

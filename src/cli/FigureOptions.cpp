@@ -25,31 +25,71 @@ bool toNumber(const QString& s, double& v) {
     return ok && std::isfinite(v);
 }
 
-// "specimen:K", "spline:A:B", "partial-warp:A:B:ITEM" or "principal-warp:J".
-bool parsePlot(const QString& text, PlotRequest& p) {
+// A figure's own choices after its fields: "vectors" or "grid" (not for a
+// specimen), "factor=F" (spline), "scale=S" (principal warp), "links" or
+// "no-links". Returns the error, or an empty text.
+std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
+    const bool warpKind = p.kind != PlotRequest::Kind::Specimen;
+    for (const QString& m : mods) {
+        const QString key = m.section('=', 0, 0).trimmed().toLower();
+        const bool hasValue = m.contains('=');
+        const QString value = m.section('=', 1);
+        double v = 0.0;
+        if (!hasValue && (key == "vectors" || key == "grid") && warpKind) {
+            p.vectors = key == "vectors";
+        } else if (!hasValue && (key == "links" || key == "no-links")) {
+            p.showLinks = key == "links";
+        } else if (hasValue && key == "factor" && p.kind == PlotRequest::Kind::Spline) {
+            if (!toNumber(value, v) || v <= 0) return "factor= takes a positive number, such as factor=3";
+            p.scaleFactor = v;
+        } else if (hasValue && key == "scale" && p.kind == PlotRequest::Kind::PrincipalWarp) {
+            if (!toNumber(value, v) || v < 0 || v > 1) return "scale= takes a number from 0 to 1, such as scale=0.5";
+            p.warpScale = v;
+        } else {
+            return "unknown figure choice \"" + m.toStdString() + "\" (" +
+                   (p.kind == PlotRequest::Kind::Specimen       ? "a specimen takes links or no-links"
+                    : p.kind == PlotRequest::Kind::Spline        ? "a spline takes vectors, grid, factor=F, links or no-links"
+                    : p.kind == PlotRequest::Kind::PrincipalWarp ? "a principal warp takes vectors, grid, scale=S, links or no-links"
+                                                                 : "a partial warp takes vectors, grid, links or no-links") +
+                   ")";
+        }
+    }
+    return {};
+}
+
+// "specimen:K", "spline:A:B", "partial-warp:A:B:ITEM" or "principal-warp:J",
+// each followed by its own choices. Returns the error, or an empty text.
+std::string parsePlot(const QString& text, PlotRequest& p) {
     const QStringList parts = text.split(':');
     p.text = text.toStdString();
     const QString kind = parts[0].toLower();
-    if (kind == "specimen" && parts.size() == 2) {
+    const std::string usage = "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM or principal-warp:J (got " +
+                              p.text + ")";
+    int fields = 0;
+    bool ok = false;
+    if (kind == "specimen" && parts.size() >= 2) {
         p.kind = PlotRequest::Kind::Specimen;
-        return toInt(parts[1], p.a) && p.a >= 0;
-    }
-    if (kind == "spline" && parts.size() == 3) {
+        fields = 2;
+        ok = toInt(parts[1], p.a) && p.a >= 0;
+    } else if (kind == "spline" && parts.size() >= 3) {
         p.kind = PlotRequest::Kind::Spline;
-        return toInt(parts[1], p.a) && toInt(parts[2], p.b) && p.a >= 0 && p.b >= 0;
-    }
-    if (kind == "partial-warp" && parts.size() == 4) {
+        fields = 3;
+        ok = toInt(parts[1], p.a) && toInt(parts[2], p.b) && p.a >= 0 && p.b >= 0;
+    } else if (kind == "partial-warp" && parts.size() >= 4) {
         p.kind = PlotRequest::Kind::PartialWarp;
-        if (!toInt(parts[1], p.a) || !toInt(parts[2], p.b) || p.a < 0 || p.b < 0) return false;
+        fields = 4;
         p.item = parts[3].toLower().toStdString();
         int k = 0;
-        return p.item == "affine" || p.item == "non-affine" || (toInt(parts[3], k) && k >= 1);
-    }
-    if (kind == "principal-warp" && parts.size() == 2) {
+        ok = toInt(parts[1], p.a) && toInt(parts[2], p.b) && p.a >= 0 && p.b >= 0 &&
+             (p.item == "affine" || p.item == "non-affine" || (toInt(parts[3], k) && k >= 1));
+    } else if (kind == "principal-warp" && parts.size() >= 2) {
         p.kind = PlotRequest::Kind::PrincipalWarp;
-        return toInt(parts[1], p.a) && p.a >= 1;
+        fields = 2;
+        ok = toInt(parts[1], p.a) && p.a >= 1;
     }
-    return false;
+    if (!ok) return usage;
+    const std::string error = parseModifiers(parts.mid(fields), p);
+    return error.empty() ? error : "--plot " + p.text + ": " + error;
 }
 
 bool isFigureFile(const std::string& file) {
@@ -59,18 +99,25 @@ bool isFigureFile(const std::string& file) {
 
 }  // namespace
 
+bool VectorsFor(const FigureOptions& o, const PlotRequest& r) { return r.vectors.value_or(o.vectors); }
+double ScaleFactorFor(const FigureOptions& o, const PlotRequest& r) { return r.scaleFactor.value_or(o.scaleFactor); }
+double WarpScaleFor(const FigureOptions& o, const PlotRequest& r) { return r.warpScale.value_or(o.warpScale); }
+bool ShowLinksFor(const FigureOptions& o, const PlotRequest& r) { return r.showLinks.value_or(o.showLinks); }
+
 void AddFigureOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {"plot",
          "A figure: specimen:K, spline:A:B, partial-warp:A:B:ITEM (ITEM affine, non-affine or a warp position "
          "1..nLM-3 in the --sort-by order) or principal-warp:J. May be repeated; each --plot is written to the "
-         "next --figure.",
+         "next --figure. A figure's own choices follow its fields and override --vectors, --scale-factor, "
+         "--warp-scale and --show-links for that figure only: :vectors or :grid, :factor=F (spline), :scale=S "
+         "(principal warp), :links or :no-links; e.g. spline:0:3:vectors:factor=3.",
          "WHAT"},
         {"figure", "Figure file of a --plot: .png, .bmp, .svg or .pdf (a printed page with its caption).", "FILE"},
         {"figure-size", "Figure size in pixels (default 1000x800).", "WxH"},
-        {"vectors", "Spline and warp figures as arrows at the landmarks instead of a grid."},
-        {"scale-factor", "Exaggeration of spline figures, any positive number (default 1).", "F"},
-        {"show-links", "Draw the links between landmarks."},
+        {"vectors", "Spline and warp figures as arrows at the landmarks instead of a grid (unless a --plot says :grid)."},
+        {"scale-factor", "Exaggeration of spline figures, any positive number (default 1; a --plot's :factor=F overrides it).", "F"},
+        {"show-links", "Draw the links between landmarks in every figure that draws landmarks (unless a --plot says :no-links)."},
         {"sort-by", "Order of the partial warps: eigenvalue (default), energy or magnitude.", "ORDER"},
         {"warp-scale", "Amplitude of principal-warp figures, 0..1 (default 0.5).", "S"},
         {"plot-options", "INI file whose plot sections override the default plot options.", "FILE"},
@@ -88,9 +135,7 @@ std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f
                std::to_string(figures.size()) + " figures).";
     for (int i = 0; i < plots.size(); ++i) {
         PlotRequest p;
-        if (!parsePlot(plots[i], p))
-            return "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM or principal-warp:J (got " +
-                   plots[i].toStdString() + ")";
+        if (const std::string error = parsePlot(plots[i], p); !error.empty()) return error;
         p.figure = figures[i].toStdString();
         if (!isFigureFile(p.figure)) return "--figure writes .png, .bmp, .svg or .pdf files, not " + p.figure;
         f.plots.push_back(p);

@@ -1,6 +1,7 @@
 #pragma once
 // The figure options of vekwarp-cli: which plots to draw, into which files,
 // and how. Parsed and checked before any work starts.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ struct PlotRequest {
     std::string item;  // partial warp: "affine", "non-affine" or a position
     std::string text;  // as given, for messages
     std::string figure;  // .png, .bmp, .svg or .pdf
+    // This figure's own choices (":vectors", ":grid", ":factor=F",
+    // ":scale=S", ":links", ":no-links"); unset, the run's options hold.
+    std::optional<bool> vectors;
+    std::optional<double> scaleFactor;
+    std::optional<double> warpScale;
+    std::optional<bool> showLinks;
 };
 
 struct FigureOptions {
@@ -28,6 +35,12 @@ struct FigureOptions {
     double warpScale = 0.5;
     std::string plotOptions;  // INI file whose plot sections override the defaults
 };
+
+// The choices that hold for one figure: its own, else the run's.
+bool VectorsFor(const FigureOptions& options, const PlotRequest& request);
+double ScaleFactorFor(const FigureOptions& options, const PlotRequest& request);
+double WarpScaleFor(const FigureOptions& options, const PlotRequest& request);
+bool ShowLinksFor(const FigureOptions& options, const PlotRequest& request);
 
 void AddFigureOptions(QCommandLineParser& parser);
 // Fills figures from the parsed arguments; returns the usage error, or an

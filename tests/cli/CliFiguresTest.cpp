@@ -112,6 +112,41 @@ TEST_F(CliFigures, EveryPlotKindReportsItsLabels) {
     EXPECT_EQ(label.find("d\xC2\xB2"), std::string::npos) << label;
 }
 
+TEST_F(CliFigures, EachFigureMayChooseItsOwnFormFactorAndLinks) {
+    // One run draws a grid and exaggerated arrows of the same spline; a second
+    // run with the opposite defaults and the opposite choices draws the same.
+    const QStringList fish = {"--data", example("fish.vek"), "--compute-reference", "--links",
+                              example("fish-links.dxm"), "--report", "-"};
+    CliRun a = run(fish + QStringList{"--plot", "spline:0:1", "--figure", path("grid.png"), "--plot",
+                                      "spline:0:1:vectors:factor=3:links", "--figure", path("arrows.png")});
+    CliRun b = run(fish + QStringList{"--vectors", "--scale-factor", "3", "--show-links", "--plot",
+                                      "spline:0:1:grid:factor=1:no-links", "--figure", path("grid-b.png"), "--plot",
+                                      "spline:0:1", "--figure", path("arrows-b.png")});
+    ASSERT_EQ(a.code, 0) << a.err;
+    ASSERT_EQ(b.code, 0) << b.err;
+    EXPECT_EQ(readAll(dir_ / "grid.png"), readAll(dir_ / "grid-b.png"));
+    EXPECT_EQ(readAll(dir_ / "arrows.png"), readAll(dir_ / "arrows-b.png"));
+    EXPECT_NE(readAll(dir_ / "grid.png"), readAll(dir_ / "arrows.png"));
+    // The grid's energy line has the distance part, the arrows' has not.
+    EXPECT_EQ(count(a.out, "d\xC2\xB2 ="), 1u) << a.out;
+    EXPECT_EQ(count(a.out, "d\xC2\xB2 ="), count(b.out, "d\xC2\xB2 ="));
+
+    struct Bad {
+        const char* plot;
+        const char* message;
+    };
+    for (const Bad& c : {Bad{"spline:0:1:sideways", "unknown figure choice \"sideways\""},
+                         Bad{"specimen:1:vectors", "a specimen takes links or no-links"},
+                         Bad{"spline:0:1:factor=0", "factor= takes a positive number"},
+                         Bad{"principal-warp:1:scale=2", "scale= takes a number from 0 to 1"},
+                         Bad{"principal-warp:1:factor=2", "a principal warp takes"}}) {
+        CliRun r = run(fish + QStringList{"--plot", c.plot, "--figure", path("bad.png")});
+        EXPECT_EQ(r.code, 2) << c.plot;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "bad.png"));
+    }
+}
+
 TEST_F(CliFigures, PlotOptionsFileOverridesTheDefaultsAndIsLeftAlone) {
     const fs::path options = dir_ / "options.ini";
     const std::string text = "[PlotSpecimensOp]\nBackgroundColor=255\nxMargin=20\n";
