@@ -322,6 +322,27 @@ TEST(Cli, SplineReportsItsEnergyLineAndWithSlidingTheFiguresBefore) {
 
 // A read error keeps the reader's message as its first line and says where
 // as its second; a bad links or sliders table names the row and landmark.
+TEST(Cli, PartialWarpTablesAreTheSameWithAndWithoutSliders) {
+    // The weights are scores of the forms as loaded: sliding the spline's
+    // semilandmarks must not change them (it once scaled the energies by 1e6).
+    const QStringList common = {"--reference", QString::fromStdString(example("fish-reference.vek")), "--data",
+                                QString::fromStdString(example("fish.vek")), "--spline", "0:4", "--partial-warps",
+                                "--report", "-"};
+    CliRun plain = run(common);
+    CliRun slid = run(common + QStringList{"--links", QString::fromStdString(example("fish-links.dxm")),
+                                           "--sliders", QString::fromStdString(example("fish-sliders.dxm"))});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    ASSERT_EQ(slid.code, 0) << slid.err;
+    const auto tables = [](const std::string& report) {
+        const std::size_t from = report.find("--- Partial warps for specimen 1");
+        const std::size_t to = report.find("--------------------------------------", from);
+        return from == std::string::npos || to == std::string::npos ? std::string() : report.substr(from, to - from);
+    };
+    ASSERT_FALSE(tables(plain.out).empty()) << plain.out;
+    EXPECT_EQ(tables(slid.out), tables(plain.out));
+    EXPECT_NE(tables(plain.out).find("  1  3.5413E-001 34.03  4.6029E+002"), std::string::npos);
+}
+
 TEST(Cli, ReadErrorsNameTheFileAndTheLine) {
     const std::string dir = tempPath("vek_cli_errors_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
