@@ -16,11 +16,26 @@ namespace fs = std::filesystem;
 AtomicFileWriter::AtomicFileWriter(const std::string& fileName) : fileName_(fileName) {
     fs::path target(fileName);
     std::error_code ec;
-    // Replace the file a link names, not the link itself.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
+    // A device, a FIFO, a socket or a terminal (also behind a link, as
+    // /dev/stdout is) is written in place: replacing it by a regular file
+    // would destroy it, and its reader would get nothing.
+    const fs::file_status followed = fs::status(target, ec);
+    const bool special = !ec && fs::exists(followed) && !fs::is_regular_file(followed) && !fs::is_directory(followed);
+    // A link whose file cannot be named is written through as well: the
+    // link itself is never replaced.
+    fs::path resolved;
+    const bool link = fs::is_symlink(target, ec);
+    if (link) resolved = fs::canonical(target, ec);
+    if (special || (link && (ec || resolved.empty()))) {
+        inPlace_ = true;
+        target_ = fileName;
+        file_ = std::fopen(fileName.c_str(), "wb");
+        if (!file_) throw EInOutError("Cannot write file " + fileName + ": " + std::strerror(errno));
+        buffer_.reserve(kChunk + kChunk / 2);
+        return;
     }
+    // Replace the file a link names, not the link itself.
+    if (link) target = resolved;
     // An existing file keeps its permissions, and one that may not be
     // written is refused, as writing it in place would be.
     const fs::file_status existing = fs::status(target, ec);
@@ -41,13 +56,13 @@ AtomicFileWriter::AtomicFileWriter(const std::string& fileName) : fileName_(file
 AtomicFileWriter::~AtomicFileWriter() {
     if (!file_) return;
     std::fclose(file_);
-    std::remove(temp_.c_str());
+    if (!inPlace_) std::remove(temp_.c_str());
 }
 
 void AtomicFileWriter::fail(const std::string& reason) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(temp_.c_str());
+    if (!inPlace_) std::remove(temp_.c_str());
     throw EInOutError("Cannot write file " + fileName_ + reason);
 }
 
@@ -73,9 +88,10 @@ void AtomicFileWriter::Commit() {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     if (!flushed || !closed) {
-        std::remove(temp_.c_str());
+        if (!inPlace_) std::remove(temp_.c_str());
         throw EInOutError("Cannot write file " + fileName_);
     }
+    if (inPlace_) return;
     std::error_code ec;
     if (keepPermissions_) fs::permissions(temp_, static_cast<fs::perms>(permissions_), ec);
     fs::rename(temp_, target_, ec);

@@ -10,6 +10,9 @@ namespace vek {
 // appended to Buffer() and goes to disk in chunks, so a large file never
 // needs to be held in memory whole. Without Commit (an error on the way),
 // the temporary file is removed and the old file stays as it was.
+// A path that exists and is not a regular file (a device, a FIFO, a socket,
+// /dev/stdout) is written in place instead, never replaced: what its reader
+// gets cannot be taken back, but the node itself survives.
 // Raises EInOutError when the file cannot be created or written.
 class AtomicFileWriter {
 public:
@@ -36,6 +39,7 @@ private:
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
+    bool inPlace_ = false;  // a special file, written directly
     bool keepPermissions_ = false;
     unsigned permissions_ = 0;
     std::string buffer_;

@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "../core/TestSupport.h"
 #include "core/EvekException.h"
@@ -88,6 +95,53 @@ TEST(FileWriterTest, StreamsChunksAndReplacesOnlyOnCommit) {
     }
     EXPECT_EQ(ReadText(dir.File("big.dxm")), expected);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.dxm"}));
+}
+
+// A device, a FIFO or a link to one is written in place: the node survives
+// as what it was, a FIFO's reader gets the text, and no temporary is left.
+TEST(FileWriterTest, SpecialFilesAreWrittenInPlaceNeverReplaced) {
+    struct Case {
+        const char* name;
+        bool fifo;      // else a character device like /dev/null
+        bool viaLink;   // given as a symbolic link to the node, like /dev/stdout
+    };
+    for (const Case c : {Case{"device", false, false}, Case{"fifo", true, false}, Case{"fifo-link", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string node = dir.File("node");
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+        } else if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            // Making devices needs privileges; the other rows still run.
+            continue;
+        }
+        const std::string target = c.viaLink ? dir.File("link") : node;
+        if (c.viaLink) fs::create_symlink(node, target);
+        std::string received;
+        std::thread reader;
+        if (c.fifo)
+            reader = std::thread([&] {
+                std::ifstream in(node, std::ios::binary);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                received = ss.str();
+            });
+        const std::string text(3 * AtomicFileWriter::kChunk + 5, 'r');
+        WriteFileAtomically(target, text);
+        if (reader.joinable()) reader.join();
+        if (c.fifo) {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(node)));
+            EXPECT_EQ(received, text);
+        } else {
+            EXPECT_TRUE(fs::is_character_file(fs::symlink_status(node)));
+        }
+        if (c.viaLink) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
+        std::vector<std::string> entries = dir.Entries();
+        std::sort(entries.begin(), entries.end());
+        const std::vector<std::string> expected =
+            c.viaLink ? std::vector<std::string>{"link", "node"} : std::vector<std::string>{"node"};
+        EXPECT_EQ(entries, expected);
+    }
 }
 
 }  // namespace
