@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "CliRun.h"
@@ -62,6 +64,71 @@ TEST(Cli, ExitCodesTellUsageFromFailure) {
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+TEST(Cli, AnOutputNeverReplacesAnInputOrAnotherOutput) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vek_cli_clash_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto copy = [&](const char* name) {
+        fs::copy_file(example(name), dir / name);
+        return QString::fromStdString((dir / name).string());
+    };
+    const QString data = copy("fish.vek"), ref = copy("fish-reference.vek"), links = copy("fish-links.dxm"),
+                  sliders = copy("fish-sliders.dxm");
+    fs::create_symlink(dir / "fish.vek", dir / "alias.vek");
+    const QString alias = QString::fromStdString((dir / "alias.vek").string());
+    // The same file by another spelling of its path.
+    const QString dotted = QString::fromStdString((dir / "." / "fish.vek").string());
+    const QString fresh = QString::fromStdString((dir / "new.csv").string());
+    const QString freshDotted = QString::fromStdString((dir / "." / "new.csv").string());
+    const QStringList base = {"--reference", ref, "--data", data, "--links", links, "--sliders", sliders};
+    struct Case {
+        QStringList args;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {{"--report", data}, "--report", "--data"},
+        {{"--spline", "0:1", "--save-slid", dotted}, "--save-slid", "--data"},
+        {{"--spline", "0:1", "--save-slid", alias}, "--save-slid", "--data"},
+        {{"--report", ref}, "--report", "--reference"},
+        {{"--distance-matrices", "--save-distances", links}, "--save-distances", "--links"},
+        {{"--plot", "specimen:1", "--figure", QString::fromStdString((dir / "fish-sliders.dxm").string()) + ".png",
+          "--report", sliders},
+         "--report", "--sliders"},
+        {{"--export-summary", fresh, "--export-aligned", freshDotted}, "--export-summary", "--export-aligned"},
+    };
+    const std::string before = [&] {
+        std::ifstream in((dir / "fish.vek").string(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }();
+    for (const Case& c : cases) {
+        CliRun r = run(base + c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_NE(r.err.find(c.first), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.second), std::string::npos) << r.err;
+    }
+    std::ifstream in((dir / "fish.vek").string(), std::ios::binary);
+    std::stringstream now;
+    now << in.rdbuf();
+    EXPECT_EQ(now.str(), before);
+    EXPECT_FALSE(fs::exists(dir / "new.csv"));
+    // Two outputs on a device are both written in place: nothing is lost. A
+    // null device of the test's own, where devices may be made, so that a
+    // fault cannot replace the machine's.
+    const fs::path device = dir / "null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        fs::create_symlink(device, dir / "null.csv");
+        CliRun ok = run(base + QStringList{"--export-summary", QString::fromStdString((dir / "null.csv").string()),
+                                           "--report", QString::fromStdString(device.string())});
+        EXPECT_EQ(ok.code, 0) << ok.err;
+        EXPECT_TRUE(fs::is_character_file(fs::symlink_status(device)));
+    }
+    fs::remove_all(dir);
 }
 
 TEST(Cli, CommaSeparatorReadsAndWritesCommas) {
