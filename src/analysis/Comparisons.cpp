@@ -7,6 +7,8 @@
 #include "BendingEnergy.h"
 #include "Detail.h"
 #include "core/EvekException.h"
+#include "core/Format.h"
+#include "core/TextUtil.h"
 #include "core/Subscript.h"
 #include "linalg/Parallel.h"
 
@@ -107,6 +109,14 @@ double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, dou
     return d;
 }
 
+namespace {
+// " (ID)" after a specimen's number, or nothing without an ID.
+std::string specimenLabel(const TSpecimen& s) {
+    const std::string id(Trim(s.ID()));
+    return id.empty() ? std::string() : " (" + id + ")";
+}
+}  // namespace
+
 void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
                       bool allPairs, ComparisonResult& result, ProgressSpan progress) {
     result = ComparisonResult();
@@ -124,6 +134,13 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
         const double energy = BendingEnergy(RefSpecimen, s, RefLinvMx);
         double d = 0.0, rho = 0.0;
         ProcrustesDistance(RefSpecimen, s, d, rho);
+        // An overflow would go on as INF and NAN through every table.
+        for (const auto& [value, what] : {std::pair{energy, "bending energy"}, std::pair{d, "Procrustes distance"},
+                                          std::pair{rho, "angle"}})
+            if (!std::isfinite(value))
+                throw EvekException(Format("The %s of specimen %d%s against the reference is not a finite number; "
+                                           "its coordinates may be too large to compute with.",
+                                           what, i, specimenLabel(s)));
         result.energies.push_back(energy);
         result.distances.push_back(d);
         result.angles.push_back(rho);

@@ -1,5 +1,7 @@
 #include "LoadingWorkflow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "Reports.h"
@@ -49,6 +51,22 @@ void applyScale(TSpecimen& s) {
 void requirePlane(const TSpecimen& s, const std::string& fileName) {
     if (s.nDims() != 2)
         throw EvekException(fileName + " holds 3-D landmarks: the analyses work on 2-D landmarks only.");
+}
+
+// Coordinates so large that their squares overflow give infinite sizes,
+// energies and distances everywhere after: refused at once, by name.
+void requireFiniteSize(const TSpecimen& s, const std::string& what, const std::string& fileName) {
+    if (std::isfinite(s.csize())) return;
+    double largest = 0.0;
+    for (int i = 1; i <= s.nLM(); ++i) largest = std::max({largest, std::abs(s.GetXY(i).x), std::abs(s.GetXY(i).y)});
+    throw EvekException(Format("%s: the centroid size of %s is not a finite number; its coordinates (up to %g) are "
+                               "too large to compute with.",
+                               fileName, what, largest));
+}
+
+std::string specimenName(const TSpecimen& s, int k) {
+    const std::string id(Trim(s.ID()));
+    return id.empty() ? Format("specimen %d", k) : Format("specimen %d (%s)", k, id);
 }
 
 }  // namespace
@@ -111,6 +129,7 @@ bool LoadingWorkflow::LoadReferenceFile() {
     if (!ok) return false;
     if (!specimen) noSpecimens(s_.RefFn);
     if (options_.applyScale) applyScale(*specimen);
+    requireFiniteSize(*specimen, "the reference", s_.RefFn);
     s_.nLM = specimen->nLM();
     s_.nRefLM = s_.nLM;
     s_.RefSpecimen = std::move(specimen);
@@ -134,6 +153,7 @@ bool LoadingWorkflow::readData(std::unique_ptr<TdataList>& list) {
         throw EvekException("Number of landmarks in data\nnot the same as in reference");
     if (options_.applyScale)
         for (int k = 0; k < list->Count(); ++k) applyScale((*list)[k]);
+    for (int k = 0; k < list->Count(); ++k) requireFiniteSize((*list)[k], specimenName((*list)[k], k + 1), s_.DataFn);
     s_.CentroidSizesAsRead.clear();
     for (int k = 0; k < list->Count(); ++k) s_.CentroidSizesAsRead.push_back((*list)[k].csize());
     s_.nDataLM = count;

@@ -187,5 +187,25 @@ TEST(CompareSpecimens, ShortSpecimenEndsWithTheRowsSoFarAndNoMatrices) {
     EXPECT_TRUE(progress.Saw("hide progress"));
 }
 
+// Coordinates whose bending energy overflows (a tiny reference makes the
+// energy matrix large) stop the comparisons by name, after the rows so far.
+TEST(CompareSpecimens, AnEnergyThatOverflowsIsAnErrorNamingTheSpecimen) {
+    Data data({{0, 0}, {1e-4, 0}, {1e-4, 1e-4}, {0, 1e-4}, {0.5e-4, 0.3e-4}});
+    data.list.Add(Shape({{0, 0}, {1e-4, 0}, {1e-4, 1e-4}, {0, 1e-4}, {0.6e-4, 0.3e-4}}));
+    auto far = Shape({{0, 0}, {1e-4, 0}, {1e-4, 1e-4}, {0, 1e-4}, {1e153, 0}});
+    far->setID("far");
+    ASSERT_TRUE(std::isfinite(far->csize()));
+    data.list.Add(std::move(far));
+    ComparisonResult results;
+    try {
+        CompareSpecimens(*data.ref, data.list, data.Linv(), false, results, NoProgress());
+        FAIL();
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), "The bending energy of specimen 2 (far) against the reference is not a finite number; "
+                               "its coordinates may be too large to compute with.");
+    }
+    EXPECT_EQ(results.energies.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vek

@@ -36,6 +36,10 @@ public:
         write("twin.vek", "LM=4\n0 0\n1 0\n1 0\n0 1\n");
         write("line.vek", "LM=4\n0 0\n1 0\n2 0\n3 0\n");
         write("nocount.vek", "LM=\n");
+        // Squares of these coordinates overflow: sizes, energies and distances
+        // would all be infinite.
+        write("huge.vek", "LM=4\n0 0\n1e300 0\n1 1\n0 1\nID=far\n");
+        write("hugedata.vek", "LM=5\n0 0\n2 0\n3 2\n1 3\n-1 2\nLM=5\n0 0\n2e200 0\n3 2\n1 3\n-1 2\nID=far\n");
     }
 };
 
@@ -93,6 +97,10 @@ TEST(LoadingWorkflow, StageTransitionsAndFailures) {
         {"identical landmarks", {reference("twin.vek")}, vek::Stage::R0, "Landmarks 2 and 3 are identical in position.",
          "", ""},
         {"collinear landmarks", {reference("line.vek")}, vek::Stage::R0, "co-linear", "", ""},
+        {"reference too large", {reference("huge.vek")}, vek::Stage::R0,
+         "the centroid size of the reference is not a finite number", "", ""},
+        {"specimen too large", {reference("ref.vek"), data("hugedata.vek")}, vek::Stage::R1,
+         "the centroid size of specimen 2 (far) is not a finite number", "5 landmarks", ""},
         {"consensus mode", {toggleConsensus()}, vek::Stage::C0, "", "GLS reference will be used", ""},
         {"consensus of any landmark count", {toggleConsensus(), data("four.vek")}, vek::Stage::C1, "",
          "GLS reference will be used", "1 specimen, 4 landmarks"},
