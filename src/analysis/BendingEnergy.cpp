@@ -3,6 +3,7 @@
 #include "Detail.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/MemoryCheck.h"
 #include "core/Subscript.h"
 #include "linalg/LU.h"
 #include "linalg/SymmetricEigen.h"
@@ -114,6 +115,10 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
 ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress) {
     const int nLM = RefSpecimen.nLM();
     const int n3 = nLM + 3;
+    // The L matrix, its inverse, the warps and the eigen-solver's work space.
+    RequireMemory(4.0 * n3 * n3 * sizeof(double),
+                  Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
+                  "use a reference with fewer landmarks, or a machine with more memory.");
     // Shares of the time: factorisation, inverse, eigen-decomposition.
     ProgressScope scope(progress, 100);
     auto L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n3, n3);

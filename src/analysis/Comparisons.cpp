@@ -8,6 +8,7 @@
 #include "Detail.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/MemoryCheck.h"
 #include "core/TextUtil.h"
 #include "core/Subscript.h"
 #include "linalg/Parallel.h"
@@ -148,6 +149,11 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
     }
 
     if (allPairs && nSpec > 1) {
+        // Three packed tables of the pairs and four rows of work per specimen.
+        const double tables = 3.0 * nSpec * (nSpec + 1.0) / 2.0 * sizeof(double);
+        RequireMemory(tables + 4.0 * nSpec * 2.0 * n * sizeof(double),
+                      Format("Computing the tables of all pairs of %d specimens (three %d x %d tables)", nSpec, nSpec, nSpec),
+                      "leave out the distance matrices of all pairs, or split the data.");
         auto energies = std::make_unique<Tmatrix>("Bending energies between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
         auto dist = std::make_unique<Tmatrix>("Procrustes distances between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
         auto angle = std::make_unique<Tmatrix>("Angles (radians) between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);

@@ -1,5 +1,7 @@
 #include "CliJob.h"
 
+#include <cctype>
+
 #include <filesystem>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "CliUi.h"
 #include "SpecimenListing.h"
 #include "core/EvekException.h"
+#include "core/MemoryCheck.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
@@ -226,6 +229,15 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
     } catch (const JobFailed& f) {
         ui.HideProgress();
         err << f.message << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Big allocations are checked beforehand; this is what slipped past.
+        ui.HideProgress();
+        std::string task = ui.LastTask();
+        while (!task.empty() && (task.back() == '.' || task.back() == ' ')) task.pop_back();
+        if (!task.empty()) task[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(task[0])));
+        err << "Out of memory" << (task.empty() ? std::string() : " while " + task) << "; this machine has "
+            << MemoryText(static_cast<double>(UsableMemory())) << " in all. Use fewer specimens or landmarks.\n";
         return 1;
     } catch (const std::exception& e) {
         ui.HideProgress();

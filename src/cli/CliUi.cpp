@@ -33,6 +33,7 @@ std::string CliUi::TakeError() {
 
 void CliUi::SetMessage(const std::string& text) {
     message_ = text == " " ? std::string() : text;
+    if (!message_.empty()) lastTask_ = message_;
     if (percent_ >= 0) draw();
 }
 

@@ -35,6 +35,9 @@ public:
 
     // The last error shown, then forgotten.
     std::string TakeError();
+    // The last task the message line named ("Computing weights ..."), kept
+    // after the line is cleared, so that a failure can say what was running.
+    const std::string& LastTask() const { return lastTask_; }
     // The report so far, headings as plain lines.
     const std::vector<std::string>& ReportLines() const { return report_; }
 
@@ -45,6 +48,7 @@ private:
     std::string lastError_;
     std::vector<std::string> report_;
     std::string message_;
+    std::string lastTask_;
     int percent_ = -1;
 };
 

@@ -7,6 +7,7 @@
 #include "analysis/Sliding.h"
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
+#include "core/MemoryCheck.h"
 #include "core/Format.h"
 #include "linalg/SymmetricEigen.h"
 
@@ -83,6 +84,9 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
 
     std::unique_ptr<Tmatrix> L, Linv;
     std::unique_ptr<TiVect> indx;
+    RequireMemory(4.0 * (n + 3.0) * (n + 3.0) * sizeof(double),
+                  Format("The spline from a form of %d landmarks", n) + " (its bending-energy matrices)",
+                  "use forms with fewer landmarks, or a machine with more memory.");
     BuildLMatrix(*first, L, indx, progress->Steps(30, 34));
     auto coefs = std::make_unique<Txy>(n + 3);
     SolveSplineCoefs(*second, *L, *indx, *coefs);

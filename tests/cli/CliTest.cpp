@@ -17,6 +17,7 @@
 #include "cli/CliUi.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/MemoryCheck.h"
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
 #include "io/CsvTable.h"
@@ -129,6 +130,24 @@ TEST(Cli, AnOutputNeverReplacesAnInputOrAnotherOutput) {
         EXPECT_TRUE(fs::is_character_file(fs::symlink_status(device)));
     }
     fs::remove_all(dir);
+}
+
+TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
+    // The fish's reference matrices fit in 30 kB, its 30 x 30 tables of all
+    // pairs do not.
+    vek::SetUsableMemoryForTesting(std::uint64_t(30'000));
+    CliRun r = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference",
+                    "--distance-matrices", "--spline", "0:1", "--report", "-"});
+    vek::SetUsableMemoryForTesting(std::nullopt);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Computing the tables of all pairs of 30 specimens (three 30 x 30 tables) needs "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("this machine has 30.0 kB in all; leave out the distance matrices of all pairs, or split "
+                         "the data."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
 }
 
 TEST(Cli, CommaSeparatorReadsAndWritesCommas) {

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "core/EvekException.h"
+#include "core/MemoryCheck.h"
 #include "core/Hooks.h"
 
 namespace vek::ui {
@@ -58,6 +59,10 @@ void ShowCurrentException() {
         throw;
     } catch (const EvekException& e) {
         ErrorMessage(std::string(e.what()));
+    } catch (const std::bad_alloc&) {
+        // Big allocations are checked beforehand; this is what slipped past.
+        ErrorMessage("Out of memory: this machine has " + MemoryText(static_cast<double>(UsableMemory())) +
+                     " in all. Use fewer specimens or landmarks.");
     } catch (const std::exception& e) {
         ShowStandardError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
