@@ -1,13 +1,11 @@
 #include "CliOptions.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <variant>
 
 #include <QCommandLineParser>
 
 #include "core/TextUtil.h"
+#include "io/FileIdentity.h"
 #include "io/SpecimenCount.h"
 
 namespace vek {
@@ -171,35 +169,6 @@ const char* const kNeedData[] = {"compute-reference", "use-aligned",     "distan
                                  "export-weights",    "save-distances",  "save-angles",       "save-weights",
                                  "save-reference"};
 
-// What names a file: its device and inode when it exists (so that links,
-// "./a" and "a" agree), else its normalised absolute path.
-struct FileKey {
-    bool exists = false;
-    bool regular = true;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::string path;
-    bool operator==(const FileKey& o) const {
-        return exists == o.exists && (exists ? dev == o.dev && ino == o.ino : path == o.path);
-    }
-};
-
-FileKey keyOf(const std::string& file) {
-    FileKey k;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) {
-        k.exists = true;
-        k.regular = S_ISREG(st.st_mode);
-        k.dev = st.st_dev;
-        k.ino = st.st_ino;
-        return k;
-    }
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec), ec);
-    k.path = (ec ? std::filesystem::path(file).lexically_normal() : p).string();
-    return k;
-}
-
 // An output that would replace an input, or two outputs on one file (one
 // would be lost): the usage error naming both options, or nothing.
 std::optional<std::string> fileClash(const CliOptions& o) {
@@ -221,18 +190,15 @@ std::optional<std::string> fileClash(const CliOptions& o) {
     if (!o.report.empty() && o.report != "-") outputs.push_back({"--report", o.report});
     for (const PlotRequest& p : o.figures.plots) outputs.push_back({"--figure", p.figure});
 
-    std::vector<FileKey> inKeys, outKeys;
-    for (const Named& n : inputs) inKeys.push_back(keyOf(n.file));
-    for (const Named& n : outputs) outKeys.push_back(keyOf(n.file));
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = 0; j < inputs.size(); ++j)
-            if (outKeys[i] == inKeys[j])
+            if (SameFile(outputs[i].file, inputs[j].file))
                 return outputs[i].option + " " + outputs[i].file + " is the file of " + inputs[j].option + " " +
                        inputs[j].file + ": an output never replaces an input; write it elsewhere.";
         // A device or a FIFO is written in place: nothing is lost there.
-        if (!outKeys[i].regular) continue;
+        if (IsSpecialFile(outputs[i].file)) continue;
         for (std::size_t j = 0; j < i; ++j)
-            if (outKeys[i] == outKeys[j])
+            if (SameFile(outputs[i].file, outputs[j].file))
                 return outputs[j].option + " " + outputs[j].file + " and " + outputs[i].option + " " +
                        outputs[i].file + " are the same file: give each output its own file.";
     }

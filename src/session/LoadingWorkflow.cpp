@@ -346,6 +346,7 @@ bool LoadingWorkflow::SlidersCommand(const std::optional<std::string>& chosen) {
 void SaveReference(const SessionState& state, const std::string& fileName) {
     const TSpecimen* consensus = state.Consensus();
     if (!consensus || !consensus->xy()) throw EvekException("No consensus to save");
+    if (const auto refusal = SavingOverLoadedFile(state, fileName)) throw EvekException(*refusal);
     WritePointsFile(*consensus->xy(), fileName, "consensus");
 }
 

@@ -1,5 +1,7 @@
 #include "SessionState.h"
 
+#include "io/FileIdentity.h"
+
 #include "core/EvekException.h"
 
 namespace vek {
@@ -45,6 +47,15 @@ void SessionState::ResetDataBtn() {
     DataList.reset();
     status.Data_lab = "<-select file";
     status.Data_lab2.clear();
+}
+
+std::optional<std::string> SavingOverLoadedFile(const SessionState& s, const std::string& fileName) {
+    const std::pair<const std::string*, const char*> loaded[] = {
+        {&s.RefFn, "reference"}, {&s.DataFn, "data"}, {&s.links.LinksFn, "links"}, {&s.links.SlidersFn, "sliders"}};
+    for (const auto& [file, what] : loaded)
+        if (SameFile(fileName, *file))
+            return fileName + " is the " + what + " file loaded now; saving over it would lose it. Choose another name.";
+    return std::nullopt;
 }
 
 }  // namespace vek

@@ -6,6 +6,7 @@
 // nothing behind. Copies are cheap: the large parts are shared and never
 // change once made (a command that changes one makes a new one).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,5 +115,10 @@ struct SessionState {
     void InitForNewReference();
     void ResetDataBtn();
 };
+
+// The refusal to save over a file the session has loaded (the reference, the
+// data, the links or the sliders), which would lose it; nothing when the
+// file is none of those.
+std::optional<std::string> SavingOverLoadedFile(const SessionState& s, const std::string& fileName);
 
 }  // namespace vek

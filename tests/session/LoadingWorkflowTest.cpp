@@ -196,6 +196,21 @@ TEST(LoadingWorkflow, SavingTheReferenceNeedsAConsensusAndWritesWholeFilesOnly) 
     EXPECT_TRUE(fs::exists(f.files("consensus.vek")));
     EXPECT_THROW(vek::SaveReference(f.state, f.files("missing/consensus.vek")), vek::EInOutError);
     EXPECT_FALSE(fs::exists(f.files("missing")));
+
+    // Never over a file the session has loaded, by whatever path it is named.
+    const std::string before = f.files.read("data.vek");
+    fs::create_symlink(f.files("data.vek"), f.files("alias.vek"));
+    for (const std::string& name : {f.files("data.vek"), f.files("alias.vek"), f.files("./data.vek")}) {
+        SCOPED_TRACE(name);
+        try {
+            vek::SaveReference(f.state, name);
+            ADD_FAILURE() << "saved over the data";
+        } catch (const vek::EvekException& e) {
+            EXPECT_NE(std::string(e.what()).find("is the data file loaded now"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(f.files.read("data.vek"), before);
+    EXPECT_FALSE(vek::SavingOverLoadedFile(f.state, f.files("consensus.vek")));
 }
 
 // What a cancelled command must leave as it found it.

@@ -145,6 +145,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
 
     report_ = new ReportWindow(ini_.get(), this);
     report_->setup(kProgramName, VEK_VERSION, kCopyYear, 16);
+    report_->setSaveGuard([this](const std::string& file) { return SavingOverLoadedFile(state_, file); });
     report_->initialize();
     about_ = new AboutBox(ini_.get(), nullptr);
     about_->setLogo(ProgramLogo(150));

@@ -428,6 +428,12 @@ QString ReportWindow::askSave(const QString& filter, const QString& suffix) {
     QString name = SaveFileName(this, QStringLiteral("Save listing file"), lastFolder_, filter, nullptr, suffix);
     if (name.isEmpty()) return {};
     lastFolder_ = QFileInfo(name).absolutePath();
+    if (saveGuard_) {
+        if (const auto refusal = saveGuard_(name.toStdString())) {
+            ErrorMessage(*refusal);
+            return {};
+        }
+    }
     return name;
 }
 

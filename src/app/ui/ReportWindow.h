@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <functional>
 // "Report listing": the editable rich-text document that every result of
 // the program is written to, with its file, print and PDF commands.
 #include <QMainWindow>
@@ -28,6 +30,11 @@ public:
     explicit ReportWindow(TIniFile* settings, QWidget* parent = nullptr);
 
     void setup(const QString& programName, const QString& version, const QString& copyYear, int helpTopic);
+    // Says why a file may not be saved over (it is a loaded input), or
+    // nothing; the save dialogs then refuse it with that message.
+    void setSaveGuard(std::function<std::optional<std::string>(const std::string&)> guard) {
+        saveGuard_ = std::move(guard);
+    }
     // Appends the header: copyright line, version and date/time, a rule.
     void initialize();
     // Appends one line; "@H" followed by text appends an empty line and the
@@ -122,6 +129,7 @@ private:
     QAction* alignLeftAct_ = nullptr;
     QAction* alignCenterAct_ = nullptr;
     QAction* alignRightAct_ = nullptr;
+    std::function<std::optional<std::string>(const std::string&)> saveGuard_;
 };
 
 }  // namespace vek::ui

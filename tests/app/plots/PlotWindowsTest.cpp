@@ -725,6 +725,24 @@ TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
     EXPECT_TRUE(seen.text.startsWith("Cannot create file " + QString::fromStdString(*nextFile_))) << seen.text.toStdString();
     EXPECT_EQ(depthAtBox, 0);
     EXPECT_EQ(BusyCursorDepth(), 0);
+
+    // Never over a loaded input: a copy of the data, loaded, then chosen as
+    // the file for the warps.
+    const std::string data = write("data-copy.vek", "");
+    std::filesystem::copy_file(example("fish.vek"), data, std::filesystem::copy_options::overwrite_existing);
+    nextFile_ = data;
+    window_->dataCommand();
+    idle();
+    click("PrinWarpsButton");
+    const std::uintmax_t size = std::filesystem::file_size(data);
+    SeenBox refused;
+    {
+        ModalAnswers answers({RecordBox(refused)});
+        item(plots().principal(), "Principal warps")->trigger();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_NE(refused.text.indexOf("is the data file loaded now"), -1) << refused.text.toStdString();
+    EXPECT_EQ(std::filesystem::file_size(data), size);
 }
 
 // The report of a desktop session, compared byte for byte with the one kept
