@@ -1,5 +1,8 @@
 #include "CliJob.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cctype>
 
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include "SpecimenListing.h"
 #include "core/EvekException.h"
 #include "core/MemoryCheck.h"
+#include "core/StopRequest.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
@@ -220,12 +224,27 @@ void Job::exportTables() {
 int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, bool showProgress) {
     CliUi ui(err, showProgress);
     try {
+        OutputBatch outputs;
         Job job(options, out, ui);
         job.Run();
+        if (StopRequested()) throw CancelledException();
+        // Signals wait while the outputs go in place: all of them, or none.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
+        try {
+            outputs.CommitAll();
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            throw;
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     } catch (const CancelledException&) {
         ui.HideProgress();
         err << "Cancelled\n";
-        return kCancelledStatus;
+        return 128 + StopSignal();
     } catch (const JobFailed& f) {
         ui.HideProgress();
         err << f.message << "\n";

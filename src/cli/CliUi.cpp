@@ -1,29 +1,42 @@
 #include "CliUi.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
-#include <csignal>
+
+#include "core/StopRequest.h"
+#include "io/FileWriter.h"
 
 namespace vek {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores to it");
-
-extern "C" void onInterrupt(int) {
-    g_interrupted.store(true);
-    // A second Ctrl-C ends the program the usual way.
-    std::signal(SIGINT, SIG_DFL);
+// The first Ctrl-C or SIGTERM asks the run to stop at its next check; a
+// second ends the program at once, removing the temporary files of the
+// outputs (no target has been touched: they are put in place at the end).
+extern "C" void onStopSignal(int signal) {
+    if (StopRequested()) {
+        RemoveTemporaryFilesNow();
+        ::_exit(128 + signal);
+    }
+    RequestStop(signal);
 }
 
 }  // namespace
 
-void InstallInterruptHandler() { std::signal(SIGINT, onInterrupt); }
-void RequestInterrupt() { g_interrupted.store(true); }
-void ClearInterrupt() { g_interrupted.store(false); }
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+void RequestInterrupt() { RequestStop(SIGINT); }
+void ClearInterrupt() { ClearStopRequest(); }
 
-bool CliUi::IsCancelRequested() const { return g_interrupted.load(); }
+bool CliUi::IsCancelRequested() const { return StopRequested(); }
 
 std::string CliUi::TakeError() {
     std::string e;

@@ -10,8 +10,9 @@
 
 namespace vek {
 
-// Ctrl-C: the first asks the running job to stop, a second ends the program
-// at once. Installed by the program's main.
+// Ctrl-C and SIGTERM: the first asks the running job to stop (exit status
+// 128 + the signal), a second ends the program at once, leaving no
+// temporary file. Installed by the program's main.
 void InstallInterruptHandler();
 // What the handler does; tests call it instead of raising the signal.
 void RequestInterrupt();

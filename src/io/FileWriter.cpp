@@ -2,16 +2,72 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <random>
 
 #include "core/EvekException.h"
+#include "core/Progress.h"
+#include "core/StopRequest.h"
 
 namespace vek {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The temporary files alive now, in a list a signal handler can walk: nodes
+// are never freed, only marked free and reused, and a node's path is
+// written before it is marked live.
+struct TempNode {
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> live{false};
+    char path[4096] = {};
+    TempNode* next = nullptr;
+};
+std::atomic<TempNode*> g_temps{nullptr};
+
+void* registerTemp(const std::string& path) {
+    if (path.size() >= sizeof(TempNode::path)) return nullptr;
+    TempNode* node = nullptr;
+    for (TempNode* n = g_temps.load(); n && !node; n = n->next) {
+        bool expected = false;
+        if (n->claimed.compare_exchange_strong(expected, true)) node = n;
+    }
+    if (!node) {
+        node = new TempNode;
+        node->claimed.store(true);
+        node->next = g_temps.load();
+        while (!g_temps.compare_exchange_weak(node->next, node)) {
+        }
+    }
+    std::memcpy(node->path, path.c_str(), path.size() + 1);
+    node->live.store(true);
+    return node;
+}
+
+void unregisterTemp(void* entry) {
+    if (!entry) return;
+    auto* node = static_cast<TempNode*>(entry);
+    node->live.store(false);
+    node->claimed.store(false);
+}
+
+thread_local OutputBatch* t_batch = nullptr;
+
+void stopIfRequested() {
+    if (StopRequested()) throw CancelledException();
+}
+
+}  // namespace
+
+void RemoveTemporaryFilesNow() {
+    for (TempNode* n = g_temps.load(); n; n = n->next)
+        if (n->live.load()) ::unlink(n->path);
+}
 
 AtomicFileWriter::AtomicFileWriter(const std::string& fileName) : fileName_(fileName) {
     fs::path target(fileName);
@@ -48,8 +104,12 @@ AtomicFileWriter::AtomicFileWriter(const std::string& fileName) : fileName_(file
     target_ = target.string();
     std::random_device rd;
     temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
+    registered_ = registerTemp(temp_);
     file_ = std::fopen(temp_.c_str(), "wb");
-    if (!file_) throw EInOutError("Cannot create file " + fileName + ": " + std::strerror(errno));
+    if (!file_) {
+        unregisterTemp(registered_);
+        throw EInOutError("Cannot create file " + fileName + ": " + std::strerror(errno));
+    }
     buffer_.reserve(kChunk + kChunk / 2);
 }
 
@@ -57,17 +117,21 @@ AtomicFileWriter::~AtomicFileWriter() {
     if (!file_) return;
     std::fclose(file_);
     if (!inPlace_) std::remove(temp_.c_str());
+    unregisterTemp(registered_);
 }
 
 void AtomicFileWriter::fail(const std::string& reason) {
     std::fclose(file_);
     file_ = nullptr;
     if (!inPlace_) std::remove(temp_.c_str());
+    unregisterTemp(registered_);
+    registered_ = nullptr;
     throw EInOutError("Cannot write file " + fileName_ + reason);
 }
 
 void AtomicFileWriter::flush() {
     if (!file_) throw EInOutError("Cannot write file " + fileName_);
+    stopIfRequested();
     if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
         fail(std::string(": ") + std::strerror(errno));
     buffer_.clear();
@@ -79,7 +143,12 @@ void AtomicFileWriter::Write(std::string_view text) {
         return;
     }
     flush();
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(std::string(": ") + std::strerror(errno));
+    // In chunks, so that a stop request is seen while a large text goes out.
+    for (std::size_t at = 0; at < text.size(); at += kChunk) {
+        stopIfRequested();
+        const std::size_t n = std::min(kChunk, text.size() - at);
+        if (std::fwrite(text.data() + at, 1, n, file_) != n) fail(std::string(": ") + std::strerror(errno));
+    }
 }
 
 void AtomicFileWriter::Commit() {
@@ -89,16 +158,60 @@ void AtomicFileWriter::Commit() {
     file_ = nullptr;
     if (!flushed || !closed) {
         if (!inPlace_) std::remove(temp_.c_str());
+        unregisterTemp(registered_);
         throw EInOutError("Cannot write file " + fileName_);
     }
     if (inPlace_) return;
+    if (OutputBatch* batch = OutputBatch::Current()) {
+        // The batch puts it in place with the run's other outputs.
+        batch->Add({fileName_, temp_, target_, keepPermissions_, permissions_, registered_});
+        registered_ = nullptr;
+        return;
+    }
     std::error_code ec;
     if (keepPermissions_) fs::permissions(temp_, static_cast<fs::perms>(permissions_), ec);
     fs::rename(temp_, target_, ec);
+    unregisterTemp(registered_);
+    registered_ = nullptr;
     if (ec) {
         std::remove(temp_.c_str());
         throw EInOutError("Cannot write file " + fileName_ + ": " + ec.message());
     }
+}
+
+OutputBatch::OutputBatch() : previous_(t_batch) { t_batch = this; }
+
+OutputBatch::~OutputBatch() {
+    for (const Pending& p : pending_) {
+        std::remove(p.temp.c_str());
+        unregisterTemp(p.registered);
+    }
+    t_batch = previous_;
+}
+
+OutputBatch* OutputBatch::Current() { return t_batch; }
+
+void OutputBatch::CommitAll() {
+    std::vector<Pending> pending;
+    pending.swap(pending_);
+    std::size_t done = 0;
+    std::string failure;
+    for (; done < pending.size(); ++done) {
+        const Pending& p = pending[done];
+        std::error_code ec;
+        if (p.keepPermissions) fs::permissions(p.temp, static_cast<fs::perms>(p.permissions), ec);
+        fs::rename(p.temp, p.target, ec);
+        if (ec) {
+            failure = "Cannot write file " + p.fileName + ": " + ec.message();
+            break;
+        }
+        unregisterTemp(p.registered);
+    }
+    for (std::size_t k = done; k < pending.size(); ++k) {
+        std::remove(pending[k].temp.c_str());
+        unregisterTemp(pending[k].registered);
+    }
+    if (!failure.empty()) throw EInOutError(failure);
 }
 
 void WriteFileAtomically(const std::string& fileName, std::string_view content) {

@@ -10,6 +10,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <iterator>
+
 #include "CliRun.h"
 #include "cli/CliApp.h"
 #include "cli/CliJob.h"
@@ -148,6 +153,78 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(r.out.empty());
+}
+
+// Ctrl-C or SIGTERM at any moment of a run that computes and writes large
+// files: the run stops with 128 + the signal and every target is as it was,
+// or the run had finished and every target is new; never a temporary file.
+// A second signal ends the program at once, with the same guarantee.
+TEST(Cli, SignalsAtAnyMomentLeaveTheTargetsAllOldOrAllNew) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vek_cli_signals_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        std::ofstream data(dir / "many.vek");
+        for (int s = 0; s < 1500; ++s) {
+            data << "LM=30\n";
+            for (int i = 0; i < 30; ++i) {
+                const double a = 6.283185307179586 * i / 30, r = 1 + 0.05 * std::sin(3 * a + s) + 0.001 * (i % 7);
+                data << r * std::cos(a) * (1 + 0.0001 * s) << " " << r * std::sin(a) << "\n";
+            }
+            data << "ID=s" << s << "\n";
+        }
+    }
+    const auto path = [&](const char* name) { return QString::fromStdString((dir / name).string()); };
+    const QStringList args = {"--data", path("many.vek"), "--compute-reference", "--distance-matrices",
+                              "--save-distances", path("D.dxm"), "--export-distances", path("D.csv"),
+                              "--report", path("R.txt")};
+    const auto read = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int stopped = 0, finished = 0;
+    for (int delay = 20, k = 0; delay <= 900; delay += 80, ++k) {
+        const int signal = k % 2 ? SIGTERM : SIGINT;
+        const bool twice = k % 3 == 2;
+        SCOPED_TRACE(vek::Format("signal %d after %d ms%s", signal, delay, twice ? ", twice" : ""));
+        for (const char* name : {"D.dxm", "R.txt"}) std::ofstream(dir / name) << "old\n";
+        fs::remove(dir / "D.csv");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VEK_CLI_BINARY), args);
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(delay));
+        ::kill(static_cast<pid_t>(child.processId()), signal);
+        if (twice) {
+            QThread::msleep(5);
+            ::kill(static_cast<pid_t>(child.processId()), signal);
+        }
+        ASSERT_TRUE(child.waitForFinished(60000));
+        // A signal before the program has set up its handlers ends it the
+        // default way, before it has touched anything.
+        const int code = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 128 + signal;
+        if (code == 0) {
+            ++finished;
+            EXPECT_NE(read("D.dxm"), "old\n");
+            EXPECT_NE(read("R.txt"), "old\n");
+            EXPECT_TRUE(fs::exists(dir / "D.csv"));
+        } else {
+            ++stopped;
+            EXPECT_EQ(code, 128 + signal);
+            EXPECT_EQ(read("D.dxm"), "old\n");
+            EXPECT_EQ(read("R.txt"), "old\n");
+            EXPECT_FALSE(fs::exists(dir / "D.csv"));
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected = code == 0 ? std::vector<std::string>{"D.csv", "D.dxm", "R.txt", "many.vek"}
+                                                            : std::vector<std::string>{"D.dxm", "R.txt", "many.vek"};
+        EXPECT_EQ(names, expected);
+    }
+    EXPECT_GT(stopped, 0);
+    fs::remove_all(dir);
 }
 
 TEST(Cli, CommaSeparatorReadsAndWritesCommas) {

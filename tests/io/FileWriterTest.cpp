@@ -13,6 +13,8 @@
 
 #include "../core/TestSupport.h"
 #include "core/EvekException.h"
+#include "core/Progress.h"
+#include "core/StopRequest.h"
 #include "io/FileWriter.h"
 
 namespace vek {
@@ -142,6 +144,58 @@ TEST(FileWriterTest, SpecialFilesAreWrittenInPlaceNeverReplaced) {
             c.viaLink ? std::vector<std::string>{"link", "node"} : std::vector<std::string>{"node"};
         EXPECT_EQ(entries, expected);
     }
+}
+
+// The outputs of a run go in place together at its end, or not at all.
+TEST(FileWriterTest, ABatchPutsEveryOutputInPlaceTogetherOrNone) {
+    TempDir dir;
+    WriteText(dir.File("a.txt"), "old a\n");
+    {
+        OutputBatch batch;
+        WriteFileAtomically(dir.File("a.txt"), "new a\n");
+        WriteFileAtomically(dir.File("b.txt"), "new b\n");
+        // Written, not yet in place.
+        EXPECT_EQ(ReadText(dir.File("a.txt")), "old a\n");
+        EXPECT_FALSE(fs::exists(dir.File("b.txt")));
+        // The run ends with an error: the batch goes without CommitAll.
+    }
+    EXPECT_EQ(ReadText(dir.File("a.txt")), "old a\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt"}));
+    {
+        OutputBatch batch;
+        WriteFileAtomically(dir.File("a.txt"), "new a\n");
+        WriteFileAtomically(dir.File("b.txt"), "new b\n");
+        batch.CommitAll();
+    }
+    EXPECT_EQ(ReadText(dir.File("a.txt")), "new a\n");
+    EXPECT_EQ(ReadText(dir.File("b.txt")), "new b\n");
+    std::vector<std::string> entries = dir.Entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A stop request (Ctrl-C, SIGTERM) ends a write half-way; what a signal
+// handler removes at once is every temporary file alive.
+TEST(FileWriterTest, StopRequestsAndSignalTimeCleanupLeaveNoTemporary) {
+    TempDir dir;
+    WriteText(dir.File("big.dxm"), "old\n");
+    {
+        AtomicFileWriter writer(dir.File("big.dxm"));
+        writer.Write(std::string(2 * AtomicFileWriter::kChunk, 'x'));
+        RequestStop(15);
+        EXPECT_THROW(writer.Write(std::string(2 * AtomicFileWriter::kChunk, 'y')), CancelledException);
+        ClearStopRequest();
+    }
+    EXPECT_EQ(ReadText(dir.File("big.dxm")), "old\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.dxm"}));
+
+    OutputBatch batch;
+    WriteFileAtomically(dir.File("done.txt"), "finished, waiting for the batch\n");
+    AtomicFileWriter open(dir.File("open.txt"));
+    open.Write("half");
+    EXPECT_EQ(dir.Entries().size(), 3u);  // big.dxm and two temporaries
+    RemoveTemporaryFilesNow();
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.dxm"}));
 }
 
 }  // namespace
