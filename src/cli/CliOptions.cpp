@@ -55,7 +55,8 @@ const char* kDescription =
     "    vekwarp-cli --data examples/fish-reference-comma.vek --list --decimal-separator ,\n"
     "\n"
     "Exit status: 0 success, 1 the analysis failed (the message is on standard error),\n"
-    "2 bad usage.";
+    "2 bad usage (also an output that names an input or another output's file),\n"
+    "130 or 143 after Ctrl-C or SIGTERM (every output file is then as it was).";
 
 bool hasExtension(const std::string& file, std::initializer_list<const char*> allowed) {
     const std::string ext = UpperExtension(file);
