@@ -600,7 +600,7 @@ TEST_F(PlotWindowsTest, MenusHoldTheirItemsInOrder) {
          {"&Plot options...", "Defaults", "Sort by > Eigenvalue, Energy, Magnitude", "Vector mode", "Show links"}},
         {plots().principal(),
          {"Save > Plot..., Principal warps, Principal values", "&View report...", "&Print plot", "E&xit"},
-         {"&Plot options...", "&Defaults", "Vector mode"}},
+         {"&Plot options...", "&Defaults", "Vector mode", "Show links"}},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.window, nullptr);
