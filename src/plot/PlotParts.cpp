@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "linalg/Parallel.h"
+
 namespace vek::plotparts {
 
 void Bounds(const TSpecimen& specimen, double& xmin, double& ymin, double& xmax, double& ymax) {
@@ -92,14 +94,32 @@ void GridInPlot(Canvas& c, const TOptionsGrid& op, const GridNodes& nodes, Ticoo
     c.Unclip();
 }
 
-std::vector<Ticoords> Pixels(const TOptions& op, const TSpecimen& specimen, const SplineMap& spline) {
+std::vector<Tcoords> Mapped(const TSpecimen& specimen, const SplineMap& spline) {
+    std::vector<Tcoords> out(static_cast<std::size_t>(specimen.nLM()));
+    const int n = specimen.nLM();
+    const int base = spline.coefs && spline.base ? spline.base->nLM() : 0;
+    // Blocks of landmarks are independent tasks.
+    constexpr int kBlock = 64;
+    const int blocks = (n + kBlock - 1) / kBlock;
+    const auto block = [&](int b) {
+        for (int i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) out[i] = spline(specimen.GetXY(i + 1));
+    };
+    if (detail::WorthThreads(static_cast<double>(n) * base * 10.0))
+        detail::ParallelFor(blocks, block);
+    else
+        for (int b = 0; b < blocks; ++b) block(b);
+    return out;
+}
+
+std::vector<Ticoords> Pixels(const TOptions& op, const std::vector<Tcoords>& points) {
     std::vector<Ticoords> pixels;
-    pixels.reserve(static_cast<std::size_t>(specimen.nLM()));
-    for (int i = 1; i <= specimen.nLM(); ++i) {
-        const Tcoords q = spline(specimen.GetXY(i));
-        pixels.push_back(MapPoint(op, q.x, q.y));
-    }
+    pixels.reserve(points.size());
+    for (const Tcoords& q : points) pixels.push_back(MapPoint(op, q.x, q.y));
     return pixels;
+}
+
+std::vector<Ticoords> Pixels(const TOptions& op, const TSpecimen& specimen, const SplineMap& spline) {
+    return Pixels(op, Mapped(specimen, spline));
 }
 
 void Labels(Canvas& c, const TOptions& op, const std::vector<Ticoords>& pixels) {
@@ -118,11 +138,12 @@ void Links(Canvas& c, const TOptions& op, const PlotLinks& links, const std::vec
     }
 }
 
-void Source(Canvas& c, const TOptionsGrid& op, const TSpecimen& first, const SplineMap& spline, double longestHead) {
+void Source(Canvas& c, const TOptionsGrid& op, const TSpecimen& first, const std::vector<Tcoords>& mapped,
+            double longestHead) {
     if (!op.ShowSource) return;
     const int r = std::max(1, RoundPixel(DotRadius(c, op) / 2.0));
-    for (int i = 1; i <= first.nLM(); ++i) {
-        const Tcoords a = first.GetXY(i), b = spline(a);
+    for (int i = 1; i <= first.nLM() && i <= static_cast<int>(mapped.size()); ++i) {
+        const Tcoords a = first.GetXY(i), b = mapped[i - 1];
         const Ticoords p = MapPoint(op, a.x, a.y), q = MapPoint(op, b.x, b.y);
         DrawArrow(c, op.GridWidth, op.GridStyle, op.GridColor, longestHead, p.x, p.y, q.x, q.y);
         c.SetPen({op.PointColor, 1, psSolid});
@@ -131,11 +152,9 @@ void Source(Canvas& c, const TOptionsGrid& op, const TSpecimen& first, const Spl
     }
 }
 
-void SourceExtent(Extent& e, const TOptionsGrid& op, const TSpecimen& first, const SplineMap& spline,
-                  double longestHead) {
+void SourceExtent(Extent& e, const TOptionsGrid& op, const TSpecimen& first, double longestHead) {
     if (!op.ShowSource) return;
     e.Landmarks(first, {});
-    e.Landmarks(first, spline);
     e.SmallDots(op);
     e.Arrows(op.GridWidth, longestHead);
 }

@@ -28,6 +28,9 @@ public:
     DataBox box;
     FrameRoom room;
     void Take(Tcoords p) { box.Take(p); }
+    void Take(const std::vector<Tcoords>& points) {
+        for (const Tcoords& p : points) box.Take(p);
+    }
     // The landmarks of specimen mapped through the spline.
     void Landmarks(const TSpecimen& specimen, const SplineMap& spline);
     // Its curves and outlines mapped through the spline, with the curve pen.
@@ -54,7 +57,11 @@ Ticoords FillPlotArea(Canvas& c, const TOptions& op, TColor plotBackColor, int o
 // holds them all, the clip is only a guard.
 void GridInPlot(Canvas& c, const TOptionsGrid& op, const GridNodes& nodes, Ticoords ext);
 
-// Pixels of specimen's landmarks mapped through the spline.
+// Specimen's landmarks mapped through the spline, once for the frame and
+// the drawing.
+std::vector<Tcoords> Mapped(const TSpecimen& specimen, const SplineMap& spline);
+// Pixels of points, and of specimen's landmarks mapped through the spline.
+std::vector<Ticoords> Pixels(const TOptions& op, const std::vector<Tcoords>& points);
 std::vector<Ticoords> Pixels(const TOptions& op, const TSpecimen& specimen, const SplineMap& spline);
 
 // Dots of colour colourOf(i) (1-based), filled with fillOf(i) when
@@ -79,11 +86,11 @@ void Labels(Canvas& c, const TOptions& op, const std::vector<Ticoords>& pixels);
 
 void Links(Canvas& c, const TOptions& op, const PlotLinks& links, const std::vector<Ticoords>& pixels);
 
-// The first form's landmarks undeformed as small outlined dots, with grid
-// pen arrows to where the spline takes them.
-void Source(Canvas& c, const TOptionsGrid& op, const TSpecimen& first, const SplineMap& spline, double longestHead);
+// With ShowSource, the first form's landmarks undeformed as small outlined
+// dots, with grid pen arrows to where the spline takes them (mapped).
+void Source(Canvas& c, const TOptionsGrid& op, const TSpecimen& first, const std::vector<Tcoords>& mapped,
+            double longestHead);
 // The room and the points Source draws.
-void SourceExtent(Extent& e, const TOptionsGrid& op, const TSpecimen& first, const SplineMap& spline,
-                  double longestHead);
+void SourceExtent(Extent& e, const TOptionsGrid& op, const TSpecimen& first, double longestHead);
 
 }  // namespace vek::plotparts

@@ -57,18 +57,19 @@ Ticoords DrawSplineGrid(Canvas& c, const SplinePlotInput& in, TOptionsGrid& op, 
         e.Take({fx0, fy0});
         e.Take({fx1, fy1});
     }
-    e.Landmarks(first, spline);
+    const std::vector<Tcoords> mapped = plotparts::Mapped(first, spline);
+    e.Take(mapped);
     e.Curves(op, first, spline);
     e.Dots(op, first.nLM());
     if (in.links.show) e.Pen(op.CurveWidth);
-    plotparts::SourceExtent(e, op, first, spline, longestHead);
+    plotparts::SourceExtent(e, op, first, longestHead);
     e.Fit(op, width, height);
     const Ticoords ext = plotparts::FillPlotArea(c, op, in.plotBackColor, 1, width, height);
     FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
     if (image) drawImage(c, in, op);
     plotparts::GridInPlot(c, op, nodes, ext);
-    plotparts::Source(c, op, first, spline, longestHead);
-    const std::vector<Ticoords> pixels = plotparts::Pixels(op, first, spline);
+    plotparts::Source(c, op, first, mapped, longestHead);
+    const std::vector<Ticoords> pixels = plotparts::Pixels(op, mapped);
     plotparts::Links(c, op, in.links, pixels);
     DrawCurves(c, op, first, spline);
     DrawOutlines(c, op, first, spline);

@@ -24,21 +24,22 @@ Ticoords warpGrid(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, const 
     plotparts::GridRect(op, specimen, x0, y0, x1, y1);
     const GridNodes nodes = MapGridNodes(op, spline, x0, y0, x1, y1);
     const double longestHead = op.MaxArrowProp * width;
+    const std::vector<Tcoords> mapped = plotparts::Mapped(specimen, spline);
     if (setFrame) {
         plotparts::Extent e(c);
         e.box = nodes.Box();
         e.Pen(op.GridWidth);
-        e.Landmarks(specimen, spline);
+        e.Take(mapped);
         e.Curves(op, specimen, spline);
         e.Dots(op, specimen.nLM());
         if (links.show) e.Pen(op.CurveWidth);
-        if (source) plotparts::SourceExtent(e, op, specimen, spline, longestHead);
+        if (source) plotparts::SourceExtent(e, op, specimen, longestHead);
         e.Fit(op, width, height);
     }
     const Ticoords ext = fill(c, op, plotBackColor, width, height);
     plotparts::GridInPlot(c, op, nodes, ext);
-    if (source) plotparts::Source(c, op, specimen, spline, longestHead);
-    const std::vector<Ticoords> pixels = plotparts::Pixels(op, specimen, spline);
+    if (source) plotparts::Source(c, op, specimen, mapped, longestHead);
+    const std::vector<Ticoords> pixels = plotparts::Pixels(op, mapped);
     plotparts::Links(c, op, links, pixels);
     DrawCurves(c, op, specimen, spline);
     if (outlines) DrawOutlines(c, op, specimen, spline);
