@@ -325,6 +325,12 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
     EXPECT_TRUE(window_->plotOptions().PlotPrinWarpsOp.Vectors);  // stored at close
 }
 
+// The page of a printed PDF rasterised at 100 pixels an inch.
+QImage pageAt100(const QString& pdf) {
+    QProcess::execute("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "1", "-singlefile", pdf, pdf + "-100"});
+    return QImage(pdf + "-100.png");
+}
+
 TEST_F(PlotWindowsTest, SavePictureByExtension) {
     loadFish();
     click("SplinesButton");
@@ -348,6 +354,14 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (format == "pdf") {
                 EXPECT_EQ(text.substr(0, 4), "%PDF");
+                // White paper around the plot: no band of the window's face colour.
+                const QImage page = pageAt100(QString::fromStdString(path));
+                ASSERT_FALSE(page.isNull());
+                const QColor face = s->palette().color(QPalette::Window);
+                int faced = 0;
+                for (int y = 0; y < page.height(); ++y)
+                    for (int x = 0; x < page.width(); ++x) faced += page.pixelColor(x, y) == face;
+                EXPECT_LT(faced, page.width() * page.height() / 100) << face.name().toStdString();
             } else {
                 const std::string box = "viewBox=\"0 0 " + std::to_string(s->plotExtent().x) + " " +
                                         std::to_string(s->plotExtent().y) + "\"";
@@ -369,8 +383,10 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
         QImageReader reader(QString::fromStdString(path));
         EXPECT_EQ(reader.format().toStdString(), c.format);
         const QImage image = reader.read();
-        EXPECT_EQ(image.width(), s->plotExtent().x);
-        EXPECT_EQ(image.height(), s->plotExtent().y);
+        // BMP and PNG alike: the plot extent at the screen's pixel ratio (2 under QT_SCALE_FACTOR=2).
+        const qreal ratio = s->plotArea()->devicePixelRatioF();
+        EXPECT_EQ(image.width(), qRound(s->plotExtent().x * ratio));
+        EXPECT_EQ(image.height(), qRound(s->plotExtent().y * ratio));
     }
     EXPECT_EQ(window_->settings().ReadString("files", "directory", ""), QFileInfo(settings_.path("x")).absolutePath().toStdString());
 }
@@ -423,12 +439,6 @@ TEST_F(PlotWindowsTest, PrintedPageHasTheCaptionAndThePlotAsShown) {
     // Arrows at the landmarks only, the grid across the whole plot.
     EXPECT_GT(pages[true].first, 0);
     EXPECT_LT(pages[true].first * 2, pages[false].first);
-}
-
-// The page of a printed PDF rasterised at 100 pixels an inch.
-QImage pageAt100(const QString& pdf) {
-    QProcess::execute("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "1", "-singlefile", pdf, pdf + "-100"});
-    return QImage(pdf + "-100.png");
 }
 
 TEST_F(PlotWindowsTest, PrintedPlotIsTheSameOnPaperAtAnyPrinterResolution) {
