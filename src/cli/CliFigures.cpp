@@ -34,8 +34,10 @@ PlotLinks linksOf(const SessionState& ws, bool show) {
 
 using DrawFn = std::function<Ticoords(Canvas&, int, int)>;
 
-void write(const FigureOptions& o, const PlotRequest& r, const std::string& caption, const DrawFn& draw) {
-    WriteFigure(r.figure, o.width, o.height, caption, draw);
+// The plot centred on paper of its background colour.
+void write(const FigureOptions& o, const PlotRequest& r, const TOptions& op, const std::string& caption,
+           const DrawFn& draw) {
+    WriteFigure(r.figure, o.width, o.height, caption, draw, op.BackgroundColor, o.dpi);
 }
 
 void report(SessionUi& ui, const std::string& label) {
@@ -82,7 +84,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             if (loadPicture(ws, op, specimen, r.a, picture)) in.image = &picture;
             in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
-            write(o, r, "", [&](Canvas& c, int w, int h) { return DrawSpecimen(c, in, op, w, h); });
+            write(o, r, op, "", [&](Canvas& c, int w, int h) { return DrawSpecimen(c, in, op, w, h); });
             return;
         }
         case PlotRequest::Kind::Spline: {
@@ -119,7 +121,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             }
             report(ui, vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
             const std::string caption = Format("Spline from %d to %d", r.a, r.b);
-            write(o, r, caption, [&](Canvas& c, int w, int h) {
+            write(o, r, op, caption, [&](Canvas& c, int w, int h) {
                 return vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
             });
             return;
@@ -148,7 +150,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.plotBackColor = op.BackgroundColor;
             const std::string caption = "Partial warps: " + sel.Items()[item - 1] +
                                         Format(" for the spline from %d to %d", r.a, r.b);
-            write(o, r, caption, [&](Canvas& c, int w, int h) {
+            write(o, r, op, caption, [&](Canvas& c, int w, int h) {
                 return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
             });
             return;
@@ -161,8 +163,9 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             PrincipalWarpsPlotInput in;
             in.specimen = warp.reference.get();
             in.coefs = warp.coefs.get();
+            in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
-            write(o, r, Format("Principal warp %d", r.a), [&](Canvas& c, int w, int h) {
+            write(o, r, op, Format("Principal warp %d", r.a), [&](Canvas& c, int w, int h) {
                 return vectors ? DrawPrincipalWarpVectors(c, in, op, w, h) : DrawPrincipalWarpGrid(c, in, op, w, h);
             });
             return;

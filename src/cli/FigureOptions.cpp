@@ -114,7 +114,14 @@ void AddFigureOptions(QCommandLineParser& parser) {
          "(principal warp), :links or :no-links; e.g. spline:0:3:vectors:factor=3.",
          "WHAT"},
         {"figure", "Figure file of a --plot: .png, .bmp, .svg or .pdf (a printed page with its caption).", "FILE"},
-        {"figure-size", "Figure size in pixels (default 1000x800).", "WxH"},
+        {"figure-size",
+         "Figure size in pixels (default 1000x800): pictures and SVG drawings of exactly that size, the plot centred; "
+         "a PDF page of that many pixels at 96 per inch, its caption band included.",
+         "WxH"},
+        {"dpi",
+         "Resolution of figures, 24..1200 pixels per inch (default 96, the screen's): pens, dots, labels and margins "
+         "are N/96 times their screen size in pixels.",
+         "N"},
         {"vectors", "Spline and warp figures as arrows at the landmarks instead of a grid (unless a --plot says :grid)."},
         {"scale-factor", "Exaggeration of spline figures, any positive number (default 1; a --plot's :factor=F overrides it).", "F"},
         {"show-links", "Draw the links between landmarks in every figure that draws landmarks (unless a --plot says :no-links)."},
@@ -126,7 +133,7 @@ void AddFigureOptions(QCommandLineParser& parser) {
 
 std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f) {
     // A second value would silently replace the first.
-    for (const char* name : {"figure-size", "scale-factor", "sort-by", "warp-scale", "plot-options"})
+    for (const char* name : {"figure-size", "dpi", "scale-factor", "sort-by", "warp-scale", "plot-options"})
         if (parser.values(name).size() > 1) return std::string("--") + name + " is given more than once; give it once.";
     const QStringList plots = parser.values("plot");
     const QStringList figures = parser.values("figure");
@@ -147,6 +154,8 @@ std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f
             return "--figure-size takes a width and a height in pixels from 1 to " + std::to_string(kMaxFigureSide) +
                    ", such as 1000x800";
     }
+    if (parser.isSet("dpi") && (!toInt(parser.value("dpi"), f.dpi) || f.dpi < 24 || f.dpi > 1200))
+        return "--dpi takes a whole number of pixels per inch from 24 to 1200, such as 300";
     f.vectors = parser.isSet("vectors");
     f.showLinks = parser.isSet("show-links");
     if (parser.isSet("scale-factor") && (!toNumber(parser.value("scale-factor"), f.scaleFactor) || f.scaleFactor <= 0))

@@ -28,6 +28,7 @@ struct FigureOptions {
     std::vector<PlotRequest> plots;
     int width = 1000;
     int height = 800;
+    int dpi = 96;  // pixels per inch: pens, dots and labels are dpi / 96 times their screen size
     bool vectors = false;
     bool showLinks = false;
     double scaleFactor = 1.0;

@@ -3,10 +3,18 @@
 // seven operations. Rectangles are left, top, right, bottom in pixels with
 // right and bottom exclusive. The same drawing goes to a window, a printed
 // page, an SVG, a PDF or a picture, and to a recording in the tests.
+//
+// Coordinates are the surface's own pixels. Pen widths are in pixels of a
+// 96-per-inch screen and fonts in points: the surface draws them
+// DeviceScale() times as large, so that a 1-pixel pen is 1/96 inch on any
+// device. Plots scale their own pixel sizes (dots, label offsets,
+// arrowheads, margins) by the same factor.
+#include <cmath>
 #include <string>
 
 #include "PlotOptions.h"
 #include "analysis/WarpImage.h"
+#include "core/Vectors.h"
 
 namespace vek {
 
@@ -50,6 +58,24 @@ public:
     const TBrush& Brush() const { return brush_; }
     const TFont& Font() const { return font_; }
 
+    // Surface pixels per pixel of a 96-per-inch screen: 1 on screen, 3.125
+    // for a 300-per-inch picture.
+    double DeviceScale() const { return scale_; }
+    void SetDeviceScale(double scale) {
+        scale_ = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+        FontChanged();
+        PenChanged();
+    }
+    // Width and height in surface pixels of text in the current font. The
+    // default is an estimate from the font size (Arial's digits are about
+    // 0.56 em wide, its lines 1.15 em high); surfaces that know their fonts
+    // measure.
+    virtual Ticoords TextExtent(const std::string& text) {
+        const double em = Font().size * 96.0 / 72.0 * scale_;
+        return {static_cast<int>(std::ceil(0.56 * em * static_cast<double>(text.size()))),
+                static_cast<int>(std::ceil(1.15 * em))};
+    }
+
     virtual void MoveTo(int x, int y) = 0;
     // A line with the pen from the current position to (x, y), which becomes
     // the current position.
@@ -76,6 +102,7 @@ private:
     TPen pen_;
     TBrush brush_;
     TFont font_;
+    double scale_ = 1.0;
 };
 
 }  // namespace vek

@@ -47,6 +47,10 @@ public:
     double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
     double FactX = 0.0, FactY = 0.0;
     double range_x = 0.0, range_y = 0.0;
+    // Pixels between each margin and the data rectangle: room for what is
+    // drawn around the data points, and the growth of the margins on a
+    // device of more pixels per inch (see FitFrame).
+    std::int32_t padLeft = 0, padTop = 0, padRight = 0, padBottom = 0;
     bool ShowImage = false;
 
 protected:

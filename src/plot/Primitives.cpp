@@ -74,28 +74,42 @@ GridLayout LayoutGrid(const TOptionsGrid& op, double dx, double dy) {
     return g;
 }
 
-void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1,
-              double y1) {
-    const GridLayout g = LayoutGrid(op, x1 - x0, y1 - y0);
+DataBox GridNodes::Box() const {
+    DataBox box;
+    for (const Tcoords& p : points) box.Take(p);
+    return box;
+}
+
+GridNodes MapGridNodes(const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1,
+                       double y1) {
+    GridNodes nodes;
+    const GridLayout g = nodes.layout = LayoutGrid(op, x1 - x0, y1 - y0);
     // Positions accumulate by repeated addition of the step.
     std::vector<double> xs(g.nx), ys(g.ny);
     double v = x0;
     for (double& x : xs) x = v, v += g.sx;
     v = y0;
     for (double& y : ys) y = v, v += g.sy;
-    // Every node is mapped once and serves its x line and its y line; all
-    // are mapped before the first line is drawn, so a range error draws none.
-    // Columns of nodes are independent tasks: the same pixels on any number
-    // of threads, and the first range error is raised once all have ended.
-    std::vector<Ticoords> node(static_cast<std::size_t>(g.nx) * g.ny);
+    // Every node is mapped once and serves its x line and its y line, and
+    // the frame. Columns of nodes are independent tasks: the same points on
+    // any number of threads.
+    nodes.points.resize(static_cast<std::size_t>(g.nx) * g.ny);
     const auto column = [&](int i) {
-        for (int j = 0; j < g.ny; ++j) node[static_cast<std::size_t>(i) * g.ny + j] = pixelOf(op, spline, xs[i], ys[j]);
+        for (int j = 0; j < g.ny; ++j) nodes.points[static_cast<std::size_t>(i) * g.ny + j] = spline({xs[i], ys[j]});
     };
     const int n = spline.coefs && spline.base ? spline.base->nLM() : 0;
     if (detail::WorthThreads(static_cast<double>(g.nx) * g.ny * n * 10.0))
         detail::ParallelFor(g.nx, column);
     else
         for (int i = 0; i < g.nx; ++i) column(i);
+    return nodes;
+}
+
+void DrawGridNodes(Canvas& c, const TOptionsGrid& op, const GridNodes& nodes) {
+    const GridLayout& g = nodes.layout;
+    // All pixels before the first line, so that a range error draws none.
+    std::vector<Ticoords> node(nodes.points.size());
+    for (std::size_t k = 0; k < node.size(); ++k) node[k] = MapPoint(op, nodes.points[k].x, nodes.points[k].y);
     c.SetPen({op.GridColor, op.GridWidth, op.GridStyle});
     // One polyline through count nodes, first + k * step.
     const auto line = [&](std::size_t first, std::size_t step, int count) {
@@ -112,20 +126,23 @@ void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double
     for (int j = 0; j < g.ny; ++j) line(static_cast<std::size_t>(j), stride, g.nx);
 }
 
-void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& specimen, const SplineMap& spline) {
+void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1,
+              double y1) {
+    DrawGridNodes(c, op, MapGridNodes(op, spline, x0, y0, x1, y1));
+}
+
+std::vector<std::vector<Tcoords>> OutlinePaths(const TSpecimen& specimen) {
+    std::vector<std::vector<Tcoords>> paths;
     const TOutlineList* list = specimen.OutlineList();
-    if (!list) return;
-    clearBackgroundBrush(c, op);
-    c.SetPen(curvePen(op));
-    std::vector<Ticoords> pts;
+    if (!list) return paths;
     for (int k = 0; k < list->Count(); ++k) {
         const TOutline& o = (*list)[k];
-        pts.clear();
+        std::vector<Tcoords> pts;
         if (o.kind() == TOutlineKind::OutlineXY) {
             const Tixy* p = o.points();
             for (int i = 1; p && i <= std::min(o.n(), p->n()); ++i) {
                 const Ticoords q = p->GetXY(i);
-                pts.push_back(pixelOf(op, spline, q.x, q.y));
+                pts.push_back({static_cast<double>(q.x), static_cast<double>(q.y)});
             }
         } else if (o.kind() == TOutlineKind::OutlineChain) {
             // The start point is not a vertex; every step is.
@@ -133,9 +150,22 @@ void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& specimen, cons
             for (int i = 1; i <= o.n(); ++i) {
                 const Ticoords s = TOutline::ChainStep(o.geti(i));
                 x += s.x, y += s.y;
-                pts.push_back(pixelOf(op, spline, x, y));
+                pts.push_back({x, y});
             }
         }
+        paths.push_back(std::move(pts));
+    }
+    return paths;
+}
+
+void DrawOutlines(Canvas& c, const TOptions& op, const TSpecimen& specimen, const SplineMap& spline) {
+    if (!specimen.OutlineList()) return;
+    clearBackgroundBrush(c, op);
+    c.SetPen(curvePen(op));
+    std::vector<Ticoords> pts;
+    for (const std::vector<Tcoords>& path : OutlinePaths(specimen)) {
+        pts.clear();
+        for (const Tcoords& q : path) pts.push_back(pixelOf(op, spline, q.x, q.y));
         polyline(c, pts);
     }
 }
@@ -148,7 +178,7 @@ void DrawArrow(Canvas& c, int penWidth, int penStyle, TColor penColor, double lo
     const double vx = static_cast<double>(x2) - x1, vy = static_cast<double>(y1) - y2;  // y up
     const double len = std::hypot(vx, vy);
     const double h = std::min(len / 4.0, longestHead);
-    if (!(h > 3.0)) return;
+    if (!(h > 3.0 * c.DeviceScale())) return;
     constexpr double pi = std::numbers::pi;
     const double theta = vx == 0.0 ? (vy > 0.0 ? pi / 2.0 : -pi / 2.0) : std::atan2(vy, vx);
     double phi1 = theta + pi + pi / 7.0, phi2 = theta + pi - pi / 7.0;
@@ -166,15 +196,24 @@ void DrawArrow(Canvas& c, int penWidth, int penStyle, TColor penColor, double lo
 
 void SetLabelFont(Canvas& c, const TOptions& op) { c.SetFont({"Arial", op.LabelSize, 0}); }
 
-void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour, TColor fill) {
+int DotRadius(const Canvas& c, const TOptions& op) { return RoundPixel(op.radius * c.DeviceScale()); }
+
+void DrawDot(Canvas& c, const TOptions& op, Ticoords p, TColor colour, TColor fill) {
     c.SetPen({colour, 1, psSolid});
     if (op.PointFill) c.SetBrush({fill, true});
-    const int r = op.radius;
+    const int r = DotRadius(c, op);
     c.Ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
-    if (op.LabelPoints) {
-        clearBackgroundBrush(c, op);
-        c.TextOut(p.x + r, p.y - 2 * r, std::to_string(number));
-    }
+}
+
+void DrawLabel(Canvas& c, const TOptions& op, Ticoords p, int number) {
+    const int r = DotRadius(c, op);
+    clearBackgroundBrush(c, op);
+    c.TextOut(p.x + r, p.y - 2 * r, std::to_string(number));
+}
+
+void DrawLandmark(Canvas& c, const TOptions& op, Ticoords p, int number, TColor colour, TColor fill) {
+    DrawDot(c, op, p, colour, fill);
+    if (op.LabelPoints) DrawLabel(c, op, p, number);
 }
 
 std::unique_ptr<Tmatrix> DefaultLinks(int nLM) {

@@ -53,7 +53,12 @@ std::vector<Polyline> RecordingCanvas::Polylines() const {
     return out;
 }
 
+Ticoords RecordingCanvas::TextExtent(const std::string& text) {
+    return measure_ ? measure_(Font(), DeviceScale(), text) : Canvas::TextExtent(text);
+}
+
 void RecordingCanvas::Replay(Canvas& target) const {
+    if (target.DeviceScale() != DeviceScale()) target.SetDeviceScale(DeviceScale());
     for (const CanvasOp& op : ops_) {
         if (!(target.Pen() == op.pen)) target.SetPen(op.pen);
         if (!(target.Brush() == op.brush)) target.SetBrush(op.brush);

@@ -9,25 +9,30 @@ Ticoords DrawSpecimen(Canvas& c, const SpecimenPlotInput& in, TOptions& op, int 
     const TSpecimen& specimen = *in.specimen;
     const RgbImage* image = in.image && in.image->width > 0 && in.image->height > 0 ? in.image : nullptr;
     if (in.setFrame) {
-        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-        if (image)
-            xmax = image->width, ymax = image->height;
-        else
-            plotparts::Bounds(specimen, xmin, ymin, xmax, ymax);
-        SetFrameSpecimen(op, xmin, ymin, xmax, ymax, width, height);
+        plotparts::Extent e(c);
+        if (image) {
+            e.Take({0.0, 0.0});
+            e.Take({static_cast<double>(image->width), static_cast<double>(image->height)});
+        }
+        e.Landmarks(specimen, {});
+        e.Curves(op, specimen, {});
+        e.Dots(op, specimen.nLM());
+        if (in.links.show) e.Pen(op.CurveWidth);
+        e.Fit(op, width, height);
     }
     const Ticoords ext = plotparts::FillPlotArea(c, op, in.plotBackColor, 0, width, height);
+    FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
     if (image) {
-        if (op.xMargin != 0 || op.yMargin != 0) FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
-        c.StretchDraw(op.xMargin, op.yMargin, ext.x - op.xMargin, ext.y - op.yMargin, *image);
-    } else {
-        FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
+        // Landmarks are picture pixels from its bottom-left corner.
+        const Ticoords a = MapPoint(op, 0.0, image->height), b = MapPoint(op, image->width, 0.0);
+        c.StretchDraw(a.x, a.y, b.x, b.y, *image);
     }
-    const std::vector<Ticoords> pixels =
-        plotparts::Landmarks(c, op, specimen, {}, [&](int) { return op.PointColor; });
+    const std::vector<Ticoords> pixels = plotparts::Pixels(op, specimen, {});
     plotparts::Links(c, op, in.links, pixels);
     DrawCurves(c, op, specimen);
     DrawOutlines(c, op, specimen);
+    plotparts::Dots(c, op, pixels, [&](int) { return op.PointColor; });
+    plotparts::Labels(c, op, pixels);
     return ext;
 }
 

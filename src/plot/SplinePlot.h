@@ -14,7 +14,7 @@ struct SplinePlotInput {
     const Txy* coefs = nullptr;         // SplineCoefs: the spline from first to T
     const TSetOfByte* sliders = nullptr;  // SliderSet
     bool slideChecked = false;            // "Slide semilandmarks" is checked
-    PlotLinks links;                      // grid plot only
+    PlotLinks links;
     TColor plotBackColor = WindowFaceColor;
     // Grid plot with ShowImage: the first form's picture; with two different
     // forms it is warped through the inverse spline (base invBase, e.g. T,

@@ -8,96 +8,115 @@ namespace vek {
 
 namespace {
 
-// Frames the bounding box of specimen, mapped through the spline when given.
-void frameOn(TOptionsGrid& op, const TSpecimen& specimen, const Txy* coefs, int width, int height) {
-    double x0, y0, x1, y1;
-    plotparts::Bounds(specimen, x0, y0, x1, y1);
-    if (coefs) MappedExtent(specimen, coefs, x0, y0, x1, y1, x0, y0, x1, y1);
-    SetFrame(op, x0, y0, x1, y1, width, height);
-}
-
 Ticoords fill(Canvas& c, const TOptions& op, TColor plotBackColor, int width, int height) {
     const Ticoords ext = plotparts::FillPlotArea(c, op, plotBackColor, 1, width, height);
     FillWith(c, op.BackgroundColor, 1, 1, ext.x, ext.y);
     return ext;
 }
 
-// The landmarks of specimen mapped through the spline, the grid under them.
-std::vector<Ticoords> warpGrid(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, const Txy* coefs, Ticoords ext) {
+// A grid plot of specimen mapped through the spline: the grid, the source
+// landmarks with ShowSource, links, curves, outlines (when drawn), dots and
+// labels, in that order. The frame is fitted first when asked.
+Ticoords warpGrid(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, const Txy* coefs, const PlotLinks& links,
+                  bool outlines, bool source, TColor plotBackColor, bool setFrame, int width, int height) {
     const SplineMap spline{&specimen, coefs};
     double x0, y0, x1, y1;
-    plotparts::Bounds(specimen, x0, y0, x1, y1);
-    plotparts::GridInPlot(c, op, spline, x0, y0, x1, y1, ext);
-    return plotparts::Landmarks(c, op, specimen, spline, [&](int) { return op.PointColor; });
+    plotparts::GridRect(op, specimen, x0, y0, x1, y1);
+    const GridNodes nodes = MapGridNodes(op, spline, x0, y0, x1, y1);
+    const double longestHead = op.MaxArrowProp * width;
+    const std::vector<Tcoords> mapped = plotparts::Mapped(specimen, spline);
+    if (setFrame) {
+        plotparts::Extent e(c);
+        e.box = nodes.Box();
+        e.Pen(op.GridWidth);
+        e.Take(mapped);
+        e.Curves(op, specimen, spline);
+        e.Dots(op, specimen.nLM());
+        if (links.show) e.Pen(op.CurveWidth);
+        if (source) plotparts::SourceExtent(e, op, specimen, longestHead);
+        e.Fit(op, width, height);
+    }
+    const Ticoords ext = fill(c, op, plotBackColor, width, height);
+    plotparts::GridInPlot(c, op, nodes, ext);
+    if (source) plotparts::Source(c, op, specimen, mapped, longestHead);
+    const std::vector<Ticoords> pixels = plotparts::Pixels(op, mapped);
+    plotparts::Links(c, op, links, pixels);
+    DrawCurves(c, op, specimen, spline);
+    if (outlines) DrawOutlines(c, op, specimen, spline);
+    plotparts::Dots(c, op, pixels, [&](int) { return op.PointColor; });
+    plotparts::Labels(c, op, pixels);
+    return ext;
+}
+
+// A vector plot: arrows from each landmark of specimen to tips(i).
+template <class TipOf>
+Ticoords warpVectors(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, TipOf tipOf, const PlotLinks& links,
+                     bool outlines, TColor plotBackColor, bool setFrame, int width, int height) {
+    const int n = specimen.nLM();
+    const double longestHead = op.MaxArrowProp * width;
+    if (setFrame) {
+        plotparts::Extent e(c);
+        e.Landmarks(specimen, {});
+        for (int i = 1; i <= n; ++i) e.Take(tipOf(i));
+        e.Curves(op, specimen, {});
+        e.Dots(op, n);
+        e.Arrows(op.GridWidth, longestHead);
+        if (links.show) e.Pen(op.CurveWidth);
+        e.Fit(op, width, height);
+    }
+    const Ticoords ext = fill(c, op, plotBackColor, width, height);
+    const std::vector<Ticoords> pixels = plotparts::Pixels(op, specimen, {});
+    plotparts::Links(c, op, links, pixels);
+    DrawCurves(c, op, specimen);
+    if (outlines) DrawOutlines(c, op, specimen);
+    plotparts::Dots(c, op, pixels, [&](int) { return op.PointColor; });
+    for (int i = 1; i <= n; ++i) {
+        const Tcoords b = tipOf(i);
+        const Ticoords p = pixels[i - 1], q = MapPoint(op, b.x, b.y);
+        DrawArrow(c, op.GridWidth, op.GridStyle, op.GridColor, longestHead, p.x, p.y, q.x, q.y);
+    }
+    plotparts::Labels(c, op, pixels);
+    return ext;
 }
 
 }  // namespace
 
 Ticoords DrawPartialWarpGrid(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width, int height) {
     if (!in.specimen) return {0, 0};
-    if (in.setFrame) frameOn(op, *in.specimen, in.coefs, width, height);
-    const Ticoords ext = fill(c, op, in.plotBackColor, width, height);
-    const std::vector<Ticoords> pixels = warpGrid(c, op, *in.specimen, in.coefs, ext);
-    plotparts::Links(c, op, in.links, pixels);
-    const SplineMap spline{in.specimen, in.coefs};
-    DrawCurves(c, op, *in.specimen, spline);
-    DrawOutlines(c, op, *in.specimen, spline);
-    return ext;
+    return warpGrid(c, op, *in.specimen, in.coefs, in.links, true, op.ShowSource, in.plotBackColor, in.setFrame,
+                    width, height);
 }
 
 Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width,
                                 int height) {
     if (!in.specimen) return {0, 0};
     const TSpecimen& specimen = *in.specimen;
-    if (in.setFrame) frameOn(op, specimen, nullptr, width, height);
-    const Ticoords ext = fill(c, op, in.plotBackColor, width, height);
     const int n = specimen.nLM();
     Txy mapped(n), tips(n);
     const SplineMap spline{&specimen, in.coefs};
     for (int i = 1; i <= n; ++i) mapped.PutXY(i, spline(specimen.GetXY(i)));
     FitConfiguration(mapped, specimen, tips);
-    if (op.LabelPoints) SetLabelFont(c, op);
-    std::vector<Ticoords> pixels;
-    for (int i = 1; i <= n; ++i) {
-        const Tcoords a = specimen.GetXY(i), b = tips.GetXY(i);
-        pixels.push_back(MapPoint(op, a.x, a.y));
-        DrawLandmark(c, op, pixels.back(), i, op.PointColor);
-        const Ticoords q = MapPoint(op, b.x, b.y);
-        DrawArrow(c, op.GridWidth, op.GridStyle, op.GridColor, op.MaxArrowProp * width, pixels.back().x,
-                  pixels.back().y, q.x, q.y);
-    }
-    plotparts::Links(c, op, in.links, pixels);
-    DrawCurves(c, op, specimen);
-    DrawOutlines(c, op, specimen);
-    return ext;
+    return warpVectors(c, op, specimen, [&](int i) { return tips.GetXY(i); }, in.links, true, in.plotBackColor,
+                       in.setFrame, width, height);
 }
 
 Ticoords DrawPrincipalWarpGrid(Canvas& c, const PrincipalWarpsPlotInput& in, TOptionsGrid& op, int width,
                                int height) {
     if (!in.specimen) return {0, 0};
-    if (in.setFrame) frameOn(op, *in.specimen, in.coefs, width, height);
-    const Ticoords ext = fill(c, op, in.plotBackColor, width, height);
-    warpGrid(c, op, *in.specimen, in.coefs, ext);
-    DrawCurves(c, op, *in.specimen, {in.specimen, in.coefs});
-    return ext;
+    return warpGrid(c, op, *in.specimen, in.coefs, in.links, false, false, in.plotBackColor, in.setFrame, width,
+                    height);
 }
 
 Ticoords DrawPrincipalWarpVectors(Canvas& c, const PrincipalWarpsPlotInput& in, TOptionsGrid& op, int width,
                                   int height) {
     if (!in.specimen) return {0, 0};
     const TSpecimen& specimen = *in.specimen;
-    if (in.setFrame) frameOn(op, specimen, nullptr, width, height);
-    const Ticoords ext = fill(c, op, in.plotBackColor, width, height);
-    if (op.LabelPoints) SetLabelFont(c, op);
-    for (int i = 1; i <= specimen.nLM(); ++i) {
+    const auto tipOf = [&](int i) {
         const Tcoords a = specimen.GetXY(i);
         const Tcoords d = in.coefs ? in.coefs->GetXY(i) : Tcoords{};
-        const Ticoords p = MapPoint(op, a.x, a.y), q = MapPoint(op, a.x + d.x, a.y + d.y);
-        DrawLandmark(c, op, p, i, op.PointColor);
-        DrawArrow(c, op.GridWidth, op.GridStyle, op.GridColor, op.MaxArrowProp * width, p.x, p.y, q.x, q.y);
-    }
-    DrawCurves(c, op, specimen);
-    return ext;
+        return Tcoords{a.x + d.x, a.y + d.y};
+    };
+    return warpVectors(c, op, specimen, tipOf, in.links, false, in.plotBackColor, in.setFrame, width, height);
 }
 
 }  // namespace vek

@@ -18,6 +18,7 @@ struct PartialWarpsPlotInput {
 struct PrincipalWarpsPlotInput {
     const TSpecimen* specimen = nullptr;  // PrinWarpSpec, the base of coefs
     const Txy* coefs = nullptr;       // PrinWarpCoefs
+    PlotLinks links;
     TColor plotBackColor = WindowFaceColor;
     bool setFrame = true;  // PrinWarpPlotChanged
 };

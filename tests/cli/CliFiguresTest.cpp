@@ -71,12 +71,10 @@ TEST_F(CliFigures, SplineGridInEveryFormat) {
             EXPECT_EQ(count(bytes, "/Type /Page\n") + count(bytes, "/Type /Page\r") + count(bytes, "/Type /Page "),
                       1u);
         } else {
-            // The picture holds the plot rectangle: as wide or as high as the figure, never larger.
+            // The default figure size, exactly.
             const QImage image(file);
             ASSERT_FALSE(image.isNull());
-            EXPECT_LE(image.width(), 1000);
-            EXPECT_LE(image.height(), 800);
-            EXPECT_TRUE(image.width() == 1000 || image.height() == 800) << image.width() << "x" << image.height();
+            EXPECT_EQ(image.size(), QSize(1000, 800));
         }
         // The window's report lines, the energy line of --spline and the label of the figure.
         EXPECT_EQ(count(r.out, "Reference = 0, target = 3"), 2u) << r.out;
@@ -94,7 +92,7 @@ TEST_F(CliFigures, EveryPlotKindReportsItsLabels) {
                                         "principal-warp:2", "--figure", path("prin.pdf"), "--figure-size", "400x300"});
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* f : {"ref.png", "pw.svg", "na.png", "prin.pdf"}) EXPECT_TRUE(fs::exists(dir_ / f)) << f;
-    EXPECT_LE(QImage(path("ref.png")).width(), 400);
+    EXPECT_EQ(QImage(path("ref.png")).size(), QSize(400, 300));
     // The partial warp of largest energy: its energy, magnitude and eigenvalue labels.
     EXPECT_NE(r.out.find("Reference = 0, target = 2"), std::string::npos);
     EXPECT_FALSE(lineStarting(r.out, "Magnitude = ").empty()) << r.out;
@@ -190,6 +188,84 @@ TEST_F(CliFigures, PicturesUnderSpecimenAndSplineFigures) {
     // A picture that cannot be read: the figure without it, and a notice naming the file.
     EXPECT_EQ(blueShare("missing.png"), 0.0);
     EXPECT_NE(r.err.find("none.png"), std::string::npos) << r.err;
+}
+
+TEST_F(CliFigures, NothingDrawnReachesTheBorderOfAnyFigure) {
+    // Labels on, large dots, thick pens, long arrowheads: all must stay
+    // inside the figure's margins, which are background.
+    const fs::path options = dir_ / "options.ini";
+    const char* keys = "LabelPoints=1\nLabelSize=12\nRadius=5\nCurveWidth=2\n";
+    std::ofstream(options) << "[PlotSpecimensOp]\n" << keys << "[PlotSplineOp]\n" << keys
+                           << "GridWidth=2\nMaxArrowProp=0.08\n[PlotPartialWarpsOp]\n" << keys
+                           << "GridWidth=2\n[PlotPrinWarpsOp]\n" << keys << "GridWidth=2\n";
+    const QStringList common = {"--data", example("fish.vek"), "--compute-reference", "--links",
+                                example("fish-links.dxm"), "--show-links", "--plot-options",
+                                QString::fromStdString(options.string())};
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"specimen", {"--plot", "specimen:1"}},
+        {"spline grid", {"--plot", "spline:0:3", "--scale-factor", "3"}},
+        {"spline vectors", {"--plot", "spline:0:3", "--scale-factor", "3", "--vectors"}},
+        {"partial warp", {"--plot", "partial-warp:0:2:1"}},
+        {"partial warp vectors", {"--plot", "partial-warp:0:2:1", "--vectors"}},
+        {"principal warp", {"--plot", "principal-warp:1"}},
+        {"principal warp vectors", {"--plot", "principal-warp:1", "--vectors"}},
+    };
+    for (const auto& c : cases)
+        for (const char* size : {"600x400", "300x500"})
+            for (const char* dpi : {"96", "300"}) {
+                SCOPED_TRACE(std::string(c.name) + " " + size + " at " + dpi);
+                const QString file = path("figure.png");
+                CliRun r = run(common + c.args + QStringList{"--figure", file, "--figure-size", size, "--dpi", dpi});
+                ASSERT_EQ(r.code, 0) << r.err;
+                const QImage image(file);
+                ASSERT_FALSE(image.isNull());
+                int drawn = 0;
+                const QColor white(Qt::white);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const bool border = x < 2 || y < 2 || x >= image.width() - 2 || y >= image.height() - 2;
+                        if (border)
+                            EXPECT_EQ(image.pixelColor(x, y), white) << x << ", " << y;
+                        else
+                            drawn += image.pixelColor(x, y) != white;
+                        if (border && image.pixelColor(x, y) != white) return;
+                    }
+                EXPECT_GT(drawn, 100);
+            }
+}
+
+TEST_F(CliFigures, FigureSizeAndResolutionInEveryFormat) {
+    const QStringList fish = {"--data", example("fish.vek"), "--compute-reference", "--plot", "spline:0:1"};
+    for (const char* dpi : {"96", "300"}) {
+        SCOPED_TRACE(dpi);
+        CliRun r = run(fish + QStringList{"--figure", path("f.png"), "--plot", "spline:0:1", "--figure", path("f.svg"),
+                                          "--plot", "spline:0:1", "--figure", path("f.pdf"), "--figure-size",
+                                          "720x480", "--dpi", dpi});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const QImage png(path("f.png"));
+        EXPECT_EQ(png.size(), QSize(720, 480));
+        EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, std::stod(dpi), 0.5);
+        EXPECT_NE(readAll((dir_ / "f.svg").string()).find("viewBox=\"0 0 720 480\""), std::string::npos);
+        // A page of 720 x 480 pixels at 96 an inch, its caption band included.
+        const std::string pdf = readAll((dir_ / "f.pdf").string());
+        EXPECT_NE(pdf.find("/MediaBox [0 0 540.000000 360.000000]"), std::string::npos) << pdf.substr(0, 2000);
+    }
+}
+
+TEST_F(CliFigures, BadResolutionIsAUsageError) {
+    for (const char* dpi : {"0", "23", "1201", "96.5", "many", ""}) {
+        SCOPED_TRACE(dpi);
+        CliRun r = run({"--data", example("fish.vek"), "--plot", "specimen:1", "--figure", path("f.png"), "--dpi", dpi});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("--dpi takes"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "f.png"));
+    }
+    CliRun twice = run({"--data", example("fish.vek"), "--dpi", "96", "--dpi", "300"});
+    EXPECT_EQ(twice.code, 2);
+    EXPECT_NE(twice.err.find("--dpi is given more than once"), std::string::npos) << twice.err;
 }
 
 TEST_F(CliFigures, FailuresWriteNoFigure) {

@@ -32,29 +32,38 @@ std::vector<Ticoords> pixelsOf(const TOptions& op, const TSpecimen& s) {
     return out;
 }
 
+// Points equal to a pixel: a spline fitted onto its own base maps to within
+// rounding noise of the identity, which may tip a point on a half pixel.
+void expectNear(const std::vector<Ticoords>& a, const std::vector<Ticoords>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        EXPECT_LE(std::abs(a[k].x - b[k].x), 1) << k;
+        EXPECT_LE(std::abs(a[k].y - b[k].y), 1) << k;
+    }
+}
+
 TEST(SplinePlot, FactorZeroDrawsTheFirstFormOverARegularGrid) {
     auto first = fish();
     std::unique_ptr<Txy> W;
     SplineCoefsFor(*first, *first, W, vek::NoProgress());  // T = first: factor 0
-    TOptionsGrid op, plainOp;
+    TOptionsGrid op;
     op.nX = 7;
     SplinePlotInput in;
     in.first = first.get();
     in.target = first.get();
     in.coefs = W.get();
     RecordingCanvas c, plain;
-    // 20 pixels a unit: no landmark on a half pixel, where rounding noise could tip it.
     const Ticoords ext = DrawSplineGrid(c, in, op, 410, 300);
-    EXPECT_EQ(dotCentres(c), pixelsOf(op, *first));
+    expectNear(dotCentres(c), pixelsOf(op, *first));
     EXPECT_EQ(ext, PlotExtent(op));
-    // The same grid as with no spline at all.
-    plainOp.nX = 7;
-    SetFrame(plainOp, 0, 0, 20, 8, 410, 300);
+    // The same grid as with no spline at all, in the same frame.
+    TOptionsGrid plainOp = op;
     DrawGrid(plain, plainOp, {}, 0, 0, 20, 8);
     std::vector<Polyline> grid = c.Polylines();
     grid.resize(plain.Polylines().size());
-    for (std::size_t k = 0; k < grid.size(); ++k) EXPECT_EQ(grid[k].points, plain.Polylines()[k].points) << k;
-    // Frame of the unwarped bounding box; the back colour and the plot rectangle first.
+    for (std::size_t k = 0; k < grid.size(); ++k) expectNear(grid[k].points, plain.Polylines()[k].points);
+    // Frame of the unwarped bounding box (the grid's rows stay inside it);
+    // the back colour and the plot rectangle first.
     EXPECT_NEAR(op.min_x, 0.0, 1e-12);
     EXPECT_NEAR(op.max_y, 8.0, 1e-12);
     const std::vector<CanvasOp> fills = c.OpsOf(CanvasOp::FillRect);
@@ -65,7 +74,7 @@ TEST(SplinePlot, FactorZeroDrawsTheFirstFormOverARegularGrid) {
     EXPECT_EQ((Ticoords{fills[1].x2, fills[1].y2}), ext);
 }
 
-TEST(SplinePlot, GridFrameGrowsWithTheWarpAndVectorsKeepTheFirstForm) {
+TEST(SplinePlot, GridFrameGrowsWithTheWarpAndVectorsHoldTheirTips) {
     auto first = fish();
     auto target = test::Affine(*first, 3, 0, 0, 3, 0, 0);  // three times as large
     std::unique_ptr<Txy> W;
@@ -79,8 +88,8 @@ TEST(SplinePlot, GridFrameGrowsWithTheWarpAndVectorsKeepTheFirstForm) {
     DrawSplineGrid(g, in, grid, 500, 500);
     DrawSplineVectors(v, in, vec, 500, 500);
     EXPECT_NEAR(grid.max_x, 60.0, 1e-9);
-    EXPECT_NEAR(grid.FactX * 3, vec.FactX, 1e-9);
-    EXPECT_DOUBLE_EQ(vec.max_x, 20.0);
+    EXPECT_DOUBLE_EQ(vec.min_x, 0.0);
+    EXPECT_DOUBLE_EQ(vec.max_x, 60.0);  // the tips of the arrows
     EXPECT_EQ(dotCentres(g), pixelsOf(grid, *target));
     EXPECT_EQ(dotCentres(v), pixelsOf(vec, *first));
     // One arrow per landmark from its dot to the target's landmark.
@@ -144,22 +153,26 @@ TEST(SplinePlot, PictureIsWarpedIntoThePlotRectangleForTwoForms) {
         const std::vector<CanvasOp> pics = c.OpsOf(CanvasOp::Picture);
         ASSERT_EQ(pics.size(), 1u);
         const CanvasOp& p = pics[0];
-        EXPECT_EQ(p.x1, op.xMargin);
-        EXPECT_EQ(p.y1, op.yMargin);
-        if (same) {  // the picture itself, stretched
+        const PixelBox r = DataRect(op);
+        EXPECT_GT(r.left, op.xMargin);  // room for the dots
+        if (same) {  // the picture itself, stretched over its own rectangle
             EXPECT_EQ(p.picture->width, 40);
-            EXPECT_EQ((Ticoords{p.x2, p.y2}), (Ticoords{ext.x - op.xMargin, ext.y - op.yMargin}));
-        } else {  // warped at one picture pixel per surface pixel, edges included
-            EXPECT_EQ(p.picture->width, ext.x - 2 * op.xMargin + 1);
-            EXPECT_EQ(p.picture->height, ext.y - 2 * op.yMargin + 1);
+            EXPECT_EQ((std::vector<int>{p.x1, p.y1, p.x2, p.y2}),
+                      (std::vector<int>{MapPoint(op, 0, 29).x, MapPoint(op, 0, 29).y, MapPoint(op, 39, 0).x,
+                                        MapPoint(op, 39, 0).y}));
+        } else {  // warped at one picture pixel per surface pixel over the data rectangle, edges included
+            EXPECT_EQ((Ticoords{p.x1, p.y1}), (Ticoords{r.left, r.top}));
+            EXPECT_EQ(p.picture->width, r.right - r.left + 1);
+            EXPECT_EQ(p.picture->height, r.bottom - r.top + 1);
             EXPECT_EQ(p.x2 - p.x1, p.picture->width);
+            EXPECT_LE(p.x2, ext.x - op.xMargin);
             // Every pixel comes from the one-colour picture, none is left blank.
             for (std::uint32_t px : p.picture->pixels) ASSERT_EQ(px, 0x00FF00u);
         }
     }
 }
 
-TEST(SpecimenPlot, PictureFramesThePlotAndMarginsZeroDrawNoBackground) {
+TEST(SpecimenPlot, PictureFramesThePlotInsideItsMargins) {
     auto specimen = fish();
     RgbImage picture(40, 20, 0x00FF00u);
     SpecimenPlotInput in;
@@ -171,12 +184,16 @@ TEST(SpecimenPlot, PictureFramesThePlotAndMarginsZeroDrawNoBackground) {
         RecordingCanvas c;
         const Ticoords ext = DrawSpecimen(c, in, op, 200 + 2 * margin, 300);
         EXPECT_DOUBLE_EQ(op.max_x, 40.0);  // the picture's rectangle, not the landmarks'
-        EXPECT_DOUBLE_EQ(op.FactX, 5.0);
-        EXPECT_EQ(ext, (Ticoords{200 + 2 * margin, 100 + 2 * margin}));
-        EXPECT_EQ(c.OpsOf(CanvasOp::FillRect).size(), margin == 0 ? 1u : 2u);
+        EXPECT_EQ(ext.x, 200 + 2 * margin);  // the width sets the scale
+        EXPECT_LT(ext.y, 300);
+        EXPECT_EQ(c.OpsOf(CanvasOp::FillRect).size(), 2u);
+        // The picture over its rectangle, the dots' room and the margins around it.
         const CanvasOp pic = c.OpsOf(CanvasOp::Picture).at(0);
-        EXPECT_EQ((std::vector<int>{pic.x1, pic.y1, pic.x2, pic.y2}),
-                  (std::vector<int>{margin, margin, 200 + margin, 100 + margin}));
+        const Ticoords a = MapPoint(op, 0, 20), b = MapPoint(op, 40, 0);
+        EXPECT_EQ((std::vector<int>{pic.x1, pic.y1, pic.x2, pic.y2}), (std::vector<int>{a.x, a.y, b.x, b.y}));
+        EXPECT_GE(pic.x1, margin + op.radius);
+        EXPECT_LE(pic.x2, ext.x - margin - op.radius);
+        EXPECT_NEAR(pic.x2 - pic.x1, 2.0 * (pic.y2 - pic.y1), 1.0);
     }
 }
 
@@ -253,7 +270,7 @@ TEST(WarpPlots, AffineSimilarityShowsNoArrowsAndZeroAmplitudeARegularGrid) {
     RecordingCanvas g, plain;
     DrawPrincipalWarpGrid(g, pr, gop, 410, 300);
     EXPECT_EQ(dotCentres(g), pixelsOf(gop, *specimen));
-    SetFrame(plainOp, 0, 0, 20, 8, 410, 300);
+    plainOp = gop;  // the same frame
     DrawGrid(plain, plainOp, {}, 0, 0, 20, 8);
     for (std::size_t k = 0; k < plain.Polylines().size(); ++k)
         EXPECT_EQ(g.Polylines()[k].points, plain.Polylines()[k].points) << k;

@@ -21,6 +21,7 @@
 #include <QSvgGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "PlotWindows.h"
 #include "io/IniFile.h"
@@ -31,6 +32,7 @@
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
 #include "io/MatrixWriter.h"
+#include "plot/Frame.h"
 #include "plot/PlotCommon.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/qt/FigureWriter.h"
@@ -64,21 +66,13 @@ protected:
         p.fillRect(rect(), face());
         if (failed || !owner_->hasContent()) return;
         try {
-            // Drawn once, then replayed centred in the area.
-            // Labels stand right of and above their dots: room is kept for
-            // them so that the outermost are not cut off.
-            const TOptions& op = owner_->options();
-            QSize room(0, 0);
-            if (op.LabelPoints) {
-                const QFontMetrics fm(ToQFont({"Arial", op.LabelSize, 0}), this);
-                room = QSize(op.radius + fm.horizontalAdvance(QString::number(owner_->state().nLM)),
-                             std::max(0, fm.height() - op.radius));
-            }
-            const int w = std::max(1, width() - room.width()), h = std::max(1, height() - room.height());
+            // Drawn once, then replayed centred in the area. The frame holds
+            // everything drawn, labels included.
             RecordingCanvas rec;
+            rec.SetTextMeasure(QtTextExtent);
+            const int w = width(), h = height();
             owner_->extent_ = owner_->draw(rec, w, h);
-            offset = QPoint(std::max(0, (w - owner_->extent_.x) / 2),
-                            room.height() + std::max(0, (h - owner_->extent_.y) / 2));
+            offset = QPoint(std::max(0, (w - owner_->extent_.x) / 2), std::max(0, (h - owner_->extent_.y) / 2));
             p.translate(offset);
             QtCanvas c(p);
             rec.Replay(c);
@@ -209,35 +203,44 @@ bool PlotWindow::vectorMode() const { return vectorItem_ && vectorItem_->isCheck
 void PlotWindow::printPlot(QPrinter& printer) {
     QPainter p;
     if (!p.begin(&printer)) throw EvekException("Cannot start printing on " + printer.printerName().toStdString());
-    plotBackColor_ = options().BackgroundColor;
     markFrameChanged();
     const int W = p.device()->width();
     const int H = p.device()->height();
+    // A 1-pixel pen is 1/96 inch on paper, as on screen.
+    const double scale = p.device()->logicalDpiX() / 96.0;
     const std::string caption = printCaption();
+    QFont font = ToQFont({"Arial", 14, 0});
+    const QFontMetrics fm(font, p.device());
+    const int band = caption.empty() ? 0 : p.device()->logicalDpiY() / 2 + fm.height() + RoundPixel(5 * scale);
     std::string error;
-    if (caption.empty()) {
-        try {
+    // White paper around the plot, which stands centred above the caption.
+    p.fillRect(QRect(0, 0, W, H), Qt::white);
+    plotBackColor_ = 0xFFFFFF;
+    try {
+        RecordingCanvas rec;
+        rec.SetDeviceScale(scale);
+        rec.SetTextMeasure(QtTextExtent);
+        const int h = std::max(H - band, 1);
+        const Ticoords ext = draw(rec, W, h);
+        p.save();
+        p.setClipRect(QRect(0, 0, W, h));
+        p.translate(std::max(0, (W - ext.x) / 2), std::max(0, (h - ext.y) / 2));
+        {
             QtCanvas c(p);
-            draw(c, W, H);
-        } catch (const std::exception& e) {
-            error = e.what();
+            rec.Replay(c);
         }
-    } else {
-        QFont font("Arial");
-        font.setPointSize(14);
-        const int band = logicalDpiY() / 2 + QFontMetrics(font, p.device()).height() + 5;
-        try {
-            QtCanvas c(p);
-            draw(c, W, H - band);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+        p.restore();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    plotBackColor_ = options().BackgroundColor;
+    if (!caption.empty()) {
         p.setFont(font);
         p.setPen(Qt::black);
-        const QFontMetrics fm(font, p.device());
         const QString text = QString::fromStdString(caption);
-        if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(5, H - band, fm.horizontalAdvance(text), fm.height()), Qt::white);
-        p.drawText(QPoint(5, H - band + fm.ascent()), text);
+        const int x = RoundPixel(5 * scale);
+        if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(x, H - band, fm.horizontalAdvance(text), fm.height()), Qt::white);
+        p.drawText(QPoint(x, H - band + fm.ascent()), text);
     }
     p.end();
     markFrameChanged();
@@ -310,16 +313,29 @@ bool PlotWindow::savePicture(const std::string& fileName) {
     struct Pop {
         ~Pop() { PopBusyCursor(); }
     } pop;
-    if (*format == FigureFormat::Bmp) {
-        // The pixels on screen, as they are.
-        const Ticoords e = usableExtent(*this);
+    const Ticoords e = usableExtent(*this);
+    if (*format == FigureFormat::Bmp || *format == FigureFormat::Png) {
+        // The pixels on screen, as they are, at the screen's pixel ratio.
         const QString name = QString::fromStdString(fileName);
-        if (!plotArea_->grab(QRect(plotArea_->offset, QSize(e.x, e.y))).toImage().save(name, "BMP"))
+        QImage image = plotArea_->grab(QRect(plotArea_->offset, QSize(e.x, e.y))).toImage();
+        const int dotsPerMeter = static_cast<int>(std::lround(96.0 / 0.0254 * image.devicePixelRatio()));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        if (!image.save(name, *format == FigureFormat::Bmp ? "BMP" : "PNG"))
             throw EInOutError("Cannot write the picture " + fileName);
+    } else if (*format == FigureFormat::Svg) {
+        // Drawn anew at the plot extent, so that the frame stays as shown.
+        WriteFigure(fileName, e.x, e.y, printCaption(), [this](Canvas& c, int w, int h) { return draw(c, w, h); });
     } else {
-        // Drawn anew at the size on screen, so that the frame stays as shown.
-        const int band = *format == FigureFormat::Pdf ? CaptionBandHeight() : 0;
-        WriteFigure(fileName, plotArea_->width(), plotArea_->height() + band, printCaption(),
+        // A page of the plot area over the caption band, white around the plot.
+        const TColor face = plotBackColor_;
+        plotBackColor_ = 0xFFFFFF;
+        struct Restore {
+            TColor& colour;
+            TColor was;
+            ~Restore() { colour = was; }
+        } restore{plotBackColor_, face};
+        WriteFigure(fileName, plotArea_->width(), plotArea_->height() + CaptionBandHeight(), printCaption(),
                     [this](Canvas& c, int w, int h) { return draw(c, w, h); });
     }
     if (TIniFile* ini = windows_.settings())

@@ -55,6 +55,7 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     addOptionsItem("&Plot options...", "Set plotting options");
     addDefaultsItem("&Defaults", "Restore options to default");
     addVectorModeItem();
+    addShowLinksItem();
     addHelpMenu();
     {
         const QSignalBlocker block(vectorItem_);
@@ -112,6 +113,8 @@ Ticoords PrincipalWarpsWindow::draw(Canvas& c, int width, int height) {
     PrincipalWarpsPlotInput in;
     in.specimen = plot_.reference.get();
     in.coefs = plot_.coefs.get();
+    const SessionState& w = state();
+    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
     in.plotBackColor = plotBackColor();
     in.setFrame = frameChanged_;
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());

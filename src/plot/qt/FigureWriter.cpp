@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <cmath>
 
 #include "QtCanvas.h"
 #include "core/EvekException.h"
@@ -18,26 +19,34 @@ namespace vek {
 namespace {
 
 constexpr int kDpi = 96;
-constexpr int kDotsPerMeter = 3780;  // 96 per inch
 
 TFont captionFont() { return {"Arial", 14, 0}; }
 
-// An image of kDpi, so that fonts in points take their screen size.
-QImage surface(int width, int height, TColor paper) {
+int dotsPerMeter(int dpi) { return static_cast<int>(std::lround(dpi / 0.0254)); }
+
+// An image of dpi pixels per inch.
+QImage surface(int width, int height, TColor paper, int dpi) {
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    image.setDotsPerMeterX(kDotsPerMeter);
-    image.setDotsPerMeterY(kDotsPerMeter);
+    image.setDotsPerMeterX(dotsPerMeter(dpi));
+    image.setDotsPerMeterY(dotsPerMeter(dpi));
     image.fill(ToQColor(paper));
     return image;
 }
 
-void replay(const RecordingCanvas& rec, QPaintDevice& device, TColor paper, int width, int height,
+// The recording on paper: the plot rectangle (0, 0) to ext centred in
+// width x height, the paper around it.
+void replay(const RecordingCanvas& rec, Ticoords ext, QPaintDevice& device, TColor paper, int width, int height,
             const std::function<void(QtCanvas&)>& after = {}) {
     QPainter painter(&device);
     painter.fillRect(QRect(0, 0, width, height), ToQColor(paper));
     {
         QtCanvas canvas(painter);
+        painter.save();
+        painter.translate(std::max(0, (width - ext.x) / 2), std::max(0, (height - ext.y) / 2));
+        painter.setClipRect(QRect(0, 0, ext.x, ext.y));
         rec.Replay(canvas);
+        canvas.Flush();
+        painter.restore();
         if (after) after(canvas);
     }
     painter.end();
@@ -67,56 +76,63 @@ std::optional<FigureFormat> FigureFormatOf(const std::string& fileName) {
 }
 
 int CaptionBandHeight() {
-    const QImage probe = surface(1, 1, 0);
+    const QImage probe = surface(1, 1, 0, kDpi);
     return kDpi / 2 + QFontMetrics(ToQFont(captionFont()), &probe).height() + 5;
 }
 
 void WriteFigure(const std::string& fileName, int width, int height, const std::string& caption,
-                 const PlotDrawing& draw, TColor paper) {
+                 const PlotDrawing& draw, TColor paper, int dpi) {
     const std::optional<FigureFormat> format = FigureFormatOf(fileName);
     if (!format)
         throw EvekException("Unsupported file type for figures: " + fileName + " (use .png, .bmp, .svg or .pdf)");
     width = std::max(width, 1);
     height = std::max(height, 1);
+    dpi = std::clamp(dpi, 1, 9600);
+    const double scale = static_cast<double>(dpi) / kDpi;
     const QString name = QString::fromStdString(fileName);
     // Everything is drawn before the file is touched.
     RecordingCanvas rec;
+    rec.SetDeviceScale(scale);
+    rec.SetTextMeasure(QtTextExtent);
     if (*format == FigureFormat::Pdf) {
-        const int band = CaptionBandHeight();
-        draw(rec, width, std::max(height - band, 1));
+        // A page of width x height pixels at 96 an inch, drawn at dpi; the
+        // caption band at its bottom.
+        const int pw = static_cast<int>(std::lround(width * scale)), ph = static_cast<int>(std::lround(height * scale));
+        const int band = static_cast<int>(std::lround(CaptionBandHeight() * scale));
+        const int plotHeight = std::max(ph - band, 1);
+        const Ticoords ext = draw(rec, pw, plotHeight);
         QSaveFile file(name);
         open(file, fileName);
         {
             QPdfWriter pdf(&file);
-            pdf.setResolution(kDpi);
+            pdf.setResolution(dpi);
             pdf.setPageSize(QPageSize(QSizeF(width, height) / kDpi, QPageSize::Inch));
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             pdf.setCreator(QStringLiteral("vekWarp"));
             pdf.setTitle(QString::fromStdString(caption));
-            replay(rec, pdf, paper, width, height, [&](QtCanvas& c) {
+            replay(rec, ext, pdf, paper, pw, plotHeight, [&](QtCanvas& c) {
                 c.SetFont(captionFont());
                 c.SetBrush({0xFFFFFF, false});
-                c.TextOut(5, height - band, caption);
+                c.TextOut(static_cast<int>(std::lround(5 * scale)), ph - band, caption);
             });
         }
         commit(file, fileName);
         return;
     }
     const Ticoords ext = draw(rec, width, height);
-    const int w = std::max(ext.x, 1), h = std::max(ext.y, 1);
     QSaveFile file(name);
     if (*format == FigureFormat::Svg) {
         open(file, fileName);
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
-        svg.setSize(QSize(w, h));
-        svg.setViewBox(QRect(0, 0, w, h));
-        svg.setResolution(kDpi);
+        svg.setSize(QSize(width, height));
+        svg.setViewBox(QRect(0, 0, width, height));
+        svg.setResolution(kDpi);  // the picture is width x height pixels of a 96-per-inch screen
         svg.setTitle(QString::fromStdString(caption));
-        replay(rec, svg, paper, w, h);
+        replay(rec, ext, svg, paper, width, height);
     } else {
-        QImage image = surface(w, h, paper);
-        replay(rec, image, paper, w, h);
+        QImage image = surface(width, height, paper, dpi);
+        replay(rec, ext, image, paper, width, height);
         open(file, fileName);
         if (!image.save(&file, *format == FigureFormat::Png ? "PNG" : "BMP")) cannotWrite(file, fileName);
     }

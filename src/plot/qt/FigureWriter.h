@@ -1,7 +1,7 @@
 #pragma once
-// Plot figures as files: PNG and BMP pictures and SVG drawings hold the
-// plot rectangle only; a PDF is one page laid out as the printed page, the
-// plot above a caption band.
+// Plot figures as files: PNG and BMP pictures and SVG drawings of the size
+// asked, the plot centred on the paper; a PDF is one page laid out as the
+// printed page, the plot centred above a caption band.
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,14 +20,19 @@ std::optional<FigureFormat> FigureFormatOf(const std::string& fileName);
 // DrawSplineGrid and the others fit, bound to their input and options.
 using PlotDrawing = std::function<Ticoords(Canvas& canvas, int width, int height)>;
 
-// Draws the plot for a width x height surface (a page of that many pixels
-// at 96 per inch for a PDF) on paper of the given colour, and writes the
-// file whole or not at all: an error while drawing or writing leaves any
-// file of that name as it was. The caption is used by PDF pages only.
-// Raises EvekException for an unsupported extension, EInOutError when the
-// file cannot be written, and the drawing's own errors.
+// Draws the plot for a width x height surface on paper of the given colour,
+// and writes the file whole or not at all: an error while drawing or
+// writing leaves any file of that name as it was. Pictures have width x
+// height pixels, SVG drawings that view box and size (96 pixels an inch);
+// a PDF is a page of width x height pixels at 96 per inch whose bottom
+// CaptionBandHeight() pixels hold the caption (used by PDF pages only).
+// dpi sets the resolution: pens, dots, arrowheads, labels and margins are
+// dpi / 96 times their screen size in pixels (PNG pictures carry it; a PDF
+// is drawn at it). Raises EvekException for an unsupported extension,
+// EInOutError when the file cannot be written, and the drawing's own
+// errors.
 void WriteFigure(const std::string& fileName, int width, int height, const std::string& caption,
-                 const PlotDrawing& draw, TColor paper = 0xFFFFFF);
+                 const PlotDrawing& draw, TColor paper = 0xFFFFFF, int dpi = 96);
 
 // The height of the PDF page's caption band for a page of 96 pixels per
 // inch: half an inch, the height of 14-point Arial and 5 pixels.

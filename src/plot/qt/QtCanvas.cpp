@@ -1,6 +1,7 @@
 #include "QtCanvas.h"
 
 #include <QFontMetrics>
+#include <cmath>
 
 namespace vek {
 
@@ -21,6 +22,34 @@ QFont ToQFont(const TFont& font) {
     f.setFamilies({QString::fromStdString(font.name), QStringLiteral("Liberation Sans")});
     f.setPointSize(std::max(font.size, 1));
     return f;
+}
+
+QFont ToQFont(const TFont& font, double scale, double dpi) {
+    QFont f = ToQFont(font);
+    f.setPointSizeF(std::max(font.size, 1) * scale * 96.0 / (dpi > 0 ? dpi : 96.0));
+    return f;
+}
+
+namespace {
+// A device of 96 pixels per inch to measure text on.
+const QImage& probe96() {
+    static const QImage probe = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    return probe;
+}
+
+Ticoords extentOf(const QFontMetricsF& fm, const QString& s) {
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(s))), static_cast<int>(std::ceil(fm.height()))};
+}
+}  // namespace
+
+Ticoords QtTextExtent(const TFont& font, double scale, const std::string& text) {
+    const QFontMetricsF fm(ToQFont(font, scale, 96.0), &probe96());
+    return extentOf(fm, QString::fromStdString(text));
 }
 
 QImage ToQImage(const RgbImage& picture) {
@@ -73,12 +102,20 @@ void QtCanvas::Flush() {
 void QtCanvas::PenChanged() {
     Flush();
     const TPen& pen = Pen();
-    pen_ = QPen(ToQColor(pen.color), std::max(pen.width, 1), ToQtPenStyle(pen.style));
+    pen_ = QPen(ToQColor(pen.color), std::max(pen.width, 1) * DeviceScale(), ToQtPenStyle(pen.style));
     pen_.setCapStyle(pen.style == psSolid ? Qt::RoundCap : Qt::FlatCap);
     pen_.setJoinStyle(Qt::RoundJoin);
 }
 
-void QtCanvas::FontChanged() { p_.setFont(ToQFont(Font())); }
+void QtCanvas::FontChanged() {
+    Flush();
+    p_.setFont(ToQFont(Font(), DeviceScale(), p_.device() ? p_.device()->logicalDpiY() : 96.0));
+}
+
+Ticoords QtCanvas::TextExtent(const std::string& text) {
+    const QFontMetricsF fm(p_.font(), p_.device());
+    return extentOf(fm, QString::fromStdString(text));
+}
 
 void QtCanvas::ClipTo(int left, int top, int right, int bottom) {
     Flush();
@@ -118,7 +155,7 @@ void QtCanvas::FillRect(int left, int top, int right, int bottom) {
 
 void QtCanvas::Ellipse(int left, int top, int right, int bottom) {
     Flush();
-    p_.setPen(QPen(ToQColor(Pen().color), std::max(Pen().width, 1), ToQtPenStyle(Pen().style)));
+    p_.setPen(QPen(ToQColor(Pen().color), std::max(Pen().width, 1) * DeviceScale(), ToQtPenStyle(Pen().style)));
     p_.setBrush(Brush().solid ? QBrush(ToQColor(Brush().color)) : QBrush(Qt::NoBrush));
     // The rectangle's corners as pixel centres: a dot of radius r around px
     // is centred on the centre of pixel px.
@@ -129,8 +166,8 @@ void QtCanvas::Ellipse(int left, int top, int right, int bottom) {
 void QtCanvas::TextOut(int x, int y, const std::string& text) {
     Flush();
     const QString s = QString::fromStdString(text);
-    const QFontMetrics fm(p_.font(), p_.device());
-    const QRect box(x, y, fm.horizontalAdvance(s), fm.height());
+    const QFontMetricsF fm(p_.font(), p_.device());
+    const QRectF box(x, y, fm.horizontalAdvance(s), fm.height());
     if (Brush().solid) p_.fillRect(box, ToQColor(Brush().color));
     p_.setPen(ToQColor(Font().color));
     p_.drawText(QPointF(x, y + fm.ascent()), s);

@@ -12,6 +12,12 @@ QColor ToQColor(TColor c);
 Qt::PenStyle ToQtPenStyle(int style);
 // "Arial" at size points, falling back on its metric twin Liberation Sans.
 QFont ToQFont(const TFont& font);
+// The font for a surface of device scale on a device of dpi pixels per
+// inch: size points on a 96-per-inch screen, times scale.
+QFont ToQFont(const TFont& font, double scale, double dpi);
+// Width and height in pixels of text in font on a surface of device scale:
+// the measure of RecordingCanvas for a drawing replayed on a QtCanvas.
+Ticoords QtTextExtent(const TFont& font, double scale, const std::string& text);
 QImage ToQImage(const RgbImage& picture);
 RgbImage FromQImage(const QImage& image);
 
@@ -29,6 +35,7 @@ public:
     void StretchDraw(int left, int top, int right, int bottom, const RgbImage& picture) override;
     void ClipTo(int left, int top, int right, int bottom) override;
     void Unclip() override;
+    Ticoords TextExtent(const std::string& text) override;
     // Draws the polyline in progress; done before every other operation.
     void Flush();
 

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "UiTestSupport.h"
@@ -324,6 +325,12 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
     EXPECT_TRUE(window_->plotOptions().PlotPrinWarpsOp.Vectors);  // stored at close
 }
 
+// The page of a printed PDF rasterised at 100 pixels an inch.
+QImage pageAt100(const QString& pdf) {
+    QProcess::execute("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "1", "-singlefile", pdf, pdf + "-100"});
+    return QImage(pdf + "-100.png");
+}
+
 TEST_F(PlotWindowsTest, SavePictureByExtension) {
     loadFish();
     click("SplinesButton");
@@ -347,6 +354,14 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (format == "pdf") {
                 EXPECT_EQ(text.substr(0, 4), "%PDF");
+                // White paper around the plot: no band of the window's face colour.
+                const QImage page = pageAt100(QString::fromStdString(path));
+                ASSERT_FALSE(page.isNull());
+                const QColor face = s->palette().color(QPalette::Window);
+                int faced = 0;
+                for (int y = 0; y < page.height(); ++y)
+                    for (int x = 0; x < page.width(); ++x) faced += page.pixelColor(x, y) == face;
+                EXPECT_LT(faced, page.width() * page.height() / 100) << face.name().toStdString();
             } else {
                 const std::string box = "viewBox=\"0 0 " + std::to_string(s->plotExtent().x) + " " +
                                         std::to_string(s->plotExtent().y) + "\"";
@@ -368,8 +383,10 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
         QImageReader reader(QString::fromStdString(path));
         EXPECT_EQ(reader.format().toStdString(), c.format);
         const QImage image = reader.read();
-        EXPECT_EQ(image.width(), s->plotExtent().x);
-        EXPECT_EQ(image.height(), s->plotExtent().y);
+        // BMP and PNG alike: the plot extent at the screen's pixel ratio (2 under QT_SCALE_FACTOR=2).
+        const qreal ratio = s->plotArea()->devicePixelRatioF();
+        EXPECT_EQ(image.width(), qRound(s->plotExtent().x * ratio));
+        EXPECT_EQ(image.height(), qRound(s->plotExtent().y * ratio));
     }
     EXPECT_EQ(window_->settings().ReadString("files", "directory", ""), QFileInfo(settings_.path("x")).absolutePath().toStdString());
 }
@@ -422,6 +439,48 @@ TEST_F(PlotWindowsTest, PrintedPageHasTheCaptionAndThePlotAsShown) {
     // Arrows at the landmarks only, the grid across the whole plot.
     EXPECT_GT(pages[true].first, 0);
     EXPECT_LT(pages[true].first * 2, pages[false].first);
+}
+
+TEST_F(PlotWindowsTest, PrintedPlotIsTheSameOnPaperAtAnyPrinterResolution) {
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    struct Ink {
+        int pixels = 0;  // not white
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // their box above the caption
+    };
+    std::map<int, Ink> inks;
+    QSize size;
+    for (const int dpi : {150, 600}) {
+        SCOPED_TRACE(dpi);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(dpi);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = settings_.path(QString("page-%1.pdf").arg(dpi));
+        printer.setOutputFileName(pdf);
+        s->printPlot(printer);
+        const QImage page = pageAt100(pdf);
+        ASSERT_FALSE(page.isNull());
+        size = page.size();
+        Ink& ink = inks[dpi];
+        // The caption stands in the bottom inch.
+        for (int y = 0; y < page.height() - 100; ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                if (page.pixelColor(x, y).lightness() > 235) continue;
+                ++ink.pixels;
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            }
+        ASSERT_GT(ink.pixels, 0);
+        // White paper around the plot, which stands centred across the page
+        // and in the height above the caption.
+        EXPECT_NEAR(ink.left, size.width() - 1 - ink.right, 0.02 * size.width());
+        EXPECT_GT(ink.top, 0.1 * size.height()) << "centred, not pinned to the top";
+    }
+    // A pen of one screen pixel is 1/96 inch on any printer: the same ink.
+    EXPECT_NEAR(inks[600].pixels, inks[150].pixels, 0.2 * inks[150].pixels);
+    EXPECT_NEAR(inks[600].left, inks[150].left, 3);
+    EXPECT_NEAR(inks[600].top, inks[150].top, 3);
 }
 
 TEST_F(PlotWindowsTest, SplineWindowRefusesToCloseWhileComparisonsRun) {
@@ -600,7 +659,7 @@ TEST_F(PlotWindowsTest, MenusHoldTheirItemsInOrder) {
          {"&Plot options...", "Defaults", "Sort by > Eigenvalue, Energy, Magnitude", "Vector mode", "Show links"}},
         {plots().principal(),
          {"Save > Plot..., Principal warps, Principal values", "&View report...", "&Print plot", "E&xit"},
-         {"&Plot options...", "&Defaults", "Vector mode"}},
+         {"&Plot options...", "&Defaults", "Vector mode", "Show links"}},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.window, nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -62,25 +63,85 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(FigureWriter, PicturesHoldThePlotExtentAndDotsHaveThePointColour) {
+TEST(FigureWriter, PicturesHaveTheSizeAskedWithThePlotCentredOnThePaper) {
     Folder dir;
     for (const char* name : {"grid.png", "grid.BMP"}) {
         GridFigure f;
         const std::string path = dir.File(name);
-        WriteFigure(path, 600, 500, "", f.grid());
+        const TColor paper = 0xD0E0F0;
+        WriteFigure(path, 600, 500, "", f.grid(), paper);
         QImage image(QString::fromStdString(path));
         ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.width(), 600) << name;
+        EXPECT_EQ(image.height(), 500) << name;
         const Ticoords ext = PlotExtent(f.op);
-        EXPECT_EQ(image.width(), ext.x) << name;
-        EXPECT_EQ(image.height(), ext.y) << name;
-        EXPECT_TRUE(image.width() == 600 || image.height() == 500) << "drawn at the requested size";
+        EXPECT_TRUE(ext.x == 600 || ext.y == 500) << "drawn at the requested size";
+        const int dx = (600 - ext.x) / 2, dy = (500 - ext.y) / 2;
         for (int i = 1; i <= f.first->nLM(); ++i) {
             Tcoords q;
             EvalSpline(*f.first, f.W.get(), f.first->GetXY(i), q);
             const Ticoords p = MapPoint(f.op, q.x, q.y);
-            EXPECT_EQ(image.pixelColor(p.x, p.y), ToQColor(f.op.PointColor)) << name << " landmark " << i;
+            EXPECT_EQ(image.pixelColor(p.x + dx, p.y + dy), ToQColor(f.op.PointColor)) << name << " landmark " << i;
         }
-        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white)) << name;
+        // The paper around the plot, the background inside its margins.
+        EXPECT_EQ(image.pixelColor(0, 0), ToQColor(dx > 0 || dy > 0 ? paper : f.op.BackgroundColor)) << name;
+        EXPECT_EQ(image.pixelColor(dx + 2, dy + 2), QColor(Qt::white)) << name;
+    }
+}
+
+std::string run(const QString& program, const QStringList& args);
+
+TEST(FigureWriter, SizesAreExactlyAsAskedInEveryFormatAndResolution) {
+    Folder dir;
+    const struct {
+        const char* name;
+        int dpi;
+    } cases[] = {{"a.png", 96}, {"b.png", 300}, {"c.bmp", 300}, {"d.svg", 96}, {"e.svg", 300}, {"f.pdf", 96},
+                 {"g.pdf", 300}, {"h.png", 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.dpi));
+        GridFigure f;
+        const std::string path = dir.File(c.name);
+        WriteFigure(path, 640, 480, "Spline from 0 to 1", f.grid(), 0xFFFFFF, c.dpi);
+        const std::string ext = QFileInfo(QString::fromStdString(path)).suffix().toStdString();
+        if (ext == "svg") {
+            const std::string svg = slurp(path);
+            EXPECT_NE(svg.find("viewBox=\"0 0 640 480\""), std::string::npos) << svg.substr(0, 400);
+            // 96 pixels an inch: 640 pixels are 169.333 mm.
+            EXPECT_NE(svg.find("width=\"169.33"), std::string::npos) << svg.substr(0, 400);
+        } else if (ext == "pdf") {
+            const std::string info = run("pdfinfo", {QString::fromStdString(path)});
+            EXPECT_NE(info.find("480 x 360 pts"), std::string::npos) << info;
+        } else {
+            const QImage image(QString::fromStdString(path));
+            EXPECT_EQ(image.size(), QSize(640, 480));
+            if (ext == "png") EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, c.dpi, 0.5);
+        }
+    }
+}
+
+TEST(FigureWriter, PensAreANinetySixthOfAnInchAtAnyResolution) {
+    Folder dir;
+    // A vertical line of a 1-pixel pen across the picture.
+    const PlotDrawing line = [](Canvas& c, int w, int h) {
+        c.SetPen({0, 1, psSolid});
+        c.MoveTo(w / 2, 0);
+        c.LineTo(w / 2, h - 1);
+        return Ticoords{w, h};
+    };
+    const struct {
+        int dpi;
+        int least, most;  // pixels across, counting antialiased ones
+    } cases[] = {{96, 1, 2}, {300, 3, 5}, {600, 6, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const std::string path = dir.File("line" + std::to_string(c.dpi) + ".png");
+        WriteFigure(path, 200, 100, "", line, 0xFFFFFF, c.dpi);
+        const QImage image(QString::fromStdString(path));
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, 50).lightness() < 200;
+        EXPECT_GE(dark, c.least);
+        EXPECT_LE(dark, c.most);
     }
 }
 
@@ -121,7 +182,7 @@ TEST(GridPlots, GridLinesStayInsideThePlotRectangle) {
                       return DrawPartialWarpGrid(c, {f.first.get(), f.W.get(), {}, around, true}, f.op, w, h);
                   }},
                  {"principal warp grid", [&](Canvas& c, int w, int h) {
-                      return DrawPrincipalWarpGrid(c, {f.first.get(), f.W.get(), around, true}, f.op, w, h);
+                      return DrawPrincipalWarpGrid(c, {f.first.get(), f.W.get(), {}, around, true}, f.op, w, h);
                   }}};
     for (const auto& t : cases) {
         // Drawn 50 pixels in from the image's corner, as a window centres it:
