@@ -37,7 +37,9 @@ using DrawFn = std::function<Ticoords(Canvas&, int, int)>;
 // The plot centred on paper of its background colour.
 void write(const FigureOptions& o, const PlotRequest& r, const TOptions& op, const std::string& caption,
            const DrawFn& draw) {
-    WriteFigure(r.figure, o.width, o.height, caption, draw, op.BackgroundColor, o.dpi);
+    // A PDF page is the figure over its caption band, as printed.
+    const bool pdf = FigureFormatOf(r.figure) == FigureFormat::Pdf;
+    WriteFigure(r.figure, o.width, o.height + (pdf ? CaptionBandHeight() : 0), caption, draw, op.BackgroundColor, o.dpi);
 }
 
 void report(SessionUi& ui, const std::string& label) {

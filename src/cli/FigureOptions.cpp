@@ -116,7 +116,7 @@ void AddFigureOptions(QCommandLineParser& parser) {
         {"figure", "Figure file of a --plot: .png, .bmp, .svg or .pdf (a printed page with its caption).", "FILE"},
         {"figure-size",
          "Figure size in pixels (default 1000x800): pictures and SVG drawings of exactly that size, the plot centred; "
-         "a PDF page of that many pixels at 96 per inch, its caption band included.",
+         "a PDF page of that many pixels at 96 per inch over a band with the caption.",
          "WxH"},
         {"dpi",
          "Resolution of figures, 24..1200 pixels per inch (default 96, the screen's): pens, dots, labels and margins "

@@ -1,5 +1,8 @@
 #include "RecordingCanvas.h"
 
+#include "core/Progress.h"
+#include "core/StopRequest.h"
+
 #include <utility>
 
 namespace vek {
@@ -59,7 +62,10 @@ Ticoords RecordingCanvas::TextExtent(const std::string& text) {
 
 void RecordingCanvas::Replay(Canvas& target) const {
     if (target.DeviceScale() != DeviceScale()) target.SetDeviceScale(DeviceScale());
+    std::size_t done = 0;
     for (const CanvasOp& op : ops_) {
+        // A large figure takes a while to paint: a stop request ends it.
+        if ((++done & 1023) == 0 && StopRequested()) throw CancelledException();
         if (!(target.Pen() == op.pen)) target.SetPen(op.pen);
         if (!(target.Brush() == op.brush)) target.SetBrush(op.brush);
         if (!(target.Font() == op.font)) target.SetFont(op.font);

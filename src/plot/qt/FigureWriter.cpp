@@ -5,13 +5,15 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSvgGenerator>
 #include <cmath>
 
 #include "QtCanvas.h"
 #include "core/EvekException.h"
+#include "core/Format.h"
 #include "core/TextUtil.h"
+#include "io/FileWriter.h"
 #include "plot/RecordingCanvas.h"
 
 namespace vek {
@@ -52,16 +54,12 @@ void replay(const RecordingCanvas& rec, Ticoords ext, QPaintDevice& device, TCol
     painter.end();
 }
 
-[[noreturn]] void cannotWrite(const QSaveFile& file, const std::string& fileName) {
-    throw EInOutError("Cannot write the figure file " + fileName + ": " + file.errorString().toStdString());
-}
-
-void open(QSaveFile& file, const std::string& fileName) {
-    if (!file.open(QIODevice::WriteOnly)) cannotWrite(file, fileName);
-}
-
-void commit(QSaveFile& file, const std::string& fileName) {
-    if (!file.commit()) cannotWrite(file, fileName);
+// The encoded figure goes out like every other output: whole or not at all,
+// with the run's other outputs, never replacing a device or a FIFO.
+void writeBytes(const QByteArray& bytes, const std::string& fileName) {
+    AtomicFileWriter out(fileName);
+    out.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    out.Commit();
 }
 
 }  // namespace
@@ -89,7 +87,6 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
     height = std::max(height, 1);
     dpi = std::clamp(dpi, 1, 9600);
     const double scale = static_cast<double>(dpi) / kDpi;
-    const QString name = QString::fromStdString(fileName);
     // Everything is drawn before the file is touched.
     RecordingCanvas rec;
     rec.SetDeviceScale(scale);
@@ -101,10 +98,11 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
         const int band = static_cast<int>(std::lround(CaptionBandHeight() * scale));
         const int plotHeight = std::max(ph - band, 1);
         const Ticoords ext = draw(rec, pw, plotHeight);
-        QSaveFile file(name);
-        open(file, fileName);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         {
-            QPdfWriter pdf(&file);
+            QPdfWriter pdf(&buffer);
             pdf.setResolution(dpi);
             pdf.setPageSize(QPageSize(QSizeF(width, height) / kDpi, QPageSize::Inch));
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -116,15 +114,16 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
                 c.TextOut(static_cast<int>(std::lround(5 * scale)), ph - band, caption);
             });
         }
-        commit(file, fileName);
+        writeBytes(bytes, fileName);
         return;
     }
     const Ticoords ext = draw(rec, width, height);
-    QSaveFile file(name);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     if (*format == FigureFormat::Svg) {
-        open(file, fileName);
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(QSize(width, height));
         svg.setViewBox(QRect(0, 0, width, height));
         svg.setResolution(kDpi);  // the picture is width x height pixels of a 96-per-inch screen
@@ -132,11 +131,14 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
         replay(rec, ext, svg, paper, width, height);
     } else {
         QImage image = surface(width, height, paper, dpi);
+        if (image.isNull())
+            throw EvekException(Format("The figure %s of %d x %d pixels does not fit in memory", fileName, width, height));
         replay(rec, ext, image, paper, width, height);
-        open(file, fileName);
-        if (!image.save(&file, *format == FigureFormat::Png ? "PNG" : "BMP")) cannotWrite(file, fileName);
+        if (!image.save(&buffer, *format == FigureFormat::Png ? "PNG" : "BMP"))
+            throw EInOutError("Cannot encode the figure " + fileName);
     }
-    commit(file, fileName);
+    buffer.close();
+    writeBytes(bytes, fileName);
 }
 
 }  // namespace vek
