@@ -93,7 +93,7 @@ void SetPaperStyle(TOptions& op) {
 void SetPaperStyle(TOptionsGrid& op) {
     SetPaperStyle(static_cast<TOptions&>(op));
     // Grey-green, light enough that the landmarks stay in front.
-    op.GridColor = 0x9CB49C;
+    op.GridColor = 0x8CAA8C;
     op.GridWidth = 1;
     op.GridStyle = psSolid;
     op.nX = 20;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -201,6 +202,23 @@ TEST_F(CliFigures, PaperStyleAndItsFileDrawTheSameAndDifferFromTheScreenStyle) {
     CliRun bad = run(args + QStringList{"--style", "print", "--plot", "spline:0:3", "--figure", path("x.png")});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.err.find("--style takes screen or paper"), std::string::npos) << bad.err;
+}
+
+// The program itself: --style reaches the options although the GUI
+// application object has an option of that name.
+TEST_F(CliFigures, TheProgramTakesItsStyleOption) {
+    auto runProgram = [&](const QString& style, const char* name) {
+        QProcess p;
+        p.start(VEK_CLI_PROGRAM, {"--data", example("fish.vek"), "--compute-reference", "--style", style,
+                                  "--figure-size", "300x200", "--plot", "specimen:0", "--figure", path(name)});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QImage(path(name));
+    };
+    const QImage screen = runProgram("screen", "screen.png");
+    const QImage paper = runProgram("paper", "paper.png");
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_NE(screen, paper);
 }
 
 TEST_F(CliFigures, PicturesUnderSpecimenAndSplineFigures) {

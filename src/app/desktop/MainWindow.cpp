@@ -151,6 +151,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     runner_ = std::make_unique<CommandRunner>(this, state_, *this);
     runner_->onProgress = [this](int percent) { showProgress(percent); };
     runner_->onRunningChanged = [this](bool running) { runningChanged(running); };
+    runner_->onStarting = [this] { clearCancelledMessage(); };
     plots_ = std::make_unique<PlotWindows>(
         this, state_, plotOptions_, ini_.get(),
         PlotWindows::Services{[this] {
@@ -276,6 +277,15 @@ void MainWindow::buildControls() {
     cancelButton_ = button("CancelButton", "Cancel", "Stop the running command (Esc)");
     cancelButton_->setAutoDefault(false);
     cancelButton_->hide();
+    // The progress bar and Cancel keep their room while hidden, and a long
+    // message is cut rather than widening the window: a command that starts
+    // or ends never changes the window's size.
+    for (QWidget* w : std::initializer_list<QWidget*>{gauge_, cancelButton_}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+    msgLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     msgRow->addWidget(msgLabel_, 1);
     msgRow->addWidget(gauge_);
     msgRow->addWidget(cancelButton_);
@@ -379,6 +389,7 @@ void MainWindow::buildMenus() {
 
 void MainWindow::run(const std::function<void()>& command) {
     if (isRunning()) return;
+    clearCancelledMessage();
     RunGuarded(command);
     controlsChanged();
 }
@@ -399,6 +410,13 @@ void MainWindow::runningChanged(bool running) {
     if (runner_->lastCancelled()) state_.status.MsgLabel = kCancelledMessage;
     controlsChanged();
     if (closeAfterCancel_) close();
+}
+
+// The cancel notice speaks of the last command only: the next one clears it.
+void MainWindow::clearCancelledMessage() {
+    if (state_.status.MsgLabel != kCancelledMessage) return;
+    state_.status.MsgLabel.clear();
+    SetMessage({});
 }
 
 void MainWindow::cancelCommand() {

@@ -323,6 +323,8 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
         return std::optional<std::string>(data);
     });
     window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const QSize before = window_->size();
     window_->dataCommand();
     ASSERT_TRUE(window_->isRunning());
     // The window's own events run meanwhile: a timer fires, the bar moves.
@@ -331,6 +333,8 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
     auto* gauge = window_->findChild<QProgressBar*>("Gauge");
     EXPECT_TRUE(waitFor(*window_, [&] { return timerFired && gauge->isVisible() && gauge->value() > 0; }));
     EXPECT_TRUE(window_->findChild<QPushButton*>("CancelButton")->isVisible());
+    // The bar and Cancel take room kept for them: the window keeps its size.
+    EXPECT_EQ(window_->size(), before);
     for (const char* name : {"RefButton", "DataButton", "PlotRefButton", "PrinWarpsButton"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     for (const char* caption : {"Load &data...", "Load links ...", "Open sliders file ...", "Compute reference",
@@ -347,6 +351,8 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
     EXPECT_EQ(text("Data_lab2"), "4000 specimens, 60 landmarks");
     EXPECT_FALSE(gauge->isVisible());
     EXPECT_FALSE(window_->findChild<QPushButton*>("CancelButton")->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->size(), before);
     // The report lines came from the worker in order.
     const QString report = window_->reportWindow()->editor()->toPlainText();
     EXPECT_LT(report.indexOf("ID[4000]: s3999"), report.indexOf("GPA consensus will be used."));
@@ -399,9 +405,11 @@ TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
         }
         EXPECT_TRUE(window_->reportWindow()->editor()->toPlainText().startsWith(reportBefore));
     }
-    // The window works on as before.
+    // The window works on as before, and the cancel notice goes with the next command.
     click("DataButton", example("fish.vek"));
     expectStage(C1, "fish after the cancels");
+    EXPECT_NE(text("MsgLabel"), "Cancelled: the workspace is as it was before the command");
+    EXPECT_NE(window_->state().status.MsgLabel, "Cancelled: the workspace is as it was before the command");
 }
 
 TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
