@@ -405,11 +405,38 @@ TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
         }
         EXPECT_TRUE(window_->reportWindow()->editor()->toPlainText().startsWith(reportBefore));
     }
-    // The window works on as before, and the cancel notice goes with the next command.
+    // The window works on as before.
     click("DataButton", example("fish.vek"));
     expectStage(C1, "fish after the cancels");
-    EXPECT_NE(text("MsgLabel"), "Cancelled: the workspace is as it was before the command");
-    EXPECT_NE(window_->state().status.MsgLabel, "Cancelled: the workspace is as it was before the command");
+}
+
+// The cancel notice speaks of the cancelled command: the next command clears
+// it, also one that shows again what the message line showed before it.
+TEST_F(MainWindowTest, TheCancelNoticeGoesWhenTheNextCommandStarts) {
+    const char* notice = "Cancelled: the workspace is as it was before the command";
+    const std::string many = settings_.path("many.vek").toStdString();
+    writeSpecimens(many, 4000, 20);  // as many landmarks as the fish
+    click("RefButton", example("fish-reference.vek"));
+    window_->show();
+    nextFile_ = many;
+    QTest::mouseClick(button("DataButton"), Qt::LeftButton);
+    QTest::mouseClick(window_->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    window_->waitUntilIdle();
+    ASSERT_EQ(text("MsgLabel").toStdString(), notice);
+    // Reading the data file shows "reading" and then the line as it was.
+    click("DataButton", example("fish.vek"));
+    expectStage(R2, "fish data on the fish reference");
+    EXPECT_NE(text("MsgLabel").toStdString(), notice);
+    EXPECT_NE(window_->state().status.MsgLabel, notice);
+    // A command on the window thread clears it too.
+    nextFile_ = many;
+    QTest::mouseClick(button("DataButton"), Qt::LeftButton);
+    QTest::mouseClick(window_->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    window_->waitUntilIdle();
+    ASSERT_EQ(text("MsgLabel").toStdString(), notice);
+    nextFile_ = example("fish-links.dxm");
+    trigger("Load links ...");
+    EXPECT_NE(text("MsgLabel").toStdString(), notice);
 }
 
 TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
