@@ -277,14 +277,10 @@ void MainWindow::buildControls() {
     cancelButton_ = button("CancelButton", "Cancel", "Stop the running command (Esc)");
     cancelButton_->setAutoDefault(false);
     cancelButton_->hide();
-    // The progress bar and Cancel keep their room while hidden, and a long
-    // message is cut rather than widening the window: a command that starts
-    // or ends never changes the window's size.
-    for (QWidget* w : std::initializer_list<QWidget*>{gauge_, cancelButton_}) {
-        QSizePolicy p = w->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(p);
-    }
+    // A command that starts or ends never changes the window's size: the
+    // message line is as tall as the progress bar and Cancel that appear in
+    // it, and a long message is cut rather than widening the window.
+    msgLabel_->setMinimumHeight(std::max(gauge_->sizeHint().height(), cancelButton_->sizeHint().height()));
     msgLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     msgRow->addWidget(msgLabel_, 1);
     msgRow->addWidget(gauge_);
