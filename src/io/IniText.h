@@ -5,6 +5,7 @@
 // file on every call, which suits a few reads of a small file only.
 // Names compare without regard to case; when a key is given more than once
 // (also in a repeated section) the first value counts, as in the settings file.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,22 @@
 #include "core/SettingsStore.h"
 
 namespace vek {
+
+// One line of an INI text: a [section], a key=value entry, something else
+// (stray), or nothing to read (blank, or a comment starting with ";" or "#").
+// Names and values are trimmed views into the line.
+struct IniLine {
+    enum class Kind { Blank, Section, Entry, Stray } kind = Kind::Blank;
+    std::string_view name;   // section name or key; the trimmed line when stray
+    std::string_view value;  // entries only
+};
+IniLine ParseIniLine(std::string_view line);
+
+// Goes once over the file, calling visit(line number, line) for every line
+// that is not blank, until visit returns false. Nothing is kept, so a file of
+// any size is checked in its own time and little memory. Raises EInOutError
+// when the file cannot be read.
+void ScanIniFile(const std::string& fileName, const std::function<bool(int, const IniLine&)>& visit);
 
 class IniText : public TSettingsStore {
 public:
@@ -51,12 +68,16 @@ public:
 
 private:
     void parse(std::string_view text);
-    void addLine(int lineNo, std::string_view line);
+    void add(int lineNo, const IniLine& line);
     static std::string indexKey(std::string_view section, std::string_view key);
 
     std::vector<Section> sections_;
     std::vector<StrayLine> stray_;
-    std::unordered_map<std::string, std::string> values_;  // first value of "SECTION\nKEY"
+    // The first value of "SECTION\nKEY", made at the first read: the
+    // checker of an options file goes through the sections and needs none.
+    void index() const;
+    mutable bool indexed_ = false;
+    mutable std::unordered_map<std::string, std::string> values_;
 };
 
 }  // namespace vek

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <map>
-#include <set>
+#include <array>
+#include <span>
 
 #include "core/Format.h"
 #include "core/TextUtil.h"
@@ -148,69 +148,95 @@ std::string ReadPlotOptionsFile(const std::string& fileName, PlotOptionsSet& opt
     if (fs::is_directory(status)) return file + " is a folder, not a file";
     if (!fs::is_regular_file(status)) return file + " is not a regular file";
 
-    IniText ini;
+    const std::string notOptions = "; is this a plot options file? It holds [PlotSpecimensOp], [PlotSplineOp], "
+                                   "[PlotPrinWarpsOp] or [PlotPartialWarpsOp] sections of key=value lines";
+    std::vector<std::string> sectionNames(PlotOptionSections.begin(), PlotOptionSections.end());
+    // A file of thousands of repeats needs a few warnings, not thousands;
+    // their texts are made only for the ones shown.
+    constexpr std::size_t kWarningsShown = 10;
+    std::size_t moreWarnings = 0;
+    auto warn = [&](const auto& text) {
+        if (warnings.size() < kWarningsShown) warnings.push_back(text());
+        else ++moreWarnings;
+    };
+    const std::span<const PlotOptionKey> table = PlotOptionKeys();
+    PlotOptionsSet result = options;
+    std::array<int, PlotOptionSections.size()> firstLineOf{};  // line of a section's first header, 0 none
+    // Keys already set, by section and table position: the first value counts.
+    std::vector<std::vector<bool>> seen(PlotOptionSections.size(), std::vector<bool>(table.size()));
+    std::size_t index = PlotOptionSections.size();  // the current section; none before the first
+    std::string error;
+
+    // One pass in file order; the first fault ends it.
+    const auto visit = [&](int lineNo, const IniLine& line) -> bool {
+        const auto at = [&] { return file + ", line " + std::to_string(lineNo) + ": "; };
+        if (line.kind == IniLine::Kind::Stray || (line.kind == IniLine::Kind::Entry && index == PlotOptionSections.size())) {
+            const std::string text = line.kind == IniLine::Kind::Entry
+                                         ? std::string(line.name) + "=" + std::string(line.value)
+                                         : std::string(line.name);
+            error = at() + shown(text) +
+                    (line.kind == IniLine::Kind::Entry ? " comes before any [section]"
+                                                       : " is neither a [section], a key=value line nor a comment") +
+                    notOptions;
+            return false;
+        }
+        if (line.kind == IniLine::Kind::Section) {
+            const std::string upper = UpperCase(line.name);
+            const auto found = std::find_if(sectionNames.begin(), sectionNames.end(),
+                                            [&](const std::string& n) { return UpperCase(n) == upper; });
+            if (found == sectionNames.end()) {
+                error = at() + "unknown section [" + cut(line.name) + "]" +
+                        didYouMean(line.name, sectionNames, "[", "]");
+                return false;
+            }
+            index = static_cast<std::size_t>(found - sectionNames.begin());
+            if (firstLineOf[index] == 0)
+                firstLineOf[index] = lineNo;
+            else
+                warn([&] {
+                    return at() + "section [" + sectionNames[index] + "] again (first at line " +
+                           std::to_string(firstLineOf[index]) + "); a key's first value counts";
+                });
+            return true;
+        }
+        const std::string& sectionName = sectionNames[index];
+        const auto where = [&] { return file + ", line " + std::to_string(lineNo) + ", section [" + sectionName + "]: "; };
+        const PlotOptionKey* key = FindPlotOptionKey(line.name, IsGridSection(sectionName));
+        if (!key) {
+            if (FindPlotOptionKey(line.name, true)) {
+                error = where() + "key " + shown(line.name) + " belongs to the grid sections, not to [" + sectionName + "]";
+                return false;
+            }
+            std::vector<std::string> keyNames;
+            for (const PlotOptionKey* k : PlotOptionKeysOf(sectionName)) keyNames.emplace_back(k->name);
+            error = at() + "unknown key " + shown(line.name) + " in section [" + sectionName + "]" +
+                    didYouMean(line.name, keyNames, "\"", "\"");
+            return false;
+        }
+        double value = 0;
+        if (!ParsePlotOptionValue(*key, line.value, value)) {
+            error = where() + key->name + " = " + shown(line.value) + " is not " + typeHint(key->type);
+            return false;
+        }
+        if (value < key->min || value > key->max) {
+            error = where() + key->name + " = " + shown(line.value) + " is outside " + rangeText(*key);
+            return false;
+        }
+        const auto position = static_cast<std::size_t>(key - table.data());
+        if (seen[index][position]) {
+            warn([&] { return where() + key->name + " is given again; its first value counts"; });
+            return true;
+        }
+        seen[index][position] = true;
+        key->set(recordOf(result, index), value);
+        return true;
+    };
     try {
-        ini = IniText::FromFile(fileName);
+        ScanIniFile(fileName, visit);
     } catch (const std::exception& e) {
         return "Cannot read the plot options file " + fileName + ": " + e.what();
     }
-    const std::string notOptions = "; is this a plot options file? It holds [PlotSpecimensOp], [PlotSplineOp], "
-                                   "[PlotPrinWarpsOp] or [PlotPartialWarpsOp] sections of key=value lines";
-    if (!ini.StrayLines().empty()) {
-        const IniText::StrayLine& s = ini.StrayLines().front();
-        const std::string where = file + ", line " + std::to_string(s.line) + ": ";
-        if (s.entryOutsideSection) return where + shown(s.text) + " comes before any [section]" + notOptions;
-        return where + shown(s.text) + " is neither a [section], a key=value line nor a comment" + notOptions;
-    }
-
-    std::vector<std::string> sectionNames(PlotOptionSections.begin(), PlotOptionSections.end());
-    // A file of thousands of repeats needs a few warnings, not thousands.
-    constexpr std::size_t kWarningsShown = 10;
-    std::size_t moreWarnings = 0;
-    auto warn = [&](std::string text) {
-        if (warnings.size() < kWarningsShown) warnings.push_back(std::move(text));
-        else ++moreWarnings;
-    };
-    PlotOptionsSet result = options;
-    std::map<std::size_t, int> firstLineOf;       // section index -> line of its first header
-    std::set<std::pair<std::size_t, std::string>> seen;  // keys already set, first value counts
-    for (const IniText::Section& section : ini.Sections()) {
-        const std::string at = file + ", line " + std::to_string(section.line) + ": ";
-        const auto found = std::find_if(sectionNames.begin(), sectionNames.end(),
-                                        [&](const std::string& n) { return UpperCase(n) == UpperCase(section.name); });
-        if (found == sectionNames.end())
-            return at + "unknown section [" + cut(section.name) + "]" + didYouMean(section.name, sectionNames, "[", "]");
-        const std::size_t index = static_cast<std::size_t>(found - sectionNames.begin());
-        const std::string& sectionName = *found;
-        if (auto [it, fresh] = firstLineOf.try_emplace(index, section.line); !fresh)
-            warn(at + "section [" + sectionName + "] again (first at line " + std::to_string(it->second) +
-                               "); a key's first value counts");
-
-        std::vector<std::string> keyNames;
-        for (const PlotOptionKey* k : PlotOptionKeysOf(sectionName)) keyNames.emplace_back(k->name);
-        const bool grid = IsGridSection(sectionName);
-        TOptions& record = recordOf(result, index);
-        for (const IniText::Entry& e : section.entries) {
-            const std::string where = file + ", line " + std::to_string(e.line) + ", section [" + sectionName + "]: ";
-            const PlotOptionKey* key = FindPlotOptionKey(e.key, grid);
-            if (!key) {
-                if (FindPlotOptionKey(e.key, true))
-                    return where + "key " + shown(e.key) + " belongs to the grid sections, not to [" + sectionName + "]";
-                return file + ", line " + std::to_string(e.line) + ": unknown key " + shown(e.key) + " in section [" +
-                       sectionName + "]" + didYouMean(e.key, keyNames, "\"", "\"");
-            }
-            double value = 0;
-            if (!ParsePlotOptionValue(*key, e.value, value))
-                return where + key->name + " = " + shown(e.value) + " is not " + typeHint(key->type);
-            if (value < key->min || value > key->max)
-                return where + key->name + " = " + shown(e.value) + " is outside " + rangeText(*key);
-            if (!seen.emplace(index, key->name).second) {
-                warn(where + key->name + " is given again; its first value counts");
-                continue;
-            }
-            key->set(record, value);
-        }
-    }
+    if (!error.empty()) return error;
     if (moreWarnings > 0) warnings.push_back(file + ": " + std::to_string(moreWarnings) + " more such warnings");
     options = result;
     return {};

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <filesystem>
 #include <utility>
 #include <QActionGroup>
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "io/IniText.h"
 #include "session/LinksSliders.h"
 #include "session/LoadingWorkflow.h"
 
@@ -128,7 +130,11 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
         RunSettings{QLocale().decimalPoint().at(0).toLatin1(), StoredThreadCount(*ini_), UiNoticeHook()});
     std::string optionsError;
     try {
-        plotOptions_ = PlotOptionsSet(*ini_);
+        // Read once: the settings file class reads its file again for every key.
+        std::error_code ec;
+        plotOptions_ = std::filesystem::is_regular_file(iniFileName_, ec)
+                           ? PlotOptionsSet(IniText::FromFile(iniFileName_))
+                           : PlotOptionsSet();
     } catch (const std::exception& e) {
         // A value that is not a number: the plots start from the defaults.
         plotOptions_ = PlotOptionsSet();

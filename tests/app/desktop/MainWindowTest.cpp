@@ -410,6 +410,21 @@ TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
     expectStage(C1, "fish after the cancels");
 }
 
+// The program's own settings are never refused: values out of range are
+// brought into range (a hand-edited nX cannot ask for a million grid lines).
+TEST_F(MainWindowTest, StoredPlotOptionsOutOfRangeAreClampedAtStart) {
+    window_.reset();
+    std::ofstream(settings_.path("vekWarp.ini").toStdString())
+        << "[PlotSplineOp]\nnX=100000\nnY=-3\nRadius=7\n[plotspecimensop]\nLabelSize=500\n";
+    window_ = std::make_unique<vek::ui::MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
+    const vek::PlotOptionsSet& o = window_->plotOptions();
+    EXPECT_EQ(o.PlotSplineOp.nX, 100);
+    EXPECT_EQ(o.PlotSplineOp.nY, 2);
+    EXPECT_EQ(o.PlotSplineOp.radius, 7);
+    EXPECT_EQ(o.PlotSpecimensOp.LabelSize, 72);
+    EXPECT_EQ(o.PlotPrinWarpsOp.nX, 10);
+}
+
 // The cancel notice speaks of the cancelled command: the next command clears
 // it, also one that shows again what the message line showed before it.
 TEST_F(MainWindowTest, TheCancelNoticeGoesWhenTheNextCommandStarts) {
