@@ -18,9 +18,12 @@ namespace {
 // Long values (a whole line of a wrong file) are cut in messages.
 constexpr std::size_t kShownValue = 60;
 
+// Control characters (a binary file given by mistake) show as "?".
 std::string cut(std::string_view text) {
-    if (text.size() <= kShownValue) return std::string(text);
-    return std::string(text.substr(0, kShownValue)) + "...";
+    std::string shown(text.substr(0, kShownValue));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text.size() <= kShownValue ? shown : shown + "...";
 }
 
 std::string shown(std::string_view text) { return "\"" + cut(text) + "\""; }

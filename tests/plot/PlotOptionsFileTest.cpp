@@ -69,6 +69,9 @@ TEST_F(PlotOptionsFile, BadFilesAreRefusedNamingLineSectionAndKey) {
         // A landmark file given by mistake.
         {"LM=3\n1 2\n3 4\n5 6\nID=fish\n", {"line 1", "\"LM=3\"", "before any [section]", "plot options file?"}},
         {"[PlotSpecimensOp]\n1.5 2.5\n", {"line 2", "\"1.5 2.5\"", "neither a [section]"}},
+        // A picture given by mistake: its bytes do not reach the terminal as they are.
+        {"\x89PNG\r\n\x1a\x07\x1b[2J\n", {"line 1", "PNG\"", "neither a [section]"}},
+        {"[PlotSpecimensOp]\nRadius=4\x1b[31m4\n", {"line 2", "\"4?[31m4\"", "whole number"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
