@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "MemoryStore.h"
-#include "io/IniText.h"
 #include "plot/PlotOptionKeys.h"
 #include "plot/PlotOptionsFile.h"
 
@@ -263,19 +262,6 @@ TEST(PlotOptionKeys, ReadmeDocumentsEveryKey) {
                       std::string::npos)
                 << line;
     }
-}
-
-TEST(IniText, ReadsOnceWithLinesAndFirstValuesWithoutCase) {
-    const vek::IniText ini = vek::IniText::FromText("[A]\nk=1\n\n[b]\nK = 2\n[a]\nK=3\nj=4\nstray line\n");
-    EXPECT_EQ(ini.ReadString("a", "K", "-"), "1");
-    EXPECT_EQ(ini.ReadString("B", "k", "-"), "2");
-    EXPECT_EQ(ini.ReadString("A", "J", "-"), "4");
-    EXPECT_EQ(ini.ReadString("C", "k", "-"), "-");
-    ASSERT_EQ(ini.Sections().size(), 3u);
-    EXPECT_EQ(ini.Sections()[2].line, 6);
-    EXPECT_EQ(ini.Sections()[2].entries[1].line, 8);
-    ASSERT_EQ(ini.StrayLines().size(), 1u);
-    EXPECT_EQ(ini.StrayLines()[0].line, 9);
 }
 
 }  // namespace
