@@ -28,6 +28,16 @@ std::string cut(std::string_view text) {
 
 std::string shown(std::string_view text) { return "\"" + cut(text) + "\""; }
 
+// A whole number too large for an int: out of every range, not of another type.
+bool hugeWholeNumber(std::string_view text, double& value) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    value = negative ? -1e300 : 1e300;
+    return true;
+}
+
 bool hexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 int hexByte(std::string_view two) { return std::stoi(std::string(two), nullptr, 16); }
@@ -116,16 +126,17 @@ bool ParsePlotOptionValue(const PlotOptionKey& key, std::string_view text, doubl
             }
             [[fallthrough]];
         case PlotKeyType::Int:
-            if (!TryParseInt(text, n)) return false;
+            if (!TryParseInt(text, n)) return hugeWholeNumber(text, value);
             value = static_cast<double>(n);
             return true;
         case PlotKeyType::PenStyle:
             for (std::size_t i = 0; i < PenStyleNames.size(); ++i)
-                if (UpperCase(text) == UpperCase(PenStyleNames[i])) {
+                if (text.size() == std::string_view(PenStyleNames[i]).size() &&
+                    UpperCase(text) == UpperCase(PenStyleNames[i])) {
                     value = PenStyles[i];
                     return true;
                 }
-            if (!TryParseInt(text, n)) return false;
+            if (!TryParseInt(text, n)) return hugeWholeNumber(text, value);
             value = static_cast<double>(n);
             return true;
         case PlotKeyType::Bool: {

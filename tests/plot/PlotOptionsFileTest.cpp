@@ -52,6 +52,8 @@ TEST_F(PlotOptionsFile, BadFilesAreRefusedNamingLineSectionAndKey) {
         {"[PlotSpecimensOp]\nnX=20\n", {"line 2", "\"nX\"", "grid sections", "[PlotSpecimensOp]"}},
         {"[PlotPrinWarpsOp]\nnX=many\n", {"line 2", "[PlotPrinWarpsOp]", "nX", "\"many\"", "whole number"}},
         {"[PlotPrinWarpsOp]\nnY=100000\n", {"line 2", "[PlotPrinWarpsOp]", "nY", "outside 2..100"}},
+        {"[PlotPrinWarpsOp]\nnY=-99999999999999999999\n", {"line 2", "nY", "outside 2..100"}},
+        {"[PlotPrinWarpsOp]\nGridStyle=99999999999\n", {"line 2", "GridStyle", "outside 0..4"}},
         {"[PlotPartialWarpsOp]\nnX=0\n", {"line 2", "nX", "outside 2..100"}},
         {"[PlotSplineOp]\nnX=2.5\n", {"nX", "\"2.5\"", "whole number"}},
         {"[PlotSplineOp]\nCurveWidth=10\n", {"CurveWidth", "outside 1..9"}},
