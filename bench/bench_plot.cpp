@@ -7,11 +7,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 
 #include "analysis/Spline.h"
 #include "analysis/WarpImage.h"
+#include "plot/PlotOptionsFile.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/SplinePlot.h"
 #include "plot/qt/QtCanvas.h"
@@ -114,6 +117,39 @@ void BM_WarpPicture4000x3000(benchmark::State& state) {
 BENCHMARK(BM_WarpPicture4000x3000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// A 20 MB plot options file read and checked: the four sections again and
+// again (every repeat a warning), or one section under 20 MB of comments.
+// The reader goes over the file once, so the time grows with its size only.
+void BM_PlotOptionsFile20MB(benchmark::State& state) {
+    const bool repeated = state.range(0) == 1;
+    const auto file = std::filesystem::temp_directory_path() / (repeated ? "vek_bench_repeated.ini" : "vek_bench_comments.ini");
+    {
+        std::ofstream out(file, std::ios::binary);
+        std::string block;
+        if (repeated) {
+            for (const char* section : vek::PlotOptionSections) {
+                block += std::string("[") + section + "]\n";
+                for (const vek::PlotOptionKey* k : vek::PlotOptionKeysOf(section))
+                    block += std::string(k->name) + "=" + vek::PlotKeyValueText(*k, k->def) + "\n";
+            }
+        } else {
+            block = "; a comment line that says nothing at all, only to make the file large\n";
+            out << "[PlotSplineOp]\nnX=20\n";
+        }
+        for (std::size_t written = 0; written < (20u << 20); written += block.size()) out << block;
+    }
+    for (auto _ : state) {
+        vek::PlotOptionsSet set;
+        std::vector<std::string> warnings;
+        const std::string error = vek::ReadPlotOptionsFile(file.string(), set, warnings);
+        if (!error.empty()) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(set);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(20u << 20));
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_PlotOptionsFile20MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

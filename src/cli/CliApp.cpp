@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "CliFigures.h"
 #include "CliJob.h"
 #include "CliOptions.h"
 #include "core/Format.h"
@@ -21,11 +22,19 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err) {
         err << *error << "\nTry --help.\n";
         return 2;
     }
-    const ScopedRunSettings run({parsed.options.decimalSeparator.value_or(LocaleDecimalSeparator()),
-                                 parsed.options.threads.value_or(0),
+    // The plot options are read and checked before any work, so that a bad file stops the run at once.
+    CliOptions options = parsed.options;
+    std::vector<std::string> warnings;
+    if (const std::string error = LoadCliPlotOptions(options.figures, warnings); !error.empty()) {
+        err << error << "\nTry --help.\n";
+        return 2;
+    }
+    for (const std::string& w : warnings) err << "Warning: " << w << "\n";
+    const ScopedRunSettings run({options.decimalSeparator.value_or(LocaleDecimalSeparator()),
+                                 options.threads.value_or(0),
                                  [&err](const std::string& message) { err << message << "\n"; }});
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
-    return RunCliJob(parsed.options, out, err, terminal);
+    return RunCliJob(options, out, err, terminal);
 }
 
 }  // namespace vek

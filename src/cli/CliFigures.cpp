@@ -11,7 +11,7 @@
 #include "plot/qt/FigureWriter.h"
 #include "plot/qt/PictureLoader.h"
 #include "core/Hooks.h"
-#include "io/IniFile.h"
+#include "plot/PlotOptionsFile.h"
 #include "session/PlotSession.h"
 
 namespace vek {
@@ -61,17 +61,10 @@ bool loadPicture(const SessionState& ws, const TOptions& op, const TSpecimen& sp
 
 }  // namespace
 
-PlotOptionsSet LoadCliPlotOptions(const FigureOptions& o) {
+std::string LoadCliPlotOptions(FigureOptions& o, std::vector<std::string>& warnings) {
+    o.plotSet = o.style == FigureOptions::Style::Paper ? PaperStyleSet() : PlotOptionsSet();
     if (o.plotOptions.empty()) return {};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(o.plotOptions, ec))
-        throw EvekException("Plot options file not found: " + o.plotOptions);
-    TIniFile store(o.plotOptions);
-    try {
-        return PlotOptionsSet(store);
-    } catch (const std::exception& e) {
-        throw EvekException("Plot options file " + o.plotOptions + ": " + e.what());
-    }
+    return ReadPlotOptionsFile(o.plotOptions, o.plotSet, warnings);
 }
 
 void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSet& plotOptions, SessionUi& ui,

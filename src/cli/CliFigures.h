@@ -3,6 +3,7 @@
 // would run (with its report lines), the window's label texts in the report,
 // and the figure file, written whole or not at all.
 #include <string>
+#include <vector>
 
 #include "FigureOptions.h"
 #include "plot/PlotOptions.h"
@@ -12,9 +13,11 @@
 
 namespace vek {
 
-// The four plot option records from the --plot-options file (defaults
-// without one). Raises when the file cannot be read.
-PlotOptionsSet LoadCliPlotOptions(const FigureOptions& options);
+// Sets options.plotSet to the --style records, overridden by the
+// --plot-options file. Returns the error that refuses the file (a usage
+// error: nothing has run yet), or an empty text; warnings get the file's
+// lesser faults.
+std::string LoadCliPlotOptions(FigureOptions& options, std::vector<std::string>& warnings);
 
 // Computes and draws one figure. Raises the analyses' and the writers' errors.
 void MakeFigure(SessionState& s, const AnalysisOptions& analysis, PlotOptionsSet& plotOptions, SessionUi& ui,

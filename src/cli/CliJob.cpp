@@ -163,8 +163,8 @@ void Job::Run() {
         return;
     }
     flow_.Start();
-    // The plot options are read before any work, so that a bad file stops the run at once.
-    if (!o_.figures.plots.empty()) plotOptions_ = LoadCliPlotOptions(o_.figures);
+    // Read and checked before the job (see RunCli); the figures may change their copy.
+    plotOptions_ = o_.figures.plotSet;
 
     if (!o_.computeReference)
         check(flow_.ReferenceCommand(o_.reference), "Could not read the reference file " + o_.reference);

@@ -51,12 +51,18 @@ const char* kDescription =
     "      --plot spline:0:3 --figure out/grid.svg\n"
     "    vekwarp-cli --data examples/fish.vek --compute-reference --vectors --sort-by energy \\\n"
     "      --plot partial-warp:0:3:1 --figure out/partial-warp.png\n"
+    "  The spline for a journal: the paper style, then a plot options file (its keys and\n"
+    "  ranges are listed in the README under \"Plot options\"; examples/paper.ini is the\n"
+    "  paper style as a file to start from):\n"
+    "    vekwarp-cli --data examples/fish.vek --compute-reference --style paper \\\n"
+    "      --plot-options examples/paper.ini --plot spline:0:3 --figure out/grid-paper.pdf\n"
     "  A file whose numbers are written with decimal commas (reports use commas too):\n"
     "    vekwarp-cli --data examples/fish-reference-comma.vek --list --decimal-separator ,\n"
     "\n"
     "Exit status: 0 success, 1 the analysis failed (the message is on standard error),\n"
-    "2 bad usage (also an output that names an input or another output's file),\n"
-    "130 or 143 after Ctrl-C or SIGTERM (every output file is then as it was).";
+    "2 bad usage (also a refused --plot-options file, or an output that names an input\n"
+    "or another output's file), 130 or 143 after Ctrl-C or SIGTERM (every output file is\n"
+    "then as it was).";
 
 bool hasExtension(const std::string& file, std::initializer_list<const char*> allowed) {
     const std::string ext = UpperExtension(file);

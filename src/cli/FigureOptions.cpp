@@ -127,13 +127,20 @@ void AddFigureOptions(QCommandLineParser& parser) {
         {"show-links", "Draw the links between landmarks in every figure that draws landmarks (unless a --plot says :no-links)."},
         {"sort-by", "Order of the partial warps: eigenvalue (default), energy or magnitude.", "ORDER"},
         {"warp-scale", "Amplitude of principal-warp figures, 0..1 (default 0.5).", "S"},
-        {"plot-options", "INI file whose plot sections override the default plot options.", "FILE"},
+        {"style", "Plot options to start from: screen (default, the desktop's defaults) or paper (solid grey lines, "
+                  "filled dots, a fine light grid, print-sized labels and margins).", "STYLE"},
+        {"plot-options",
+         "INI file of plot options, applied after --style key by key: sections [PlotSpecimensOp], [PlotSplineOp], "
+         "[PlotPrinWarpsOp], [PlotPartialWarpsOp] with the desktop program's keys (see the README's \"Plot options\"; "
+         "examples/paper.ini is the paper style). Colours as #RRGGBB or stored (decimal, red in the low byte). An "
+         "unknown section or key, a wrong value or a value out of range stops the run before any work.",
+         "FILE"},
     });
 }
 
 std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f) {
     // A second value would silently replace the first.
-    for (const char* name : {"figure-size", "dpi", "scale-factor", "sort-by", "warp-scale", "plot-options"})
+    for (const char* name : {"figure-size", "dpi", "scale-factor", "sort-by", "warp-scale", "plot-options", "style"})
         if (parser.values(name).size() > 1) return std::string("--") + name + " is given more than once; give it once.";
     const QStringList plots = parser.values("plot");
     const QStringList figures = parser.values("figure");
@@ -169,6 +176,12 @@ std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f
         else if (s == "energy") f.sortBy = FigureOptions::SortBy::Energy;
         else if (s == "magnitude") f.sortBy = FigureOptions::SortBy::Magnitude;
         else return "--sort-by takes eigenvalue, energy or magnitude";
+    }
+    if (parser.isSet("style")) {
+        const QString s = parser.value("style").toLower();
+        if (s == "screen") f.style = FigureOptions::Style::Screen;
+        else if (s == "paper") f.style = FigureOptions::Style::Paper;
+        else return "--style takes screen or paper (got " + parser.value("style").toStdString() + ")";
     }
     f.plotOptions = parser.value("plot-options").toStdString();
     return {};

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plot/PlotOptions.h"
+
 class QCommandLineParser;
 
 namespace vek {
@@ -34,7 +36,11 @@ struct FigureOptions {
     double scaleFactor = 1.0;
     enum class SortBy { Eigenvalue, Energy, Magnitude } sortBy = SortBy::Eigenvalue;
     double warpScale = 0.5;
-    std::string plotOptions;  // INI file whose plot sections override the defaults
+    // The records start from the style; the --plot-options file then
+    // overrides them key by key.
+    enum class Style { Screen, Paper } style = Style::Screen;
+    std::string plotOptions;  // INI file whose plot sections override the style
+    PlotOptionsSet plotSet;   // the style and the file, filled by LoadCliPlotOptions
 };
 
 // The choices that hold for one figure: its own, else the run's.

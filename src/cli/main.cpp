@@ -26,6 +26,10 @@ bool drawsFigures(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     vek::InstallInterruptHandler();
+    // Taken before the application object, which removes the options it
+    // knows itself (such as --style) from the list it gives back.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtime;
     if (drawsFigures(argc, argv)) {
@@ -40,5 +44,5 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::setApplicationName("vekwarp-cli");
     QCoreApplication::setApplicationVersion(VEK_VERSION);
-    return vek::RunCli(QCoreApplication::arguments(), std::cout, std::cerr);
+    return vek::RunCli(arguments, std::cout, std::cerr);
 }

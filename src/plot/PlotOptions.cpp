@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "PlotOptionKeys.h"
+
 namespace vek {
 
 TOptions::TOptions(std::string section) : name(std::move(section)) {}
@@ -23,6 +25,7 @@ void TOptions::LoadBase(const TSettingsStore& ini) {
     SlidPointColor = IniReadInt(ini, name, "SlidPointColor", d.SlidPointColor);
     CurveColor = IniReadInt(ini, name, "CurveColor", d.CurveColor);
     ShowImage = IniReadBool(ini, name, "Image", d.ShowImage);
+    ClampToRanges(*this);
 }
 
 void TOptions::Save(TSettingsStore& ini) const {
@@ -56,6 +59,7 @@ TOptionsGrid::TOptionsGrid(const TSettingsStore& ini, std::string section) : TOp
     GridExtend = IniReadFloat(ini, name, "GridExtend", d.GridExtend);
     ShowSource = IniReadBool(ini, name, "ShowSource", d.ShowSource);
     LoadBase(ini);
+    ClampToRanges(*this);
 }
 
 void TOptionsGrid::Save(TSettingsStore& ini) const {
@@ -70,6 +74,40 @@ void TOptionsGrid::Save(TSettingsStore& ini) const {
     IniWriteFloat(ini, name, "MaxArrowProp", MaxArrowProp);
     IniWriteFloat(ini, name, "GridExtend", GridExtend);
     IniWriteBool(ini, name, "ShowSource", ShowSource);
+}
+
+void SetPaperStyle(TOptions& op) {
+    op.radius = 4;
+    op.PointFill = true;
+    op.LabelSize = 12;
+    op.CurveWidth = 2;
+    op.CurveStyle = psSolid;
+    op.xMargin = 40;
+    op.yMargin = 40;
+    op.BackgroundColor = 0xFFFFFF;
+    op.PointColor = 0x000000;
+    op.SlidPointColor = 0x606060;
+    op.CurveColor = 0x808080;
+}
+
+void SetPaperStyle(TOptionsGrid& op) {
+    SetPaperStyle(static_cast<TOptions&>(op));
+    // Grey-green, light enough that the landmarks stay in front.
+    op.GridColor = 0x8CAA8C;
+    op.GridWidth = 1;
+    op.GridStyle = psSolid;
+    op.nX = 20;
+    op.nY = 20;
+    op.SquareGrid = true;
+}
+
+PlotOptionsSet PaperStyleSet() {
+    PlotOptionsSet set;
+    SetPaperStyle(set.PlotSpecimensOp);
+    SetPaperStyle(set.PlotSplineOp);
+    SetPaperStyle(set.PlotPrinWarpsOp);
+    SetPaperStyle(set.PlotPartialWarpsOp);
+    return set;
 }
 
 void RestoreDefaults(TSettingsStore& ini, TOptions& op) {

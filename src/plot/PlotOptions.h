@@ -22,7 +22,8 @@ class TOptions {
 public:
     // Every field at its default; name as given, nothing read.
     explicit TOptions(std::string section = {});
-    // Loads every base key of the section (defaults for absent keys).
+    // Loads every base key of the section (defaults for absent keys), each
+    // then put into its range.
     TOptions(const TSettingsStore& ini, std::string section);
     virtual ~TOptions() = default;
     TOptions(const TOptions&) = default;
@@ -96,6 +97,14 @@ struct PlotOptionsSet {
     // Each record to its section; the specimen record has the base keys only.
     void Save(TSettingsStore& store) const;
 };
+
+// The paper style: solid black and grey lines, filled dots, a fine light
+// grid and print-sized labels and margins. Fields it does not concern (the
+// picture, vector mode, arrow size, grid reach) stay as they are.
+void SetPaperStyle(TOptions& op);
+void SetPaperStyle(TOptionsGrid& op);
+// The four records, each at its defaults and then in the paper style.
+PlotOptionsSet PaperStyleSet();
 
 // The Defaults command: erases the record's section and reloads the record
 // from it, so that every field takes its default; the name is kept.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -161,6 +162,99 @@ TEST_F(CliFigures, PlotOptionsFileOverridesTheDefaultsAndIsLeftAlone) {
     EXPECT_EQ(readAll(options), text);
 }
 
+// A plot options file is checked before any work: a refused one is a usage
+// error, and nothing is written.
+TEST_F(CliFigures, RefusedPlotOptionsFileStopsTheRunBeforeAnyWork) {
+    const QStringList fish = {"--data", example("fish.vek"), "--compute-reference", "--spline", "0:1",
+                              "--report", path("report.txt"), "--plot", "spline:0:1", "--figure", path("f.png")};
+    std::ofstream(dir_ / "bad.ini") << "[PlotSplineOp]\nnX=20\nnx2=4\n";
+    std::ofstream(dir_ / "range.ini") << "[PlotPrinWarpsOp]\nnY=100000\n";
+    fs::create_directories(dir_ / "folder.ini");
+    struct Case {
+        std::string file;
+        std::vector<std::string> message;
+    };
+    const Case cases[] = {
+        {"none.ini", {"Plot options file not found", "none.ini"}},
+        {"folder.ini", {"folder.ini", "is a folder"}},
+        {"bad.ini", {"bad.ini", "line 3", "[PlotSplineOp]", "\"nx2\"", "did you mean \"nX\"?"}},
+        {"range.ini", {"range.ini", "line 2", "[PlotPrinWarpsOp]", "nY", "outside 2..100"}},
+        {std::string(VEK_EXAMPLES) + "/fish.vek", {"fish.vek", "line 1", "plot options file?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = c.file.front() == '/' ? QString::fromStdString(c.file) : path(c.file);
+        CliRun r = run(fish + QStringList{"--plot-options", file});
+        EXPECT_EQ(r.code, 2) << r.err;
+        for (const std::string& m : c.message) EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "f.png"));
+        EXPECT_FALSE(fs::exists(dir_ / "report.txt"));
+    }
+    // A section given twice is only a warning.
+    std::ofstream(dir_ / "twice.ini") << "[PlotSplineOp]\nnX=20\n[PlotSplineOp]\nnY=20\n";
+    CliRun r = run(fish + QStringList{"--plot-options", path("twice.ini")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "f.png"));
+}
+
+TEST_F(CliFigures, PaperStyleAndItsFileDrawTheSameAndDifferFromTheScreenStyle) {
+    const QStringList args = {"--data", example("fish.vek"), "--compute-reference", "--links",
+                              example("fish-links.dxm"), "--show-links", "--figure-size", "500x400"};
+    auto draw = [&](const QStringList& more, const char* name) {
+        CliRun r = run(args + more + QStringList{"--plot", "spline:0:3", "--figure", path(name)});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return QImage(path(name));
+    };
+    const QImage screen = draw({}, "screen.png");
+    const QImage screenNamed = draw({"--style", "screen"}, "screen2.png");
+    const QImage paper = draw({"--style", "paper"}, "paper.png");
+    const QImage paperFile = draw({"--plot-options", example("paper.ini")}, "paperfile.png");
+    ASSERT_FALSE(screen.isNull());
+    ASSERT_FALSE(paper.isNull());
+    EXPECT_EQ(screen, screenNamed);
+    EXPECT_NE(screen, paper);
+    EXPECT_EQ(paper, paperFile);
+    // The paper style's links are grey, and no pixel is the screen style's red.
+    int grey = 0, red = 0;
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x) {
+            grey += paper.pixelColor(x, y) == QColor(0x80, 0x80, 0x80);
+            red += paper.pixelColor(x, y) == QColor(255, 0, 0);
+        }
+    EXPECT_GT(grey, 100);
+    EXPECT_EQ(red, 0);
+    // The file overrides the style key by key.
+    std::ofstream(dir_ / "grid.ini") << "[PlotSplineOp]\nCurveColor=#FF0000\n";
+    const QImage redLinks = draw({"--style", "paper", "--plot-options", path("grid.ini")}, "red.png");
+    int redAfter = 0;
+    for (int y = 0; y < redLinks.height(); ++y)
+        for (int x = 0; x < redLinks.width(); ++x) redAfter += redLinks.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_GT(redAfter, 100);
+
+    CliRun bad = run(args + QStringList{"--style", "print", "--plot", "spline:0:3", "--figure", path("x.png")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--style takes screen or paper"), std::string::npos) << bad.err;
+}
+
+// The program itself: --style reaches the options although the GUI
+// application object has an option of that name.
+TEST_F(CliFigures, TheProgramTakesItsStyleOption) {
+    auto runProgram = [&](const QString& style, const char* name) {
+        QProcess p;
+        p.start(VEK_CLI_BINARY, {"--data", example("fish.vek"), "--compute-reference", "--style", style,
+                                  "--figure-size", "300x200", "--plot", "specimen:0", "--figure", path(name)});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QImage(path(name));
+    };
+    const QImage screen = runProgram("screen", "screen.png");
+    const QImage paper = runProgram("paper", "paper.png");
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_NE(screen, paper);
+}
+
 TEST_F(CliFigures, PicturesUnderSpecimenAndSplineFigures) {
     // A blue picture; landmarks in its pixels. The second specimen names a picture that does not exist.
     QImage blue(100, 80, QImage::Format_RGB32);
@@ -276,17 +370,11 @@ TEST_F(CliFigures, BadResolutionIsAUsageError) {
 
 TEST_F(CliFigures, FailuresWriteNoFigure) {
     const QStringList fish = {"--data", example("fish.vek"), "--compute-reference"};
-    const fs::path bad = dir_ / "bad.ini";
-    std::ofstream(bad) << "[PlotSplineOp]\nnX=many\n";
     struct Case {
         QStringList args;
         const char* message;
     };
     const Case cases[] = {
-        {{"--plot-options", path("none.ini"), "--plot", "spline:0:1", "--figure", path("f.png")},
-         "Plot options file not found"},
-        {{"--plot-options", QString::fromStdString(bad.string()), "--plot", "spline:0:1", "--figure", path("f.png")},
-         "bad.ini"},
         {{"--plot", "partial-warp:0:1:18", "--figure", path("f.png")}, "the partial warps are numbered 1 to 17"},
         {{"--plot", "partial-warp:2:2:affine", "--figure", path("f.png")}, "two different forms"},
         {{"--plot", "principal-warp:18", "--figure", path("f.png")}, "the reference has warps 1 to 17"},

@@ -105,6 +105,7 @@ bool CommandRunner::run(Work work, After after) {
     after_ = std::move(after);
     progress_->Request(false);
     workerUi_->Reset();
+    if (onStarting) onStarting();
     // A copy is cheap: the large parts are shared, and nothing changes them.
     copy_ = std::make_unique<SessionState>(state_);
     if (onRunningChanged) onRunningChanged(true);

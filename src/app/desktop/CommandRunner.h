@@ -53,6 +53,9 @@ public:
     // start and end of a command (the end before after()).
     std::function<void(int percent)> onProgress;
     std::function<void(bool running)> onRunningChanged;
+    // Just before the command's copy of the state is taken: the last moment
+    // for the window to change what the command starts from.
+    std::function<void()> onStarting;
 
 private:
     class Progress;

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <filesystem>
 #include <utility>
 #include <QActionGroup>
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "io/IniText.h"
 #include "session/LinksSliders.h"
 #include "session/LoadingWorkflow.h"
 
@@ -128,7 +130,11 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
         RunSettings{QLocale().decimalPoint().at(0).toLatin1(), StoredThreadCount(*ini_), UiNoticeHook()});
     std::string optionsError;
     try {
-        plotOptions_ = PlotOptionsSet(*ini_);
+        // Read once: the settings file class reads its file again for every key.
+        std::error_code ec;
+        plotOptions_ = std::filesystem::is_regular_file(iniFileName_, ec)
+                           ? PlotOptionsSet(IniText::FromFile(iniFileName_))
+                           : PlotOptionsSet();
     } catch (const std::exception& e) {
         // A value that is not a number: the plots start from the defaults.
         plotOptions_ = PlotOptionsSet();
@@ -152,6 +158,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     runner_ = std::make_unique<CommandRunner>(this, state_, *this);
     runner_->onProgress = [this](int percent) { showProgress(percent); };
     runner_->onRunningChanged = [this](bool running) { runningChanged(running); };
+    runner_->onStarting = [this] { clearCancelledMessage(); };
     plots_ = std::make_unique<PlotWindows>(
         this, state_, plotOptions_, ini_.get(),
         PlotWindows::Services{[this] {
@@ -277,6 +284,11 @@ void MainWindow::buildControls() {
     cancelButton_ = button("CancelButton", "Cancel", "Stop the running command (Esc)");
     cancelButton_->setAutoDefault(false);
     cancelButton_->hide();
+    // A command that starts or ends never changes the window's size: the
+    // message line is as tall as the progress bar and Cancel that appear in
+    // it, and a long message is cut rather than widening the window.
+    msgLabel_->setMinimumHeight(std::max(gauge_->sizeHint().height(), cancelButton_->sizeHint().height()));
+    msgLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     msgRow->addWidget(msgLabel_, 1);
     msgRow->addWidget(gauge_);
     msgRow->addWidget(cancelButton_);
@@ -380,6 +392,7 @@ void MainWindow::buildMenus() {
 
 void MainWindow::run(const std::function<void()>& command) {
     if (isRunning()) return;
+    clearCancelledMessage();
     RunGuarded(command);
     controlsChanged();
 }
@@ -400,6 +413,13 @@ void MainWindow::runningChanged(bool running) {
     if (runner_->lastCancelled()) state_.status.MsgLabel = kCancelledMessage;
     controlsChanged();
     if (closeAfterCancel_) close();
+}
+
+// The cancel notice speaks of the last command only: the next one clears it.
+void MainWindow::clearCancelledMessage() {
+    if (state_.status.MsgLabel != kCancelledMessage) return;
+    state_.status.MsgLabel.clear();
+    SetMessage({});
 }
 
 void MainWindow::cancelCommand() {

@@ -75,6 +75,7 @@ public:
     bool isRunning() const { return runner_->running(); }
     // Asks the running command to stop at its next progress point.
     void cancelCommand();
+    void clearCancelledMessage();
     // Handles events until no command runs and the report shows every line.
     void waitUntilIdle();
 

@@ -21,16 +21,19 @@
 #include "app/ui/SystemDialogs.h"
 #include "app/ui/WindowPlacement.h"
 #include "core/Format.h"
+#include "plot/PlotOptionKeys.h"
 #include "plot/qt/QtCanvas.h"
 
 namespace vek::ui {
 
 namespace {
 
-QSpinBox* spin(const char* name, int lo, int hi, const char* hint) {
+// The spin of an option key, with the key's range.
+QSpinBox* spin(const char* name, const char* key, const char* hint) {
+    const PlotOptionKey* k = FindPlotOptionKey(key, true);
     auto* s = new QSpinBox;
     s->setObjectName(name);
-    s->setRange(lo, hi);
+    s->setRange(static_cast<int>(k->min), static_cast<int>(k->max));
     s->setToolTip(hint);
     return s;
 }
@@ -126,17 +129,17 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     auto* margins = panel("Margins:");
     {
         auto* g = new QGridLayout(margins);
-        xMargin_ = spin(principal ? "XmargSpin" : "XMargSpin", 0, 99, "Change amount of space in X margins");
-        yMargin_ = spin(principal ? "YmargSpin" : "YMargSpin", 0, 99, "Change amount of space in Y margins");
+        xMargin_ = spin(principal ? "XmargSpin" : "XMargSpin", "xMargin", "Change amount of space in X margins");
+        yMargin_ = spin(principal ? "YmargSpin" : "YMargSpin", "yMargin", "Change amount of space in Y margins");
         addRow(g, 0, "X", xMargin_);
         addRow(g, 1, "Y", yMargin_);
     }
     auto* points = panel("Points:");
     {
         auto* g = new QGridLayout(points);
-        radius_ = spin("RadiusSpin", 1, 99, "Radius of dot at landmark");
+        radius_ = spin("RadiusSpin", "Radius", "Radius of dot at landmark");
         labelPoints_ = check("LabelPointsCheck", principal ? "Label points" : "Label points?", "Label the landmarks?");
-        labelSize_ = spin("LabelSizeSpin", 3, 72, "Size of labels in points");
+        labelSize_ = spin("LabelSizeSpin", "LabelSize", "Size of labels in points");
         pointFill_ = check("PointFillCheck", "Fill", "Show landmarks as solid dots?");
         addRow(g, 0, "Radius", radius_);
         g->addWidget(labelPoints_, 1, 0, 1, 2);
@@ -147,7 +150,7 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     auto* curves = panel(spline ? "Curves && links:" : "Curves:");
     {
         auto* g = new QGridLayout(curves);
-        width_ = spin("WidthSpin", 1, spline ? 5 : 9, "Width (in pixels) of line");
+        width_ = spin("WidthSpin", "CurveWidth", "Width (in pixels) of line");
         curveStyle_ = styleCombo("CurveStyleCombo");
         addRow(g, 0, "Width", width_);
         addRow(g, 1, "Style", curveStyle_);
@@ -177,11 +180,10 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     if (isGrid()) {
         gridBox_ = panel("Grid:");
         auto* g = new QGridLayout(gridBox_);
-        gridWidth_ = spin(spline ? "GridSpin" : "GridWidthSpin", 1, spline ? 5 : 9, "Width (in pixels) of line");
+        gridWidth_ = spin(spline ? "GridSpin" : "GridWidthSpin", "GridWidth", "Width (in pixels) of line");
         gridStyle_ = styleCombo("GridStyleCombo");
-        const int lo = kind == PlotKind::PartialWarps ? 0 : 2;
-        nX_ = spin(principal ? "nXspin" : "nXSpin", lo, 100, "Change number of grid lines in X");
-        nY_ = spin(principal ? "nYspin" : "nYSpin", lo, 100, "Change number of grid lines in Y");
+        nX_ = spin(principal ? "nXspin" : "nXSpin", "nX", "Change number of grid lines in X");
+        nY_ = spin(principal ? "nYspin" : "nYSpin", "nY", "Change number of grid lines in Y");
         square_ = check("SquareCheck", "Square?", nullptr);
         arrowEdit_ = new QLineEdit;
         arrowEdit_->setObjectName("ArrowEdit");
@@ -256,7 +258,12 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     applyBtn->setObjectName(principal ? "ApplyButton" : "Apply");
     applyBtn->setToolTip("Save the changes to the plot");
     applyBtn->setAutoDefault(false);
+    auto* paper = new QPushButton("Paper style");
+    paper->setObjectName("PaperStyleButton");
+    paper->setToolTip("Fill in the paper style: solid grey lines, filled dots, a fine light grid; Apply or OK keeps it");
+    paper->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(paper);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
@@ -272,6 +279,7 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
         connect(gridWidth_, &QSpinBox::valueChanged, this, [this](int w) {
             if (w != 1) gridStyle_->setCurrentText("Solid");
         });
+    connect(paper, &QPushButton::clicked, this, [this] { fillPaperStyle(); });
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(applyBtn, &QPushButton::clicked, this, [this] { applyOrReport(); });
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -312,26 +320,40 @@ void PlotOptionsDialog::chooseColour(Slot slot) {
     }
 }
 
-void PlotOptionsDialog::fill() {
-    xMargin_->setValue(record_->xMargin);
-    yMargin_->setValue(record_->yMargin);
-    radius_->setValue(record_->radius);
-    labelSize_->setValue(record_->LabelSize);
+void PlotOptionsDialog::fill() { fillFrom(*record_); }
+
+void PlotOptionsDialog::fillPaperStyle() {
+    if (isGrid()) {
+        TOptionsGrid paper = *grid();
+        SetPaperStyle(paper);
+        fillFrom(paper);
+    } else {
+        TOptions paper = *record_;
+        SetPaperStyle(paper);
+        fillFrom(paper);
+    }
+}
+
+void PlotOptionsDialog::fillFrom(const TOptions& r) {
+    xMargin_->setValue(r.xMargin);
+    yMargin_->setValue(r.yMargin);
+    radius_->setValue(r.radius);
+    labelSize_->setValue(r.LabelSize);
     // The spin's width rule must not overrule the stored style.
     {
         const QSignalBlocker block(width_);
-        width_->setValue(record_->CurveWidth);
+        width_->setValue(r.CurveWidth);
     }
-    pointFill_->setChecked(record_->PointFill);
-    labelPoints_->setChecked(record_->LabelPoints);
-    if (image_) image_->setChecked(record_->ShowImage);
-    colours_[Background] = record_->BackgroundColor;
-    colours_[Point] = record_->PointColor;
-    colours_[Curve] = record_->CurveColor;
-    colours_[SlidPoint] = record_->SlidPointColor;
-    showStyle(curveStyle_, record_->CurveStyle);
+    pointFill_->setChecked(r.PointFill);
+    labelPoints_->setChecked(r.LabelPoints);
+    if (image_) image_->setChecked(r.ShowImage);
+    colours_[Background] = r.BackgroundColor;
+    colours_[Point] = r.PointColor;
+    colours_[Curve] = r.CurveColor;
+    colours_[SlidPoint] = r.SlidPointColor;
+    showStyle(curveStyle_, r.CurveStyle);
     if (isGrid()) {
-        const TOptionsGrid& g = *grid();
+        const TOptionsGrid& g = static_cast<const TOptionsGrid&>(r);
         {
             const QSignalBlocker block(gridWidth_);
             gridWidth_->setValue(g.GridWidth);

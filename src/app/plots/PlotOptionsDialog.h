@@ -42,6 +42,9 @@ public:
     PlotKind kind() const { return kind_; }
     // The controls take the record's values; the colours become working copies.
     void fill();
+    // The controls take the paper style (the "Paper style" button); the
+    // record changes only on Apply or OK.
+    void fillPaperStyle();
     // The controls into the record, then onApplied. Raises the conversion
     // error of a bad arrow size after applying the fields before it.
     void apply();
@@ -68,6 +71,8 @@ private:
     void chooseColour(Slot slot);
     void showColour(Slot slot);
     void applyOrReport();
+    // r is a TOptionsGrid in grid dialogs.
+    void fillFrom(const TOptions& r);
 
     PlotKind kind_;
     TOptions* record_;

@@ -480,7 +480,7 @@ void PlotWindow::addHelpMenu() {
         case PlotKind::PrincipalWarps: topic = HelpTopic::PrincipalWarpsWindow; break;
     }
     help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
-    help->addAction(kind_ == PlotKind::Spline ? "Seach &topic..." : "Search &topic...", this,
+    help->addAction("Search &topic...", this,
                     [topic] { ShowHelpTopic(topic); });
     help->addAction("&About...", this, [this] { windows_.showAbout(); });
 }

@@ -1,5 +1,6 @@
 #include "PrincipalWarpsWindow.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -61,6 +62,10 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
         const QSignalBlocker block(vectorItem_);
         vectorItem_->setChecked(static_cast<TOptionsGrid&>(options()).Vectors);
     }
+    // The amplitude formula differs for arrows and grids: a toggle recomputes the warp.
+    connect(vectorItem_, &QAction::toggled, this, [this] {
+        if (ready_) RunGuarded([this] { warpPlot(); });
+    });
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
         warpNo_ = v;
         if (ready_) RunGuarded([this] { warpPlot(); });
@@ -79,12 +84,13 @@ bool PrincipalWarpsWindow::warpPlot() {
         if (optionsDialog()) optionsDialog()->setScalePosition(250);
     }
     show();
-    // The amplitude follows the stored option; the window's item only draws.
-    // The reference's eigen-decomposition takes long: it runs on the worker.
+    // The amplitude follows the window's vector mode (the stored option takes
+    // it only when the window closes). The reference's eigen-decomposition
+    // takes long: it runs on the worker.
     auto plot = std::make_shared<PrincipalWarpPlot>();
     const int warpNo = warpNo_;
     const double scale = scale_;
-    const bool vectors = static_cast<TOptionsGrid&>(options()).Vectors;
+    const bool vectors = vectorMode();
     runComputation([plot, warpNo, scale, vectors](SessionState& s,
                                                   SessionUi& ui) { *plot = WarpPlot(s, ui, warpNo, scale, vectors); },
                    [this, plot] {

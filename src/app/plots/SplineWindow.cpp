@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -38,7 +39,7 @@ SplineWindow::SplineWindow(PlotWindows& windows)
     energyLabel_ = new QLabel("Energy = 0");
     energyLabel_->setObjectName("EnergyLabel");
     energyLabel_->setToolTip("Bending energy");
-    energyLabel_->setMinimumWidth(energyLabel_->fontMetrics().horizontalAdvance("Energy = 0.00000    d² = 0.00000") + 10);
+    showEnergy(energyLabel_->text());
     partialButton_ = new QPushButton("Partial warps");
     partialButton_->setObjectName("PartialWarpButton");
     partialButton_->setToolTip("View plots of partial warps");
@@ -112,7 +113,7 @@ bool SplineWindow::plotSpline(int first, int second) {
         [this, result, ex, options] {
             const SessionState& w = state();
             energy_ = (*result)->energy;
-            energyLabel_->setText(QString::fromStdString((*result)->EnergyLabel()));
+            showEnergy(QString::fromStdString((*result)->EnergyLabel()));
             shown_ = Shown{w.SplineRefNo,
                            w.TargetNo,
                            w.SplineRefSpec,
@@ -182,7 +183,7 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
     if (vectorMode()) {
         const Ticoords e = DrawSplineVectors(c, in, op, width, height);
-        energyLabel_->setText(QString::fromStdString(VectorEnergyLabel(energy_)));
+        showEnergy(QString::fromStdString(VectorEnergyLabel(energy_)));
         return e;
     }
     if (op.ShowImage && !in.first->ImageFn().empty()) {
@@ -208,6 +209,16 @@ void SplineWindow::saveMatrix(bool distances) {
 void SplineWindow::closing() {
     windows_.closePartial();
     windows_.setComputeDistanceEnabled(true);
+}
+
+void SplineWindow::showEnergy(const QString& text) {
+    // Large energies have more digits than the usual label: the label takes
+    // the room its text needs, widening the window rather than slipping
+    // under the "Partial warps" button.
+    const QFontMetrics fm = energyLabel_->fontMetrics();
+    const int usual = fm.horizontalAdvance(QString::fromUtf8("Energy = 0.00000    d² = 0.00000"));
+    energyLabel_->setMinimumWidth(std::max(usual, fm.horizontalAdvance(text)) + 10);
+    energyLabel_->setText(text);
 }
 
 }  // namespace vek::ui

@@ -64,6 +64,7 @@ private:
     QSpinBox* spin1_ = nullptr;
     QSpinBox* spin2_ = nullptr;
     QLabel* energyLabel_ = nullptr;
+    void showEnergy(const QString& text);
     QPushButton* partialButton_ = nullptr;
     QAction* saveDistances_ = nullptr;
     QAction* saveAngles_ = nullptr;

@@ -323,6 +323,8 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
         return std::optional<std::string>(data);
     });
     window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const QSize before = window_->size();
     window_->dataCommand();
     ASSERT_TRUE(window_->isRunning());
     // The window's own events run meanwhile: a timer fires, the bar moves.
@@ -331,6 +333,8 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
     auto* gauge = window_->findChild<QProgressBar*>("Gauge");
     EXPECT_TRUE(waitFor(*window_, [&] { return timerFired && gauge->isVisible() && gauge->value() > 0; }));
     EXPECT_TRUE(window_->findChild<QPushButton*>("CancelButton")->isVisible());
+    // The bar and Cancel take room kept for them: the window keeps its size.
+    EXPECT_EQ(window_->size(), before);
     for (const char* name : {"RefButton", "DataButton", "PlotRefButton", "PrinWarpsButton"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     for (const char* caption : {"Load &data...", "Load links ...", "Open sliders file ...", "Compute reference",
@@ -347,6 +351,8 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
     EXPECT_EQ(text("Data_lab2"), "4000 specimens, 60 landmarks");
     EXPECT_FALSE(gauge->isVisible());
     EXPECT_FALSE(window_->findChild<QPushButton*>("CancelButton")->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->size(), before);
     // The report lines came from the worker in order.
     const QString report = window_->reportWindow()->editor()->toPlainText();
     EXPECT_LT(report.indexOf("ID[4000]: s3999"), report.indexOf("GPA consensus will be used."));
@@ -402,6 +408,50 @@ TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
     // The window works on as before.
     click("DataButton", example("fish.vek"));
     expectStage(C1, "fish after the cancels");
+}
+
+// The program's own settings are never refused: values out of range are
+// brought into range (a hand-edited nX cannot ask for a million grid lines).
+TEST_F(MainWindowTest, StoredPlotOptionsOutOfRangeAreClampedAtStart) {
+    window_.reset();
+    std::ofstream(settings_.path("vekWarp.ini").toStdString())
+        << "[PlotSplineOp]\nnX=100000\nnY=-3\nRadius=7\n[plotspecimensop]\nLabelSize=500\n";
+    window_ = std::make_unique<vek::ui::MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
+    const vek::PlotOptionsSet& o = window_->plotOptions();
+    EXPECT_EQ(o.PlotSplineOp.nX, 100);
+    EXPECT_EQ(o.PlotSplineOp.nY, 2);
+    EXPECT_EQ(o.PlotSplineOp.radius, 7);
+    EXPECT_EQ(o.PlotSpecimensOp.LabelSize, 72);
+    EXPECT_EQ(o.PlotPrinWarpsOp.nX, 10);
+}
+
+// The cancel notice speaks of the cancelled command: the next command clears
+// it, also one that shows again what the message line showed before it.
+TEST_F(MainWindowTest, TheCancelNoticeGoesWhenTheNextCommandStarts) {
+    const char* notice = "Cancelled: the workspace is as it was before the command";
+    const std::string many = settings_.path("many.vek").toStdString();
+    writeSpecimens(many, 4000, 20);  // as many landmarks as the fish
+    click("RefButton", example("fish-reference.vek"));
+    window_->show();
+    nextFile_ = many;
+    QTest::mouseClick(button("DataButton"), Qt::LeftButton);
+    QTest::mouseClick(window_->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    window_->waitUntilIdle();
+    ASSERT_EQ(text("MsgLabel").toStdString(), notice);
+    // Reading the data file shows "reading" and then the line as it was.
+    click("DataButton", example("fish.vek"));
+    expectStage(R2, "fish data on the fish reference");
+    EXPECT_NE(text("MsgLabel").toStdString(), notice);
+    EXPECT_NE(window_->state().status.MsgLabel, notice);
+    // A command on the window thread clears it too.
+    nextFile_ = many;
+    QTest::mouseClick(button("DataButton"), Qt::LeftButton);
+    QTest::mouseClick(window_->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    window_->waitUntilIdle();
+    ASSERT_EQ(text("MsgLabel").toStdString(), notice);
+    nextFile_ = example("fish-links.dxm");
+    trigger("Load links ...");
+    EXPECT_NE(text("MsgLabel").toStdString(), notice);
 }
 
 TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {

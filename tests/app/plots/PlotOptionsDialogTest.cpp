@@ -11,6 +11,7 @@
 
 #include "UiTestSupport.h"
 #include "app/plots/PlotOptionsDialog.h"
+#include "plot/PlotOptionKeys.h"
 #include "plot/qt/QtCanvas.h"
 #include "core/EvekException.h"
 
@@ -84,8 +85,8 @@ struct KindCase {
 
 const KindCase kKinds[] = {
     {PlotKind::Specimen, "Specimen Plot Options", "XMargSpin", nullptr, nullptr, 0, 9, true},
-    {PlotKind::Spline, "Spline Plot Options", "XMargSpin", "GridSpin", "nXSpin", 2, 5, true},
-    {PlotKind::PartialWarps, "Partial Warp Plot Options", "XMargSpin", "GridWidthSpin", "nXSpin", 0, 9, false},
+    {PlotKind::Spline, "Spline Plot Options", "XMargSpin", "GridSpin", "nXSpin", 2, 9, true},
+    {PlotKind::PartialWarps, "Partial Warp Plot Options", "XMargSpin", "GridWidthSpin", "nXSpin", 2, 9, false},
     {PlotKind::PrincipalWarps, "Principal Warp Plot Options", "XmargSpin", "GridWidthSpin", "nXspin", 2, 9, false},
 };
 
@@ -143,6 +144,69 @@ TEST(PlotOptionsDialog, FillsAndAppliesExactlyTheRecordsFieldsForEachKind) {
             EXPECT_TRUE(record.SquareGrid);
             EXPECT_DOUBLE_EQ(record.MaxArrowProp, 0.1);
         }
+    }
+}
+
+TEST(PlotOptionsDialog, SpinRangesAreThoseOfTheKeyTable) {
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.caption);
+        TOptionsGrid record("S");
+        PlotOptionsDialog dialog(k.kind, &record, nullptr, nullptr);
+        const bool principal = k.kind == PlotKind::PrincipalWarps;
+        std::vector<std::pair<const char*, const char*>> spins = {{k.xMarginSpin, "xMargin"},
+                                                                  {principal ? "YmargSpin" : "YMargSpin", "yMargin"},
+                                                                  {"RadiusSpin", "Radius"},
+                                                                  {"LabelSizeSpin", "LabelSize"},
+                                                                  {"WidthSpin", "CurveWidth"}};
+        if (k.gridWidthSpin) {
+            spins.emplace_back(k.gridWidthSpin, "GridWidth");
+            spins.emplace_back(k.nXSpin, "nX");
+            spins.emplace_back(principal ? "nYspin" : "nYSpin", "nY");
+        }
+        for (const auto& [spinName, key] : spins) {
+            SCOPED_TRACE(key);
+            const vek::PlotOptionKey* entry = vek::FindPlotOptionKey(key, true);
+            ASSERT_NE(entry, nullptr);
+            auto* spin = child<QSpinBox>(&dialog, spinName);
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->minimum(), entry->min);
+            EXPECT_EQ(spin->maximum(), entry->max);
+        }
+    }
+}
+
+TEST(PlotOptionsDialog, PaperStyleButtonFillsTheControlsAndOnlyApplyKeepsThem) {
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.caption);
+        const bool grid = k.gridWidthSpin != nullptr;
+        TOptionsGrid record = unusual();
+        const TOptionsGrid before = record;
+        TOptionsGrid paper = before;
+        if (grid)
+            vek::SetPaperStyle(paper);
+        else
+            vek::SetPaperStyle(static_cast<TOptions&>(paper));
+        auto* dialog = new PlotOptionsDialog(k.kind, &record, nullptr, nullptr);
+        child<QPushButton>(dialog, "PaperStyleButton")->click();
+        EXPECT_EQ(child<QSpinBox>(dialog, k.xMarginSpin)->value(), paper.xMargin);
+        EXPECT_EQ(child<QComboBox>(dialog, "CurveStyleCombo")->currentText(), "Solid");
+        EXPECT_TRUE(child<QCheckBox>(dialog, "PointFillCheck")->isChecked());
+        if (grid) EXPECT_EQ(child<QSpinBox>(dialog, k.nXSpin)->value(), paper.nX);
+        // Not applied yet: the record is as it was; Cancel keeps it so.
+        expectSame(record, before, grid);
+        child<QPushButton>(dialog, "CancelButton")->click();
+        vek::uitest::FlushDeletes();
+        expectSame(record, before, grid);
+
+        // Paper style, then Apply: the record is the paper style (the
+        // spline dialog's picture box cannot change, the others keep theirs).
+        PlotOptionsDialog again(k.kind, &record, nullptr, nullptr);
+        child<QPushButton>(&again, "PaperStyleButton")->click();
+        again.apply();
+        if (k.kind == PlotKind::Spline) paper.ShowImage = before.ShowImage;
+        if (k.kind == PlotKind::PartialWarps || k.kind == PlotKind::PrincipalWarps || k.kind == PlotKind::Specimen)
+            paper.SlidPointColor = before.SlidPointColor;  // only the spline dialog edits it
+        expectSame(record, paper, grid);
     }
 }
 

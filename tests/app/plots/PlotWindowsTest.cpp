@@ -221,6 +221,28 @@ TEST_F(PlotWindowsTest, SplineWindowDisablesDistanceItemAndSameFormsDrawARegular
     EXPECT_EQ(plots().spline(), nullptr);
 }
 
+TEST_F(PlotWindowsTest, LargeEnergiesKeepTheirLastDigitsInView) {
+    // Two landmarks almost on one another in the reference and apart in the
+    // target: a bending energy of many digits.
+    load(write("refE.vek", "LM=6\n0 0\n10 0\n10 10\n0 10\n5 5\n5.0001 5\n"),
+         write("dataE.vek", "LM=6\n0 0\n10 0\n10 10\n0 10\n5 5\n5 8\n"));
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    ASSERT_NE(s, nullptr);
+    s->secondSpin()->setValue(1);
+    idle();
+    QCoreApplication::processEvents();
+    QLabel* label = s->energyLabel();
+    const QString text = label->text();
+    ASSERT_TRUE(text.startsWith("Energy = "));
+    const int usual = label->fontMetrics().horizontalAdvance(QString::fromUtf8("Energy = 0.00000    d² = 0.00000"));
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(text), usual) << text.toStdString();
+    // The whole text fits the label, and the label ends before the button.
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    EXPECT_LT(label->geometry().right(), s->partialWarpButton()->geometry().left());
+    s->close();
+}
+
 TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
     load(write("ref4.vek", "LM=4\n0 0\n10 0\n10 10\n0 10\n"),
          write("data4.vek", "LM=4\n0 0\n11 1\n10 12\n-1 9\nLM=4\n1 0\n10 -1\n9 10\n0 11\n"));
@@ -329,6 +351,37 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
 QImage pageAt100(const QString& pdf) {
     QProcess::execute("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "1", "-singlefile", pdf, pdf + "-100"});
     return QImage(pdf + "-100.png");
+}
+
+TEST_F(PlotWindowsTest, PrincipalWarpArrowsFollowTheVectorModeOfTheOpenWindow) {
+    loadFish();
+    click("PrinWarpsButton");
+    PrincipalWarpsWindow* p = plots().principal();
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(window_->plotOptions().PlotPrinWarpsOp.Vectors);
+    auto picture = [&p] {
+        vek::RecordingCanvas c;
+        p->draw(c, 400, 300);
+        return geometry(c);
+    };
+    const auto grid = picture();
+    // Toggled while open: the warp is recomputed for arrows at once...
+    item(p, "Vector mode")->trigger();
+    idle();
+    const auto toggled = picture();
+    EXPECT_NE(toggled, grid);
+    // ... and looks as it does when the window opens in vector mode.
+    p->close();
+    vek::uitest::FlushDeletes();
+    ASSERT_TRUE(window_->plotOptions().PlotPrinWarpsOp.Vectors);
+    click("PrinWarpsButton");
+    p = plots().principal();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(picture(), toggled);
+    // Back to the grid: the grid of the first opening.
+    item(p, "Vector mode")->trigger();
+    idle();
+    EXPECT_EQ(picture(), grid);
 }
 
 TEST_F(PlotWindowsTest, SavePictureByExtension) {
@@ -667,6 +720,7 @@ TEST_F(PlotWindowsTest, MenusHoldTheirItemsInOrder) {
         EXPECT_EQ(menuItems(c.window, "&File"), c.file);
         EXPECT_EQ(menuItems(c.window, "&Options"), c.options);
         EXPECT_EQ(menuItems(c.window, "&Edit"), QStringList{"&Copy as metafile"});
+        EXPECT_EQ(menuItems(c.window, "&Help"), (QStringList{"&Contents", "Search &topic...", "&About..."}));
     }
 }
 
