@@ -1,5 +1,7 @@
 #include "PlotOptionsDialog.h"
 
+#include <QDoubleSpinBox>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -197,6 +199,20 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
         addRow(g, 5, principal ? "Max.size" : "Max size", arrowEdit_, &arrowLabel_);
         arrowLabel_->setObjectName("ArrowLabel");
         g->addWidget(square_, 6, 0, 1, 2);
+        // How far the grid reaches beyond the landmarks, in percent of their box.
+        const PlotOptionKey* extendKey = FindPlotOptionKey("GridExtend", true);
+        extend_ = new QDoubleSpinBox;
+        extend_->setObjectName("GridExtendSpin");
+        extend_->setRange(extendKey->min * 100.0, extendKey->max * 100.0);
+        extend_->setDecimals(0);
+        extend_->setSuffix(" %");
+        extend_->setToolTip("Grid beyond the landmarks, in percent of their width and height");
+        addRow(g, 7, "Extend", extend_, &extendLabel_);
+        if (!principal) {
+            // The first form's landmarks with arrows to where the spline takes them.
+            source_ = check("ShowSourceCheck", "Source?", "Also show the first form's landmarks with arrows");
+            g->addWidget(source_, 8, 0, 1, 2);
+        }
     }
 
     auto* columns = new QHBoxLayout;
@@ -361,6 +377,8 @@ void PlotOptionsDialog::fillFrom(const TOptions& r) {
         nX_->setValue(g.nX);
         nY_->setValue(g.nY);
         square_->setChecked(g.SquareGrid);
+        extend_->setValue(g.GridExtend * 100.0);
+        if (source_) source_->setChecked(g.ShowSource);
         colours_[Grid] = g.GridColor;
         showStyle(gridStyle_, g.GridStyle);
         arrowEdit_->setText(QString::fromStdString(Format("%5.3f", g.MaxArrowProp)));
@@ -390,6 +408,8 @@ void PlotOptionsDialog::apply() {
         grid()->nX = nX_->value();
         grid()->nY = nY_->value();
         grid()->SquareGrid = square_->isChecked();
+        grid()->GridExtend = extend_->value() / 100.0;
+        if (source_) grid()->ShowSource = source_->isChecked();
     }
     if (r.CurveWidth != 1) curveStyle_->setCurrentText("Solid");
     readStyle(curveStyle_, r.CurveStyle);
@@ -411,6 +431,9 @@ void PlotOptionsDialog::setVectorLayout(bool vectors) {
     nX_->setVisible(!vectors);
     nYLabel_->setVisible(!vectors);
     nY_->setVisible(!vectors);
+    extendLabel_->setVisible(!vectors);
+    extend_->setVisible(!vectors);
+    if (source_) source_->setVisible(!vectors);
     arrowLabel_->setVisible(vectors);
     arrowEdit_->setVisible(vectors);
 }

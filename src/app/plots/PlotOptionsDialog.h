@@ -11,6 +11,7 @@
 #include "plot/PlotOptions.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -99,6 +100,9 @@ private:
     QSpinBox* nX_ = nullptr;
     QSpinBox* nY_ = nullptr;
     QCheckBox* square_ = nullptr;
+    QDoubleSpinBox* extend_ = nullptr;  // GridExtend, in percent of the box
+    QCheckBox* source_ = nullptr;       // ShowSource; not in the principal warps' dialog
+    QLabel* extendLabel_ = nullptr;
     QLabel* arrowLabel_ = nullptr;
     QLineEdit* arrowEdit_ = nullptr;
     QScrollBar* scaleScroll_ = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -45,6 +47,8 @@ TOptionsGrid unusual() {
     r.nY = 23;
     r.SquareGrid = false;
     r.MaxArrowProp = 0.045;
+    r.GridExtend = 0.25;
+    r.ShowSource = true;
     return r;
 }
 
@@ -70,6 +74,8 @@ void expectSame(const TOptionsGrid& a, const TOptionsGrid& b, bool grid) {
     EXPECT_EQ(a.nY, b.nY);
     EXPECT_EQ(a.SquareGrid, b.SquareGrid);
     EXPECT_DOUBLE_EQ(a.MaxArrowProp, b.MaxArrowProp);
+    EXPECT_DOUBLE_EQ(a.GridExtend, b.GridExtend);
+    EXPECT_EQ(a.ShowSource, b.ShowSource);
 }
 
 struct KindCase {
@@ -114,6 +120,9 @@ TEST(PlotOptionsDialog, FillsAndAppliesExactlyTheRecordsFieldsForEachKind) {
             EXPECT_EQ(child<QSpinBox>(&dialog, k.nXSpin)->value(), 17);
             EXPECT_EQ(child<QComboBox>(&dialog, "GridStyleCombo")->currentText(), "DashDotDot");
             EXPECT_EQ(child<QLineEdit>(&dialog, "ArrowEdit")->text(), "0.045");
+            EXPECT_EQ(child<QDoubleSpinBox>(&dialog, "GridExtendSpin")->value(), 25.0);
+            // The principal warps have no first form to show.
+            EXPECT_EQ(dialog.findChild<QCheckBox*>("ShowSourceCheck") != nullptr, k.kind != PlotKind::PrincipalWarps);
         }
         // Apply without a change keeps every field.
         bool applied = false;
@@ -131,6 +140,8 @@ TEST(PlotOptionsDialog, FillsAndAppliesExactlyTheRecordsFieldsForEachKind) {
             child<QSpinBox>(&dialog, k.nXSpin)->setValue(4);
             child<QCheckBox>(&dialog, "SquareCheck")->setChecked(true);
             child<QLineEdit>(&dialog, "ArrowEdit")->setText("0.1");
+            child<QDoubleSpinBox>(&dialog, "GridExtendSpin")->setValue(10);
+            if (auto* source = dialog.findChild<QCheckBox*>("ShowSourceCheck")) source->setChecked(false);
         }
         dialog.apply();
         EXPECT_EQ(record.xMargin, 3);
@@ -143,6 +154,8 @@ TEST(PlotOptionsDialog, FillsAndAppliesExactlyTheRecordsFieldsForEachKind) {
             EXPECT_EQ(record.nY, 23);
             EXPECT_TRUE(record.SquareGrid);
             EXPECT_DOUBLE_EQ(record.MaxArrowProp, 0.1);
+            EXPECT_DOUBLE_EQ(record.GridExtend, 0.1);
+            EXPECT_EQ(record.ShowSource, k.kind == PlotKind::PrincipalWarps);  // unchanged there
         }
     }
 }
