@@ -29,7 +29,8 @@ double parseCoordinate(std::string_view token) {
 
 std::int32_t RoundToInt32(double v) {
     double r = std::nearbyint(v);  // the default rounding mode is to nearest, ties to even
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw ERangeError("Range check error");
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        throw ERangeError(Format("Range check error: %g is beyond the range of a whole number", v));
     return static_cast<std::int32_t>(r);
 }
 

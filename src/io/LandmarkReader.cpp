@@ -52,7 +52,7 @@ private:
 int LandmarkFileReader::count(std::string_view text) {
     int n = ParseCount(text);
     if (n == -1) throw ReadFailed{};
-    if (n < 0) throw ERangeError("Range check error");
+    if (n < 0) throw ERangeError(Format("Range check error: %d is not a count (it must be 0 or more)", n));
     return n;
 }
 
@@ -213,7 +213,8 @@ void LandmarkFileReader::readOutlinePoints(TOutlineList& outlines, int m) {
 
 void LandmarkFileReader::readOutlineRadii(TOutlineList& outlines, int r) {
     const bool clockwise = r < 0;
-    if (r == std::numeric_limits<int>::min()) throw ERangeError("Range check error");
+    if (r == std::numeric_limits<int>::min())
+        throw ERangeError(Format("Range check error: %d radii are more than an outline may hold", r));
     const int count = std::abs(r);
     const std::string hint = decimalHint("Bad decimal character in radii? should be:");
     std::string_view start = f_.ReadLine();
@@ -267,7 +268,9 @@ void LandmarkFileReader::readOutlineRadiiXY(TOutlineList& outlines, int m) {
 }
 
 void LandmarkFileReader::readOutlineChain(TOutlineList& outlines, int m) {
-    if (m > MaxChainCodes) throw ERangeError("Range check error");
+    if (m > MaxChainCodes)
+        throw ERangeError(Format("Range check error: %d chain codes are more than an outline may hold (%d)", m,
+                                 MaxChainCodes));
     long long x1, y1;
     if (!TryParseInt(f_.ReadField(), x1)) throw EvekException(blockIOError());
     if (!TryParseInt(f_.ReadField(), y1)) throw EvekException(blockIOError());

@@ -55,7 +55,7 @@ char takeLetter(std::string& field, const char* letters) {
 
 int sizeField(const std::string& text) {
     int v = ParseInt(text);
-    if (v < 0) throw ERangeError("Range check error");
+    if (v < 0) throw ERangeError(Format("Range check error: %d is not a size (it must be 0 or more)", v));
     return v;
 }
 

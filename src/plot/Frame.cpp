@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/EvekException.h"
+#include "core/Format.h"
 
 // The plots frame with FitFrame over everything they draw, on purpose: a
 // frame fitted to the landmarks alone cuts off grid rows beyond them,
@@ -84,7 +85,8 @@ void FitFrame(TOptions& op, const DataBox& box, const FrameRoom& room, double sc
 
 std::int32_t RoundPixel(double v) {
     const double r = std::nearbyint(v);  // the default rounding mode: halves to even
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw ERangeError("Range check error");
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        throw ERangeError(Format("Range check error: a pixel at %g is beyond the drawing surface", v));
     return static_cast<std::int32_t>(r);
 }
 

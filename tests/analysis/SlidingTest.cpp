@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSliders{"chord_neighbour", 2, {9, 4, 5}, "subscript out of bounds in\nTSpecimen.getXY: 9"},
         BadSliders{"huge_slider", 2, {3, 2e9, 4},
                    "subscript out of bounds in\nTMatrix.Putij: 3999999999 2. comment = U matrix"},
-        BadSliders{"beyond_32_bits", 1, {3, 1e12, 4}, "Range check error"},
+        BadSliders{"beyond_32_bits", 1, {3, 1e12, 4}, "Range check error: 1000000000000 is beyond the range of a whole number"},
         BadSliders{"adjacent_slider", 3, {3, 6, 4}, "subscript out of bounds in\nTSpecimen.getXY: 6"},
         BadSliders{"adjacent_after", 4, {3, 4, 6}, "subscript out of bounds in\nTSpecimen.getXY: 6"}),
     [](const auto& info) { return std::string(info.param.name); });

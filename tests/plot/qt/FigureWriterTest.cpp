@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/MemoryCheck.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -286,6 +288,20 @@ TEST(PictureLoader, RelativeNamesBesideTheLandmarkFileFirstAndFailuresNameTheFil
         EXPECT_NE(error.find(name), std::string::npos) << error;
         EXPECT_EQ(kept.pixels, std::vector<std::uint32_t>{7u});
     }
+
+    // A picture too large for the machine is refused with a reason, not dropped.
+    QImage large(1000, 800, QImage::Format_RGB32);
+    large.fill(QColor(0, 128, 0));
+    ASSERT_TRUE(large.save(QString::fromStdString(dir.File("data/large.png"))));
+    SetUsableMemoryForTesting(std::uint64_t(1'000'000));
+    RgbImage kept(1, 1, 7u);
+    const bool loaded = LoadPicture("large.png", landmarks, kept, error);
+    SetUsableMemoryForTesting(std::nullopt);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(error.find("of 1000 x 800 pixels needs 6.4 MB; this machine has 1.0 MB in all; use a smaller picture."),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(kept.pixels, std::vector<std::uint32_t>{7u});
 }
 
 }  // namespace
