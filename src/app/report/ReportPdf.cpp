@@ -6,12 +6,14 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QBuffer>
 #include <QPdfWriter>
 #include <QTextDocument>
 
 #include <memory>
 
 #include "core/EvekException.h"
+#include "io/FileWriter.h"
 
 namespace vek::ui {
 
@@ -90,16 +92,27 @@ int RenderPaged(const QTextDocument& source, QPagedPaintDevice& device, const Pa
 }
 
 int ExportPdf(const QTextDocument& doc, const QString& fileName, const PageDecor& decor) {
-    QPdfWriter writer(fileName);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(300);
-    writer.setTitle(QStringLiteral("Report listing"));
-    writer.setCreator(QStringLiteral("vekWarp " VEK_VERSION));
-    try {
-        return RenderPaged(doc, writer, decor);
-    } catch (const EvekException&) {
-        throw EvekException("Cannot create file " + fileName.toStdString());
+    // Rendered in memory, then written like every output: whole or not at all.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    int pages = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        writer.setTitle(QStringLiteral("Report listing"));
+        writer.setCreator(QStringLiteral("vekWarp " VEK_VERSION));
+        try {
+            pages = RenderPaged(doc, writer, decor);
+        } catch (const EvekException&) {
+            throw EvekException("Cannot create file " + fileName.toStdString());
+        }
     }
+    buffer.close();
+    WriteFileAtomically(fileName.toStdString(),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return pages;
 }
 
 }  // namespace vek::ui

@@ -39,6 +39,7 @@
 #include "SystemDialogs.h"
 #include "WindowPlacement.h"
 #include "app/report/Cp1252.h"
+#include "io/FileWriter.h"
 #include "app/report/ReportPdf.h"
 #include "app/report/RtfReader.h"
 #include "app/report/RtfWriter.h"
@@ -66,10 +67,10 @@ QByteArray readAll(const QString& fileName) {
     return f.readAll();
 }
 
+// Like every output of the program: whole or not at all, never replacing a
+// device or a FIFO.
 void writeAll(const QString& fileName, const QByteArray& data) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
-        throw std::runtime_error("Cannot create file \"" + fileName.toStdString() + "\"");
+    WriteFileAtomically(fileName.toStdString(), std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
 // Text files written by this program are UTF-8; older ones may be in the
