@@ -153,6 +153,19 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(r.out.empty());
+
+    // A figure, the same way: 8 bytes a pixel for the picture and its file.
+    const std::string figure = (std::filesystem::temp_directory_path() / "vek_cli_memory_figure.png").string();
+    vek::SetUsableMemoryForTesting(std::uint64_t(30'000'000));
+    CliRun f = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference", "--plot",
+                    "specimen:1", "--figure", QString::fromStdString(figure), "--figure-size", "2000x2000"});
+    vek::SetUsableMemoryForTesting(std::nullopt);
+    EXPECT_EQ(f.code, 1);
+    EXPECT_NE(f.err.find("of 2000 x 2000 pixels needs 32.0 MB; this machine has 30.0 MB in all; ask for a smaller "
+                         "figure size."),
+              std::string::npos)
+        << f.err;
+    EXPECT_FALSE(std::filesystem::exists(figure));
 }
 
 // Ctrl-C or SIGTERM at any moment of a run that computes and writes large

@@ -31,6 +31,7 @@
 #include "app/ui/SystemDialogs.h"
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
+#include "io/FileWriter.h"
 #include "io/MatrixWriter.h"
 #include "plot/Frame.h"
 #include "plot/PlotCommon.h"
@@ -316,13 +317,17 @@ bool PlotWindow::savePicture(const std::string& fileName) {
     const Ticoords e = usableExtent(*this);
     if (*format == FigureFormat::Bmp || *format == FigureFormat::Png) {
         // The pixels on screen, as they are, at the screen's pixel ratio.
-        const QString name = QString::fromStdString(fileName);
         QImage image = plotArea_->grab(QRect(plotArea_->offset, QSize(e.x, e.y))).toImage();
         const int dotsPerMeter = static_cast<int>(std::lround(96.0 / 0.0254 * image.devicePixelRatio()));
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
-        if (!image.save(name, *format == FigureFormat::Bmp ? "BMP" : "PNG"))
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, *format == FigureFormat::Bmp ? "BMP" : "PNG"))
             throw EInOutError("Cannot write the picture " + fileName);
+        // Like every output: whole or not at all, never over a device.
+        WriteFileAtomically(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } else if (*format == FigureFormat::Svg) {
         // Drawn anew at the plot extent, so that the frame stays as shown.
         WriteFigure(fileName, e.x, e.y, printCaption(), [this](Canvas& c, int w, int h) { return draw(c, w, h); });

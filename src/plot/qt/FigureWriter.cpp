@@ -12,6 +12,7 @@
 #include "QtCanvas.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/MemoryCheck.h"
 #include "core/TextUtil.h"
 #include "io/FileWriter.h"
 #include "plot/RecordingCanvas.h"
@@ -130,6 +131,9 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
         svg.setTitle(QString::fromStdString(caption));
         replay(rec, ext, svg, paper, width, height);
     } else {
+        // The picture and its encoded file side by side.
+        RequireMemory(8.0 * width * height, Format("The figure %s of %d x %d pixels", fileName, width, height),
+                      "ask for a smaller figure size.");
         QImage image = surface(width, height, paper, dpi);
         if (image.isNull())
             throw EvekException(Format("The figure %s of %d x %d pixels does not fit in memory", fileName, width, height));
