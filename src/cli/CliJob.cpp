@@ -17,11 +17,13 @@
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
+#include "io/FileIdentity.h"
 #include "io/FileWriter.h"
 #include "io/MatrixReader.h"
 #include "io/MatrixWriter.h"
 #include "io/PointsWriter.h"
 #include "plot/PlotOptions.h"
+#include "plot/qt/PictureLoader.h"
 #include "session/LoadingWorkflow.h"
 #include "session/Reports.h"
 #include "session/SplineComputation.h"
@@ -33,6 +35,12 @@ namespace {
 
 // Ends the job with the message the user sees.
 struct JobFailed {
+    std::string message;
+};
+
+// A clash found once the files are read: a usage error, like those of the
+// options themselves.
+struct UsageFailed {
     std::string message;
 };
 
@@ -70,6 +78,8 @@ private:
     void list();
     void mapPoints();
     void createOutputFolders();
+    // Refuses an output that is the picture of a form read (exit 2).
+    void checkPicturesAreNoOutputs() const;
     void exportTables();
     void writeReport();
 
@@ -157,6 +167,22 @@ void Job::writeReport() {
         WriteFileAtomically(o_.report, text);
 }
 
+void Job::checkPicturesAreNoOutputs() const {
+    const std::vector<std::string> outputs = OutputFiles(o_);
+    const auto check = [&](const TSpecimen& form, const std::string& what, const std::string& landmarkFile) {
+        if (form.ImageFn().empty()) return;
+        const std::string picture = ResolvePicturePath(form.ImageFn(), landmarkFile);
+        for (const std::string& out : outputs)
+            if (SameFile(out, picture))
+                throw UsageFailed{out + " is the picture of " + what + " (" + picture +
+                                  "): an output never replaces an input; write it elsewhere."};
+    };
+    if (s_.RefSpecimen && !o_.computeReference) check(*s_.RefSpecimen, "the reference", o_.reference);
+    if (s_.DataList)
+        for (int k = 0; k < s_.DataList->Count(); ++k)
+            check((*s_.DataList)[k], "specimen " + std::to_string(k + 1), o_.data);
+}
+
 void Job::Run() {
     if (o_.list) {
         list();
@@ -170,6 +196,7 @@ void Job::Run() {
         check(flow_.ReferenceCommand(o_.reference), "Could not read the reference file " + o_.reference);
     // Without data the run stops at the stage after the reference.
     if (!o_.data.empty()) check(flow_.DataCommand(o_.data), "Could not read the data file " + o_.data);
+    checkPicturesAreNoOutputs();
     // Links after the data: a computed reference replaces the reference, which drops the links.
     if (!o_.links.empty()) check(flow_.LinksCommand(o_.links), "Could not read the links file " + o_.links);
     if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
@@ -249,6 +276,10 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         ui.HideProgress();
         err << f.message << "\n";
         return 1;
+    } catch (const UsageFailed& f) {
+        ui.HideProgress();
+        err << f.message << "\n";
+        return 2;
     } catch (const std::bad_alloc&) {
         // Big allocations are checked beforehand; this is what slipped past.
         ui.HideProgress();

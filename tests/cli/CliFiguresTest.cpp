@@ -283,6 +283,14 @@ TEST_F(CliFigures, PicturesUnderSpecimenAndSplineFigures) {
     // A picture that cannot be read: the figure without it, and a notice naming the file.
     EXPECT_EQ(blueShare("missing.png"), 0.0);
     EXPECT_NE(r.err.find("none.png"), std::string::npos) << r.err;
+
+    // A figure written over a picture the forms name is refused: it is an input.
+    const std::string before = readAll((dir_ / "pic.png").string());
+    CliRun over = run({"--reference", path("ref.vek"), "--data", path("data.vek"), "--plot", "specimen:1", "--figure",
+                       path("pic.png")});
+    EXPECT_EQ(over.code, 2);
+    EXPECT_NE(over.err.find("is the picture of the reference"), std::string::npos) << over.err;
+    EXPECT_EQ(readAll((dir_ / "pic.png").string()), before);
 }
 
 TEST_F(CliFigures, NothingDrawnReachesTheBorderOfAnyFigure) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenu>
@@ -600,6 +605,28 @@ TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
         {{"vekwarp", "-Ex"}, false}};
     for (const auto& [args, expected] : cases)
         EXPECT_EQ(vek::ui::MainWindow::SettingsInProgramFolder(args), expected) << args.join(' ').toStdString();
+}
+
+// Ctrl-C in the terminal and SIGTERM end the program with 128 + the signal,
+// through the handler that removes the temporary files of a save in progress.
+TEST(DesktopProgram, EndsOnSignalsWithTheirStatus) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir config;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(VEK_DESKTOP_BINARY), {});
+        ASSERT_TRUE(program.waitForStarted());
+        // Until the window is up, the signal may still find the default action.
+        QThread::msleep(1500);
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + signal);
+    }
 }
 
 }  // namespace
