@@ -1,6 +1,7 @@
 // The analyses at the sizes they must handle: the consensus of 10,000
 // specimens, a reference of 1,000 landmarks and jittered grids of 500 to
-// 4,000 (against the same work in Eigen), all pairs of 2,000 specimens, and sliding 900 of 1,000 landmarks.
+// 4,000 (against the same work in Eigen; and with one core kept busy by
+// another process), all pairs of 2,000 specimens, and sliding 900 of 1,000 landmarks.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,10 @@
 #include <cmath>
 #include <memory>
 #include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "analysis/BendingEnergy.h"
 #include "analysis/Comparisons.h"
@@ -154,6 +159,50 @@ void GridSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Vek_ProcessNewReference)->Name("Vek_GridReference")->Apply(GridSizes);
 BENCHMARK(BM_Eigen_ProcessNewReference)->Name("Eigen_GridReference")->Apply(GridSizes);
+
+// A child process that keeps one core busy, as a second program does on a
+// user's machine, for as long as it lives.
+class BusyCore {
+public:
+    BusyCore() : pid_(fork()) {
+        if (pid_ == 0) {
+            volatile unsigned long spin = 0;
+            for (;;) spin = spin + 1;
+        }
+    }
+    ~BusyCore() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+// The large references with one core kept busy: one thread and every
+// thread side by side; the second must not be slower.
+void BM_Vek_GridReferenceBusyCore(benchmark::State& state) {
+    const auto ref = BenchReference(state);
+    const BusyCore busy;
+    for (auto _ : state) {
+        const ReferenceAnalysis r = ProcessNewReference(*ref, NoProgress());
+        benchmark::DoNotOptimize(r.RefPrinValues->data());
+    }
+    state.counters["threads"] = ThreadCount();
+}
+BENCHMARK(BM_Vek_GridReferenceBusyCore)
+    ->Name("Vek_GridReferenceBusyCore")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Args({2000, 1, 1})
+    ->Args({2000, 1, 0})
+    ->Args({4000, 1, 1})
+    ->Args({4000, 1, 0});
 
 // The longest time between two progress reports of a reference's processing
 // (counter max_gap_ms), and how many there were: the progress bar must move

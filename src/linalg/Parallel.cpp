@@ -2,131 +2,256 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <exception>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace vek {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::atomic<int> gThreadCount{0};
 thread_local bool tInTask = false;
 
 int defaultThreads() {
-    const unsigned hw = std::thread::hardware_concurrency();
-    return hw == 0 ? 1 : static_cast<int>(std::min(hw, 256u));
+    static const int cores = std::clamp(detail::UsableCores(), 1, 256);
+    return cores;
 }
 
-// Workers sleep between jobs; one job runs at a time, and the caller of a job
-// claims tasks alongside them from a shared counter.
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins while done() is false, for at most `limit`; true when done() came true.
+template <class Done>
+bool spinFor(Clock::duration limit, Done done) {
+    const Clock::time_point end = Clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (done()) return true;
+            pause();
+        }
+        if (Clock::now() >= end) return done();
+    }
+}
+
+// Whether the helpers pay for themselves. When another program keeps a core
+// busy, a helper that holds a task may lose its core for a whole time slice
+// while the caller waits for it, and a job with helpers then takes longer
+// than the caller alone would have. The caller compares, over windows of
+// jobs, the wall time of its jobs with an estimate of their time alone (its
+// own time per task times the tasks), and when the helpers do not gain
+// enough it runs alone for a while, then tries them again, waiting longer
+// after each failed try. Which thread runs a task never changes a result.
+class Judge {
+public:
+    bool helpersWanted(Clock::time_point now) const { return now >= aloneUntil_; }
+
+    void record(Clock::time_point now, double wall, double alone) {
+        wall_ += wall;
+        alone_ += alone;
+        if (wall_ < kWindow) return;
+        if (wall_ > kWorthIt * alone_) {
+            aloneUntil_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(aloneFor_));
+            aloneFor_ = std::min(2.0 * aloneFor_, kLongestAlone);
+        } else {
+            aloneFor_ = kFirstAlone;
+        }
+        wall_ = alone_ = 0.0;
+    }
+
+private:
+    static constexpr double kWindow = 0.01;        // seconds of jobs judged together
+    static constexpr double kWorthIt = 0.95;       // helpers must save at least this share
+    static constexpr double kFirstAlone = 0.02;    // seconds alone after a first poor window
+    static constexpr double kLongestAlone = 0.64;  // the longest wait between tries
+    double wall_ = 0.0, alone_ = 0.0;
+    double aloneFor_ = kFirstAlone;
+    Clock::time_point aloneUntil_{};
+};
+
+// Helpers sleep between jobs on a futex (std::atomic wait) after a short,
+// time-bounded watch; one job runs at a time. Every thread, the caller
+// included, claims tasks from one word holding the job's generation, its
+// number of tasks and the next task, so a helper that wakes late finds the
+// job taken and nobody waits for it: the caller waits only for tasks that
+// have been claimed.
 class Pool {
 public:
+    static constexpr int kMaxTasks = 0xffff;
+
     ~Pool() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        wake_.notify_all();
+        stop_.store(true, std::memory_order_release);
+        jobs_.fetch_add(1, std::memory_order_release);
+        jobs_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
 
-    // False when another thread's job holds the pool.
+    // False when the caller should run the tasks alone: another thread's job
+    // holds the pool, or the helpers have lately cost more than they gave.
     bool run(int tasks, int helpers, const std::function<void(int)>& body) {
         std::unique_lock<std::mutex> job(jobMutex_, std::try_to_lock);
         if (!job.owns_lock()) return false;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            while (static_cast<int>(workers_.size()) < helpers) {
-                const int index = static_cast<int>(workers_.size());
-                workers_.emplace_back([this, index] { workerLoop(index); });
-            }
-            body_ = &body;
-            tasks_ = tasks;
-            next_.store(0);
-            helpers_ = helpers;
-            running_.store(helpers);
-            error_ = nullptr;
-            generation_.fetch_add(1, std::memory_order_release);
+        const Clock::time_point t0 = Clock::now();
+        if (!judge_.helpersWanted(t0)) return false;
+        while (static_cast<int>(workers_.size()) < helpers) {
+            const int index = static_cast<int>(workers_.size());
+            workers_.emplace_back([this, index] { workerLoop(index); });
         }
-        wake_.notify_all();
-        work();
-        // The helpers usually finish within microseconds of the caller: a
-        // short spin spares the sleep and wake of a short job.
-        for (int spin = 0; spin < kSpins && running_.load(std::memory_order_acquire) != 0; ++spin) pause();
-        std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [this] { return running_.load(std::memory_order_acquire) == 0; });
+        body_ = &body;
+        error_ = nullptr;
+        remaining_.store(tasks, std::memory_order_relaxed);
+        active_.store(helpers, std::memory_order_relaxed);
+        const std::uint32_t finished = finished_.load(std::memory_order_relaxed);
+        ++generation_;
+        claim_.store((static_cast<std::uint64_t>(generation_) << 32) | (static_cast<std::uint64_t>(tasks) << 16),
+                     std::memory_order_release);
+        jobs_.fetch_add(1, std::memory_order_release);
+        jobs_.notify_all();
+
+        int mine = 0;
+        tInTask = true;
+        for (int t; (t = claim()) >= 0; ++mine) execute(t);
+        tInTask = false;
+        const Clock::time_point t1 = Clock::now();
+        // A helper that is running ends its task within about a task's time;
+        // one that lost its core does not, and the caller then sleeps
+        // instead of taking the core from it.
+        const auto allDone = [this] { return remaining_.load(std::memory_order_acquire) == 0; };
+        const Clock::duration perTask = mine > 0 ? (t1 - t0) / mine : Clock::duration(std::chrono::microseconds(20));
+        if (!spinFor(std::clamp<Clock::duration>(perTask, std::chrono::microseconds(5), std::chrono::microseconds(500)),
+                     allDone))
+            for (std::uint32_t seen = finished; !allDone(); seen = finished_.load(std::memory_order_acquire))
+                finished_.wait(seen, std::memory_order_acquire);
+        const Clock::time_point t2 = Clock::now();
+        if (mine > 0) {
+            const double own = std::chrono::duration<double>(t1 - t0).count();
+            judge_.record(t2, std::chrono::duration<double>(t2 - t0).count(), own * tasks / mine);
+        }
         body_ = nullptr;
         if (error_) std::rethrow_exception(error_);
         return true;
     }
 
 private:
-    void work() {
-        tInTask = true;
+    // The next task of the current job, or -1 when all are taken.
+    int claim() {
+        std::uint64_t word = claim_.load(std::memory_order_acquire);
         for (;;) {
-            const int t = next_.fetch_add(1);
-            if (t >= tasks_) break;
-            try {
-                (*body_)(t);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(m_);
-                if (!error_) error_ = std::current_exception();
-            }
+            const int next = static_cast<int>(word & 0xffff), tasks = static_cast<int>((word >> 16) & 0xffff);
+            if (next >= tasks) return -1;
+            if (claim_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                return next;
         }
-        tInTask = false;
+    }
+
+    // The job cannot end while a claimed task is unfinished, so body_ is the
+    // claimed job's own.
+    void execute(int t) {
+        try {
+            (*body_)(t);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(errorMutex_);
+            if (!error_) error_ = std::current_exception();
+        }
+        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            finished_.fetch_add(1, std::memory_order_release);
+            finished_.notify_one();
+        }
     }
 
     void workerLoop(int index) {
-        unsigned long long seen = 0;
+        std::uint32_t seen = jobs_.load(std::memory_order_acquire);
         for (;;) {
             // Kernels start jobs in quick succession: watch for the next one
             // a little while before going to sleep.
-            for (int spin = 0; spin < kSpins && generation_.load(std::memory_order_acquire) == seen; ++spin) pause();
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_acquire) != seen; });
-                if (stop_) return;
-                seen = generation_.load(std::memory_order_acquire);
-                if (index >= helpers_) continue;
-            }
-            work();
-            if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                std::lock_guard<std::mutex> lock(m_);
-                done_.notify_one();
-            }
+            const auto newJob = [&] { return jobs_.load(std::memory_order_acquire) != seen; };
+            if (!spinFor(std::chrono::microseconds(200), newJob))
+                while (!newJob()) jobs_.wait(seen, std::memory_order_acquire);
+            if (stop_.load(std::memory_order_acquire)) return;
+            seen = jobs_.load(std::memory_order_acquire);
+            if (index >= active_.load(std::memory_order_acquire)) continue;
+            tInTask = true;
+            for (int t; (t = claim()) >= 0;) execute(t);
+            tInTask = false;
         }
     }
 
-    static void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#else
-        std::this_thread::yield();
-#endif
-    }
-    static constexpr int kSpins = 20000;  // some tens of microseconds
-
     std::mutex jobMutex_;
-    std::mutex m_;
-    std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
+    Judge judge_;
+    std::uint32_t generation_ = 0;
     const std::function<void(int)>* body_ = nullptr;
-    std::atomic<int> next_{0};
-    int tasks_ = 0;
-    int helpers_ = 0;
-    std::atomic<int> running_{0};
-    std::atomic<unsigned long long> generation_{0};
-    bool stop_ = false;
+    std::mutex errorMutex_;
     std::exception_ptr error_;
+    alignas(64) std::atomic<std::uint64_t> claim_{0};  // generation << 32 | tasks << 16 | next
+    alignas(64) std::atomic<int> remaining_{0};         // tasks of the job not yet finished
+    std::atomic<std::uint32_t> finished_{0};            // jobs finished; the caller sleeps on it
+    alignas(64) std::atomic<std::uint32_t> jobs_{0};    // jobs started; helpers sleep on it
+    std::atomic<int> active_{0};                        // helpers that may take part
+    std::atomic<bool> stop_{false};
 };
 
 Pool& pool() {
     static Pool p;
     return p;
 }
+
+#if defined(__linux__)
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string();
+}
+
+// The tightest quota of the process's control groups (v2 and v1), in cores,
+// or 0 for none.
+int cgroupCores() {
+    int best = 0;
+    const auto take = [&best](int cores) {
+        if (cores > 0 && (best == 0 || cores < best)) best = cores;
+    };
+    std::istringstream lines(readFile("/proc/self/cgroup"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string controllers = line.substr(a + 1, b - a - 1);
+        std::string path = line.substr(b + 1);
+        if (controllers.empty()) {
+            // v2: the group and each group above it may carry a quota.
+            for (;;) {
+                take(detail::CoresFromCpuMax(readFile("/sys/fs/cgroup" + path + "/cpu.max")));
+                if (path.empty() || path == "/") break;
+                path.erase(path.rfind('/'));
+            }
+        } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
+            for (const std::string& mount : {std::string("/sys/fs/cgroup/cpu"), "/sys/fs/cgroup/" + controllers})
+                for (const std::string& dir : {mount + path, mount})
+                    take(detail::CoresFromCfsQuota(readFile(dir + "/cpu.cfs_quota_us"),
+                                                   readFile(dir + "/cpu.cfs_period_us")));
+        }
+    }
+    return best;
+}
+#endif
 
 }  // namespace
 
@@ -141,10 +266,58 @@ int ThreadCount() {
 
 namespace detail {
 
+int CoresFromCpuMax(const std::string& text) {
+    std::istringstream in(text);
+    std::string quota;
+    double period = 100000.0;
+    if (!(in >> quota) || quota == "max") return 0;
+    in >> period;
+    return CoresFromCfsQuota(quota, std::to_string(period));
+}
+
+int CoresFromCfsQuota(const std::string& quotaText, const std::string& periodText) {
+    double quota = 0.0, period = 0.0;
+    std::istringstream q(quotaText), p(periodText);
+    if (!(q >> quota) || !(p >> period) || quota <= 0.0 || period <= 0.0) return 0;
+    return std::max(1, static_cast<int>(std::ceil(quota / period - 1e-9)));
+}
+
+int UsableCores() {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = CPU_COUNT(&set);
+    const int quota = cgroupCores();
+    if (quota > 0 && (cores <= 0 || quota < cores)) cores = quota;
+#endif
+    return std::max(cores, 1);
+}
+
 void ParallelFor(int tasks, const std::function<void(int)>& body) {
     const int helpers = std::min(ThreadCount(), tasks) - 1;
-    if (helpers > 0 && !tInTask && pool().run(tasks, helpers, body)) return;
-    for (int t = 0; t < tasks; ++t) body(t);
+    if (helpers > 0 && !tInTask) {
+        if (tasks <= Pool::kMaxTasks) {
+            if (pool().run(tasks, helpers, body)) return;
+        } else {
+            // More tasks than a job word holds: consecutive jobs.
+            for (int first = 0; first < tasks; first += Pool::kMaxTasks) {
+                const int count = std::min(Pool::kMaxTasks, tasks - first);
+                ParallelFor(count, [&body, first](int t) { body(first + t); });
+            }
+            return;
+        }
+    }
+    // Alone: still every task, the first error afterwards, as with helpers.
+    std::exception_ptr error;
+    for (int t = 0; t < tasks; ++t) {
+        try {
+            body(t);
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace detail

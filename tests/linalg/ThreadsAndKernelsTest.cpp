@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "TestUtil.h"
 #include "linalg/Cpu.h"
 #include "linalg/LU.h"
@@ -106,24 +110,61 @@ TEST(Threads, UsableFromWorkerThreadsAtTheSameTime) {
 }
 
 TEST(Threads, EveryTaskRunsOnceAndErrorsReachTheCaller) {
-    ThreadCountScope scope(2);
-    std::vector<std::atomic<int>> runs(1000);
-    detail::ParallelFor(1000, [&](int t) {
-        ++runs[t];
-        // A nested loop runs on the thread of its task.
-        detail::ParallelFor(3, [&](int) {});
-    });
-    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    // One thread runs the tasks alone; two share them; more tasks than one
+    // job takes run as consecutive jobs.
+    for (const int threads : {1, 2})
+        for (const int tasks : {1000, 70000}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << tasks << " tasks");
+            ThreadCountScope scope(threads);
+            std::vector<std::atomic<int>> runs(tasks);
+            detail::ParallelFor(tasks, [&](int t) {
+                ++runs[t];
+                // A nested loop runs on the thread of its task.
+                detail::ParallelFor(3, [&](int) {});
+            });
+            int wrong = 0;
+            for (const auto& r : runs) wrong += r.load() != 1;
+            EXPECT_EQ(wrong, 0);
 
-    std::atomic<int> done{0};
-    EXPECT_THROW(detail::ParallelFor(50,
-                                     [&](int t) {
-                                         ++done;
-                                         if (t == 7) throw std::runtime_error("task 7");
-                                     }),
-                 std::runtime_error);
-    EXPECT_EQ(done.load(), 50) << "the other tasks still ran";
-    EXPECT_EQ(ThreadCount(), 2);
+            std::atomic<int> done{0};
+            EXPECT_THROW(detail::ParallelFor(50,
+                                             [&](int t) {
+                                                 ++done;
+                                                 if (t == 7) throw std::runtime_error("task 7");
+                                             }),
+                         std::runtime_error);
+            EXPECT_EQ(done.load(), 50) << "the other tasks still ran";
+            EXPECT_EQ(ThreadCount(), threads);
+        }
+}
+
+TEST(Threads, DefaultCountFollowsTheCoresTheProcessMayUse) {
+    const struct {
+        const char* text;
+        int cores;
+    } cpuMax[] = {{"max 100000\n", 0}, {"150000 100000\n", 2}, {"100000 100000", 1}, {"50000 100000", 1},
+                  {"400000 50000", 8},  {"", 0},                 {"junk", 0},           {"-1 100000", 0}};
+    for (const auto& c : cpuMax) EXPECT_EQ(detail::CoresFromCpuMax(c.text), c.cores) << c.text;
+    EXPECT_EQ(detail::CoresFromCfsQuota("-1\n", "100000\n"), 0);
+    EXPECT_EQ(detail::CoresFromCfsQuota("250000\n", "100000\n"), 3);
+    EXPECT_EQ(detail::CoresFromCfsQuota("", ""), 0);
+
+    const int all = detail::UsableCores();
+    EXPECT_GE(all, 1);
+#if defined(__linux__)
+    // Held to one processor, the thread sees one usable core.
+    cpu_set_t before, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int held = detail::UsableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(detail::UsableCores(), all);
+#endif
 }
 
 // Largest difference relative to the largest magnitude of want.
