@@ -14,6 +14,7 @@
 
 #include "analysis/Spline.h"
 #include "analysis/WarpImage.h"
+#include "linalg/Parallel.h"
 #include "plot/PlotOptionsFile.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/SplinePlot.h"
@@ -108,11 +109,12 @@ void BM_WarpPicture4000x3000(benchmark::State& state) {
         for (int x = 0; x < 4000; ++x) picture.at(x, y) = static_cast<std::uint32_t>((x / 40 + y / 40) % 2 ? 0xC0C0C0 : 0x404040);
     RgbImage dest(4000, 3000);
     const WarpFrame frame{0, 0, 1, 1, 0, 2999};
-    const int threads = static_cast<int>(state.range(0));
+    SetThreadCount(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        WarpImage(*second, picture, *inverse, frame, dest, {0, 0, 3999, 2999}, threads, NoProgress());
+        WarpImage(*second, picture, *inverse, frame, dest, {0, 0, 3999, 2999}, 0, NoProgress());
         benchmark::DoNotOptimize(dest.pixels.data());
     }
+    SetThreadCount(0);
 }
 BENCHMARK(BM_WarpPicture4000x3000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

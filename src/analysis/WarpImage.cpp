@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "Spline.h"
@@ -41,23 +40,20 @@ struct SplineAt {
     }
 };
 
-// fn(row) for every row of [begin, end), the rows dealt out in turn.
+// fn(row) for every row of [begin, end): on this thread alone for one
+// thread, else in small runs of rows that the program's threads take as
+// they come free, so that a thread without its core holds up little.
 template <class Fn>
 void forRows(int begin, int end, int threads, const Fn& fn) {
-    const int count = end - begin;
-    const int t = std::min(threads, count);
-    if (t <= 1) {
+    constexpr int kRun = 2;
+    const int runs = (end - begin + kRun - 1) / kRun;
+    if (threads == 1 || runs <= 1) {
         for (int r = begin; r < end; ++r) fn(r);
         return;
     }
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(t - 1));
-    const auto part = [&](int k) {
-        for (int r = begin + k; r < end; r += t) fn(r);
-    };
-    for (int k = 1; k < t; ++k) pool.emplace_back(part, k);
-    part(0);
-    for (std::thread& th : pool) th.join();
+    detail::ParallelFor(runs, [&](int k) {
+        for (int r = begin + k * kRun; r < std::min(end, begin + (k + 1) * kRun); ++r) fn(r);
+    });
 }
 
 // Picture coordinates of the destination pixels on a lattice of the given
@@ -109,7 +105,6 @@ void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, c
         EvalSpline(source, &W, probe, probe);
     }
     ProgressScope scope(progress, y1 - y0 + 1);
-    if (threads <= 0) threads = ThreadCount();
     const int n = source.nLM();
     const SplineAt spline{n > 0 ? source.xy()->data() : nullptr, W.data(), n};
     const auto exact = [&](double px, double py) {

@@ -52,8 +52,9 @@ struct PixelRect {
 // interpolated bilinearly between its nodes; the lattice is refined, down to
 // every pixel, until interpolation is within 1/100 of a picture pixel at
 // every cell centre, and pixels that close to a rounding boundary are mapped
-// exactly. Rows are shared among threads (0: the program's ThreadCount()); the result does
-// not depend on their number. Progress goes to progress at the same points
+// exactly. Rows are shared among the program's threads (ThreadCount()), or
+// painted on this thread alone when threads is 1; the result does not depend
+// on their number. Progress goes to progress at the same points
 // as the pending events, where a requested cancel raises CancelledException
 // (dest is then partly painted).
 void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, const WarpFrame& frame, RgbImage& dest,

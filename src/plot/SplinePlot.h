@@ -23,7 +23,7 @@ struct SplinePlotInput {
     bool sameForms = false;
     const TSpecimen* invBase = nullptr;
     const Txy* invCoefs = nullptr;
-    int threads = 0;  // for the warp; 0: the program's ThreadCount()
+    int threads = 0;  // for the warp; 1: this thread alone, else the program's ThreadCount()
     ProgressSpan warpProgress;  // the warp's progress and cancel
 };
 

@@ -1,4 +1,5 @@
 #include "analysis/WarpImage.h"
+#include "linalg/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -121,8 +122,10 @@ TEST(WarpImage, CurvedWarpMatchesPixelByPixelMappingForAnyThreadCount) {
     for (std::size_t k = 0; k < one.pixels.size(); ++k) differ += one.pixels[k] != exact.pixels[k];
     EXPECT_EQ(differ, 0) << "of " << 260 * 182 << " pixels";
     for (int threads : {2, 3}) {
+        SetThreadCount(threads);
         RgbImage more(270, 190, 1u);
-        WarpImage(*src, pic, *W, frame, more, rect, threads, NoProgress());
+        WarpImage(*src, pic, *W, frame, more, rect, 0, NoProgress());
+        SetThreadCount(0);
         EXPECT_EQ(more.pixels, one.pixels) << threads;
     }
 }
