@@ -55,18 +55,21 @@ bool spinFor(Clock::duration limit, Done done) {
 // Whether the helpers pay for themselves. When another program keeps a core
 // busy, a helper that holds a task may lose its core for a whole time slice
 // while the caller waits for it, and a job with helpers then takes longer
-// than the caller alone would have. The caller compares, over windows of
-// jobs, the wall time of its jobs with an estimate of their time alone (its
-// own time per task times the tasks), and when the helpers do not gain
-// enough it runs alone for a while, then tries them again, waiting longer
-// after each failed try. Which thread runs a task never changes a result.
+// than the caller alone would have. Over windows of jobs the caller weighs
+// the time it waited at the ends of its jobs against the time the helpers
+// spent in tasks, less that wait (a helper that lost its core was in its
+// task all the while). When the helpers do not gain enough it runs alone
+// for a while, then tries them again, waiting longer after each failed try.
+// Which thread runs a task never changes a result.
 class Judge {
 public:
     bool helpersWanted(Clock::time_point now) const { return now >= aloneUntil_; }
 
-    void record(Clock::time_point now, double wall, double alone) {
+    // A job's wall time, the caller's time in tasks, and the helpers'.
+    void record(Clock::time_point now, double wall, double own, double helpers) {
+        const double waited = wall - own;
         wall_ += wall;
-        alone_ += alone;
+        alone_ += own + std::max(0.0, helpers - waited);
         if (wall_ < kWindow) return;
         if (wall_ > kWorthIt * alone_) {
             aloneUntil_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(aloneFor_));
@@ -118,6 +121,7 @@ public:
         body_ = &body;
         error_ = nullptr;
         remaining_.store(tasks, std::memory_order_relaxed);
+        helperNanos_.store(0, std::memory_order_relaxed);
         active_.store(helpers, std::memory_order_relaxed);
         const std::uint32_t finished = finished_.load(std::memory_order_relaxed);
         ++generation_;
@@ -128,7 +132,7 @@ public:
 
         int mine = 0;
         tInTask = true;
-        for (int t; (t = claim()) >= 0; ++mine) execute(t);
+        for (int t; (t = claim()) >= 0; ++mine) execute(t, false);
         tInTask = false;
         const Clock::time_point t1 = Clock::now();
         // A helper that is running ends its task within about a task's time;
@@ -141,10 +145,8 @@ public:
             for (std::uint32_t seen = finished; !allDone(); seen = finished_.load(std::memory_order_acquire))
                 finished_.wait(seen, std::memory_order_acquire);
         const Clock::time_point t2 = Clock::now();
-        if (mine > 0) {
-            const double own = std::chrono::duration<double>(t1 - t0).count();
-            judge_.record(t2, std::chrono::duration<double>(t2 - t0).count(), own * tasks / mine);
-        }
+        judge_.record(t2, std::chrono::duration<double>(t2 - t0).count(), std::chrono::duration<double>(t1 - t0).count(),
+                      1e-9 * static_cast<double>(helperNanos_.load(std::memory_order_relaxed)));
         body_ = nullptr;
         if (error_) std::rethrow_exception(error_);
         return true;
@@ -164,13 +166,17 @@ private:
 
     // The job cannot end while a claimed task is unfinished, so body_ is the
     // claimed job's own.
-    void execute(int t) {
+    void execute(int t, bool helper) {
+        const Clock::time_point start = helper ? Clock::now() : Clock::time_point{};
         try {
             (*body_)(t);
         } catch (...) {
             std::lock_guard<std::mutex> lock(errorMutex_);
             if (!error_) error_ = std::current_exception();
         }
+        if (helper)
+            helperNanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(),
+                                   std::memory_order_relaxed);
         if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             finished_.fetch_add(1, std::memory_order_release);
             finished_.notify_one();
@@ -189,7 +195,7 @@ private:
             seen = jobs_.load(std::memory_order_acquire);
             if (index >= active_.load(std::memory_order_acquire)) continue;
             tInTask = true;
-            for (int t; (t = claim()) >= 0;) execute(t);
+            for (int t; (t = claim()) >= 0;) execute(t, true);
             tInTask = false;
         }
     }
@@ -204,6 +210,7 @@ private:
     alignas(64) std::atomic<std::uint64_t> claim_{0};  // generation << 32 | tasks << 16 | next
     alignas(64) std::atomic<int> remaining_{0};         // tasks of the job not yet finished
     std::atomic<std::uint32_t> finished_{0};            // jobs finished; the caller sleeps on it
+    std::atomic<std::int64_t> helperNanos_{0};          // the helpers' time in tasks of the job
     alignas(64) std::atomic<std::uint32_t> jobs_{0};    // jobs started; helpers sleep on it
     std::atomic<int> active_{0};                        // helpers that may take part
     std::atomic<bool> stop_{false};
