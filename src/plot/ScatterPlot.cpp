@@ -89,8 +89,17 @@ Layout layout(Canvas& c, const ScatterPlotInput& in, const TOptions& op, double 
 std::vector<double> AxisTicks(double lo, double hi, int maxTicks) {
     std::vector<double> ticks;
     if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return ticks;
-    const double step = niceStep(hi - lo, std::max(maxTicks, 2));
-    for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + 1e-9 * step; k += 1.0) ticks.push_back(k * step);
+    double step = niceStep(hi - lo, std::max(maxTicks, 2));
+    // At least two ticks, so that the axis has a scale: smaller steps of the
+    // same ladder (5, 2, 1 times a power of ten) until there are.
+    for (int tries = 0; tries < 8; ++tries) {
+        ticks.clear();
+        for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + 1e-9 * step; k += 1.0) ticks.push_back(k * step);
+        if (ticks.size() >= 2) break;
+        const double p = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double m = std::round(step / p);
+        step = m >= 5.0 ? 2.0 * p : (m >= 2.0 ? p : 0.5 * p);
+    }
     return ticks;
 }
 
@@ -104,10 +113,12 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     const double tick = 4.0 * s, gap = 3.0 * s;
     const double r = DotRadius(c, op);
 
-    // Framed twice: the second time with as many ticks as the axes' lengths hold.
+    // Framed three times: then with as many ticks as the axes' lengths hold,
+    // and with room for titles wider than the axes.
     int xTicks = 6, yTicks = 6;
+    double titleLeft = 0.0, titleRight = 0.0;
     Layout l;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
         l = layout(c, in, op, x0, x1, y0, y1, xTicks, yTicks);
         plotparts::Extent e(c);
         e.Take(Tcoords{x0, y0});
@@ -116,13 +127,15 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
         if (op.LabelPoints) e.room.Grow({0.0, 2.0 * r, r + l.labelW, l.labelH - 2.0 * r});
         e.room.Grow({tick + gap + l.tickW, l.yTitle.y + gap + 0.5 * l.tickH, static_cast<double>(l.lastXHalf),
                      tick + gap + l.tickH + gap + l.xTitle.y});
-        e.room.Grow({static_cast<double>(l.firstXHalf), 0.0, 0.0, 0.0});
+        e.room.Grow({std::max<double>(l.firstXHalf, titleLeft), 0.0, titleRight, 0.0});
         e.Fit(op, width, height);
         const PixelBox b = DataRect(op);
-        xTicks = std::clamp((b.right - b.left) / std::max(1, 5 * (l.tickW + 1) / 2 + l.firstXHalf), 2, 10);
+        const int w = b.right - b.left;
+        xTicks = std::clamp(w / std::max(1, 5 * (l.tickW + 1) / 2 + l.firstXHalf), 2, 10);
         yTicks = std::clamp((b.bottom - b.top) / std::max(1, 3 * l.tickH), 2, 10);
+        titleLeft = std::max(0.0, (l.xTitle.x - w) / 2.0 + 2.0);
+        titleRight = std::max({titleLeft, l.yTitle.x - l.tickW / 2.0 - w + 2.0, 0.0});
     }
-    // The x title is centred on the axis but must stay inside the frame.
     const Ticoords ext = plotparts::FillPlotArea(c, op, in.plotBackColor, 1, width, height);
     FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
     const PixelBox b = DataRect(op);
@@ -164,8 +177,8 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
         const Ticoords te = c.TextExtent(l.ys[i]);
         c.TextOut(b.left - t - g - te.x, y - te.y / 2, l.ys[i]);
     }
-    // Titles: x below the numbers, centred and kept inside; y above the axis.
-    const int xTitleLeft = std::clamp((b.left + b.right - l.xTitle.x) / 2, 0, std::max(0, ext.x - l.xTitle.x));
+    // Titles: x below the numbers, centred; y above the axis.
+    const int xTitleLeft = (b.left + b.right - l.xTitle.x) / 2;
     c.TextOut(xTitleLeft, b.bottom + t + g + l.tickH + g, in.xTitle);
     c.TextOut(std::max(0, b.left - l.tickW / 2), b.top - g - l.yTitle.y - l.tickH / 2, in.yTitle);
 

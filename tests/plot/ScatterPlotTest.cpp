@@ -21,6 +21,8 @@ TEST(ScatterPlot, TicksAreRoundStepsWithinTheRange) {
         {-0.013, 0.012, 5, {-0.01, -0.005, 0.0, 0.005, 0.01}},
         {0.31, 0.69, 4, {0.4, 0.5, 0.6}},
         {-3.0, -1.0, 2, {-3, -2, -1}},
+        // A step of a third of the range would leave one tick: a smaller one.
+        {-0.035, 0.034, 3, {-0.02, 0.0, 0.02}},
         {1.0, 1.0, 5, {}},
     };
     for (const auto& c : cases) {
