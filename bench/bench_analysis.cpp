@@ -1,7 +1,9 @@
 // The analyses at the sizes they must handle: the consensus of 10,000
 // specimens, a reference of 1,000 landmarks and jittered grids of 500 to
 // 4,000 (against the same work in Eigen; and with one core kept busy by
-// another process), all pairs of 2,000 specimens, and sliding 900 of 1,000 landmarks.
+// another process), all pairs of 2,000 specimens, sliding 900 of 1,000
+// landmarks, and the relative warps of 1,000 specimens of 200 landmarks and
+// of 10,000 of 60.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "analysis/BendingEnergy.h"
 #include "analysis/Comparisons.h"
 #include "analysis/Consensus.h"
+#include "analysis/RelativeWarps.h"
 #include "analysis/Sliding.h"
 #include "linalg/Parallel.h"
 
@@ -302,5 +305,29 @@ void BM_SlideSemilandmarks(benchmark::State& state) {
 BENCHMARK(BM_SlideSemilandmarks)->Args({2, 1000})->Args({4, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// Relative warps (args: specimens, landmarks, alpha x 10) of aligned
+// specimens: the analysis alone, the consensus and the principal warps of
+// the consensus made beforehand.
+void BM_RelativeWarps(benchmark::State& state) {
+    const int nSpec = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    const double alpha = state.range(2) / 10.0;
+    TdataList data;
+    FillData(data, nSpec, n);
+    const ConsensusResult gpa = ComputeConsensus(data, NoProgress());
+    const ReferenceAnalysis ref = ProcessNewReference(*gpa.consensus, NoProgress());
+    for (auto _ : state) {
+        RelativeWarpsResult r = ComputeRelativeWarps(*gpa.aligned, *gpa.consensus, alpha,
+                                                     {ref.RefPrinWarps.get(), ref.RefPrinValues.get()}, NoProgress());
+        benchmark::DoNotOptimize(r.scores.data());
+    }
+}
+BENCHMARK(BM_RelativeWarps)
+    ->Args({1000, 200, 10})
+    ->Args({1000, 200, 0})
+    ->Args({10000, 60, 10})
+    ->Args({10000, 60, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "plot/ScatterPlot.h"
 #include "plot/SpecimenPlot.h"
 #include "plot/SplinePlot.h"
 #include "plot/WarpPlots.h"
@@ -13,6 +14,8 @@
 #include "core/Hooks.h"
 #include "plot/PlotOptionsFile.h"
 #include "session/PlotSession.h"
+#include "session/RelativeWarpsCommand.h"
+#include "session/TidyTables.h"
 
 namespace vek {
 
@@ -57,6 +60,29 @@ bool loadPicture(const SessionState& ws, const TOptions& op, const TSpecimen& sp
     if (LoadPicture(specimen.ImageFn(), landmarkFileOf(ws, k), picture, error)) return true;
     ShowNotice(error);
     return false;
+}
+
+const RelativeWarpsResult& relativeWarps(const SessionState& ws) {
+    if (!ws.data.RelWarps) throw EvekException("No relative warps were computed");
+    return *ws.data.RelWarps;
+}
+
+int checkedWarp(const RelativeWarpsResult& rw, int j, const std::string& what) {
+    if (rw.components == 0)
+        throw EvekException(what + ": there are no relative warps (the sample has no non-affine variation).");
+    if (j < 1 || j > rw.components)
+        throw EvekException(Format("%s: the relative warps are numbered 1 to %d", what, rw.components));
+    return j - 1;
+}
+
+// The scatter's options: the specimen plot's, its labels as the figure says.
+void scatterFigure(const FigureOptions& o, const PlotRequest& r, const PlotOptionsSet& plotOptions,
+                   const ScatterPlotInput& input, const std::string& caption) {
+    TOptions op = plotOptions.PlotSpecimensOp;
+    if (r.labels) op.LabelPoints = *r.labels;
+    ScatterPlotInput in = input;
+    in.plotBackColor = op.BackgroundColor;
+    write(o, r, op, caption, [&](Canvas& c, int w, int h) { return DrawScatter(c, in, op, w, h); });
 }
 
 }  // namespace
@@ -163,6 +189,53 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             write(o, r, op, Format("Principal warp %d", r.a), [&](Canvas& c, int w, int h) {
                 return vectors ? DrawPrincipalWarpVectors(c, in, op, w, h) : DrawPrincipalWarpGrid(c, in, op, w, h);
             });
+            return;
+        }
+        case PlotRequest::Kind::RwScores: {
+            const RelativeWarpsResult& rw = relativeWarps(ws);
+            const int i = checkedWarp(rw, r.a, "--plot " + r.text), j = checkedWarp(rw, r.b, "--plot " + r.text);
+            ScatterPlotInput in;
+            for (int s = 0; s < rw.specimens; ++s) in.points.push_back({rw.Score(s, i), rw.Score(s, j)});
+            in.labels = SpecimenNames(*ws.DataList);
+            in.xTitle = Format("RW%d (%.1f %%)", i + 1, rw.percent[static_cast<std::size_t>(i)]);
+            in.yTitle = Format("RW%d (%.1f %%)", j + 1, rw.percent[static_cast<std::size_t>(j)]);
+            scatterFigure(o, r, plotOptions, in,
+                          Format("Relative warps %d and %d (alpha = %g)", i + 1, j + 1, rw.alpha));
+            return;
+        }
+        case PlotRequest::Kind::UniformScores: {
+            const RelativeWarpsResult& rw = relativeWarps(ws);
+            if (!rw.HasUniform()) throw EvekException("--plot uniform-scores: the uniform scores need alpha other than 0");
+            ScatterPlotInput in;
+            for (int s = 0; s < rw.specimens; ++s)
+                in.points.push_back({rw.uniformScores[2 * static_cast<std::size_t>(s)],
+                                     rw.uniformScores[2 * static_cast<std::size_t>(s) + 1]});
+            in.labels = SpecimenNames(*ws.DataList);
+            in.xTitle = "U1";
+            in.yTitle = "U2";
+            scatterFigure(o, r, plotOptions, in,
+                          Format("Uniform scores (%.1f %% of the total variation)", rw.uniformPercent));
+            return;
+        }
+        case PlotRequest::Kind::RwShape: {
+            const RelativeWarpsResult& rw = relativeWarps(ws);
+            const int j = checkedWarp(rw, r.a, "--plot " + r.text);
+            const RelativeWarpShape shape = ShapeAlongRelativeWarp(rw, j, r.sd);
+            const bool vectors = VectorsFor(o, r);
+            TOptionsGrid& op = plotOptions.PlotSplineOp;
+            SplinePlotInput in;
+            in.first = shape.consensus.get();
+            in.target = shape.shape.get();
+            in.coefs = shape.coefs.get();
+            in.links = linksOf(ws, ShowLinksFor(o, r));
+            in.plotBackColor = op.BackgroundColor;
+            report(ui, Format("RW%d at %g SD (%.2f%% of the %s variation, alpha = %g)", j + 1, r.sd,
+                              rw.percent[static_cast<std::size_t>(j)], rw.HasUniform() ? "non-affine" : "total",
+                              rw.alpha));
+            write(o, r, op, Format("Relative warp %d at %g SD (alpha = %g)", j + 1, r.sd, rw.alpha),
+                  [&](Canvas& c, int w, int h) {
+                      return vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
+                  });
             return;
         }
     }

@@ -25,6 +25,7 @@
 #include "plot/PlotOptions.h"
 #include "plot/qt/PictureLoader.h"
 #include "session/LoadingWorkflow.h"
+#include "session/RelativeWarpsCommand.h"
 #include "session/Reports.h"
 #include "session/SplineComputation.h"
 #include "session/TidyTables.h"
@@ -53,7 +54,7 @@ AnalysisOptions analysisOptions(const CliOptions& o) {
     a.slide = true;
     a.slideMethod = o.slideMethod;
     a.applyScale = o.applyScale;
-    a.keepAlignedList = !o.exportAligned.empty();
+    a.keepAlignedList = !o.exportAligned.empty() || o.relativeWarps;
     return a;
 }
 
@@ -211,6 +212,7 @@ void Job::Run() {
         ReportPrincipalWarps(ui_.ReportSink(), need(s_.ref.RefPrinValues, "No principal warps"), s_.nLM);
         s_.PrinWarpsReported = true;
     }
+    if (o_.relativeWarps) RunRelativeWarps(s_, options_, o_.alpha, ui_);
 
     // The last moment to stop: from here on the files are written.
     ProgressSpan(ui_.Progress()).CheckCancel();
@@ -244,6 +246,11 @@ void Job::exportTables() {
         ExportWeights(need(s_.data.WeightMx, "No weight matrix"), *s_.DataList, o_.exportWeights);
     if (!o_.exportPrincipalValues.empty())
         ExportPrincipalValues(need(s_.spline.PrinValues, "No principal warps"), s_.nLM, o_.exportPrincipalValues);
+    const std::string noRw = "No relative warps were computed";
+    if (!o_.exportRwScores.empty())
+        ExportRelativeWarpScores(need(s_.data.RelWarps, noRw), *s_.DataList, o_.exportRwScores);
+    if (!o_.exportRwVariance.empty()) ExportRelativeWarpVariance(need(s_.data.RelWarps, noRw), o_.exportRwVariance);
+    if (!o_.exportRwLoadings.empty()) ExportRelativeWarpLoadings(need(s_.data.RelWarps, noRw), o_.exportRwLoadings);
 }
 
 }  // namespace

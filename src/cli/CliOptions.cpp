@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include <cmath>
 #include <variant>
 
 #include <QCommandLineParser>
@@ -56,6 +57,11 @@ const char* kDescription =
     "  paper style as a file to start from):\n"
     "    vekwarp-cli --data examples/fish.vek --compute-reference --style paper \\\n"
     "      --plot-options examples/paper.ini --plot spline:0:3 --figure out/grid-paper.pdf\n"
+    "  Relative warps (alpha = 1) of the consensus, their tables, the scatter of RW1 against\n"
+    "  RW2 and the grid of the shape at +2 standard deviations along RW1:\n"
+    "    vekwarp-cli --data examples/fish.vek --relative-warps --alpha 1 \\\n"
+    "      --export-rw-scores out/rw-scores.csv --export-rw-variance out/rw-variance.csv \\\n"
+    "      --plot rw-scores:1:2 --figure out/rw-scores.png --plot rw-shape:1:2 --figure out/rw1.png\n"
     "  A file whose numbers are written with decimal commas (reports use commas too):\n"
     "    vekwarp-cli --data examples/fish-reference-comma.vek --list --decimal-separator ,\n"
     "\n"
@@ -137,6 +143,25 @@ const OptionSpec kOptions[] = {
      &CliOptions::exportWeights},
     {"export-principal-values", "FILE", "Table (.csv) of the principal warps' eigenvalues: warp, eigenvalue.",
      &CliOptions::exportPrincipalValues},
+    {"relative-warps", nullptr,
+     "Relative warps of the GPA-aligned specimens about the consensus (implies --compute-reference; excludes "
+     "--reference): the report's table of components (singular value, percent, cumulative percent) and, for "
+     "alpha other than 0, the uniform component's share of the total variance.",
+     &CliOptions::relativeWarps},
+    {"alpha", "A",
+     "Weight of the partial warps in the relative warps, any finite number (default 0: principal components of "
+     "the tangent coordinates; 1 stresses large-scale, -1 small-scale variation).",
+     {}},
+    {"export-rw-scores", "FILE",
+     "Table (.csv) of the relative-warp scores: index, id, rw1..rwK and, for alpha other than 0, u1, u2.",
+     &CliOptions::exportRwScores},
+    {"export-rw-variance", "FILE",
+     "Table (.csv) of the relative warps: rw, singular_value, percent, cumulative_percent.",
+     &CliOptions::exportRwVariance},
+    {"export-rw-loadings", "FILE",
+     "Table (.csv) of the relative-warp loadings: coordinate (x1, y1, x2, ...), then rw1..rwK, the displacement "
+     "of each coordinate per unit score.",
+     &CliOptions::exportRwLoadings},
     {"decimal-separator", "C", "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
      {}},
     {"threads", "N", "Threads for the heavy computations (default: one per core).", {}},
@@ -168,13 +193,17 @@ const Output kOutputs[] = {
     {&CliOptions::exportAngles, "--export-angles", kCsvFiles},
     {&CliOptions::exportWeights, "--export-weights", kCsvFiles},
     {&CliOptions::exportPrincipalValues, "--export-principal-values", kCsvFiles},
+    {&CliOptions::exportRwScores, "--export-rw-scores", kCsvFiles},
+    {&CliOptions::exportRwVariance, "--export-rw-variance", kCsvFiles},
+    {&CliOptions::exportRwLoadings, "--export-rw-loadings", kCsvFiles},
 };
 
 // Options that need specimens; without --data they are refused.
 const char* const kNeedData[] = {"compute-reference", "use-aligned",     "distance-matrices", "partial-warps",
                                  "export-aligned",    "export-summary",  "export-distances",  "export-angles",
                                  "export-weights",    "save-distances",  "save-angles",       "save-weights",
-                                 "save-reference"};
+                                 "save-reference",    "relative-warps",  "export-rw-scores",  "export-rw-variance",
+                                 "export-rw-loadings"};
 
 // An output that would replace an input, or two outputs on one file (one
 // would be lost): the usage error naming both options, or nothing.
@@ -277,6 +306,13 @@ ParsedCli ParseCli(const QStringList& arguments) {
         if (!ok || t < 1 || t > 256) return usage("--threads takes a number from 1 to 256");
         o.threads = t;
     }
+    if (parser.isSet("alpha")) {
+        bool ok = false;
+        const double a = parser.value("alpha").toDouble(&ok);
+        if (!ok || !std::isfinite(a))
+            return usage("--alpha takes a finite number, such as 1, 0 or -1 (got " + parser.value("alpha").toStdString() + ")");
+        o.alpha = a;
+    }
     for (const QString& s : parser.values("spline")) {
         const QStringList parts = s.split(':');
         bool okA = false, okB = false;
@@ -294,6 +330,19 @@ ParsedCli ParseCli(const QStringList& arguments) {
     if (o.data.empty()) {
         for (const char* name : kNeedData)
             if (parser.isSet(name)) return usage(std::string("--") + name + " needs specimens: give them with --data FILE.");
+    }
+    if (o.relativeWarps) {
+        if (!o.reference.empty())
+            return usage("--relative-warps works on the GPA consensus: it excludes --reference.");
+        o.computeReference = true;
+    }
+    if (parser.isSet("alpha") && !o.relativeWarps) return usage("--alpha needs --relative-warps.");
+    if ((!o.exportRwScores.empty() || !o.exportRwVariance.empty() || !o.exportRwLoadings.empty()) && !o.relativeWarps)
+        return usage("--export-rw-scores, --export-rw-variance and --export-rw-loadings need --relative-warps.");
+    for (const PlotRequest& p : o.figures.plots) {
+        if (p.IsRelativeWarps() && !o.relativeWarps) return usage("--plot " + p.text + " needs --relative-warps.");
+        if (p.kind == PlotRequest::Kind::UniformScores && o.alpha == 0.0)
+            return usage("--plot " + p.text + ": the uniform scores are apart only for --alpha other than 0.");
     }
     if (o.reference.empty() && !o.computeReference)
         return usage("Give a reference with --reference FILE, or use --compute-reference.");
@@ -340,7 +389,7 @@ std::optional<std::string> CheckFormsAgainstData(const CliOptions& o) {
         forms.emplace_back(b, spline);
     }
     for (const PlotRequest& p : o.figures.plots) {
-        if (p.kind == PlotRequest::Kind::PrincipalWarp) continue;
+        if (p.kind == PlotRequest::Kind::PrincipalWarp || p.IsRelativeWarps()) continue;
         forms.emplace_back(p.a, "--plot " + p.text);
         if (p.kind != PlotRequest::Kind::Specimen) forms.emplace_back(p.b, "--plot " + p.text);
     }

@@ -41,6 +41,11 @@ struct CliOptions {
     std::string exportAngles;
     std::string exportWeights;
     std::string exportPrincipalValues;
+    bool relativeWarps = false;
+    double alpha = 0.0;
+    std::string exportRwScores;
+    std::string exportRwVariance;
+    std::string exportRwLoadings;
     std::optional<char> decimalSeparator;
     FigureOptions figures;
     std::optional<int> threads;  // unset: one per core

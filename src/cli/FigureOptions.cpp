@@ -29,7 +29,7 @@ bool toNumber(const QString& s, double& v) {
 // specimen), "factor=F" (spline), "scale=S" (principal warp), "links" or
 // "no-links". Returns the error, or an empty text.
 std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
-    const bool warpKind = p.kind != PlotRequest::Kind::Specimen;
+    const bool warpKind = p.kind != PlotRequest::Kind::Specimen && !p.IsScatter();
     for (const QString& m : mods) {
         const QString key = m.section('=', 0, 0).trimmed().toLower();
         const bool hasValue = m.contains('=');
@@ -37,8 +37,10 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
         double v = 0.0;
         if (!hasValue && (key == "vectors" || key == "grid") && warpKind) {
             p.vectors = key == "vectors";
-        } else if (!hasValue && (key == "links" || key == "no-links")) {
+        } else if (!hasValue && (key == "links" || key == "no-links") && !p.IsScatter()) {
             p.showLinks = key == "links";
+        } else if (!hasValue && (key == "labels" || key == "no-labels") && p.IsScatter()) {
+            p.labels = key == "labels";
         } else if (hasValue && key == "factor" && p.kind == PlotRequest::Kind::Spline) {
             if (!toNumber(value, v) || v <= 0) return "factor= takes a positive number, such as factor=3";
             p.scaleFactor = v;
@@ -46,24 +48,33 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
             if (!toNumber(value, v) || v < 0 || v > 1) return "scale= takes a number from 0 to 1, such as scale=0.5";
             p.warpScale = v;
         } else {
-            return "unknown figure choice \"" + m.toStdString() + "\" (" +
-                   (p.kind == PlotRequest::Kind::Specimen       ? "a specimen takes links or no-links"
-                    : p.kind == PlotRequest::Kind::Spline        ? "a spline takes vectors, grid, factor=F, links or no-links"
-                    : p.kind == PlotRequest::Kind::PrincipalWarp ? "a principal warp takes vectors, grid, scale=S, links or no-links"
-                                                                 : "a partial warp takes vectors, grid, links or no-links") +
-                   ")";
+            const char* takes = "a partial warp takes vectors, grid, links or no-links";
+            switch (p.kind) {
+                case PlotRequest::Kind::Specimen: takes = "a specimen takes links or no-links"; break;
+                case PlotRequest::Kind::Spline: takes = "a spline takes vectors, grid, factor=F, links or no-links"; break;
+                case PlotRequest::Kind::PrincipalWarp:
+                    takes = "a principal warp takes vectors, grid, scale=S, links or no-links";
+                    break;
+                case PlotRequest::Kind::RwShape: takes = "a relative-warp shape takes vectors, grid, links or no-links"; break;
+                case PlotRequest::Kind::RwScores:
+                case PlotRequest::Kind::UniformScores: takes = "a scatter takes labels or no-labels"; break;
+                case PlotRequest::Kind::PartialWarp: break;
+            }
+            return "unknown figure choice \"" + m.toStdString() + "\" (" + takes + ")";
         }
     }
     return {};
 }
 
-// "specimen:K", "spline:A:B", "partial-warp:A:B:ITEM" or "principal-warp:J",
-// each followed by its own choices. Returns the error, or an empty text.
+// "specimen:K", "spline:A:B", "partial-warp:A:B:ITEM", "principal-warp:J",
+// "rw-scores:I:J", "rw-shape:J:S" or "uniform-scores", each followed by its
+// own choices. Returns the error, or an empty text.
 std::string parsePlot(const QString& text, PlotRequest& p) {
     const QStringList parts = text.split(':');
     p.text = text.toStdString();
     const QString kind = parts[0].toLower();
-    const std::string usage = "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM or principal-warp:J (got " +
+    const std::string usage = "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM, principal-warp:J, "
+                              "rw-scores:I:J, rw-shape:J:S or uniform-scores (got " +
                               p.text + ")";
     int fields = 0;
     bool ok = false;
@@ -86,6 +97,18 @@ std::string parsePlot(const QString& text, PlotRequest& p) {
         p.kind = PlotRequest::Kind::PrincipalWarp;
         fields = 2;
         ok = toInt(parts[1], p.a) && p.a >= 1;
+    } else if (kind == "rw-scores" && parts.size() >= 3) {
+        p.kind = PlotRequest::Kind::RwScores;
+        fields = 3;
+        ok = toInt(parts[1], p.a) && toInt(parts[2], p.b) && p.a >= 1 && p.b >= 1;
+    } else if (kind == "rw-shape" && parts.size() >= 3) {
+        p.kind = PlotRequest::Kind::RwShape;
+        fields = 3;
+        ok = toInt(parts[1], p.a) && p.a >= 1 && toNumber(parts[2], p.sd);
+    } else if (kind == "uniform-scores") {
+        p.kind = PlotRequest::Kind::UniformScores;
+        fields = 1;
+        ok = true;
     }
     if (!ok) return usage;
     const std::string error = parseModifiers(parts.mid(fields), p);
@@ -108,10 +131,14 @@ void AddFigureOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {"plot",
          "A figure: specimen:K, spline:A:B, partial-warp:A:B:ITEM (ITEM affine, non-affine or a warp position "
-         "1..nLM-3 in the --sort-by order) or principal-warp:J. May be repeated; each --plot is written to the "
-         "next --figure. A figure's own choices follow its fields and override --vectors, --scale-factor, "
-         "--warp-scale and --show-links for that figure only: :vectors or :grid, :factor=F (spline), :scale=S "
-         "(principal warp), :links or :no-links; e.g. spline:0:3:vectors:factor=3.",
+         "1..nLM-3 in the --sort-by order), principal-warp:J, and with --relative-warps rw-scores:I:J (scatter of "
+         "relative warp I against J), rw-shape:J:S (the grid from the consensus to the shape at S standard "
+         "deviations along relative warp J; S may be negative) or uniform-scores (u1 against u2; alpha other than "
+         "0). May be repeated; each --plot is written to the next --figure. A figure's own choices follow its "
+         "fields and override --vectors, --scale-factor, --warp-scale and --show-links for that figure only: "
+         ":vectors or :grid, :factor=F (spline), :scale=S (principal warp), :links or :no-links, and for the "
+         "scatters :labels or :no-labels (specimen IDs beside the dots; default: the specimen plot options' "
+         "LabelPoints); e.g. spline:0:3:vectors:factor=3.",
          "WHAT"},
         {"figure", "Figure file of a --plot: .png, .bmp, .svg or .pdf (a printed page with its caption).", "FILE"},
         {"figure-size",

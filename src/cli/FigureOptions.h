@@ -12,9 +12,10 @@ class QCommandLineParser;
 namespace vek {
 
 struct PlotRequest {
-    enum class Kind { Specimen, Spline, PartialWarp, PrincipalWarp } kind = Kind::Specimen;
-    int a = 0;  // specimen K, spline first form A or principal warp J
-    int b = 0;  // spline second form B
+    enum class Kind { Specimen, Spline, PartialWarp, PrincipalWarp, RwScores, RwShape, UniformScores } kind = Kind::Specimen;
+    int a = 0;  // specimen K, spline first form A, principal warp J, relative warp I or J
+    int b = 0;  // spline second form B, relative warp J of rw-scores
+    double sd = 0.0;  // rw-shape: standard deviations along the relative warp
     std::string item;  // partial warp: "affine", "non-affine" or a position
     std::string text;  // as given, for messages
     std::string figure;  // .png, .bmp, .svg or .pdf
@@ -24,6 +25,10 @@ struct PlotRequest {
     std::optional<double> scaleFactor;
     std::optional<double> warpScale;
     std::optional<bool> showLinks;
+    std::optional<bool> labels;  // scatters: ":labels" or ":no-labels"
+
+    bool IsRelativeWarps() const { return kind == Kind::RwScores || kind == Kind::RwShape || kind == Kind::UniformScores; }
+    bool IsScatter() const { return kind == Kind::RwScores || kind == Kind::UniformScores; }
 };
 
 struct FigureOptions {

@@ -258,6 +258,7 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
     s_.data.ProcDistMx.reset();
     s_.data.AngleMx.reset();
     s_.data.WeightMx.reset();
+    s_.data.RelWarps.reset();
     if (!chosen) {
         // Without data there is nothing to plot; in consensus mode not even a reference.
         dataFailed();

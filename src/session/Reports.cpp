@@ -125,6 +125,29 @@ void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const 
     add("");
 }
 
+void ReportRelativeWarps(const AddProc& add, const RelativeWarpsResult& r) {
+    if (!add) return;
+    add("");
+    add(Format("@HRelative warps (alpha = %g)", r.alpha));
+    add(Format("%d specimens, %d landmarks, tangent coordinates at the GPA consensus", r.specimens, r.landmarks));
+    if (r.HasUniform()) {
+        add("Non-affine part: partial warps weighted by eigenvalue^(-alpha/2);");
+        add("percentages of the non-affine variation.");
+    } else {
+        add("Principal components of the shape variation; percentages of the total.");
+    }
+    add("");
+    add(Format("%4s %14s %8s %8s", "RW", "Singular value", "%", "Cum%"));
+    for (int j = 0; j < r.components; ++j)
+        add(Format("%4d %14.6f %7.2f%% %7.2f%%", j + 1, r.singularValue[j], r.percent[j], r.cumulativePercent[j]));
+    if (r.components == 0) add("No non-affine variation.");
+    if (r.HasUniform()) {
+        add("");
+        add(Format("Uniform component: %.2f%% of the total shape variation", r.uniformPercent));
+    }
+    add(" ");
+}
+
 void ReportSplinePair(const AddProc& add, int refNo, int targetNo) {
     if (add) add(Format("Reference = %d, target = %d", refNo, targetNo));
 }

@@ -7,6 +7,7 @@
 
 #include "analysis/Comparisons.h"
 #include "analysis/Consensus.h"
+#include "analysis/RelativeWarps.h"
 #include "core/Hooks.h"
 #include "core/Matrix.h"
 #include "core/Specimen.h"
@@ -37,6 +38,11 @@ void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const 
                    const TVect& PrinValues, int nLM);
 
 // The spline's first lines: the pair, and the method when it slides.
+// "Relative warps (alpha = A)": the counts, the table of components
+// (singular value, percent, cumulative percent) and, for alpha != 0, the
+// uniform component's share of the total variance.
+void ReportRelativeWarps(const AddProc& add, const RelativeWarpsResult& result);
+
 void ReportSplinePair(const AddProc& add, int refNo, int targetNo);
 void ReportSlideMethod(const AddProc& add, unsigned method);
 // "Energy = ... d² = ..." as the spline window shows it: the bending energy

@@ -38,6 +38,7 @@ void SessionState::InitForNewReference() {
     DataList.reset();
     ref.Release();
     data.WeightMx.reset();
+    data.RelWarps.reset();
     data.ProcDistMx.reset();
     data.AngleMx.reset();
     SplineLmxOf = 999;

@@ -12,6 +12,7 @@
 
 #include "LinksSliders.h"
 #include "analysis/BendingEnergy.h"
+#include "analysis/RelativeWarps.h"
 #include "core/Matrix.h"
 #include "core/Specimen.h"
 #include "core/Vectors.h"
@@ -62,6 +63,7 @@ struct DataAnalysis {
     std::shared_ptr<const Tmatrix> ProcDistMx;  // "Procrustes distances between all pairs:"
     std::shared_ptr<const Tmatrix> AngleMx;     // "Angles (radians) between all pairs:"
     std::shared_ptr<const Tmatrix> WeightMx;    // partial-warp scores, one row per specimen
+    std::shared_ptr<const RelativeWarpsResult> RelWarps;  // the last relative warps (consensus mode)
     // Each specimen against the reference, as the comparisons report them.
     std::vector<double> RefEnergies, RefDistances, RefAngles;
     bool ComparisonsReported = false;

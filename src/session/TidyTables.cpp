@@ -106,6 +106,47 @@ void ExportWeights(const Tmatrix& weights, const TdataList& list, const std::str
     csv.Commit();
 }
 
+void ExportRelativeWarpScores(const RelativeWarpsResult& rw, const TdataList& list, const std::string& fileName) {
+    if (rw.specimens != list.Count()) throw EvekException("The relative warps do not match the specimens");
+    CsvWriter csv(fileName);
+    csv.Text("index").Text("id");
+    for (int j = 1; j <= rw.components; ++j) csv.Text("rw" + std::to_string(j));
+    if (rw.HasUniform()) csv.Text("u1").Text("u2");
+    csv.EndRow();
+    for (int i = 0; i < rw.specimens; ++i) {
+        csv.Number(i + 1).Text(idOf(list[i]));
+        for (int j = 0; j < rw.components; ++j) csv.Number(rw.Score(i, j));
+        if (rw.HasUniform())
+            csv.Number(rw.uniformScores[2 * static_cast<std::size_t>(i)])
+                .Number(rw.uniformScores[2 * static_cast<std::size_t>(i) + 1]);
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+void ExportRelativeWarpVariance(const RelativeWarpsResult& rw, const std::string& fileName) {
+    CsvWriter csv(fileName);
+    csv.Text("rw").Text("singular_value").Text("percent").Text("cumulative_percent").EndRow();
+    for (int j = 0; j < rw.components; ++j) {
+        csv.Number(j + 1).Number(rw.singularValue[j]).Number(rw.percent[j]).Number(rw.cumulativePercent[j]);
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+void ExportRelativeWarpLoadings(const RelativeWarpsResult& rw, const std::string& fileName) {
+    CsvWriter csv(fileName);
+    csv.Text("coordinate");
+    for (int j = 1; j <= rw.components; ++j) csv.Text("rw" + std::to_string(j));
+    csv.EndRow();
+    for (int r = 0; r < 2 * rw.landmarks; ++r) {
+        csv.Text((r % 2 == 0 ? "x" : "y") + std::to_string(r / 2 + 1));
+        for (int j = 0; j < rw.components; ++j) csv.Number(rw.Loading(r, j));
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
 void ExportPrincipalValues(const TVect& values, int nLM, const std::string& fileName) {
     CsvWriter csv(fileName);
     csv.Text("warp").Text("eigenvalue").EndRow();

@@ -25,6 +25,13 @@ void ExportSummary(const SessionState& ws, const std::string& fileName);
 void ExportPairTable(const Tmatrix& pairs, const TdataList& list, const std::string& fileName);
 // index, id, pw1_x, pw1_y, ...: the weight matrix, warps by eigen position.
 void ExportWeights(const Tmatrix& weights, const TdataList& list, const std::string& fileName);
+// index, id, rw1..rwK and, for alpha != 0, u1, u2: the relative-warp scores.
+void ExportRelativeWarpScores(const RelativeWarpsResult& rw, const TdataList& list, const std::string& fileName);
+// rw, singular_value, percent, cumulative_percent: one row per relative warp.
+void ExportRelativeWarpVariance(const RelativeWarpsResult& rw, const std::string& fileName);
+// coordinate (x1, y1, x2, ...), rw1..rwK: the displacement of each
+// coordinate per unit score.
+void ExportRelativeWarpLoadings(const RelativeWarpsResult& rw, const std::string& fileName);
 // warp, eigenvalue for the warps 1..nLM-3 (1 the largest eigenvalue).
 void ExportPrincipalValues(const TVect& values, int nLM, const std::string& fileName);
 

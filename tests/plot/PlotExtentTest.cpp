@@ -11,6 +11,7 @@
 #include "plot/Frame.h"
 #include "plot/Primitives.h"
 #include "plot/RecordingCanvas.h"
+#include "plot/ScatterPlot.h"
 #include "plot/SpecimenPlot.h"
 #include "plot/SplinePlot.h"
 #include "plot/WarpPlots.h"
@@ -86,6 +87,22 @@ std::vector<PlotCase> allPlots(const Forms& f) {
     };
 }
 
+// The plots above and the scatter, which draws no landmarks or links.
+std::vector<PlotCase> allPlotsAndScatter(const Forms& f) {
+    std::vector<PlotCase> plots = allPlots(f);
+    plots.push_back({"scatter", [&f](Canvas& c, TOptionsGrid& op, int w, int h) {
+                         ScatterPlotInput in;
+                         for (int i = 1; i <= f.target->nLM(); ++i) {
+                             in.points.push_back(f.target->GetXY(i));
+                             in.labels.push_back("specimen " + std::to_string(i));
+                         }
+                         in.xTitle = "RW1 (43.2 %)";
+                         in.yTitle = "RW2 (12.0 %)";
+                         return DrawScatter(c, in, op, w, h);
+                     }});
+    return plots;
+}
+
 // A box of pixels and whether another lies inside it.
 struct Box {
     double left, top, right, bottom;
@@ -129,7 +146,7 @@ TEST(PlotExtent, EveryPlotHoldsAllItDrawsInsideItsMargins) {
     // Labels, large dots, a thick grid pen, long arrowheads; a square grid
     // whose top row lies beyond the landmarks; on screen and at 300 dpi.
     for (const double scale : {1.0, 300.0 / 96.0})
-        for (const PlotCase& p : allPlots(f)) {
+        for (const PlotCase& p : allPlotsAndScatter(f)) {
             SCOPED_TRACE(std::string(p.name) + " at scale " + std::to_string(scale));
             TOptionsGrid op;
             op.LabelPoints = true;

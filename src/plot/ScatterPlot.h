@@ -1,0 +1,28 @@
+#pragma once
+// A scatter plot of two score columns (relative warps, uniform scores):
+// axes with ticks and titles, one dot per point and, when labels are on,
+// each point's name. Both axes take one scale, so that distances read the
+// same along either; everything drawn lies inside the frame.
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "PlotCommon.h"
+
+namespace vek {
+
+struct ScatterPlotInput {
+    std::vector<Tcoords> points;
+    std::vector<std::string> labels;  // one per point, drawn with LabelPoints
+    std::string xTitle, yTitle;
+    TColor plotBackColor = WindowFaceColor;
+};
+
+// The ticks of an axis over [lo, hi]: multiples of a step of 1, 2 or 5
+// times a power of ten, at most about maxTicks of them.
+std::vector<double> AxisTicks(double lo, double hi, int maxTicks);
+
+// Returns the plot extent; frames at every drawing.
+Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int width, int height);
+
+}  // namespace vek

@@ -1,0 +1,34 @@
+#pragma once
+// Relative warps of the workspace: the command the relative-warps window
+// and vekwarp-cli run, on the thread that runs commands.
+#include <memory>
+
+#include "AnalysisOptions.h"
+#include "SessionState.h"
+#include "SessionUi.h"
+#include "analysis/RelativeWarps.h"
+
+namespace vek {
+
+// Relative warps (alpha = 0: shape PCA) of the GPA-aligned specimens about
+// the consensus. Needs consensus mode with data loaded; the aligned
+// specimens are the data (options.useAlignedData), the kept aligned list,
+// or else the data superimposed once more on the consensus. Writes the
+// report section, stores the result in s.data.RelWarps and returns it.
+// Progress and Cancel come through ui.Progress(); the analysis' refusals
+// are raised as EvekException, and nothing in s changes then.
+std::shared_ptr<const RelativeWarpsResult> RunRelativeWarps(SessionState& s, const AnalysisOptions& options,
+                                                            double alpha, SessionUi& ui);
+
+// The spline from the consensus to the shape at sd standard deviations
+// along component j (0-based) of result: the consensus, the shape and the
+// spline coefficients, for the deformation-grid and arrow plots. Raises
+// for a component that is not there.
+struct RelativeWarpShape {
+    std::shared_ptr<const TSpecimen> consensus;
+    std::shared_ptr<const TSpecimen> shape;
+    std::shared_ptr<const Txy> coefs;
+};
+RelativeWarpShape ShapeAlongRelativeWarp(const RelativeWarpsResult& result, int j, double sd);
+
+}  // namespace vek

@@ -1,0 +1,69 @@
+// The scatter plot's axes: ticks at round numbers, every point inside the
+// axes box, titles and labels as asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "plot/Frame.h"
+#include "plot/RecordingCanvas.h"
+#include "plot/ScatterPlot.h"
+
+namespace vek {
+namespace {
+
+TEST(ScatterPlot, TicksAreRoundStepsWithinTheRange) {
+    const struct {
+        double lo, hi;
+        int maxTicks;
+        std::vector<double> ticks;
+    } cases[] = {
+        {0.0, 10.0, 5, {0, 2, 4, 6, 8, 10}},
+        {-0.013, 0.012, 5, {-0.01, -0.005, 0.0, 0.005, 0.01}},
+        {0.31, 0.69, 4, {0.4, 0.5, 0.6}},
+        {-3.0, -1.0, 2, {-3, -2, -1}},
+        // A step of a third of the range would leave one tick: a smaller one.
+        {-0.035, 0.034, 3, {-0.02, 0.0, 0.02}},
+        {1.0, 1.0, 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << " to " << c.hi);
+        const std::vector<double> t = AxisTicks(c.lo, c.hi, c.maxTicks);
+        ASSERT_EQ(t.size(), c.ticks.size());
+        for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], c.ticks[i], 1e-12);
+    }
+}
+
+TEST(ScatterPlot, DotsLieInsideTheAxesWithTitlesAndLabelsWhenAsked) {
+    ScatterPlotInput in;
+    in.points = {{-2.0, 0.5}, {3.0, -1.0}, {0.0, 0.0}, {1.0, 2.0}};
+    in.labels = {"a", "b", "c", "d"};
+    in.xTitle = "RW1 (60.0 %)";
+    in.yTitle = "RW3 (5.0 %)";
+    for (bool labels : {false, true}) {
+        TOptions op;
+        op.LabelPoints = labels;
+        RecordingCanvas c;
+        DrawScatter(c, in, op, 600, 400);
+        const PixelBox b = DataRect(op);
+        const std::vector<CanvasOp> dots = c.OpsOf(CanvasOp::Ellipse);
+        ASSERT_EQ(dots.size(), in.points.size());
+        for (const CanvasOp& d : dots) {
+            EXPECT_GT(d.x1, b.left);
+            EXPECT_LT(d.x2, b.right);
+            EXPECT_GT(d.y1, b.top);
+            EXPECT_LT(d.y2, b.bottom);
+        }
+        // The point at the largest x is right of the one at the smallest.
+        EXPECT_GT(dots[1].x1, dots[0].x1);
+        EXPECT_GT(dots[0].y1, dots[3].y1);
+        std::vector<std::string> texts;
+        for (const CanvasOp& t : c.OpsOf(CanvasOp::Text)) texts.push_back(t.text);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), in.xTitle), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), in.yTitle), texts.end());
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "d") != texts.end(), labels);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "0"), texts.end());  // a tick at zero
+    }
+}
+
+}  // namespace
+}  // namespace vek
