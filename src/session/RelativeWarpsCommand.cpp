@@ -40,12 +40,17 @@ std::unique_ptr<TdataList> superimposed(const TdataList& data, const TSpecimen& 
 
 }  // namespace
 
-std::shared_ptr<const RelativeWarpsResult> RunRelativeWarps(SessionState& s, const AnalysisOptions& options,
-                                                            double alpha, SessionUi& ui) {
+std::shared_ptr<const TdataList> AlignedForRelativeWarps(const SessionState& s, const AnalysisOptions& options) {
     if (!s.ConsensusIsReference || !s.RefSpecimen || !s.DataList)
         throw EvekException("Relative warps need data and the GPA consensus as reference (Compute reference).");
     std::shared_ptr<const TdataList> aligned = options.useAlignedData ? s.DataList : s.AlignedList;
     if (!aligned) aligned = superimposed(*s.DataList, *s.RefSpecimen);
+    return aligned;
+}
+
+std::shared_ptr<const RelativeWarpsResult> RunRelativeWarps(SessionState& s, const AnalysisOptions& options,
+                                                            double alpha, SessionUi& ui) {
+    const std::shared_ptr<const TdataList> aligned = AlignedForRelativeWarps(s, options);
     ReferenceWarps warps;
     if (s.ref.RefPrinWarps && s.ref.RefPrinValues && s.ref.RefPrinWarps->nRows() == s.RefSpecimen->nLM()) {
         warps.warps = s.ref.RefPrinWarps.get();

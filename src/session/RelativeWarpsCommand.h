@@ -20,6 +20,10 @@ namespace vek {
 std::shared_ptr<const RelativeWarpsResult> RunRelativeWarps(SessionState& s, const AnalysisOptions& options,
                                                             double alpha, SessionUi& ui);
 
+// The aligned specimens RunRelativeWarps works on (see there); raises
+// outside consensus mode or without data.
+std::shared_ptr<const TdataList> AlignedForRelativeWarps(const SessionState& s, const AnalysisOptions& options);
+
 // The spline from the consensus to the shape at sd standard deviations
 // along component j (0-based) of result: the consensus, the shape and the
 // spline coefficients, for the deformation-grid and arrow plots. Raises

@@ -373,6 +373,11 @@ void MainWindow::buildMenus() {
         dialog->show();
     });
 
+    QMenu* analyses = menuBar()->addMenu("&Analyses");
+    relativeWarpsMenu_ = analyses->addAction("&Relative warps...", this, [this] { run([this] { plots_->relativeWarps(); }); });
+    relativeWarpsMenu_->setStatusTip("Relative warps and shape PCA of the specimens about the GPA consensus");
+    relativeWarpsMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
     contents->setStatusTip("Show contents of help file");
@@ -573,6 +578,10 @@ void MainWindow::showControls(const LoadingStatus& status) {
     prinWarpsButton_->setEnabled(c.PrinWarpsButton && idle);
     plotDataButton_->setEnabled(c.PlotDataButton && idle);
     splinesButton_->setEnabled(c.SplinesButton && idle);
+    // About the GPA consensus: data loaded with "Compute reference" on.
+    relativeWarpsMenu_->setEnabled(c.SplinesButton && state_.ConsensusIsReference && idle);
+    relativeWarpsMenu_->setToolTip(state_.ConsensusIsReference ? QString()
+                                                               : "Needs data and Options > Compute reference");
     saveReferenceMenu_->setEnabled(c.SavereferenceMenu && idle);
     loadLinksMenu_->setEnabled(idle);
     openSlidersMenu_->setEnabled(idle);

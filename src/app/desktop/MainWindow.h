@@ -153,6 +153,7 @@ private:
     QAction* computeDistanceMenu_ = nullptr;
     QAction* useAlignedMenu_ = nullptr;
     QAction* slideMenu_ = nullptr;
+    QAction* relativeWarpsMenu_ = nullptr;
     QActionGroup* slideMethods_ = nullptr;
 };
 

@@ -93,6 +93,11 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::RightButton && !owner_->locked()) RunGuarded([this] { owner_->openOptions(); });
+        if (event->button() == Qt::LeftButton && !failed && owner_->hasContent())
+            RunGuarded([&] { owner_->plotClicked(event->position().toPoint() - offset); });
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!failed && owner_->hasContent()) RunGuarded([&] { owner_->plotHovered(event->position().toPoint() - offset); });
     }
 
 private:

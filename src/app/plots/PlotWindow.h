@@ -3,6 +3,7 @@
 // Close button, the option dialog, Defaults, and the plot output (print,
 // copy as SVG and picture, save picture).
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -82,6 +83,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Called when the window really closes (not refused).
     virtual void closing() {}
+    // The mouse over the plot (with tracking on) and a left click, at a
+    // point of the plot's own surface.
+    virtual void plotHovered(QPoint) {}
+    virtual void plotClicked(QPoint) {}
     // A new options dialog: the windows connect what is theirs.
     virtual void dialogCreated(PlotOptionsDialog*) {}
     // The vector-mode item of the grid windows: switches the dialog's layout.

@@ -6,6 +6,7 @@
 
 #include "PartialWarpsWindow.h"
 #include "PrincipalWarpsWindow.h"
+#include "RelativeWarpsWindow.h"
 #include "SpecimenWindow.h"
 #include "SplineWindow.h"
 #include "plot/PlotOptions.h"
@@ -19,13 +20,14 @@ PlotWindows::PlotWindows(QWidget* owner, SessionState& state, PlotOptionsSet& pl
     : owner_(owner), state_(state), plotOptions_(plotOptions), settings_(settings), services_(std::move(services)) {}
 
 PlotWindows::~PlotWindows() {
-    for (QWidget* w : std::initializer_list<QWidget*>{partial_, spline_, principal_, specimen_}) delete w;
+    for (QWidget* w : std::initializer_list<QWidget*>{relative_, partial_, spline_, principal_, specimen_}) delete w;
 }
 
 SpecimenWindow* PlotWindows::specimen() const { return specimen_; }
 SplineWindow* PlotWindows::spline() const { return spline_; }
 PartialWarpsWindow* PlotWindows::partial() const { return partial_; }
 PrincipalWarpsWindow* PlotWindows::principal() const { return principal_; }
+RelativeWarpsWindow* PlotWindows::relative() const { return relative_; }
 
 TOptions& PlotWindows::options(PlotKind kind) const {
     switch (kind) {
@@ -127,6 +129,12 @@ void PlotWindows::partialWarps() {
     RunGuarded([this] { partial_->warpSelection(); });
 }
 
+void PlotWindows::relativeWarps() {
+    if (!relative_) relative_ = new RelativeWarpsWindow(*this);
+    relative_->raise();
+    RunGuarded([this] { relative_->compute(); });
+}
+
 bool PlotWindows::closePartial() { return !partial_ || partial_->close(); }
 
 bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
@@ -134,13 +142,15 @@ bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
     if (specimenPlot && specimen_) all = specimen_->close() && all;
     if (principal && principal_) all = principal_->close() && all;
     if (spline && spline_) all = spline_->close() && all;
+    // New data or a new reference: its relative warps no longer hold.
+    if ((spline || principal) && relative_) all = relative_->close() && all;
     return all;
 }
 
 void PlotWindows::setCommandRunning(bool running) {
     if (running == commandRunning_) return;
     commandRunning_ = running;
-    for (PlotWindow* w : std::initializer_list<PlotWindow*>{specimen_, spline_, partial_, principal_})
+    for (PlotWindow* w : std::initializer_list<PlotWindow*>{specimen_, spline_, partial_, principal_, relative_})
         if (w) w->updateEnabled();
 }
 

@@ -25,6 +25,7 @@ class SpecimenWindow;
 class SplineWindow;
 class PartialWarpsWindow;
 class PrincipalWarpsWindow;
+class RelativeWarpsWindow;
 
 class PlotWindows {
 public:
@@ -50,6 +51,8 @@ public:
     void plotData();
     void thinPlateSplines();
     void principalWarps();
+    // The main window's "Relative warps..." item (consensus mode with data).
+    void relativeWarps();
     // The spline window's "Partial warps" button.
     void partialWarps();
     // Closes the named windows when open; false when one refused (busy).
@@ -66,6 +69,7 @@ public:
     SplineWindow* spline() const;
     PartialWarpsWindow* partial() const;
     PrincipalWarpsWindow* principal() const;
+    RelativeWarpsWindow* relative() const;
 
     // For the windows. The session is the committed one: read it on the
     // window thread; commands change it only through runInBackground.
@@ -104,6 +108,7 @@ private:
     QPointer<SplineWindow> spline_;
     QPointer<PartialWarpsWindow> partial_;
     QPointer<PrincipalWarpsWindow> principal_;
+    QPointer<RelativeWarpsWindow> relative_;
 };
 
 }  // namespace vek::ui

@@ -1,12 +1,17 @@
 // Opens one plot window (or its options dialog) on the fish for screenshots
 // and manual checks:
-//   vek-plots-preview --window specimen|data|spline|partial|principal
+//   vek-plots-preview --window specimen|data|spline|partial|principal|relative
 //       [--vectors] [--labels] [--links] [--item N] [--warp N] [--factor F]
+//       [--alpha A] [--sd S] [--point N]
 //       [--dialog] [--window-style NAME] [--out FILE.png]
 // With --out the window (or the dialog) is grabbed and the program ends.
 #include <QAction>
 #include <QCommandLineParser>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QSlider>
+#include <cmath>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +20,7 @@
 #include "app/plots/PartialWarpsWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/plots/PrincipalWarpsWindow.h"
+#include "app/plots/RelativeWarpsWindow.h"
 #include "app/plots/SpecimenWindow.h"
 #include "app/plots/SplineWindow.h"
 #include "app/ui/Messages.h"
@@ -40,6 +46,9 @@ int main(int argc, char** argv) {
                        {"item", "Partial warps: item number (1 affine).", "N", "1"},
                        {"warp", "Principal warps: warp number.", "N", "1"},
                        {"factor", "Spline: scale factor.", "F", "1"},
+                       {"alpha", "Relative warps: alpha.", "A", "1"},
+                       {"sd", "Relative warps: the slider, in standard deviations.", "S", "0"},
+                       {"point", "Relative warps: point at specimen N (1-based).", "N", "0"},
                        {"dialog", "Grab the options dialog instead."},
                        {"window-style", "Window style to show it in.", "NAME"},
                        {"examples", "Folder of the example data.", "DIR", VEK_EXAMPLES},
@@ -56,9 +65,15 @@ int main(int argc, char** argv) {
         while (w.isRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     w.setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
-    next = ex + "/fish-reference.vek";
-    w.referenceCommand();
-    settle();
+    const QString name = parser.value("window");
+    if (name == "relative") {
+        w.computeReferenceCommand();  // relative warps are about the GPA consensus
+        settle();
+    } else {
+        next = ex + "/fish-reference.vek";
+        w.referenceCommand();
+        settle();
+    }
     next = ex + "/fish.vek";
     w.dataCommand();
     settle();
@@ -73,7 +88,6 @@ int main(int argc, char** argv) {
     w.plotOptions().PlotPrinWarpsOp.Vectors = parser.isSet("vectors");
 
     PlotWindows& plots = w.plotWindows();
-    const QString name = parser.value("window");
     PlotWindow* target = nullptr;
     if (name == "specimen" || name == "data") {
         name == "data" ? plots.plotData() : plots.plotReference();
@@ -96,6 +110,22 @@ int main(int argc, char** argv) {
             }
             target = p;
         }
+    } else if (name == "relative") {
+        plots.relativeWarps();
+        settle();
+        RelativeWarpsWindow* r = plots.relative();
+        r->alphaBox()->setCurrentText(parser.value("alpha"));
+        r->compute();
+        settle();
+        r->slider()->setValue(static_cast<int>(std::lround(parser.value("sd").toDouble() * 100)));
+        r->show();
+        r->grab();  // lays the points out
+        if (const auto p = r->specimenPixel(parser.value("point").toInt() - 1)) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(*p), r->plotArea()->mapToGlobal(QPointF(*p)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(r->plotArea(), &move);
+        }
+        target = r;
     } else {
         plots.principalWarps();
         settle();
