@@ -137,7 +137,9 @@ TEST(RelativeWarps, WeightedPercentagesAreThePrincipalComponentsOfTheWeightedPar
 }
 
 TEST(RelativeWarps, TheLargestLoadingOfEachComponentIsPositiveAndTheThreadCountChangesNothing) {
-    const auto data = Sample(60, 30, 0.5, 3);
+    // Large enough for the threaded products and the divide-and-conquer
+    // eigen-solver (over 200 coordinates).
+    const auto data = Sample(300, 110, 0.5, 3);
     for (double alpha : {0.0, 1.0, -1.0}) {
         SetThreadCount(1);
         const Analysis one = Analyse(*data, alpha);
