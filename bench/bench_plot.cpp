@@ -1,7 +1,8 @@
 // The plots at the sizes they must handle: the grid plot of a 1,000-landmark
 // spline with 100 grid lines on 2,000 x 2,000 pixels, the vector plot of
 // 1,000 landmarks, and a 4,000 x 3,000 picture warped through a
-// 100-landmark spline on 1 and 2 threads.
+// 100-landmark spline on 1 and 2 threads, and the score scatter of 1,000
+// specimens, labelled and not, on a 1,000 x 800 picture.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include "linalg/Parallel.h"
 #include "plot/PlotOptionsFile.h"
 #include "plot/RecordingCanvas.h"
+#include "plot/ScatterPlot.h"
 #include "plot/SplinePlot.h"
 #include "plot/qt/QtCanvas.h"
 
@@ -152,6 +154,29 @@ void BM_PlotOptionsFile20MB(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_PlotOptionsFile20MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The relative-warp scatter of 1,000 specimens on a window-sized picture;
+// the argument turns the specimens' labels on.
+void BM_Scatter1000Specimens(benchmark::State& state) {
+    std::mt19937 gen(5);
+    std::normal_distribution<double> g(0.0, 1.0);
+    ScatterPlotInput in;
+    for (int i = 0; i < 1000; ++i) {
+        in.points.push_back({0.03 * g(gen), 0.01 * g(gen)});
+        in.labels.push_back("specimen" + std::to_string(i + 1));
+    }
+    in.xTitle = "RW1 (43.2 %)";
+    in.yTitle = "RW2 (12.0 %)";
+    TOptions op;
+    op.LabelPoints = state.range(0) != 0;
+    QImage image(1000, 800, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QtCanvas canvas(painter);
+        benchmark::DoNotOptimize(DrawScatter(canvas, in, op, 1000, 800));
+    }
+}
+BENCHMARK(BM_Scatter1000Specimens)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -342,7 +342,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
     for (const PlotRequest& p : o.figures.plots) {
         if (p.IsRelativeWarps() && !o.relativeWarps) return usage("--plot " + p.text + " needs --relative-warps.");
         if (p.kind == PlotRequest::Kind::UniformScores && o.alpha == 0.0)
-            return usage("--plot " + p.text + ": the uniform scores are apart only for --alpha other than 0.");
+            return usage("--plot " + p.text + " needs --alpha other than 0: at alpha 0 the uniform part lies within the components.");
     }
     if (o.reference.empty() && !o.computeReference)
         return usage("Give a reference with --reference FILE, or use --compute-reference.");

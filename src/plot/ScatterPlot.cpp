@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Frame.h"
 #include "PlotParts.h"
@@ -163,19 +164,26 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     SetLabelFont(c, op);
     c.SetBrush({op.BackgroundColor, false});
     const int t = RoundPixel(tick), g = RoundPixel(gap);
+    // A number that would touch the one before it is left out; its tick stays.
+    int lastRight = std::numeric_limits<int>::min();
     for (std::size_t i = 0; i < l.xt.size(); ++i) {
         const int x = MapPoint(op, l.xt[i], y0).x;
         c.MoveTo(x, b.bottom);
         c.LineTo(x, b.bottom + t);
         const Ticoords te = c.TextExtent(l.xs[i]);
+        if (x - te.x / 2 < lastRight + g) continue;
         c.TextOut(x - te.x / 2, b.bottom + t + g, l.xs[i]);
+        lastRight = x - te.x / 2 + te.x;
     }
+    int lastTop = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < l.yt.size(); ++i) {
         const int y = MapPoint(op, x0, l.yt[i]).y;
         c.MoveTo(b.left, y);
         c.LineTo(b.left - t, y);
         const Ticoords te = c.TextExtent(l.ys[i]);
+        if (y - te.y / 2 + te.y > lastTop) continue;
         c.TextOut(b.left - t - g - te.x, y - te.y / 2, l.ys[i]);
+        lastTop = y - te.y / 2;
     }
     // Titles: x below the numbers, centred; y above the axis.
     const int xTitleLeft = (b.left + b.right - l.xTitle.x) / 2;

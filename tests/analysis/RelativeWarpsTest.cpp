@@ -107,8 +107,39 @@ TEST(RelativeWarps, Alpha0PercentagesAndScoresAreThePrincipalComponentsOfTheTang
     }
 }
 
+TEST(RelativeWarps, WeightedPercentagesAreThePrincipalComponentsOfTheWeightedPartialWarpScores) {
+    const auto data = Sample(25, 9, 0.6, 17);
+    for (double alpha : {1.0, -1.0, 2.5}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << alpha);
+        const Analysis r = Analyse(*data, alpha);
+        // The bending-energy matrix of the consensus and its warps, in Eigen.
+        const int k = r.gpa.consensus->nLM();
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> be(test::EigenB(*r.gpa.consensus));
+        const Eigen::MatrixXd T = Tangent(r);
+        Eigen::MatrixXd W(T.rows(), 2 * (k - 3));
+        for (int j = 0; j < k - 3; ++j) {
+            const int col = k - 1 - j;  // largest eigenvalue first
+            const Eigen::VectorXd e = be.eigenvectors().col(col);
+            const double w = std::pow(be.eigenvalues()(col), -alpha / 2.0);
+            for (int i = 0; i < T.rows(); ++i) {
+                double sx = 0.0, sy = 0.0;
+                for (int l = 0; l < k; ++l) sx += T(i, 2 * l) * e(l), sy += T(i, 2 * l + 1) * e(l);
+                W(i, 2 * j) = w * sx;
+                W(i, 2 * j + 1) = w * sy;
+            }
+        }
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> pca(W.transpose() * W);
+        const Eigen::VectorXd values = pca.eigenvalues().reverse();
+        ASSERT_EQ(r.rw.components, std::min(24, 2 * k - 6));
+        for (int j = 0; j < r.rw.components; ++j)
+            EXPECT_NEAR(r.rw.percent[j], 100.0 * values(j) / values.sum(), 1e-6) << "component " << j + 1;
+    }
+}
+
 TEST(RelativeWarps, TheLargestLoadingOfEachComponentIsPositiveAndTheThreadCountChangesNothing) {
-    const auto data = Sample(60, 30, 0.5, 3);
+    // Large enough for the threaded products and the divide-and-conquer
+    // eigen-solver (over 200 coordinates).
+    const auto data = Sample(300, 110, 0.5, 3);
     for (double alpha : {0.0, 1.0, -1.0}) {
         SetThreadCount(1);
         const Analysis one = Analyse(*data, alpha);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "plot/Frame.h"
 #include "plot/RecordingCanvas.h"
@@ -62,6 +63,33 @@ TEST(ScatterPlot, DotsLieInsideTheAxesWithTitlesAndLabelsWhenAsked) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), in.yTitle), texts.end());
         EXPECT_EQ(std::find(texts.begin(), texts.end(), "d") != texts.end(), labels);
         EXPECT_NE(std::find(texts.begin(), texts.end(), "0"), texts.end());  // a tick at zero
+    }
+}
+
+TEST(ScatterPlot, TickNumbersNeverOverlap) {
+    // A narrow x range next to a wide y range: the axes take one scale, so
+    // the x axis is short.
+    ScatterPlotInput in;
+    for (int i = 0; i < 20; ++i) in.points.push_back({0.0021 * std::sin(i), 0.13 * std::cos(i)});
+    for (const double scale : {1.0, 2.5}) {
+        TOptions op;
+        RecordingCanvas c;
+        c.SetDeviceScale(scale);
+        DrawScatter(c, in, op, 700, 500);
+        const PixelBox b = DataRect(op);
+        std::vector<std::pair<int, int>> below, left;  // text boxes along each axis
+        for (const CanvasOp& t : c.OpsOf(CanvasOp::Text)) {
+            c.SetFont(t.font);
+            const Ticoords e = c.TextExtent(t.text);
+            if (t.y1 > b.bottom && t.y1 < b.bottom + e.y) below.push_back({t.x1, t.x1 + e.x});
+            if (t.x1 + e.x < b.left) left.push_back({t.y1, t.y1 + e.y});
+        }
+        ASSERT_GE(below.size(), 1u);
+        ASSERT_GE(left.size(), 2u);
+        for (auto* boxes : {&below, &left}) {
+            std::sort(boxes->begin(), boxes->end());
+            for (std::size_t i = 1; i < boxes->size(); ++i) EXPECT_LE((*boxes)[i - 1].second, (*boxes)[i].first);
+        }
     }
 }
 
