@@ -1,12 +1,14 @@
 // The windows as the user drives them, offscreen: stepping the spline
 // window's second form through a 200-landmark data set (recompute and
 // repaint), repainting a 1,000-landmark deformation grid after a resize, and
-// how the main window keeps up while a 2,000-landmark reference is processed.
+// how the main window keeps up while a 2,000-landmark reference is processed,
+// and the relative warps window's repaint and slider on 1,000 specimens.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 
 #include "app/desktop/MainWindow.h"
 #include "app/plots/PlotWindows.h"
+#include "app/plots/RelativeWarpsWindow.h"
 #include "app/plots/SplineWindow.h"
 #include "app/ui/Messages.h"
 
@@ -93,6 +96,53 @@ void BM_ResizeRepaintGrid1000Landmarks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResizeRepaintGrid1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The relative warps window on 1,000 specimens of 100 landmarks: a repaint
+// of the scatter and its grid, and one step of the slider (a new shape, its
+// spline and a repaint).
+struct RelativeWarpsSession {
+    QTemporaryDir dir;
+    std::unique_ptr<vek::ui::MainWindow> window;
+    vek::ui::RelativeWarpsWindow* relative = nullptr;
+
+    RelativeWarpsSession(int landmarks, int specimens) {
+        const std::string ref = (dir.path() + "/ref.vek").toStdString();
+        const std::string data = (dir.path() + "/data.vek").toStdString();
+        writeShapes(ref, data, landmarks, specimens);
+        window = std::make_unique<vek::ui::MainWindow>(false, (dir.path() + "/vekWarp.ini").toStdString());
+        std::string next = data;
+        window->setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
+        window->computeReferenceCommand();
+        window->waitUntilIdle();
+        window->dataCommand();
+        window->waitUntilIdle();
+        window->plotWindows().relativeWarps();
+        window->waitUntilIdle();
+        relative = window->plotWindows().relative();
+        relative->resize(1000, 560);
+        relative->show();
+        relative->plotArea()->repaint();
+    }
+};
+
+void BM_RelativeWarpsRepaint(benchmark::State& state) {
+    RelativeWarpsSession s(100, 1000);
+    for (auto _ : state) s.relative->plotArea()->repaint();
+    state.counters["specimens"] = s.relative->result() ? s.relative->result()->specimens : 0;
+}
+BENCHMARK(BM_RelativeWarpsRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RelativeWarpsSliderStep(benchmark::State& state) {
+    RelativeWarpsSession s(100, 1000);
+    int pos = 0;
+    for (auto _ : state) {
+        pos = pos >= 300 ? -300 : pos + 7;
+        s.relative->slider()->setValue(pos);
+        s.relative->plotArea()->repaint();
+    }
+    state.counters["specimens"] = s.relative->result() ? s.relative->result()->specimens : 0;
+}
+BENCHMARK(BM_RelativeWarpsSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // While the reference command runs on the worker: the longest and mean time
 // from asking the message line to repaint until it paints (asked every 50 ms),
