@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the four plot windows and their option dialogs on the fish
+# Screenshots of the plot windows (the relative warps window too) and their option dialogs on the fish
 # (grid and vector mode, labels on, a partial warp, a principal warp, each
 # dialog in both layouts), at 100 % and at 200 % (QT_SCALE_FACTOR=2), taken
 # under Xvfb.
@@ -34,6 +34,8 @@ shoot partial-warp --window partial --item 3 --labels
 shoot partial-warp-vectors --window partial --item 3 --labels --vectors
 shoot principal-warp --window principal --warp 2 --labels
 shoot principal-warp-vectors --window principal --warp 2 --labels --vectors
+shoot relative-warps --window relative --alpha 1 --sd 2
+shoot relative-warps-specimen --window relative --alpha 0 --point 5 --labels
 shoot dialog-specimen --window specimen --dialog
 shoot dialog-spline-grid --window spline --dialog
 shoot dialog-spline-vectors --window spline --vectors --dialog

@@ -480,10 +480,9 @@ QAction* PlotWindow::addShowLinksItem() {
     return linksItem_;
 }
 
-void PlotWindow::addHelpMenu() {
+void PlotWindow::addHelpMenu(int topic) {
     QMenu* help = menuBar()->addMenu("&Help");
-    int topic = HelpTopic::SpecimenPlotWindow;
-    switch (kind_) {
+    if (topic == 0) switch (kind_) {
         case PlotKind::Specimen: topic = HelpTopic::SpecimenPlotWindow; break;
         case PlotKind::Spline: topic = HelpTopic::SplineWindow; break;
         case PlotKind::PartialWarps: topic = HelpTopic::PartialWarpsWindow; break;

@@ -105,7 +105,8 @@ protected:
     QAction* addDefaultsItem(const char* text, const char* hint);
     QAction* addVectorModeItem();
     QAction* addShowLinksItem();
-    void addHelpMenu();
+    // The help topic of "Search topic..."; 0: the one of the window's kind.
+    void addHelpMenu(int topic = 0);
     // The bottom panel's row, before the Close button.
     QHBoxLayout* panelRow() const { return panelRow_; }
     QPushButton* closeButton() const { return closeButton_; }

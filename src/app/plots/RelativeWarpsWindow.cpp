@@ -14,6 +14,7 @@
 
 #include "PlotWindows.h"
 #include "analysis/Spline.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/Messages.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -96,7 +97,7 @@ RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
     addDefaultsItem("&Defaults", "Restore options to default");
     addVectorModeItem();
     addShowLinksItem();
-    addHelpMenu();
+    addHelpMenu(HelpTopic::RelativeWarps);
 
     if (TIniFile* ini = windows_.settings()) {
         const TSettingsStore& s = *ini;

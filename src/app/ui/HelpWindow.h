@@ -31,6 +31,7 @@ constexpr int PlotOptions = 18;
 constexpr int WindowStyles = 19;
 constexpr int SettingsFile = 20;
 constexpr int PlotOutput = 21;
+constexpr int RelativeWarps = 22;
 }  // namespace HelpTopic
 
 class HelpWindow : public QMainWindow {

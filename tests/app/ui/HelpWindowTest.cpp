@@ -44,7 +44,8 @@ TEST(HelpWindow, EveryTopicOpensAtItsSection) {
                           HelpTopic::SlidingSemilandmarks, HelpTopic::Comparisons, HelpTopic::SpecimenPlotWindow,
                           HelpTopic::SplineWindow, HelpTopic::PartialWarpsWindow, HelpTopic::MainWindow,
                           HelpTopic::ReportWindow, HelpTopic::PrincipalWarpsWindow, HelpTopic::PlotOptions,
-                          HelpTopic::WindowStyles, HelpTopic::SettingsFile, HelpTopic::PlotOutput};
+                          HelpTopic::WindowStyles, HelpTopic::SettingsFile, HelpTopic::PlotOutput,
+                          HelpTopic::RelativeWarps};
     // visit them out of order so that each jump has to move the view
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < int(std::size(topics)); ++i) {
