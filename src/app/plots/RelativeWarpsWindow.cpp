@@ -80,7 +80,8 @@ RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
     slider_->setMinimumWidth(160);
     shapeLabel_ = new QLabel;
     shapeLabel_->setObjectName("RwShapeLabel");
-    shapeLabel_->setMinimumWidth(shapeLabel_->fontMetrics().horizontalAdvance("RW99 at -3.00 SD (99.9 %)") + 10);
+    // One width whatever it says, so that the slider never jumps.
+    shapeLabel_->setFixedWidth(shapeLabel_->fontMetrics().horizontalAdvance("specimen01: RW99 = -0.001234, RW99 = -0.001234"));
     int at = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{new QLabel("Alpha"), alpha_, new QLabel("Axes"), xSpin_, ySpin_,
                                                       slider_, shapeLabel_})
