@@ -164,7 +164,7 @@ const OptionSpec kOptions[] = {
      &CliOptions::exportRwLoadings},
     {"decimal-separator", "C", "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
      {}},
-    {"threads", "N", "Threads for the heavy computations (default: one per core).", {}},
+    {"threads", "N", "Threads for the heavy computations (default: the cores this process may use).", {}},
 };
 
 // Output files and the extensions each may have; wrong ones are refused

@@ -48,7 +48,7 @@ struct CliOptions {
     std::string exportRwLoadings;
     std::optional<char> decimalSeparator;
     FigureOptions figures;
-    std::optional<int> threads;  // unset: one per core
+    std::optional<int> threads;  // unset: the cores the process may use
 };
 
 struct ParsedCli {

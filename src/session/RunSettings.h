@@ -10,7 +10,7 @@ namespace vek {
 
 struct RunSettings {
     char decimalSeparator = '.';
-    int threads = 0;  // 0: one per core
+    int threads = 0;  // 0: the cores the process may use
     NoticeHook notice;
 };
 
@@ -26,7 +26,7 @@ private:
 };
 
 // [Options] Threads of the settings: absent, 0, negative or not a number
-// give 0 (one per core).
+// give 0 (the cores the process may use).
 int StoredThreadCount(const TSettingsStore& store);
 
 }  // namespace vek

@@ -18,7 +18,7 @@ TEST(RunSettings, ThreadCountFromTheOptions) {
     const fs::path file = fs::temp_directory_path() / ("vek_run_settings_" + std::to_string(::getpid()) + ".ini");
     const struct {
         const char* line;  // the [Options] line, or none
-        int expected;      // 0: one per core
+        int expected;      // 0: the default
     } cases[] = {{nullptr, 0}, {"Threads=1", 1}, {"Threads=3", 3}, {"Threads=0", 0}, {"Threads=-2", 0}, {"Threads=many", 0}};
     for (const auto& c : cases) {
         std::ofstream(file) << "[Options]\n" << (c.line ? c.line : "") << "\n";
