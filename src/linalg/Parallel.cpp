@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace vek {
@@ -38,6 +42,22 @@ void pause() {
     std::this_thread::yield();
 #endif
 }
+
+// Sleeps while word holds value (or wakes spuriously); wakes sleepers. The
+// callers keep count of sleepers, so that no job pays for a wake nobody needs.
+using Word = std::atomic<std::uint32_t>;
+static_assert(sizeof(Word) == sizeof(std::uint32_t) && Word::is_always_lock_free);
+#if defined(__linux__)
+void sleepWhile(Word& word, std::uint32_t value) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+void wake(Word& word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+#else
+void sleepWhile(Word& word, std::uint32_t value) { word.wait(value); }
+void wake(Word& word) { word.notify_all(); }
+#endif
 
 // Spins while done() is false, for at most `limit`; true when done() came true.
 template <class Done>
@@ -90,7 +110,7 @@ private:
     Clock::time_point aloneUntil_{};
 };
 
-// Helpers sleep between jobs on a futex (std::atomic wait) after a short,
+// Helpers sleep between jobs on a futex after a short,
 // time-bounded watch; one job runs at a time. Every thread, the caller
 // included, claims tasks from one word holding the job's generation, its
 // number of tasks and the next task, so a helper that wakes late finds the
@@ -101,9 +121,9 @@ public:
     static constexpr int kMaxTasks = 0xffff;
 
     ~Pool() {
-        stop_.store(true, std::memory_order_release);
-        jobs_.fetch_add(1, std::memory_order_release);
-        jobs_.notify_all();
+        stop_.store(true);
+        jobs_.fetch_add(1);
+        wake(jobs_);
         for (std::thread& t : workers_) t.join();
     }
 
@@ -116,7 +136,9 @@ public:
         if (!judge_.helpersWanted(t0)) return false;
         while (static_cast<int>(workers_.size()) < helpers) {
             const int index = static_cast<int>(workers_.size());
-            workers_.emplace_back([this, index] { workerLoop(index); });
+            // The count as it is now, not when the thread first runs: a job
+            // or a stop published before then must still wake it.
+            workers_.emplace_back([this, index, seen = jobs_.load()] { workerLoop(index, seen); });
         }
         body_ = &body;
         error_ = nullptr;
@@ -127,8 +149,8 @@ public:
         ++generation_;
         claim_.store((static_cast<std::uint64_t>(generation_) << 32) | (static_cast<std::uint64_t>(tasks) << 16),
                      std::memory_order_release);
-        jobs_.fetch_add(1, std::memory_order_release);
-        jobs_.notify_all();
+        jobs_.fetch_add(1);
+        if (sleepers_.load() > 0) wake(jobs_);
 
         int mine = 0;
         tInTask = true;
@@ -141,9 +163,11 @@ public:
         const auto allDone = [this] { return remaining_.load(std::memory_order_acquire) == 0; };
         const Clock::duration perTask = mine > 0 ? (t1 - t0) / mine : Clock::duration(std::chrono::microseconds(20));
         if (!spinFor(std::clamp<Clock::duration>(perTask, std::chrono::microseconds(5), std::chrono::microseconds(500)),
-                     allDone))
-            for (std::uint32_t seen = finished; !allDone(); seen = finished_.load(std::memory_order_acquire))
-                finished_.wait(seen, std::memory_order_acquire);
+                     allDone)) {
+            callerAsleep_.store(true);
+            for (std::uint32_t seen = finished; !allDone(); seen = finished_.load()) sleepWhile(finished_, seen);
+            callerAsleep_.store(false);
+        }
         const Clock::time_point t2 = Clock::now();
         judge_.record(t2, std::chrono::duration<double>(t2 - t0).count(), std::chrono::duration<double>(t1 - t0).count(),
                       1e-9 * static_cast<double>(helperNanos_.load(std::memory_order_relaxed)));
@@ -177,22 +201,26 @@ private:
         if (helper)
             helperNanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(),
                                    std::memory_order_relaxed);
-        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            finished_.fetch_add(1, std::memory_order_release);
-            finished_.notify_one();
+        if (remaining_.fetch_sub(1) == 1) {
+            finished_.fetch_add(1);
+            if (callerAsleep_.load()) wake(finished_);
         }
     }
 
-    void workerLoop(int index) {
-        std::uint32_t seen = jobs_.load(std::memory_order_acquire);
+    void workerLoop(int index, std::uint32_t seen) {
         for (;;) {
             // Kernels start jobs in quick succession: watch for the next one
             // a little while before going to sleep.
             const auto newJob = [&] { return jobs_.load(std::memory_order_acquire) != seen; };
-            if (!spinFor(std::chrono::microseconds(200), newJob))
-                while (!newJob()) jobs_.wait(seen, std::memory_order_acquire);
-            if (stop_.load(std::memory_order_acquire)) return;
-            seen = jobs_.load(std::memory_order_acquire);
+            if (!spinFor(std::chrono::microseconds(200), newJob)) {
+                sleepers_.fetch_add(1);
+                while (!newJob()) sleepWhile(jobs_, seen);
+                sleepers_.fetch_sub(1);
+            }
+            // The count before the stop flag: a stop that comes after this
+            // read still changes the count the next wait compares.
+            seen = jobs_.load();
+            if (stop_.load()) return;
             if (index >= active_.load(std::memory_order_acquire)) continue;
             tInTask = true;
             for (int t; (t = claim()) >= 0;) execute(t, true);
@@ -211,7 +239,9 @@ private:
     alignas(64) std::atomic<int> remaining_{0};         // tasks of the job not yet finished
     std::atomic<std::uint32_t> finished_{0};            // jobs finished; the caller sleeps on it
     std::atomic<std::int64_t> helperNanos_{0};          // the helpers' time in tasks of the job
+    std::atomic<bool> callerAsleep_{false};
     alignas(64) std::atomic<std::uint32_t> jobs_{0};    // jobs started; helpers sleep on it
+    std::atomic<int> sleepers_{0};                      // helpers asleep or about to be
     std::atomic<int> active_{0};                        // helpers that may take part
     std::atomic<bool> stop_{false};
 };

@@ -158,7 +158,13 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     runner_ = std::make_unique<CommandRunner>(this, state_, *this);
     runner_->onProgress = [this](int percent) { showProgress(percent); };
     runner_->onRunningChanged = [this](bool running) { runningChanged(running); };
-    runner_->onStarting = [this] { clearCancelledMessage(); };
+    runner_->onStarting = [this] {
+        clearCancelledMessage();
+        if (cancelAtStart_) {
+            cancelAtStart_ = false;
+            runner_->cancel();
+        }
+    };
     plots_ = std::make_unique<PlotWindows>(
         this, state_, plotOptions_, ini_.get(),
         PlotWindows::Services{[this] {

@@ -75,6 +75,9 @@ public:
     bool isRunning() const { return runner_->running(); }
     // Asks the running command to stop at its next progress point.
     void cancelCommand();
+    // For tests: the next command is cancelled as it starts, before its
+    // worker can reach an end that a slow machine would let it reach first.
+    void cancelNextCommandAtStart() { cancelAtStart_ = true; }
     void clearCancelledMessage();
     // Handles events until no command runs and the report shows every line.
     void waitUntilIdle();
@@ -120,6 +123,7 @@ private:
     MainControls controls_;
     PlotOptionsSet plotOptions_;
     std::unique_ptr<CommandRunner> runner_;
+    bool cancelAtStart_ = false;
     ReportWindow* report_ = nullptr;
     AboutBox* about_ = nullptr;
     std::unique_ptr<PlotWindows> plots_;

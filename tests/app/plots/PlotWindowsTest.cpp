@@ -589,6 +589,9 @@ TEST_F(PlotWindowsTest, CancelledLaterSplineKeepsThePreviousPictureAndWorkspace)
         const double splineEnergy = w.spline.SplineEnergy;
         const vek::Tcoords last = w.SplineTargetSpec->GetXY(150);
 
+        // Cancelled as it starts: a loaded machine could otherwise let the
+        // worker finish before the Cancel below reaches it.
+        window_->cancelNextCommandAtStart();
         QTest::keyClick(s->secondSpin(), Qt::Key_Up);
         ASSERT_TRUE(window_->isRunning());
         window_->cancelCommand();
