@@ -160,6 +160,10 @@ void RelativeWarpsWindow::compute() {
             resetPlotBackColor();
             markFrameChanged();
             showSlider();
+        },
+        // Cancelled or refused: the box shows the alpha of what is drawn.
+        [this] {
+            if (result_) alpha_->setCurrentText(alphaText(drawnAlpha_));
         });
 }
 

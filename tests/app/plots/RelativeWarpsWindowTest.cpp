@@ -124,6 +124,15 @@ TEST_F(RelativeWarpsWindowTest, OpensInConsensusModeAndComputesAtTheChosenAlpha)
     EXPECT_EQ(w->result()->alpha, 0.0);
     EXPECT_FALSE(w->result()->HasUniform());
 
+    // Cancelled: the window keeps what it showed.
+    const vek::RelativeWarpsResult* shown = w->result();
+    window_->cancelNextCommandAtStart();
+    typeAlpha(w, "-1");
+    EXPECT_EQ(w->result(), shown);
+    EXPECT_EQ(w->result()->alpha, 0.0);
+    EXPECT_EQ(w->alphaBox()->currentText(), "0");
+    EXPECT_TRUE(w->xSpin()->isEnabled());
+
     // Not a number: refused with a message, the last result kept.
     SeenBox seen;
     {
