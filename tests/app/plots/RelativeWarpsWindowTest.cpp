@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QImage>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QSpinBox>
@@ -205,6 +207,32 @@ TEST_F(RelativeWarpsWindowTest, TheSliderAndThePointerChooseTheGridsShape) {
     w->ySpin()->setValue(3);
     w->plotArea()->repaint();
     EXPECT_NE(*w->specimenPixel(target), before);
+}
+
+TEST_F(RelativeWarpsWindowTest, CopiesAndSavesBothPlots) {
+    loadData(example("fish.vek"));
+    RelativeWarpsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->slider()->setValue(150);
+    std::unique_ptr<QMimeData> data(w->plotMimeData());
+    ASSERT_TRUE(data->hasFormat("image/svg+xml"));
+    const QByteArray svg = data->data("image/svg+xml");
+    EXPECT_TRUE(svg.contains("RW1 (")) << "the scatter's axis title";
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    EXPECT_EQ(image.width(), w->plotExtent().x);
+    // Dots on both halves: the scatter on the left, the grid's landmarks on the right.
+    const auto inked = [&image](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = x0; x < x1; ++x) n += qGray(image.pixel(x, y)) < 100;
+        return n;
+    };
+    EXPECT_GT(inked(0, image.width() / 2), 100);
+    EXPECT_GT(inked(image.width() / 2, image.width()), 100);
+    const std::string png = settings_.path("rw.png").toStdString();
+    EXPECT_TRUE(w->savePicture(png));
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    EXPECT_EQ(w->printCaption(), "Relative warps (alpha = 1): RW1 at +1.50 SD");
 }
 
 TEST_F(RelativeWarpsWindowTest, ItsChoicesAreKeptInASectionOfTheirOwn) {
