@@ -10,18 +10,6 @@ namespace vek {
 
 namespace {
 
-// Clears the message line however the work ends.
-class MessageScope {
-public:
-    MessageScope(SessionUi& ui, const std::string& text) : ui_(ui) { ui_.SetMessage(text); }
-    ~MessageScope() { ui_.SetMessage(" "); }
-    MessageScope(const MessageScope&) = delete;
-    MessageScope& operator=(const MessageScope&) = delete;
-
-private:
-    SessionUi& ui_;
-};
-
 // The data fitted once more onto the consensus, at unit size: what the
 // GPA's last iteration made of them, when its list was not kept.
 std::unique_ptr<TdataList> superimposed(const TdataList& data, const TSpecimen& consensus) {

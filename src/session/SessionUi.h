@@ -37,4 +37,16 @@ public:
     }
 };
 
+// Clears the message line however the work ends.
+class MessageScope {
+public:
+    MessageScope(SessionUi& ui, const std::string& text) : ui_(ui) { ui_.SetMessage(text); }
+    ~MessageScope() { ui_.SetMessage(" "); }
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+
+private:
+    SessionUi& ui_;
+};
+
 }  // namespace vek

@@ -119,22 +119,6 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
     return result;
 }
 
-namespace {
-
-// Clears the message line however the work ends.
-class MessageScope {
-public:
-    MessageScope(SessionUi& ui, const std::string& text) : ui_(ui) { ui_.SetMessage(text); }
-    ~MessageScope() { ui_.SetMessage(" "); }
-    MessageScope(const MessageScope&) = delete;
-    MessageScope& operator=(const MessageScope&) = delete;
-
-private:
-    SessionUi& ui_;
-};
-
-}  // namespace
-
 void RunComparisons(SessionState& s, const AnalysisOptions& options, SessionUi& ui) {
     if (!s.RefSpecimen || !s.DataList || !s.ref.RefLinvMx) return;
     s.data.ProcDistMx.reset();
