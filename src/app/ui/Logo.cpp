@@ -20,6 +20,11 @@ QPixmap ProgramLogo(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
+    PaintLogo(p, size);
+    return pm;
+}
+
+void PaintLogo(QPainter& p, double size) {
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size;
     QRectF tile(s * 0.02, s * 0.02, s * 0.96, s * 0.96);
@@ -53,7 +58,6 @@ QPixmap ProgramLogo(int size) {
     p.setBrush(QColor(0xd0, 0x3a, 0x2f));
     const QPointF marks[] = {{0.14, 0.28}, {0.62, 0.38}, {0.86, 0.71}, {0.29, 0.86}, {0.5, 0.57}};
     for (const QPointF& mk : marks) p.drawEllipse(map(mk.x(), mk.y()), s * 0.035, s * 0.035);
-    return pm;
 }
 
 }  // namespace vek::ui
