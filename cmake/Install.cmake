@@ -73,15 +73,17 @@ if(TARGET vekwarp)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT runtime)
   endforeach()
 
-  install(FILES ${VEK_PACKAGING_DIR}/vekwarp.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
+  # The desktop entry and the AppStream file share the program's reverse-DNS name.
+  set(VEK_APP_ID org.vekwarp.vekwarp)
+  install(FILES ${VEK_PACKAGING_DIR}/${VEK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
   install(FILES ${VEK_PACKAGING_DIR}/vekwarp-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
           RENAME vekwarp.xml COMPONENT runtime)
-  configure_file(${VEK_PACKAGING_DIR}/vekwarp.metainfo.xml.in ${PROJECT_BINARY_DIR}/vekwarp.metainfo.xml @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/vekwarp.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
+  configure_file(${VEK_PACKAGING_DIR}/${VEK_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR}/${VEK_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${VEK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
 endif()
 
 install(FILES README.md ${VEK_PACKAGING_DIR}/copyright DESTINATION ${VEK_DOC_DIR} COMPONENT runtime)
-install(DIRECTORY examples/ DESTINATION ${VEK_DOC_DIR}/examples COMPONENT runtime)
+install(DIRECTORY examples/ DESTINATION ${VEK_DOC_DIR}/examples COMPONENT runtime PATTERN consumer EXCLUDE)
 
 # --- The Debian package: cpack -G DEB -------------------------------------------
 set(CPACK_PACKAGE_NAME vekwarp)
