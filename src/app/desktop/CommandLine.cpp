@@ -111,6 +111,7 @@ DesktopCommandLine ParseDesktopCommandLine(const QStringList& arguments) {
             return result;
         } else if (!optionsEnd && a.startsWith('-') && a.size() > 1) {
             result.outcome = DesktopCommandLine::Outcome::UsageError;
+            result.files.clear();
             result.text = "Unknown option " + a.toStdString() +
                           (a.compare("-E", Qt::CaseInsensitive) == 0 ? " (-E counts as the first argument only)" : "");
             return result;
@@ -134,6 +135,8 @@ std::string DesktopHelp() {
         if (o.names[1]) names += std::string(", ") + o.names[1];
         text += "  " + names + std::string(names.size() < 16 ? 16 - names.size() : 1, ' ') + wrapped(o.help, 18) + "\n";
     }
+    text += "\nFiles:\n";
+    for (const auto& [file, about] : kFiles) text += "  " + file + "\n    " + wrapped(about, 4) + "\n";
     text += "\n" + wrapped(std::string("Exit status: ") + kExitStatus, 0) + "\n";
     return text;
 }
