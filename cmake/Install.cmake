@@ -49,7 +49,7 @@ foreach(program IN ITEMS vekwarp vekwarp-cli)
     list(APPEND VEK_MAN_PAGES ${page})
   endif()
 endforeach()
-add_custom_target(man ALL DEPENDS ${VEK_MAN_PAGES})
+add_custom_target(vek-man ALL DEPENDS ${VEK_MAN_PAGES})
 install(FILES ${VEK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 
 if(TARGET vekwarp)
@@ -66,7 +66,7 @@ if(TARGET vekwarp)
     DEPENDS vek-make-icons
     COMMENT "Drawing the program icon"
     VERBATIM)
-  add_custom_target(icons ALL DEPENDS ${icon_files})
+  add_custom_target(vek-icons ALL DEPENDS ${icon_files})
   install(FILES ${icons}/vekwarp.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)
   foreach(size IN LISTS VEK_ICON_SIZES)
     install(FILES ${icons}/${size}x${size}/vekwarp.png
@@ -82,14 +82,22 @@ if(TARGET vekwarp)
   install(FILES ${PROJECT_BINARY_DIR}/${VEK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
 endif()
 
-install(FILES README.md ${VEK_PACKAGING_DIR}/copyright DESTINATION ${VEK_DOC_DIR} COMPONENT runtime)
+set(CPACK_PACKAGE_CONTACT "vekWarp maintainers <maintainers@users.noreply.c-seed-92377c88.example>")
+# Debian wants the changelog compressed, and the same file from the same text.
+configure_file(${VEK_PACKAGING_DIR}/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog
+  VERBATIM)
+add_custom_target(vek-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES README.md ${VEK_PACKAGING_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${VEK_DOC_DIR} COMPONENT runtime)
 install(DIRECTORY examples/ DESTINATION ${VEK_DOC_DIR}/examples COMPONENT runtime PATTERN consumer EXCLUDE)
 
 # --- The Debian package: cpack -G DEB -------------------------------------------
 set(CPACK_PACKAGE_NAME vekwarp)
 set(CPACK_PACKAGE_VENDOR "the vekWarp authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "vekWarp maintainers <maintainers@users.noreply.c-seed-92377c88.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "thin-plate-spline morphometrics of 2-D landmark data")
 set(CPACK_PACKAGE_DESCRIPTION
 "vekWarp computes the bending-energy matrix and the principal warps of a
