@@ -49,7 +49,12 @@ foreach(program IN ITEMS vekwarp vekwarp-cli)
     list(APPEND VEK_MAN_PAGES ${page})
   endif()
 endforeach()
-add_custom_target(vek-man ALL DEPENDS ${VEK_MAN_PAGES})
+# Sanitizer builds are for the tests, never installed: no pages made there.
+if(VEK_SANITIZE OR VEK_FUZZ)
+  add_custom_target(vek-man DEPENDS ${VEK_MAN_PAGES})
+else()
+  add_custom_target(vek-man ALL DEPENDS ${VEK_MAN_PAGES})
+endif()
 install(FILES ${VEK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 
 if(TARGET vekwarp)
