@@ -67,7 +67,7 @@ if(TARGET vekwarp)
   endforeach()
   add_custom_command(OUTPUT ${icon_files}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:vek-make-icons> ${icons} ${VEK_ICON_SIZES}
+    COMMAND vek-make-icons ${icons} ${VEK_ICON_SIZES}
     DEPENDS vek-make-icons
     COMMENT "Drawing the program icon"
     VERBATIM)

@@ -2,7 +2,6 @@
 // of the sizes given: make-icons FOLDER SIZE... gives FOLDER/vekwarp.svg and
 // FOLDER/SIZExSIZE/vekwarp.png. Run by the build.
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -12,8 +11,9 @@
 #include "app/ui/Logo.h"
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    const QStringList args = QGuiApplication::arguments();
+    // Paths and gradients on images need no application object, hence no platform.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: make-icons FOLDER SIZE...\n");
         return 2;
