@@ -619,6 +619,7 @@ TEST_F(MainWindowTest, FilesOfTheCommandLineLoadInTheModeTheirNumberAsksFor) {
         SCOPED_TRACE(c.consensusBefore ? "in consensus mode" : "in reference mode");
         TempSettings settings;
         vek::IniWriteBool(settings.ini(), "Options", "ComputeReference", c.consensusBefore);
+        window_.reset();  // a window's run settings (its message hook) end with it: one at a time
         window_ = std::make_unique<vek::ui::MainWindow>(false, settings.path("vekWarp.ini").toStdString());
         window_->show();
         window_->openFiles(c.files);
@@ -667,6 +668,7 @@ TEST_F(MainWindowTest, AFileOfTheCommandLineThatCannotBeReadIsReportedAsTheMenuR
     for (const auto& c : cases) {
         SCOPED_TRACE(c.files.front() + (c.files.size() > 1 ? " " + c.files.back() : std::string()));
         TempSettings fromCommandLine, fromMenu;
+        window_.reset();  // a window's run settings (its message hook) end with it: one at a time
         window_ = std::make_unique<vek::ui::MainWindow>(false, fromCommandLine.path("vekWarp.ini").toStdString());
         window_->show();
         const QStringList shown = boxesOf([&] { window_->openFiles(c.files); });
@@ -675,6 +677,7 @@ TEST_F(MainWindowTest, AFileOfTheCommandLineThatCannotBeReadIsReportedAsTheMenuR
         EXPECT_EQ(window_->state().nSpec, 0);
         EXPECT_FALSE(shown.isEmpty());
 
+        window_.reset();  // a window's run settings (its message hook) end with it: one at a time
         window_ = std::make_unique<vek::ui::MainWindow>(false, fromMenu.path("vekWarp.ini").toStdString());
         window_->setFileChooser([this](const QString&, const QString&) { return nextFile_; });
         window_->show();
