@@ -4,6 +4,7 @@
 
 #include "CliFigures.h"
 #include "CliJob.h"
+#include "CliManPage.h"
 #include "CliOptions.h"
 #include "core/Format.h"
 #include "session/RunSettings.h"
@@ -15,6 +16,7 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     switch (parsed.outcome) {
         case ParsedCli::Outcome::Help: out << parsed.text; return 0;
         case ParsedCli::Outcome::Version: out << "vekwarp-cli " << VEK_VERSION << "\n"; return 0;
+        case ParsedCli::Outcome::Man: out << CliManPage(); return 0;
         case ParsedCli::Outcome::UsageError: err << parsed.text << "\nTry --help.\n"; return 2;
         case ParsedCli::Outcome::Run: break;
     }

@@ -13,14 +13,15 @@ namespace vek {
 
 namespace {
 
-const char* kDescription =
+// The help text in its parts; the manual page takes them apart again.
+const char* kAbout =
     "vekwarp-cli: thin-plate-spline morphometrics of 2-D landmark data, without windows.\n"
     "It runs the desktop program's analyses on a reference and a data file and writes the\n"
     "report, the result matrices and tidy CSV tables. Forms are numbered 0 (the reference)\n"
     "and 1..N (the specimens of the data file, in file order). Output folders are created\n"
-    "when missing.\n"
-    "\n"
-    "Examples (run from the top folder of the source tree):\n"
+    "when missing.";
+
+const char* kExamples =
     "  List the specimens of a file:\n"
     "    vekwarp-cli --data examples/fish.vek --list\n"
     "  Reference from a file, spline from the reference to specimen 3, report on screen:\n"
@@ -63,9 +64,10 @@ const char* kDescription =
     "      --export-rw-scores out/rw-scores.csv --export-rw-variance out/rw-variance.csv \\\n"
     "      --plot rw-scores:1:2 --figure out/rw-scores.png --plot rw-shape:1:2 --figure out/rw1.png\n"
     "  A file whose numbers are written with decimal commas (reports use commas too):\n"
-    "    vekwarp-cli --data examples/fish-reference-comma.vek --list --decimal-separator ,\n"
-    "\n"
-    "Exit status: 0 success, 1 the analysis failed (the message is on standard error),\n"
+    "    vekwarp-cli --data examples/fish-reference-comma.vek --list --decimal-separator ,";
+
+const char* kExitStatus =
+    "0 success, 1 the analysis failed (the message is on standard error),\n"
     "2 bad usage (also a refused --plot-options file, or an output that names an input\n"
     "or another output's file), 130 or 143 after Ctrl-C or SIGTERM (every output file is\n"
     "then as it was).";
@@ -243,22 +245,34 @@ std::optional<std::string> fileClash(const CliOptions& o) {
 
 }  // namespace
 
+CliHelpText CliHelp() {
+    return {kAbout, kExamples, kExitStatus};
+}
+
+std::vector<QCommandLineOption> CliCommandLineOptions() {
+    std::vector<QCommandLineOption> all{QCommandLineOption({"h", "help"}, "Show this help."),
+                                        QCommandLineOption("version", "Show the version.")};
+    QCommandLineOption man("man", "Write the manual page (roff) to standard output.");
+    man.setFlags(QCommandLineOption::HiddenFromHelp);
+    all.push_back(man);
+    for (const OptionSpec& entry : kOptions) {
+        if (entry.valueName)
+            all.emplace_back(entry.name, entry.help, entry.valueName);
+        else
+            all.emplace_back(entry.name, entry.help);
+    }
+    for (const QCommandLineOption& o : FigureCommandLineOptions()) all.push_back(o);
+    return all;
+}
+
 ParsedCli ParseCli(const QStringList& arguments) {
     ParsedCli result;
     QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
+    parser.setApplicationDescription(QString::fromUtf8(kAbout) +
+                                     "\n\nExamples (run from the top folder of the source tree):\n" +
+                                     QString::fromUtf8(kExamples) + "\n\nExit status: " + QString::fromUtf8(kExitStatus));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, "Show this help.");
-    const QCommandLineOption version("version", "Show the version.");
-    parser.addOption(help);
-    parser.addOption(version);
-    for (const OptionSpec& entry : kOptions) {
-        if (entry.valueName)
-            parser.addOption(QCommandLineOption(entry.name, entry.help, entry.valueName));
-        else
-            parser.addOption(QCommandLineOption(entry.name, entry.help));
-    }
-    AddFigureOptions(parser);
+    for (const QCommandLineOption& o : CliCommandLineOptions()) parser.addOption(o);
 
     auto usage = [&result](const std::string& text) {
         result.outcome = ParsedCli::Outcome::UsageError;
@@ -266,12 +280,16 @@ ParsedCli ParseCli(const QStringList& arguments) {
         return result;
     };
     if (!parser.parse(arguments)) return usage(parser.errorText().toStdString());
-    if (parser.isSet(help)) {
+    if (parser.isSet("man")) {
+        result.outcome = ParsedCli::Outcome::Man;
+        return result;
+    }
+    if (parser.isSet("help")) {
         result.outcome = ParsedCli::Outcome::Help;
         result.text = parser.helpText().toStdString();
         return result;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet("version")) {
         result.outcome = ParsedCli::Outcome::Version;
         return result;
     }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <QCommandLineOption>
 #include <QStringList>
 
 #include "FigureOptions.h"
@@ -52,12 +53,23 @@ struct CliOptions {
 };
 
 struct ParsedCli {
-    enum class Outcome { Run, Help, Version, UsageError } outcome = Outcome::Run;
+    enum class Outcome { Run, Help, Version, Man, UsageError } outcome = Outcome::Run;
     CliOptions options;
     std::string text;  // help text, or the usage error
 };
 
 ParsedCli ParseCli(const QStringList& arguments);
+
+// The help text's parts: what the program does, the examples (commands
+// indented by four spaces) and the exit statuses.
+struct CliHelpText {
+    const char* about;
+    const char* examples;
+    const char* exitStatus;
+};
+CliHelpText CliHelp();
+// Every option the parser knows, in the order of --help (the hidden --man too).
+std::vector<QCommandLineOption> CliCommandLineOptions();
 
 // Every file the options ask to write (the report too, unless it goes to
 // standard output).

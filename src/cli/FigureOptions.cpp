@@ -127,8 +127,8 @@ double ScaleFactorFor(const FigureOptions& o, const PlotRequest& r) { return r.s
 double WarpScaleFor(const FigureOptions& o, const PlotRequest& r) { return r.warpScale.value_or(o.warpScale); }
 bool ShowLinksFor(const FigureOptions& o, const PlotRequest& r) { return r.showLinks.value_or(o.showLinks); }
 
-void AddFigureOptions(QCommandLineParser& parser) {
-    parser.addOptions({
+std::vector<QCommandLineOption> FigureCommandLineOptions() {
+    return {
         {"plot",
          "A figure: specimen:K, spline:A:B, partial-warp:A:B:ITEM (ITEM affine, non-affine or a warp position "
          "1..nLM-3 in the --sort-by order), principal-warp:J, and with --relative-warps rw-scores:I:J (scatter of "
@@ -162,7 +162,11 @@ void AddFigureOptions(QCommandLineParser& parser) {
          "examples/paper.ini is the paper style). Colours as #RRGGBB or stored (decimal, red in the low byte). An "
          "unknown section or key, a wrong value or a value out of range stops the run before any work.",
          "FILE"},
-    });
+    };
+}
+
+void AddFigureOptions(QCommandLineParser& parser) {
+    for (const QCommandLineOption& o : FigureCommandLineOptions()) parser.addOption(o);
 }
 
 std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f) {

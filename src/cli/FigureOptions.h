@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QCommandLineOption>
+
 #include "plot/PlotOptions.h"
 
 class QCommandLineParser;
@@ -54,6 +56,7 @@ double ScaleFactorFor(const FigureOptions& options, const PlotRequest& request);
 double WarpScaleFor(const FigureOptions& options, const PlotRequest& request);
 bool ShowLinksFor(const FigureOptions& options, const PlotRequest& request);
 
+std::vector<QCommandLineOption> FigureCommandLineOptions();
 void AddFigureOptions(QCommandLineParser& parser);
 // Fills figures from the parsed arguments; returns the usage error, or an
 // empty text.

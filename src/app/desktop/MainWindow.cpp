@@ -475,6 +475,22 @@ void MainWindow::referenceCommand() {
     });
 }
 
+void MainWindow::openFiles(const std::vector<std::string>& files) {
+    if (files.empty() || files.size() > 2 || isRunning()) return;
+    const bool consensus = files.size() == 1;
+    if (controls_.ComputereferenceChecked != consensus) computeReferenceCommand();
+    std::optional<std::string> reference;
+    if (!consensus) reference = files.front();
+    const std::string data = files.back();
+    RememberFolderOf(*ini_, data);
+    runner_->run([reference, data, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+        LoadingWorkflow flow(s, options, ui);
+        // Without its reference the data cannot be read in reference mode.
+        if (reference && !flow.ReferenceCommand(reference)) return;
+        flow.DataCommand(data);
+    });
+}
+
 void MainWindow::dataCommand() {
     if (isRunning()) return;
     const std::optional<std::string> file = askOpen("Open file", kDataFilter);

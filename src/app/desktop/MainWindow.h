@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CommandRunner.h"
 #include "MainControls.h"
@@ -59,6 +60,11 @@ public:
     PlotOptionsSet& plotOptions() { return plotOptions_; }
     ReportWindow* reportWindow() const { return report_; }
     TIniFile& settings() { return *ini_; }
+
+    // The files of the command line: one is the data, read in consensus
+    // mode; two are the reference and the data, read in reference mode.
+    // The mode is switched as the Options menu switches it.
+    void openFiles(const std::vector<std::string>& files);
 
     // Menu and button commands.
     void referenceCommand();

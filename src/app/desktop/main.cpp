@@ -1,8 +1,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <iostream>
+
 #include <QString>
 
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "app/ui/Messages.h"
 #include "io/FileWriter.h"
@@ -19,6 +22,18 @@ extern "C" void onEndSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answers that need no window come before the application, which would
+    // want a display.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    using Outcome = vek::ui::DesktopCommandLine::Outcome;
+    switch (vek::ui::ParseDesktopCommandLine(raw).outcome) {
+        case Outcome::Help: std::cout << vek::ui::DesktopHelp(); return 0;
+        case Outcome::Version: std::cout << "vekwarp " << VEK_VERSION << "\n"; return 0;
+        case Outcome::Man: std::cout << vek::ui::DesktopManPage(); return 0;
+        case Outcome::UsageError:
+        case Outcome::Run: break;
+    }
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
@@ -28,7 +43,14 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("vekWarp");
     QApplication::setApplicationVersion(VEK_VERSION);
     vek::ui::InstallUiHooks();
-    vek::ui::MainWindow window(vek::ui::MainWindow::SettingsInProgramFolder(QApplication::arguments()));
+    // Qt's own options (-style, -platform ...) are gone from these.
+    const vek::ui::DesktopCommandLine commandLine = vek::ui::ParseDesktopCommandLine(QApplication::arguments());
+    if (commandLine.outcome == Outcome::UsageError) {
+        std::cerr << commandLine.text << "\nTry --help.\n";
+        return 2;
+    }
+    vek::ui::MainWindow window(commandLine.settingsInProgramFolder);
     window.show();
+    window.openFiles(commandLine.files);
     return app.exec();
 }

@@ -20,6 +20,11 @@ QPixmap ProgramLogo(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
+    PaintLogo(p, size);
+    return pm;
+}
+
+void PaintLogo(QPainter& p, double size) {
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size;
     QRectF tile(s * 0.02, s * 0.02, s * 0.96, s * 0.96);
@@ -37,7 +42,8 @@ QPixmap ProgramLogo(int size) {
     };
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0x2a, 0x5d, 0x8c), std::max(1.0, s * 0.011)));
-    const int lines = 7, steps = 40;
+    // Small icons get fewer lines, so that the grid still reads as one.
+    const int lines = s < 40 ? 4 : 7, steps = 40;
     for (int i = 0; i <= lines; ++i) {
         double t = double(i) / lines;
         QPainterPath h, v;
@@ -52,8 +58,8 @@ QPixmap ProgramLogo(int size) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xd0, 0x3a, 0x2f));
     const QPointF marks[] = {{0.14, 0.28}, {0.62, 0.38}, {0.86, 0.71}, {0.29, 0.86}, {0.5, 0.57}};
-    for (const QPointF& mk : marks) p.drawEllipse(map(mk.x(), mk.y()), s * 0.035, s * 0.035);
-    return pm;
+    const double dot = std::max(s * 0.035, 1.3);
+    for (const QPointF& mk : marks) p.drawEllipse(map(mk.x(), mk.y()), dot, dot);
 }
 
 }  // namespace vek::ui

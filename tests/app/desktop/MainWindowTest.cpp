@@ -599,6 +599,103 @@ TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
     EXPECT_FALSE(window_->isVisible());
 }
 
+// "vekwarp FILE" and "vekwarp REFERENCE DATA": the files load as the File
+// menu loads them, in the mode their number asks for, kept in the settings.
+TEST_F(MainWindowTest, FilesOfTheCommandLineLoadInTheModeTheirNumberAsksFor) {
+    const struct {
+        bool consensusBefore;
+        std::vector<std::string> files;
+        Controls stage;
+        QString refLabel, dataLabel;
+        bool consensusAfter;
+    } cases[] = {
+        {false, {example("fish.vek")}, C1, "", "fish.vek", true},
+        {true, {example("fish.vek")}, C1, "", "fish.vek", true},
+        {true, {example("fish-reference.vek"), example("fish.vek")}, R2, "fish-reference.vek", "fish.vek", false},
+        {false, {example("fish-reference.vek"), example("fish.vek")}, R2, "fish-reference.vek", "fish.vek", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.size() == 1 ? "one file" : "two files");
+        SCOPED_TRACE(c.consensusBefore ? "in consensus mode" : "in reference mode");
+        TempSettings settings;
+        vek::IniWriteBool(settings.ini(), "Options", "ComputeReference", c.consensusBefore);
+        window_.reset();  // a window's run settings (its message hook) end with it: one at a time
+        window_ = std::make_unique<vek::ui::MainWindow>(false, settings.path("vekWarp.ini").toStdString());
+        window_->show();
+        window_->openFiles(c.files);
+        window_->waitUntilIdle();
+        expectStage(c.stage, "after the files");
+        if (!c.refLabel.isEmpty()) EXPECT_EQ(text("Ref_lab"), c.refLabel);
+        EXPECT_EQ(text("Data_lab"), c.dataLabel);
+        EXPECT_EQ(text("Data_lab2"), "30 specimens, 20 landmarks");
+        EXPECT_EQ(menuItem("Compute reference")->isChecked(), c.consensusAfter);
+        EXPECT_EQ(window_->state().nSpec, 30);
+        window_.reset();
+        const std::string stored = settings.contents();
+        EXPECT_NE(stored.find(std::string("ComputeReference=") + (c.consensusAfter ? "True" : "False")), std::string::npos)
+            << stored;
+    }
+}
+
+// A file that cannot be read: the messages the File menu gives for it, and
+// the window stays with nothing loaded in its place.
+TEST_F(MainWindowTest, AFileOfTheCommandLineThatCannotBeReadIsReportedAsTheMenuReportsIt) {
+    const std::string missing = settings_.path("missing.vek").toStdString();
+    const std::string notLandmarks = settings_.path("notes.vek").toStdString();
+    std::ofstream(notLandmarks) << "shopping list\n";
+    const struct {
+        std::vector<std::string> files;
+        Controls stage;
+    } cases[] = {
+        {{missing}, C0},
+        {{notLandmarks}, C0},
+        {{missing, example("fish.vek")}, R0},  // no reference, so the data are not read
+        {{example("fish-reference.vek"), notLandmarks}, R1},
+    };
+    // The texts of the message boxes that action opens, in order.
+    const auto boxesOf = [this](const std::function<void()>& action) {
+        std::vector<SeenBox> seen(4);
+        ModalAnswers answers({RecordBox(seen[0]), RecordBox(seen[1]), RecordBox(seen[2]), RecordBox(seen[3])});
+        action();
+        window_->waitUntilIdle();
+        QStringList texts;
+        for (int i = 0; i < answers.answered(); ++i) {
+            EXPECT_EQ(seen[i].icon, QMessageBox::Critical) << seen[i].text.toStdString();
+            texts << seen[i].text;
+        }
+        return texts;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.front() + (c.files.size() > 1 ? " " + c.files.back() : std::string()));
+        TempSettings fromCommandLine, fromMenu;
+        window_.reset();  // a window's run settings (its message hook) end with it: one at a time
+        window_ = std::make_unique<vek::ui::MainWindow>(false, fromCommandLine.path("vekWarp.ini").toStdString());
+        window_->show();
+        const QStringList shown = boxesOf([&] { window_->openFiles(c.files); });
+        EXPECT_TRUE(window_->isVisible());
+        expectStage(c.stage, "after the files failed");
+        EXPECT_EQ(window_->state().nSpec, 0);
+        EXPECT_FALSE(shown.isEmpty());
+
+        window_.reset();  // a window's run settings (its message hook) end with it: one at a time
+        window_ = std::make_unique<vek::ui::MainWindow>(false, fromMenu.path("vekWarp.ini").toStdString());
+        window_->setFileChooser([this](const QString&, const QString&) { return nextFile_; });
+        window_->show();
+        const QStringList menu = boxesOf([&] {
+            if (c.files.size() == 1) {
+                trigger("Compute reference");
+                click("DataButton", c.files.front());
+                return;
+            }
+            click("RefButton", c.files.front());
+            if (button("DataButton")->isEnabled()) click("DataButton", c.files.back());
+        });
+        EXPECT_EQ(shown, menu) << shown.join(" | ").toStdString() << "\nthe menu: " << menu.join(" | ").toStdString();
+        expectStage(c.stage, "after the menu");
+        window_.reset();
+    }
+}
+
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
     const std::pair<QStringList, bool> cases[] = {
         {{"vekwarp", "-E"}, true}, {{"vekwarp", "-e"}, true}, {{"vekwarp", "x", "-E"}, false}, {{"vekwarp"}, false},

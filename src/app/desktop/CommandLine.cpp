@@ -1,0 +1,166 @@
+#include "CommandLine.h"
+
+#include <iterator>
+#include <utility>
+
+#include "core/ManPage.h"
+
+namespace vek::ui {
+
+namespace {
+
+struct DesktopOption {
+    const char* names[2];
+    const char* help;
+};
+
+const DesktopOption kOptions[] = {
+    {{"-E", nullptr},
+     "Keep the settings (vekWarp.ini) in the program's folder instead of the user's: for a copy run from a "
+     "USB stick or a shared folder. Only as the first argument; the folder must be writable."},
+    {{"-h", "--help"}, "Show this help and end."},
+    {{"--version", nullptr}, "Show the version and end."},
+};
+
+const char* kUsage = "vekwarp [-E] [DATA | REFERENCE DATA]";
+
+const char* kAbout =
+    "The desktop program of vekWarp: thin-plate splines, principal warps, partial warps, the GPA consensus "
+    "and Procrustes distances of 2-D landmark data, with plot windows and a report.\n"
+    "\n"
+    "A landmark file (.vek or .dxm) on the command line is loaded when the window opens, as Load data... of "
+    "the File menu loads it. One file is the data, and Options > Compute reference is switched on so that "
+    "the reference is their GPA consensus. Two files are the reference and then the data, and Compute "
+    "reference is switched off. The switch is kept in the settings, as when it is made in the Options menu. "
+    "A file that cannot be read is reported in the program's usual message box and the window stays open "
+    "with nothing loaded in its place. More than two files, or an unknown option, are refused with a "
+    "message on standard error and exit status 2, and no window opens.";
+
+const std::pair<std::string, std::string> kFiles[] = {
+    {"~/.config/vek/vekWarp.ini",
+     "The settings: window places, the window style, the plot options, the Options menu and the folder of the "
+     "last file opened ($XDG_CONFIG_HOME/vek/vekWarp.ini when XDG_CONFIG_HOME is set). With -E, vekWarp.ini in "
+     "the program's folder instead."},
+    {"share/doc/vekwarp/examples/",
+     "The example data under the installation prefix (/usr/share/doc/vekwarp/examples from the Debian "
+     "package): fish.vek (thirty fish, twelve landmarks and eight semilandmarks), fish-reference.vek, "
+     "fish-links.dxm and fish-sliders.dxm."},
+    {"share/doc/vekwarp/README.md", "The file formats and the command-line tool."},
+};
+
+const char* kExitStatus =
+    "0 after the window is closed, 2 for bad usage, 130 or 143 after Ctrl-C or SIGTERM (a file being "
+    "saved is then left as it was).";
+
+const char* kExamples =
+    "The consensus of the fish and its plots:\n"
+    "    vekwarp /usr/share/doc/vekwarp/examples/fish.vek\n"
+    "A reference from a file and the fish as data:\n"
+    "    vekwarp /usr/share/doc/vekwarp/examples/fish-reference.vek /usr/share/doc/vekwarp/examples/fish.vek";
+
+// Words of text in lines of at most width characters, each after indent.
+std::string wrapped(const std::string& text, std::size_t indent, std::size_t width = 79) {
+    std::string out, line;
+    std::size_t pos = 0;
+    const auto flush = [&] {
+        out += (out.empty() ? "" : "\n" + std::string(indent, ' ')) + line;
+        line.clear();
+    };
+    while (pos < text.size()) {
+        if (text[pos] == '\n') {
+            flush();
+            ++pos;
+            continue;
+        }
+        std::size_t end = text.find_first_of(" \n", pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(pos, end - pos);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) flush();
+        line += (line.empty() ? "" : " ") + word;
+        pos = end < text.size() && text[end] == ' ' ? end + 1 : end;
+    }
+    if (!line.empty()) flush();
+    return out;
+}
+
+bool isOption(const QString& a, const DesktopOption& o) {
+    for (const char* n : o.names)
+        if (n && a == QLatin1String(n)) return true;
+    return false;
+}
+
+}  // namespace
+
+DesktopCommandLine ParseDesktopCommandLine(const QStringList& arguments) {
+    DesktopCommandLine result;
+    bool optionsEnd = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!optionsEnd && i == 1 && a.compare("-E", Qt::CaseInsensitive) == 0) {
+            result.settingsInProgramFolder = true;
+        } else if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && isOption(a, kOptions[1])) {
+            result.outcome = DesktopCommandLine::Outcome::Help;
+            return result;
+        } else if (!optionsEnd && isOption(a, kOptions[2])) {
+            result.outcome = DesktopCommandLine::Outcome::Version;
+            return result;
+        } else if (!optionsEnd && a == "--man") {
+            result.outcome = DesktopCommandLine::Outcome::Man;
+            return result;
+        } else if (!optionsEnd && a.startsWith('-') && a.size() > 1) {
+            result.outcome = DesktopCommandLine::Outcome::UsageError;
+            result.files.clear();
+            result.text = "Unknown option " + a.toStdString() +
+                          (a.compare("-E", Qt::CaseInsensitive) == 0 ? " (-E counts as the first argument only)" : "");
+            return result;
+        } else {
+            result.files.push_back(a.toStdString());
+        }
+    }
+    if (result.files.size() > 2) {
+        result.outcome = DesktopCommandLine::Outcome::UsageError;
+        result.text = "Too many files (" + std::to_string(result.files.size()) +
+                      "): give the data, or a reference and then the data.";
+        result.files.clear();
+    }
+    return result;
+}
+
+std::string DesktopHelp() {
+    std::string text = std::string("Usage: ") + kUsage + "\n\n" + wrapped(kAbout, 0) + "\n\nOptions:\n";
+    for (const DesktopOption& o : kOptions) {
+        std::string names = o.names[0];
+        if (o.names[1]) names += std::string(", ") + o.names[1];
+        text += "  " + names + std::string(names.size() < 16 ? 16 - names.size() : 1, ' ') + wrapped(o.help, 18) + "\n";
+    }
+    text += "\nFiles:\n";
+    for (const auto& [file, about] : kFiles) text += "  " + file + "\n    " + wrapped(about, 4) + "\n";
+    text += "\n" + wrapped(std::string("Exit status: ") + kExitStatus, 0) + "\n";
+    return text;
+}
+
+std::string DesktopManPage() {
+    ManPage page;
+    page.name = "vekwarp";
+    page.source = "vekWarp " VEK_VERSION;
+    page.manual = "User Commands";
+    page.summary = "thin-plate-spline morphometrics of 2-D landmark data";
+    page.synopsis = kUsage;
+    page.description = kAbout;
+    for (const DesktopOption& o : kOptions) {
+        ManOption m;
+        for (const char* n : o.names)
+            if (n) m.names.push_back(n);
+        m.help = o.help;
+        page.options.push_back(m);
+    }
+    page.sections = {{"Exit status", kExitStatus},
+                     {"Examples", kExamples},
+                     {"Files", "", {std::begin(kFiles), std::end(kFiles)}},
+                     {"See also", "vekwarp-cli(1)"}};
+    return RenderManPage(page);
+}
+
+}  // namespace vek::ui
