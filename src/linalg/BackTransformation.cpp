@@ -103,7 +103,7 @@ void ApplyReflectors(const double* packed, int n, const double* h, double* z, in
                                           &r[static_cast<std::size_t>(s) * n + c0], len);
             };
             if (detail::WorthThreads(static_cast<double>(k) * k * n))
-                detail::ParallelFor(tasks, solve);
+                detail::ParallelFor(tasks, solve, static_cast<double>(k) * k * n);
             else
                 for (int c = 0; c < tasks; ++c) solve(c);
             const std::function<void(int)> onRows = [&](int rows) {

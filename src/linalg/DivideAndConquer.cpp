@@ -277,7 +277,7 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
         const int chunk = 32, tasks = (to - from + chunk - 1) / chunk;
         auto task = [&](int c) { body(from + c * chunk, std::min(to, from + (c + 1) * chunk)); };
         if (detail::WorthThreads(static_cast<double>(k) * k * 4))
-            detail::ParallelFor(tasks, task);
+            detail::ParallelFor(tasks, task, static_cast<double>(k) * k * 4);
         else
             for (int c = 0; c < tasks; ++c) task(c);
     };

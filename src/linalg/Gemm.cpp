@@ -211,7 +211,7 @@ template <class K>
 void gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
           double* c, int ldc, bool subtract, bool overwrite, int rowGroup, const std::function<void(int)>* onRows) {
     constexpr int MR = K::MR, NR = K::NR, MC = K::MC;
-    const int threads = WorthThreads(static_cast<double>(m) * n * k) ? ThreadCount() : 1;
+    const int threads = WorthThreads(static_cast<double>(m) * n * k) && HelpersLikely() ? ThreadCount() : 1;
     const int kcMax = std::min(KC, k);
     const int ncMax = std::min(NC, (n + NR - 1) / NR * NR);
     const int nJ = (n + NC - 1) / NC, nP = (k + KC - 1) / KC;
@@ -226,9 +226,9 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
         double* bp = bbuf.data() + (whole ? (static_cast<std::size_t>(jb) * nP + pb) * panel : 0);
         packB<NR>(kc, nc, b, ldb, transB, p0, j0, part * slivers / parts, (part + 1) * slivers / parts, bp);
     };
-    auto run = [&](int tasks, const std::function<void(int)>& body) {
+    auto run = [&](int tasks, const std::function<void(int)>& body, double work = 0.0) {
         if (threads > 1)
-            ParallelFor(tasks, body);
+            ParallelFor(tasks, body, work);
         else
             for (int t = 0; t < tasks; ++t) body(t);
     };
@@ -280,7 +280,7 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
                             }
                         }
                     }
-                });
+                }, static_cast<double>(gm) * nc * kc);
             }
         }
         if (onRows) (*onRows)(g0 + gm);

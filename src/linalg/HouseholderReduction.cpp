@@ -176,7 +176,7 @@ void symmetricProduct(const double* a, int lda, int len, const double* u, double
     };
     // Bound by memory rather than arithmetic: worth sharing from a few hundred rows.
     if (blocks > 1 && len >= 4 * kSymvRows)
-        detail::ParallelFor(blocks, block);
+        detail::ParallelFor(blocks, block, static_cast<double>(len) * len);
     else
         for (int b = 0; b < blocks; ++b) block(b);
     if (blocks == 1) return;
@@ -312,7 +312,7 @@ void ReduceBlocked(double* a, int lda, int n, double* d, double* e, ProgressScop
                              lda, true);
             };
             if (detail::WorthThreads(static_cast<double>(rows) * rows * cols))
-                detail::ParallelFor(blocks, update);
+                detail::ParallelFor(blocks, update, static_cast<double>(rows) * rows * cols);
             else
                 for (int b = 0; b < blocks; ++b) update(b);
         }

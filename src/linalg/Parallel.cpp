@@ -72,42 +72,64 @@ bool spinFor(Clock::duration limit, Done done) {
     }
 }
 
-// Whether the helpers pay for themselves. When another program keeps a core
-// busy, a helper that holds a task may lose its core for a whole time slice
-// while the caller waits for it, and a job with helpers then takes longer
-// than the caller alone would have. Over windows of jobs the caller weighs
-// the time it waited at the ends of its jobs against the time the helpers
-// spent in tasks, less that wait (a helper that lost its core was in its
-// task all the while). When the helpers do not gain enough it runs alone
-// for a while, then tries them again, waiting longer after each failed try.
-// Which thread runs a task never changes a result.
+// Whether the helpers pay for themselves, found by trying. On a busy
+// machine (another program holding a core) a helper shares its core, the
+// caller may share its own with it, and a helper that holds a task may lose
+// its core for a whole time slice while the caller waits: jobs with helpers
+// can then take longer than the caller alone would. No estimate made inside
+// such jobs tells how fast the caller would be without them, so now and then
+// the caller runs a few milliseconds of jobs each way, in turns, compares
+// the work done per second (jobs say how many multiply-adds they hold), and
+// keeps the faster way for a while: longer each time the answer stays the
+// same. Which
+// thread runs a task never changes a result.
 class Judge {
 public:
-    bool helpersWanted(Clock::time_point now) const { return now >= aloneUntil_; }
-
-    // A job's wall time, the caller's time in tasks, and the helpers'.
-    void record(Clock::time_point now, double wall, double own, double helpers) {
-        const double waited = wall - own;
-        wall_ += wall;
-        alone_ += own + std::max(0.0, helpers - waited);
-        if (wall_ < kWindow) return;
-        if (wall_ > kWorthIt * alone_) {
-            aloneUntil_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(aloneFor_));
-            aloneFor_ = std::min(2.0 * aloneFor_, kLongestAlone);
-        } else {
-            aloneFor_ = kFirstAlone;
+    // Whether the next job takes helpers; work: its multiply-adds.
+    bool helpers(Clock::time_point now, double work) {
+        if (!trial_ && now >= until_) {
+            trial_ = true;
+            way_ = 0;
         }
-        wall_ = alone_ = 0.0;
+        if (!trial_ || !(work > 0.0)) return settled_;
+        return way_ == 0;
+    }
+
+    // A job that ran as helpers() said, its multiply-adds and wall time. In
+    // a trial the two ways take turns job by job, so that both see the same
+    // mix of jobs, until each has had its share of time.
+    void record(Clock::time_point now, double work, double wall) {
+        if (!trial_ || !(work > 0.0)) return;
+        work_[way_] += work;
+        wall_[way_] += wall;
+        if (wall_[1 - way_] < kTrial) way_ = 1 - way_;
+        if (wall_[0] < kTrial || wall_[1] < kTrial) return;
+        const bool faster = work_[0] * wall_[1] > kWorthIt * work_[1] * wall_[0];
+        period_ = faster == settled_ ? std::min(2.0 * period_, kLongest) : kShortest;
+        settled_ = faster;
+        until_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_));
+        trial_ = false;
+        aloneUntil_.store(settled_ ? 0 : until_.time_since_epoch().count(), std::memory_order_relaxed);
+        work_[0] = work_[1] = wall_[0] = wall_[1] = 0.0;
     }
 
 private:
-    static constexpr double kWindow = 0.01;        // seconds of jobs judged together
-    static constexpr double kWorthIt = 0.95;       // helpers must save at least this share
-    static constexpr double kFirstAlone = 0.02;    // seconds alone after a first poor window
-    static constexpr double kLongestAlone = 0.64;  // the longest wait between tries
-    double wall_ = 0.0, alone_ = 0.0;
-    double aloneFor_ = kFirstAlone;
-    Clock::time_point aloneUntil_{};
+    static constexpr double kTrial = 0.005;    // seconds of jobs tried each way
+    static constexpr double kWorthIt = 1.05;   // helpers must be this much faster
+    static constexpr double kShortest = 0.08;  // seconds before the next trial, after a change
+    static constexpr double kLongest = 1.28;   // ... after the same answer again and again
+public:
+    // Until when (clock ticks) jobs run alone; 0 when helpers are wanted.
+    // Read without the pool's lock, to size jobs before they are started.
+    std::atomic<Clock::rep> aloneUntil_{0};
+
+private:
+    bool settled_ = true;
+    bool trial_ = false;
+    int way_ = 0;  // in a trial: 0 with helpers, 1 alone
+    double period_ = kShortest;
+    double work_[2] = {0.0, 0.0}, wall_[2] = {0.0, 0.0};
+    Clock::time_point until_{};
 };
 
 // Helpers sleep between jobs on a futex after a short,
@@ -120,6 +142,10 @@ class Pool {
 public:
     static constexpr int kMaxTasks = 0xffff;
 
+    bool runningAlone(Clock::time_point now) const {
+        return now.time_since_epoch().count() < judge_.aloneUntil_.load(std::memory_order_relaxed);
+    }
+
     ~Pool() {
         stop_.store(true);
         jobs_.fetch_add(1);
@@ -127,13 +153,17 @@ public:
         for (std::thread& t : workers_) t.join();
     }
 
-    // False when the caller should run the tasks alone: another thread's job
-    // holds the pool, or the helpers have lately cost more than they gave.
-    bool run(int tasks, int helpers, const std::function<void(int)>& body) {
+    // False when another thread's job holds the pool: the caller then runs
+    // the tasks alone. work: the job's multiply-adds, 0 when unknown.
+    bool run(int tasks, int helpers, const std::function<void(int)>& body, double work) {
         std::unique_lock<std::mutex> job(jobMutex_, std::try_to_lock);
         if (!job.owns_lock()) return false;
         const Clock::time_point t0 = Clock::now();
-        if (!judge_.helpersWanted(t0)) return false;
+        if (!judge_.helpers(t0, work)) {
+            runAlone(tasks, body);
+            judge_.record(Clock::now(), work, std::chrono::duration<double>(Clock::now() - t0).count());
+            return true;
+        }
         while (static_cast<int>(workers_.size()) < helpers) {
             const int index = static_cast<int>(workers_.size());
             // The count as it is now, not when the thread first runs: a job
@@ -143,7 +173,6 @@ public:
         body_ = &body;
         error_ = nullptr;
         remaining_.store(tasks, std::memory_order_relaxed);
-        helperNanos_.store(0, std::memory_order_relaxed);
         active_.store(helpers, std::memory_order_relaxed);
         const std::uint32_t finished = finished_.load(std::memory_order_relaxed);
         ++generation_;
@@ -154,7 +183,7 @@ public:
 
         int mine = 0;
         tInTask = true;
-        for (int t; (t = claim()) >= 0; ++mine) execute(t, false);
+        for (int t; (t = claim()) >= 0; ++mine) execute(t);
         tInTask = false;
         const Clock::time_point t1 = Clock::now();
         // A helper that is running ends its task within about a task's time;
@@ -169,14 +198,27 @@ public:
             callerAsleep_.store(false);
         }
         const Clock::time_point t2 = Clock::now();
-        judge_.record(t2, std::chrono::duration<double>(t2 - t0).count(), std::chrono::duration<double>(t1 - t0).count(),
-                      1e-9 * static_cast<double>(helperNanos_.load(std::memory_order_relaxed)));
+        judge_.record(t2, work, std::chrono::duration<double>(t2 - t0).count());
         body_ = nullptr;
         if (error_) std::rethrow_exception(error_);
         return true;
     }
 
 private:
+    static void runAlone(int tasks, const std::function<void(int)>& body) {
+        tInTask = true;
+        std::exception_ptr error;
+        for (int t = 0; t < tasks; ++t) {
+            try {
+                body(t);
+            } catch (...) {
+                if (!error) error = std::current_exception();
+            }
+        }
+        tInTask = false;
+        if (error) std::rethrow_exception(error);
+    }
+
     // The next task of the current job, or -1 when all are taken.
     int claim() {
         std::uint64_t word = claim_.load(std::memory_order_acquire);
@@ -190,17 +232,13 @@ private:
 
     // The job cannot end while a claimed task is unfinished, so body_ is the
     // claimed job's own.
-    void execute(int t, bool helper) {
-        const Clock::time_point start = helper ? Clock::now() : Clock::time_point{};
+    void execute(int t) {
         try {
             (*body_)(t);
         } catch (...) {
             std::lock_guard<std::mutex> lock(errorMutex_);
             if (!error_) error_ = std::current_exception();
         }
-        if (helper)
-            helperNanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count(),
-                                   std::memory_order_relaxed);
         if (remaining_.fetch_sub(1) == 1) {
             finished_.fetch_add(1);
             if (callerAsleep_.load()) wake(finished_);
@@ -223,7 +261,7 @@ private:
             if (stop_.load()) return;
             if (index >= active_.load(std::memory_order_acquire)) continue;
             tInTask = true;
-            for (int t; (t = claim()) >= 0;) execute(t, true);
+            for (int t; (t = claim()) >= 0;) execute(t);
             tInTask = false;
         }
     }
@@ -238,7 +276,6 @@ private:
     alignas(64) std::atomic<std::uint64_t> claim_{0};  // generation << 32 | tasks << 16 | next
     alignas(64) std::atomic<int> remaining_{0};         // tasks of the job not yet finished
     std::atomic<std::uint32_t> finished_{0};            // jobs finished; the caller sleeps on it
-    std::atomic<std::int64_t> helperNanos_{0};          // the helpers' time in tasks of the job
     std::atomic<bool> callerAsleep_{false};
     alignas(64) std::atomic<std::uint32_t> jobs_{0};    // jobs started; helpers sleep on it
     std::atomic<int> sleepers_{0};                      // helpers asleep or about to be
@@ -331,16 +368,19 @@ int UsableCores() {
     return std::max(cores, 1);
 }
 
-void ParallelFor(int tasks, const std::function<void(int)>& body) {
+bool HelpersLikely() { return ThreadCount() > 1 && !tInTask && !pool().runningAlone(Clock::now()); }
+
+void ParallelFor(int tasks, const std::function<void(int)>& body, double work) {
     const int helpers = std::min(ThreadCount(), tasks) - 1;
     if (helpers > 0 && !tInTask) {
         if (tasks <= Pool::kMaxTasks) {
-            if (pool().run(tasks, helpers, body)) return;
+            if (pool().run(tasks, helpers, body, work)) return;
         } else {
             // More tasks than a job word holds: consecutive jobs.
+            const double share = work / tasks;
             for (int first = 0; first < tasks; first += Pool::kMaxTasks) {
                 const int count = std::min(Pool::kMaxTasks, tasks - first);
-                ParallelFor(count, [&body, first](int t) { body(first + t); });
+                ParallelFor(count, [&body, first](int t) { body(first + t); }, share * count);
             }
             return;
         }

@@ -28,9 +28,16 @@ int CoresFromCfsQuota(const std::string& quotaText, const std::string& periodTex
 // calling thread takes part; tasks run on it alone when one thread is set,
 // when called from inside a task, or when another thread's job holds the
 // pool, or when helpers have lately been slower than the caller alone (a busy
-// machine). The first exception of a task is rethrown here once all have
+// machine). work: about how many multiply-adds the job holds, by which the
+// pool compares its speed with and without helpers (0: unknown, the job is
+// not weighed). The first exception of a task is rethrown here once all have
 // ended.
-void ParallelFor(int tasks, const std::function<void(int)>& body);
+void ParallelFor(int tasks, const std::function<void(int)>& body, double work = 0.0);
+
+// Whether a job started now would have helpers: not inside a task, not with
+// one thread, not while the pool runs alone on a busy machine. Kernels that
+// cut their work by the thread count cut it for one thread otherwise.
+bool HelpersLikely();
 
 // Whether a job of about this many multiply-adds is worth waking the pool for.
 inline bool WorthThreads(double multiplyAdds) { return multiplyAdds >= 4.0e6; }

@@ -126,7 +126,7 @@ void RotationLog::flush() {
                 z_[static_cast<std::size_t>(r0 + q) * ldz_ + lo_ + c] = buf[static_cast<std::size_t>(c) * lanes + q];
     };
     if (detail::WorthThreads(static_cast<double>(cs_.size()) * n_))
-        detail::ParallelFor(groups, group);
+        detail::ParallelFor(groups, group, static_cast<double>(cs_.size()) * n_);
     else
         for (int g = 0; g < groups; ++g) group(g);
     sweeps_.clear();
