@@ -59,6 +59,19 @@ void sleepWhile(Word& word, std::uint32_t value) { word.wait(value); }
 void wake(Word& word) { word.notify_all(); }
 #endif
 
+// Every task on this thread; the first error afterwards, as with helpers.
+void runEveryTask(int tasks, const std::function<void(int)>& body) {
+    std::exception_ptr error;
+    for (int t = 0; t < tasks; ++t) {
+        try {
+            body(t);
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
 // Spins while done() is false, for at most `limit`; true when done() came true.
 template <class Done>
 bool spinFor(Clock::duration limit, Done done) {
@@ -160,7 +173,14 @@ public:
         if (!job.owns_lock()) return false;
         const Clock::time_point t0 = Clock::now();
         if (!judge_.helpers(t0, work)) {
-            runAlone(tasks, body);
+            tInTask = true;
+            try {
+                runEveryTask(tasks, body);
+            } catch (...) {
+                tInTask = false;
+                throw;
+            }
+            tInTask = false;
             judge_.record(Clock::now(), work, std::chrono::duration<double>(Clock::now() - t0).count());
             return true;
         }
@@ -205,20 +225,6 @@ public:
     }
 
 private:
-    static void runAlone(int tasks, const std::function<void(int)>& body) {
-        tInTask = true;
-        std::exception_ptr error;
-        for (int t = 0; t < tasks; ++t) {
-            try {
-                body(t);
-            } catch (...) {
-                if (!error) error = std::current_exception();
-            }
-        }
-        tInTask = false;
-        if (error) std::rethrow_exception(error);
-    }
-
     // The next task of the current job, or -1 when all are taken.
     int claim() {
         std::uint64_t word = claim_.load(std::memory_order_acquire);
@@ -385,16 +391,7 @@ void ParallelFor(int tasks, const std::function<void(int)>& body, double work) {
             return;
         }
     }
-    // Alone: still every task, the first error afterwards, as with helpers.
-    std::exception_ptr error;
-    for (int t = 0; t < tasks; ++t) {
-        try {
-            body(t);
-        } catch (...) {
-            if (!error) error = std::current_exception();
-        }
-    }
-    if (error) std::rethrow_exception(error);
+    runEveryTask(tasks, body);
 }
 
 }  // namespace detail
