@@ -24,6 +24,7 @@
 #include "app/plots/RelativeWarpsWindow.h"
 #include "app/plots/SplineWindow.h"
 #include "app/ui/Messages.h"
+#include "app/ui/SystemDialogs.h"
 
 namespace {
 
@@ -56,13 +57,13 @@ struct Session {
         const std::string data = (dir.path() + "/data.vek").toStdString();
         writeShapes(ref, data, landmarks, specimens);
         window = std::make_unique<vek::ui::MainWindow>(false, (dir.path() + "/vekWarp.ini").toStdString());
-        std::string next = ref;
-        window->setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
+        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(ref), {}}; });
         window->referenceCommand();
         window->waitUntilIdle();
-        next = data;
+        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(data), {}}; });
         window->dataCommand();
         window->waitUntilIdle();
+        vek::ui::SetFileAnswerer({});
         window->plotWindows().thinPlateSplines();  // the comparisons run here, once
         window->waitUntilIdle();
         spline = window->plotWindows().spline();
@@ -110,12 +111,12 @@ struct RelativeWarpsSession {
         const std::string data = (dir.path() + "/data.vek").toStdString();
         writeShapes(ref, data, landmarks, specimens);
         window = std::make_unique<vek::ui::MainWindow>(false, (dir.path() + "/vekWarp.ini").toStdString());
-        std::string next = data;
-        window->setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
+        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(data), {}}; });
         window->computeReferenceCommand();
         window->waitUntilIdle();
         window->dataCommand();
         window->waitUntilIdle();
+        vek::ui::SetFileAnswerer({});
         window->plotWindows().relativeWarps();
         window->waitUntilIdle();
         relative = window->plotWindows().relative();
@@ -154,7 +155,10 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
     const std::string ref = (dir.path() + "/ref.vek").toStdString();
     writeShapes(ref, (dir.path() + "/data.vek").toStdString(), landmarks, 1);
     vek::ui::MainWindow window(false, (dir.path() + "/vekWarp.ini").toStdString());
-    window.setFileChooser([&](const QString&, const QString&) -> std::optional<std::string> { return ref; });
+    vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(ref), {}}; });
+    struct Unset {
+        ~Unset() { vek::ui::SetFileAnswerer({}); }
+    } unset;
     window.show();
     auto* line = window.findChild<QLabel*>("MsgLabel");
     auto* gauge = window.findChild<QProgressBar*>("Gauge");

@@ -14,6 +14,7 @@
 #include "core/EvekException.h"
 #include "core/MemoryCheck.h"
 #include "core/StopRequest.h"
+#include "core/TestStage.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
@@ -190,6 +191,7 @@ void Job::Run() {
         return;
     }
     flow_.Start();
+    ReachStage("started");
     // Read and checked before the job (see RunCli); the figures may change their copy.
     plotOptions_ = o_.figures.plotSet;
 
@@ -202,6 +204,7 @@ void Job::Run() {
     if (!o_.links.empty()) check(flow_.LinksCommand(o_.links), "Could not read the links file " + o_.links);
     if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
 
+    ReachStage("computing");
     for (const auto& [a, b] : o_.splines) lastSpline_ = ComputeSpline(s_, options_, ui_, a, b, true);
     if (o_.distanceMatrices && !s_.data.ComparisonsReported) RunComparisons(s_, options_, ui_);
     if (o_.partialWarps) {
@@ -231,6 +234,7 @@ void Job::Run() {
     if (!o_.savePrincipalValues.empty())
         WritePrincipalValuesFile(need(s_.spline.PrinValues, "No principal warps"), s_.nLM, o_.savePrincipalValues);
     exportTables();
+    ReachStage("writing");
     for (const PlotRequest& plot : o_.figures.plots) MakeFigure(s_, options_, plotOptions_, ui_, o_.figures, plot);
     writeReport();
 }
@@ -269,6 +273,7 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         sigaddset(&stops, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stops, &before);
         try {
+            ReachStage("committing");
             outputs.CommitAll();
         } catch (...) {
             pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -16,7 +16,9 @@
 
 #if defined(__linux__)
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -29,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<int> gThreadCount{0};
 thread_local bool tInTask = false;
+std::atomic<bool> gHelpersPinned{false};
+std::atomic<std::uint64_t> gHelperTasks{0};
 
 int defaultThreads() {
     static const int cores = std::clamp(detail::UsableCores(), 1, 256);
@@ -100,6 +104,7 @@ class Judge {
 public:
     // Whether the next job takes helpers; work: its multiply-adds.
     bool helpers(Clock::time_point now, double work) {
+        if (gHelpersPinned.load(std::memory_order_relaxed)) return true;
         if (!trial_ && now >= until_) {
             trial_ = true;
             way_ = 0;
@@ -156,6 +161,7 @@ public:
     static constexpr int kMaxTasks = 0xffff;
 
     bool runningAlone(Clock::time_point now) const {
+        if (gHelpersPinned.load(std::memory_order_relaxed)) return false;
         return now.time_since_epoch().count() < judge_.aloneUntil_.load(std::memory_order_relaxed);
     }
 
@@ -252,6 +258,14 @@ private:
     }
 
     void workerLoop(int index, std::uint32_t seen) {
+#if defined(__linux__)
+        // Stop signals go to the threads that asked for the work: a helper
+        // must not run their handlers, nor take a signal they hold back.
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, s);
+        pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+#endif
         for (;;) {
             // Kernels start jobs in quick succession: watch for the next one
             // a little while before going to sleep.
@@ -267,7 +281,10 @@ private:
             if (stop_.load()) return;
             if (index >= active_.load(std::memory_order_acquire)) continue;
             tInTask = true;
-            for (int t; (t = claim()) >= 0;) execute(t);
+            for (int t; (t = claim()) >= 0;) {
+                execute(t);
+                gHelperTasks.fetch_add(1, std::memory_order_relaxed);
+            }
             tInTask = false;
         }
     }
@@ -373,6 +390,9 @@ int UsableCores() {
 #endif
     return std::max(cores, 1);
 }
+
+void PinHelpersForTesting(bool pinned) { gHelpersPinned.store(pinned); }
+std::uint64_t HelperTasksRun() { return gHelperTasks.load(); }
 
 bool HelpersLikely() { return ThreadCount() > 1 && !tInTask && !pool().runningAlone(Clock::now()); }
 

@@ -2,6 +2,7 @@
 // The threads of the heavy kernels. Work is cut into tasks whose results do
 // not depend on which thread runs them or how many there are, so every count
 // gives the same numbers bit for bit.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,11 @@ void ParallelFor(int tasks, const std::function<void(int)>& body, double work = 
 // one thread, not while the pool runs alone on a busy machine. Kernels that
 // cut their work by the thread count cut it for one thread otherwise.
 bool HelpersLikely();
+
+// Tests: jobs always take their helpers, whatever the pool has found of
+// their speed; and how many tasks helpers (not callers) have run so far.
+void PinHelpersForTesting(bool pinned);
+std::uint64_t HelperTasksRun();
 
 // Whether a job of about this many multiply-adds is worth waking the pool for.
 inline bool WorthThreads(double multiplyAdds) { return multiplyAdds >= 4.0e6; }

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <QProcess>
-#include <QThread>
 #include <csignal>
 #include <iterator>
 
@@ -31,6 +30,7 @@
 namespace {
 
 std::string example(const char* name) { return std::string(VEK_EXAMPLES) + "/" + name; }
+using vek::test::tempPath;
 
 TEST(Cli, ListsTheSameSpecimensFromBothFormats) {
     CliRun vek = run({"--data", QString::fromStdString(example("fish.vek")), "--list"});
@@ -155,7 +155,7 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
     EXPECT_TRUE(r.out.empty());
 
     // A figure, the same way: 8 bytes a pixel for the picture and its file.
-    const std::string figure = (std::filesystem::temp_directory_path() / "vek_cli_memory_figure.png").string();
+    const std::string figure = tempPath("memory_figure.png");
     vek::SetUsableMemoryForTesting(std::uint64_t(30'000'000));
     CliRun f = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference", "--plot",
                     "specimen:1", "--figure", QString::fromStdString(figure), "--figure-size", "2000x2000"});
@@ -168,18 +168,20 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
     EXPECT_FALSE(std::filesystem::exists(figure));
 }
 
-// Ctrl-C or SIGTERM at any moment of a run that computes and writes large
-// files: the run stops with 128 + the signal and every target is as it was,
-// or the run had finished and every target is new; never a temporary file.
-// A second signal ends the program at once, with the same guarantee.
-TEST(Cli, SignalsAtAnyMomentLeaveTheTargetsAllOldOrAllNew) {
+// Ctrl-C or SIGTERM at each stage of a run that computes and writes large
+// files: before the outputs go in place the run stops with 128 + the signal
+// and every target is as it was; at that moment the signal waits, the run
+// finishes and every target is new; never a temporary file. A second
+// signal ends the program at once, with the same guarantee. The program
+// waits at the stage named until the signal has come, so every machine
+// interrupts it at the same point.
+TEST(Cli, SignalsAtEveryStageLeaveTheTargetsAllOldOrAllNew) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vek_cli_signals_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = tempPath("signals");
     fs::create_directories(dir);
     {
         std::ofstream data(dir / "many.vek");
-        for (int s = 0; s < 1500; ++s) {
+        for (int s = 0; s < 400; ++s) {
             data << "LM=30\n";
             for (int i = 0; i < 30; ++i) {
                 const double a = 6.283185307179586 * i / 30, r = 1 + 0.05 * std::sin(3 * a + s) + 0.001 * (i % 7);
@@ -196,35 +198,46 @@ TEST(Cli, SignalsAtAnyMomentLeaveTheTargetsAllOldOrAllNew) {
         std::ifstream in(dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    int stopped = 0, finished = 0;
-    for (int delay = 20, k = 0; delay <= 900; delay += 80, ++k) {
-        const int signal = k % 2 ? SIGTERM : SIGINT;
-        const bool twice = k % 3 == 2;
-        SCOPED_TRACE(vek::Format("signal %d after %d ms%s", signal, delay, twice ? ", twice" : ""));
+    const struct {
+        const char* stage;
+        int signal;
+        bool twice, finishes;
+    } cases[] = {
+        {"started", SIGINT, false, false},   {"started", SIGTERM, true, false},
+        {"computing", SIGTERM, false, false}, {"computing", SIGINT, true, false},
+        {"writing", SIGINT, false, false},   {"writing", SIGTERM, true, false},
+        {"committing", SIGINT, false, true}, {"committing", SIGTERM, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vek::Format("signal %d at %s%s", c.signal, c.stage, c.twice ? ", twice" : ""));
         for (const char* name : {"D.dxm", "R.txt"}) std::ofstream(dir / name) << "old\n";
         fs::remove(dir / "D.csv");
         QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VEK_TEST_STAGES", c.stage);
+        child.setProcessEnvironment(env);
+        child.setReadChannel(QProcess::StandardError);
         child.start(QStringLiteral(VEK_CLI_BINARY), args);
         ASSERT_TRUE(child.waitForStarted());
-        QThread::msleep(static_cast<unsigned long>(delay));
-        ::kill(static_cast<pid_t>(child.processId()), signal);
-        if (twice) {
-            QThread::msleep(5);
-            ::kill(static_cast<pid_t>(child.processId()), signal);
+        const QByteArray waitsHere = QByteArray("vekwarp: stage ") + c.stage + "\n";
+        QByteArray err;
+        while (!err.contains(waitsHere)) {
+            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the run never reached its stage: " << err.toStdString();
+            err += child.readAllStandardError();
         }
+        ::kill(static_cast<pid_t>(child.processId()), c.signal);
+        if (c.twice) ::kill(static_cast<pid_t>(child.processId()), c.signal);
         ASSERT_TRUE(child.waitForFinished(60000));
-        // A signal before the program has set up its handlers ends it the
-        // default way, before it has touched anything.
-        const int code = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 128 + signal;
-        if (code == 0) {
-            ++finished;
+        err += child.readAllStandardError();
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        const int code = child.exitCode();
+        if (c.finishes) {
+            EXPECT_EQ(code, 0) << err.toStdString();
             EXPECT_NE(read("D.dxm"), "old\n");
             EXPECT_NE(read("R.txt"), "old\n");
             EXPECT_TRUE(fs::exists(dir / "D.csv"));
         } else {
-            ++stopped;
-            EXPECT_EQ(code, 128 + signal);
+            EXPECT_EQ(code, 128 + c.signal) << err.toStdString();
             EXPECT_EQ(read("D.dxm"), "old\n");
             EXPECT_EQ(read("R.txt"), "old\n");
             EXPECT_FALSE(fs::exists(dir / "D.csv"));
@@ -232,16 +245,15 @@ TEST(Cli, SignalsAtAnyMomentLeaveTheTargetsAllOldOrAllNew) {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
-        const std::vector<std::string> expected = code == 0 ? std::vector<std::string>{"D.csv", "D.dxm", "R.txt", "many.vek"}
-                                                            : std::vector<std::string>{"D.dxm", "R.txt", "many.vek"};
+        const std::vector<std::string> expected = c.finishes
+                                                      ? std::vector<std::string>{"D.csv", "D.dxm", "R.txt", "many.vek"}
+                                                      : std::vector<std::string>{"D.dxm", "R.txt", "many.vek"};
         EXPECT_EQ(names, expected);
     }
-    EXPECT_GT(stopped, 0);
-    fs::remove_all(dir);
 }
 
 TEST(Cli, CommaSeparatorReadsAndWritesCommas) {
-    auto dir = std::filesystem::temp_directory_path() / "vek_cli_comma";
+    const std::filesystem::path dir = tempPath("comma");
     std::filesystem::create_directories(dir);
     auto file = dir / "tri.vek";
     std::ofstream(file) << "LM=3\n0 0\n2,5 0\n0 2,5\nID=tri\n";
@@ -256,7 +268,7 @@ TEST(Cli, CommaSeparatorReadsAndWritesCommas) {
 }
 
 TEST(Cli, FileWithoutSpecimensIsRejected) {
-    auto file = std::filesystem::temp_directory_path() / "vek_cli_empty.vek";
+    const std::filesystem::path file = tempPath("empty.vek");
     std::ofstream(file) << "\n\n   \n";
     CliRun r = run({"--data", QString::fromStdString(file.string()), "--list"});
     EXPECT_EQ(r.code, 1);
@@ -268,7 +280,6 @@ TEST(Cli, FileWithoutSpecimensIsRejected) {
 
 namespace {
 
-std::string tempPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
     const QString fish = QString::fromStdString(example("fish.vek"));

@@ -76,19 +76,25 @@ public:
     ~ThreadCountScope() { SetThreadCount(0); }
 };
 
+// With helpers pinned on: the pool may otherwise run every job alone on a
+// busy machine, and the counts would not be compared at all.
 TEST(Threads, OneTwoAndThreeThreadsGiveTheSameBits) {
+    struct Pin {
+        Pin() { detail::PinHelpersForTesting(true); }
+        ~Pin() { detail::PinHelpersForTesting(false); }
+    } pin;
     Results one, two, three;
     {
         ThreadCountScope scope(1);
+        const std::uint64_t before = detail::HelperTasksRun();
         one = Compute();
+        EXPECT_EQ(detail::HelperTasksRun(), before);
     }
-    {
-        ThreadCountScope scope(2);
-        two = Compute();
-    }
-    {
-        ThreadCountScope scope(3);
-        three = Compute();
+    for (auto [threads, results] : {std::pair{2, &two}, std::pair{3, &three}}) {
+        ThreadCountScope scope(threads);
+        const std::uint64_t before = detail::HelperTasksRun();
+        *results = Compute();
+        EXPECT_GT(detail::HelperTasksRun(), before) << threads << " threads";
     }
     ExpectSameBits(one, two);
     ExpectSameBits(one, three);

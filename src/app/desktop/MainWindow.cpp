@@ -453,15 +453,10 @@ void MainWindow::showProgress(int percent) {
 std::string MainWindow::rememberedFolder() const { return RememberedFolder(*ini_); }
 
 std::optional<std::string> MainWindow::askOpen(const QString& title, const QString& filter) {
-    std::optional<std::string> file;
-    if (chooseFile_) {
-        file = chooseFile_(title, filter);
-    } else {
-        const QString name = OpenFileName(this, title, q(rememberedFolder()), filter);
-        if (!name.isEmpty()) file = name.toStdString();
-    }
-    if (file) RememberFolderOf(*ini_, *file);
-    return file;
+    const QString name = OpenFileName(this, title, q(rememberedFolder()), filter);
+    if (name.isEmpty()) return std::nullopt;
+    RememberFolderOf(*ini_, name.toStdString());
+    return name.toStdString();
 }
 
 // The file dialogs come first, on this thread; the command then runs on the
@@ -518,24 +513,17 @@ void MainWindow::slidersCommand() {
 
 void MainWindow::saveReferenceCommand() {
     run([this] {
-        std::optional<std::string> file;
         const QString filter = "DXM files (*.dxm);;VEK files (*.vek)";
-        if (chooseSaveFile_) {
-            file = chooseSaveFile_("Save as", filter);
-        } else {
-            QString selected;
-            QString name = SaveFileName(this, "Save as", q(rememberedFolder()), filter, &selected);
-            if (!name.isEmpty()) {
-                if (QFileInfo(name).suffix().isEmpty()) name += selected.startsWith("VEK") ? ".vek" : ".dxm";
-                file = name.toStdString();
-            }
-        }
-        if (!file) return;
+        QString selected;
+        QString name = SaveFileName(this, "Save as", q(rememberedFolder()), filter, &selected);
+        if (name.isEmpty()) return;
+        if (QFileInfo(name).suffix().isEmpty()) name += selected.startsWith("VEK") ? ".vek" : ".dxm";
+        const std::string file = name.toStdString();
         PushBusyCursor();
         struct Pop {
             ~Pop() { PopBusyCursor(); }
         } pop;
-        SaveReference(state_, *file);
+        SaveReference(state_, file);
     });
 }
 

@@ -43,12 +43,6 @@ public:
     // "-E" (any case) as the first argument keeps the settings beside the program.
     static bool SettingsInProgramFolder(const QStringList& arguments);
 
-    // The file dialogs: tests put in the file names instead. The answer is
-    // empty when the user cancels.
-    using FileChooser = std::function<std::optional<std::string>(const QString& title, const QString& filter)>;
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
-    void setSaveChooser(FileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
-
     // The question asked when the window is closed while a command runs:
     // true cancels it and closes. Tests answer it instead of a message box.
     using CloseQuestion = std::function<bool()>;
@@ -133,8 +127,6 @@ private:
     ReportWindow* report_ = nullptr;
     AboutBox* about_ = nullptr;
     std::unique_ptr<PlotWindows> plots_;
-    FileChooser chooseFile_;
-    FileChooser chooseSaveFile_;
     CloseQuestion askCloseWhileRunning_;
     bool closeAfterCancel_ = false;
 

@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "app/ui/Messages.h"
+#include "core/TestStage.h"
 #include "io/FileWriter.h"
 
 namespace {
@@ -52,5 +53,6 @@ int main(int argc, char** argv) {
     vek::ui::MainWindow window(commandLine.settingsInProgramFolder);
     window.show();
     window.openFiles(commandLine.files);
+    vek::ReachStage("shown");
     return app.exec();
 }

@@ -120,11 +120,6 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    chooser_ = [](const QColor& initial, QWidget* parent, bool custom) -> std::optional<QColor> {
-        const QColor chosen = ChooseColour(initial, parent, {}, custom);
-        if (!chosen.isValid()) return std::nullopt;
-        return chosen;
-    };
     const bool principal = kind == PlotKind::PrincipalWarps;
     const bool spline = kind == PlotKind::Spline;
 
@@ -330,8 +325,9 @@ void PlotOptionsDialog::showColour(Slot slot) {
 
 void PlotOptionsDialog::chooseColour(Slot slot) {
     const bool custom = kind_ == PlotKind::PartialWarps || kind_ == PlotKind::PrincipalWarps;
-    if (auto chosen = chooser_(vek::ToQColor(colours_[slot]), this, custom); chosen && chosen->isValid()) {
-        colours_[slot] = FromQColor(*chosen);
+    // The warps' plots offer the platform's chooser with its custom colours.
+    if (const QColor chosen = ChooseColour(vek::ToQColor(colours_[slot]), this, {}, custom); chosen.isValid()) {
+        colours_[slot] = FromQColor(chosen);
         showColour(slot);
     }
 }

@@ -28,10 +28,6 @@ namespace vek::ui {
 
 enum class PlotKind { Specimen, Spline, PartialWarps, PrincipalWarps };
 
-// The platform's colour chooser, or a stand-in in tests; nothing when the
-// user cancels.
-using ColorChooser = std::function<std::optional<QColor>(const QColor& initial, QWidget* parent, bool customColours)>;
-
 TColor FromQColor(const QColor& c);
 
 class PlotOptionsDialog : public QDialog {
@@ -59,8 +55,6 @@ public:
     std::function<void(int)> onScale;
     void setScalePosition(int position);
 
-    void setColorChooser(ColorChooser chooser) { chooser_ = std::move(chooser); }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -78,7 +72,6 @@ private:
     PlotKind kind_;
     TOptions* record_;
     TIniFile* settings_;
-    ColorChooser chooser_;
     bool vectors_ = false;
     std::array<TColor, SlotCount> colours_{};
     std::array<QPushButton*, SlotCount> colourButtons_{};

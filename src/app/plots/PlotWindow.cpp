@@ -170,7 +170,6 @@ void PlotWindow::openOptions() {
             markFrameChanged();
             redraw();
         };
-        if (windows_.colorChooser()) dialog_->setColorChooser(windows_.colorChooser());
         dialog_->setVectorLayout(vectorMode());
         dialogCreated(dialog_);
         updateEnabled();

@@ -70,25 +70,18 @@ void PlotWindows::setComputeDistanceEnabled(bool on) const {
 
 std::optional<std::string> PlotWindows::chooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
                                                        const QString& folder) const {
-    std::optional<std::string> file;
-    if (saveChooser_) {
-        file = saveChooser_(title, filter);
-    } else {
-        QString selected;
-        QString name = SaveFileName(parent, title, folder, filter, &selected);
-        if (name.isEmpty()) return std::nullopt;
-        // A name without extension takes the chosen filter's.
-        if (QFileInfo(name).suffix().isEmpty()) {
-            const int star = selected.indexOf("*.");
-            if (star >= 0) name += "." + selected.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0).toLower();
-        }
-        file = name.toStdString();
+    QString selected;
+    QString name = SaveFileName(parent, title, folder, filter, &selected);
+    if (name.isEmpty()) return std::nullopt;
+    // A name without extension takes the chosen filter's.
+    if (QFileInfo(name).suffix().isEmpty()) {
+        const int star = selected.indexOf("*.");
+        if (star >= 0) name += "." + selected.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0).toLower();
     }
-    if (file) {
-        if (const auto refusal = SavingOverLoadedFile(state_, *file)) {
-            ErrorMessage(*refusal);
-            return std::nullopt;
-        }
+    const std::string file = name.toStdString();
+    if (const auto refusal = SavingOverLoadedFile(state_, file)) {
+        ErrorMessage(*refusal);
+        return std::nullopt;
     }
     return file;
 }

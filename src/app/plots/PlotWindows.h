@@ -85,13 +85,9 @@ public:
     // the session itself.
     void runInBackground(Work work, std::function<void(bool)> done) const;
 
-    // The save dialog: tests put in the file names instead. Empty: cancelled.
-    using SaveChooser = std::function<std::optional<std::string>(const QString& title, const QString& filter)>;
-    void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
+    // The save dialog; nothing when cancelled or refused.
     std::optional<std::string> chooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
                                               const QString& folder) const;
-    void setColorChooser(ColorChooser chooser) { colorChooser_ = std::move(chooser); }
-    const ColorChooser& colorChooser() const { return colorChooser_; }
 
 private:
     void openSpecimen(int target);
@@ -101,8 +97,6 @@ private:
     PlotOptionsSet& plotOptions_;
     TIniFile* settings_;
     Services services_;
-    SaveChooser saveChooser_;
-    ColorChooser colorChooser_;
     bool commandRunning_ = false;
     QPointer<SpecimenWindow> specimen_;
     QPointer<SplineWindow> spline_;

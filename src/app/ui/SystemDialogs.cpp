@@ -2,10 +2,42 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 #include <QWindow>
 
 namespace vek::ui {
+
+namespace {
+
+FileAnswerer& fileAnswerer() {
+    static FileAnswerer answerer;
+    return answerer;
+}
+
+ColourAnswerer& colourAnswerer() {
+    static ColourAnswerer answerer;
+    return answerer;
+}
+
+// The dialog itself, or the answerer in its place.
+FileAnswer askFile(const QWidget* owner, const FilePrompt& prompt) {
+    if (const FileAnswerer& answer = fileAnswerer()) {
+        FileAnswer a = answer(prompt);
+        if (!a.name.isEmpty() && !prompt.defaultSuffix.isEmpty() && QFileInfo(a.name).suffix().isEmpty())
+            a.name += "." + prompt.defaultSuffix;
+        return a;
+    }
+    QFileDialog dialog(nullptr, prompt.title, prompt.folder, prompt.filter);
+    dialog.setAcceptMode(prompt.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(prompt.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!prompt.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(prompt.defaultSuffix);
+    KeepOver(&dialog, owner);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return {dialog.selectedFiles().front(), dialog.selectedNameFilter()};
+}
+
+}  // namespace
 
 void KeepOver(QWidget* dialog, const QWidget* owner) {
     if (!owner) return;
@@ -15,28 +47,23 @@ void KeepOver(QWidget* dialog, const QWidget* owner) {
     if (QWindow* own = dialog->windowHandle()) own->setTransientParent(over);
 }
 
+void SetFileAnswerer(FileAnswerer answerer) { fileAnswerer() = std::move(answerer); }
+void SetColourAnswerer(ColourAnswerer answerer) { colourAnswerer() = std::move(answerer); }
+
 QString OpenFileName(const QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
-    QFileDialog dialog(nullptr, title, folder, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    KeepOver(&dialog, owner);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
+    return askFile(owner, {false, title, folder, filter, {}}).name;
 }
 
 QString SaveFileName(const QWidget* owner, const QString& title, const QString& folder, const QString& filter,
                      QString* selectedFilter, const QString& defaultSuffix) {
-    QFileDialog dialog(nullptr, title, folder, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
-    KeepOver(&dialog, owner);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().front();
+    const FileAnswer a = askFile(owner, {true, title, folder, filter, defaultSuffix});
+    if (a.name.isEmpty()) return {};
+    if (selectedFilter) *selectedFilter = a.filter;
+    return a.name;
 }
 
 QColor ChooseColour(const QColor& initial, const QWidget* owner, const QString& title, bool nativeDialog) {
+    if (const ColourAnswerer& answer = colourAnswerer()) return answer({initial, title, nativeDialog});
     QColorDialog dialog(initial);
     if (!title.isEmpty()) dialog.setWindowTitle(title);
     dialog.setOption(QColorDialog::DontUseNativeDialog, !nativeDialog);

@@ -80,10 +80,11 @@ TEST(CommandRunner, CancelledCommandLeavesTheStateAndTheReport) {
         s.RefFn = "half done";
         ui.Report("half a report");
         changed = true;
+        // Works on until the cancel reaches it (its progress check throws).
         vek::ProgressScope scope(ui.Progress(), 1000);
-        for (int k = 1; k <= 1000; ++k) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            scope.Set(k);
+        for (;;) {
+            scope.Set(1);
+            std::this_thread::yield();
         }
     });
     while (!changed) QCoreApplication::processEvents();

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenu>
@@ -78,7 +77,6 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window_ = std::make_unique<vek::ui::MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
-        window_->setFileChooser([this](const QString&, const QString&) { return nextFile_; });
     }
 
     QPushButton* button(const char* name) { return window_->findChild<QPushButton*>(name); }
@@ -128,6 +126,14 @@ protected:
     TempSettings settings_;
     std::unique_ptr<vek::ui::MainWindow> window_;
     std::optional<std::string> nextFile_;
+    // The file prompts: opens are answered by open_, saves by save_; nothing cancels.
+    std::function<std::optional<std::string>()> open_ = [this] { return nextFile_; };
+    std::function<std::optional<std::string>()> save_;
+    vek::uitest::PromptAnswers prompts_{[this](const vek::ui::FilePrompt& p) {
+        const auto& answer = p.save ? save_ : open_;
+        const std::optional<std::string> file = answer ? answer() : std::nullopt;
+        return file ? QString::fromStdString(*file) : QString();
+    }};
 };
 
 TEST_F(MainWindowTest, OpensCentredAndFullyOnScreen) {
@@ -273,7 +279,7 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     EXPECT_FALSE(window_->findChild<QProgressBar*>("Gauge")->isVisible());
 
     const std::string saved = settings_.path("consensus.dxm").toStdString();
-    window_->setSaveChooser([&](const QString&, const QString&) { return std::optional<std::string>(saved); });
+    save_ = [&] { return std::optional<std::string>(saved); };
     menuItem("Save reference...")->trigger();
     std::ifstream in(saved);
     std::string comment, header;
@@ -283,7 +289,7 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     EXPECT_EQ(header, "1 20 2 0");
     // A file that cannot be written: the error box comes with the busy cursor already restored.
     const std::string nowhere = settings_.path("missing/consensus.dxm").toStdString();
-    window_->setSaveChooser([&](const QString&, const QString&) { return std::optional<std::string>(nowhere); });
+    save_ = [&] { return std::optional<std::string>(nowhere); };
     SeenBox box;
     int depthAtBox = -1;
     {
@@ -323,10 +329,10 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
     writeSpecimens(data, 4000, 60);
     menuItem("Compute reference")->trigger();
     int dialogs = 0;
-    window_->setFileChooser([&](const QString&, const QString&) {
+    open_ = [&] {
         ++dialogs;
         return std::optional<std::string>(data);
-    });
+    };
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     const QSize before = window_->size();
@@ -469,7 +475,7 @@ TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
         SCOPED_TRACE(c.cancel ? "cancel and close" : "keep running");
         window_ = std::make_unique<vek::ui::MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
         std::optional<std::string> file;
-        window_->setFileChooser([&](const QString&, const QString&) { return file; });
+        open_ = [&] { return file; };
         int asked = 0;
         window_->setCloseQuestion([&] {
             ++asked;
@@ -564,14 +570,14 @@ TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     int opened = 0, saved = 0;
-    window_->setFileChooser([&](const QString&, const QString&) {
+    open_ = [&] {
         ++opened;
         return std::optional<std::string>(example("fish.vek"));
-    });
-    window_->setSaveChooser([&](const QString&, const QString&) {
+    };
+    save_ = [&] {
         ++saved;
         return std::optional<std::string>();
-    });
+    };
     const struct {
         bool consensusModeFirst;
         QKeySequence key;
@@ -679,7 +685,7 @@ TEST_F(MainWindowTest, AFileOfTheCommandLineThatCannotBeReadIsReportedAsTheMenuR
 
         window_.reset();  // a window's run settings (its message hook) end with it: one at a time
         window_ = std::make_unique<vek::ui::MainWindow>(false, fromMenu.path("vekWarp.ini").toStdString());
-        window_->setFileChooser([this](const QString&, const QString&) { return nextFile_; });
+        open_ = [this] { return nextFile_; };
         window_->show();
         const QStringList menu = boxesOf([&] {
             if (c.files.size() == 1) {
@@ -706,6 +712,8 @@ TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
 
 // Ctrl-C in the terminal and SIGTERM end the program with 128 + the signal,
 // through the handler that removes the temporary files of a save in progress.
+// The signal comes once the program says its window is shown: its handler
+// is in place by then.
 TEST(DesktopProgram, EndsOnSignalsWithTheirStatus) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -714,11 +722,16 @@ TEST(DesktopProgram, EndsOnSignalsWithTheirStatus) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("VEK_TEST_STAGES", "announce");
         program.setProcessEnvironment(env);
+        program.setReadChannel(QProcess::StandardError);
         program.start(QStringLiteral(VEK_DESKTOP_BINARY), {});
         ASSERT_TRUE(program.waitForStarted());
-        // Until the window is up, the signal may still find the default action.
-        QThread::msleep(1500);
+        QByteArray err;
+        while (!err.contains("vekwarp: stage shown\n")) {
+            ASSERT_TRUE(program.waitForReadyRead(30000)) << "the window never came: " << err.toStdString();
+            err += program.readAllStandardError();
+        }
         ::kill(static_cast<pid_t>(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -235,14 +235,14 @@ TEST(PlotOptionsDialog, ColourButtonsEditWorkingCopiesThatOnlyApplyChanges) {
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "Cancel" : "Apply");
         auto* dialog = new PlotOptionsDialog(PlotKind::Spline, &record, nullptr, nullptr);
-        bool askedCustom = true;
-        dialog->setColorChooser([&](const QColor& initial, QWidget*, bool custom) -> std::optional<QColor> {
-            EXPECT_EQ(initial, vek::ToQColor(record.PointColor));
-            askedCustom = custom;
+        vek::uitest::PromptAnswers answers({}, [&](const vek::ui::ColourPrompt& prompt) {
+            EXPECT_EQ(prompt.initial, vek::ToQColor(record.PointColor));
             return chosen;
         });
         child<QPushButton>(dialog, "PointColorButton")->click();
-        EXPECT_FALSE(askedCustom);  // the spline dialog's chooser has no custom colours
+        ASSERT_EQ(answers.colourPrompts().size(), 1u);
+        // the spline dialog's chooser has no custom colours: the toolkit's own dialog
+        EXPECT_FALSE(answers.colourPrompts()[0].nativeDialog);
         EXPECT_EQ(record.PointColor, 0x405060);
         child<QPushButton>(dialog, cancel ? "CancelButton" : "Apply")->click();
         EXPECT_EQ(record.PointColor, cancel ? 0x405060 : 0x332211);
@@ -251,8 +251,10 @@ TEST(PlotOptionsDialog, ColourButtonsEditWorkingCopiesThatOnlyApplyChanges) {
     }
     // The chooser cancelled: the working colour stays.
     PlotOptionsDialog dialog(PlotKind::PartialWarps, &record, nullptr, nullptr);
-    dialog.setColorChooser([](const QColor&, QWidget*, bool) { return std::optional<QColor>(); });
+    vek::uitest::PromptAnswers cancelled({});
     child<QPushButton>(&dialog, "GridColorButton")->click();
+    ASSERT_EQ(cancelled.colourPrompts().size(), 1u);
+    EXPECT_TRUE(cancelled.colourPrompts()[0].nativeDialog);  // the warps' chooser offers custom colours
     dialog.apply();
     EXPECT_EQ(record.GridColor, 0x0F0E0D);
 }

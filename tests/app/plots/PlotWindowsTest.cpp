@@ -86,8 +86,6 @@ class PlotWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window_ = std::make_unique<MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
-        window_->setFileChooser([this](const QString&, const QString&) { return nextFile_; });
-        plots().setSaveChooser([this](const QString&, const QString&) { return nextFile_; });
     }
     void TearDown() override {
         window_.reset();
@@ -126,6 +124,9 @@ protected:
     TempSettings settings_;
     std::unique_ptr<MainWindow> window_;
     std::optional<std::string> nextFile_;
+    vek::uitest::PromptAnswers prompts_{[this](const vek::ui::FilePrompt&) {
+        return nextFile_ ? QString::fromStdString(*nextFile_) : QString();
+    }};
 };
 
 TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
@@ -390,7 +391,7 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
     SplineWindow* s = plots().spline();
     s->resize(500, 420);
     s->show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
     struct Case {
         const char* name;
         const char* format;  // nullptr: refused
@@ -449,7 +450,7 @@ TEST_F(PlotWindowsTest, CopyPutsSvgAndPictureOfThePlotExtent) {
     click("PlotRefButton");
     SpecimenWindow* w = plots().specimen();
     w->show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     std::unique_ptr<QMimeData> data(w->plotMimeData());
     ASSERT_TRUE(data->hasFormat("image/svg+xml"));
     EXPECT_TRUE(data->data("image/svg+xml").contains("<svg"));
@@ -767,9 +768,9 @@ TEST_F(PlotWindowsTest, PictureErrorsAreShownOnceAndTheWindowStaysUsable) {
         ModalAnswers answers({RecordBox(seen)});
         w->show();
         w->plotArea()->repaint();
-        QTest::qWait(50);
-        w->plotArea()->repaint();  // drawn blank, not reported again
-        QTest::qWait(50);
+        EXPECT_TRUE(vek::uitest::WaitUntil([&] { return answers.answered() == 1; }));
+        w->plotArea()->repaint();  // drawn blank, not reported again: a second box would come now
+        QCoreApplication::processEvents();
         EXPECT_EQ(answers.answered(), 1);
     }
     EXPECT_NE(seen.text.indexOf("nowhere.png"), -1) << seen.text.toStdString();

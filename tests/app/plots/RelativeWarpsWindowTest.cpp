@@ -44,7 +44,6 @@ protected:
     }
     void open() {
         window_ = std::make_unique<MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
-        window_->setFileChooser([this](const QString&, const QString&) { return nextFile_; });
     }
     // Data in consensus mode: the GPA consensus is the reference.
     void loadData(const std::string& data) {
@@ -92,6 +91,9 @@ protected:
     TempSettings settings_;
     std::unique_ptr<MainWindow> window_;
     std::optional<std::string> nextFile_;
+    vek::uitest::PromptAnswers prompts_{[this](const vek::ui::FilePrompt&) {
+        return nextFile_ ? QString::fromStdString(*nextFile_) : QString();
+    }};
 };
 
 TEST_F(RelativeWarpsWindowTest, OpensInConsensusModeAndComputesAtTheChosenAlpha) {
@@ -272,8 +274,7 @@ TEST_F(RelativeWarpsWindowTest, ASampleWithoutVariationIsRefusedWithItsReason) {
     {
         ModalAnswers answers({RecordBox(seen)});
         w = openWindow();
-        QTest::qWait(50);
-        EXPECT_EQ(answers.answered(), 1);
+        EXPECT_TRUE(vek::uitest::WaitUntil([&] { return answers.answered() == 1; }));
     }
     EXPECT_FALSE(seen.text.isEmpty());
     EXPECT_EQ(seen.text.indexOf("nan", 0, Qt::CaseInsensitive), -1) << seen.text.toStdString();

@@ -31,6 +31,7 @@ namespace {
 using vek::ui::ReportWindow;
 using vek::uitest::ChooseFile;
 using vek::uitest::ModalAnswers;
+using vek::uitest::PromptAnswers;
 using vek::uitest::TempSettings;
 
 QByteArray fileBytes(const QString& name) {
@@ -76,18 +77,25 @@ protected:
     QTextCharFormat charFormatOf(const QTextBlock& b) {
         return b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
     }
-    void triggerMenu(const QString& text, std::vector<std::function<void(QWidget*)>> answers) {
+    // Triggers the menu item; its file prompt gets fileName (empty: cancel),
+    // the modal windows it opens get answers.
+    void triggerMenu(const QString& text, const QString& fileName,
+                     std::vector<std::function<void(QWidget*)>> answers = {}) {
         QAction* a = menuAction(*window_, text);
         ASSERT_NE(a, nullptr) << text.toStdString();
         const int expected = int(answers.size());
+        PromptAnswers prompt([&](const vek::ui::FilePrompt&) { return fileName; });
         ModalAnswers modal(std::move(answers));
         a->trigger();
         EXPECT_EQ(modal.answered(), expected);
+        ASSERT_EQ(prompt.filePrompts().size(), 1u) << text.toStdString();
+        lastPrompt_ = prompt.filePrompts().front();
     }
 
     TempSettings settings_;
     std::unique_ptr<ReportWindow> window_;
     std::vector<QUrl> opened_;
+    vek::ui::FilePrompt lastPrompt_;
 };
 
 TEST_F(ReportWindowTest, IsTheReportListingWindow) {
@@ -173,7 +181,7 @@ TEST_F(ReportWindowTest, HeaderNamesProgramVersionDateAndEndsWithARule) {
 TEST_F(ReportWindowTest, ClearWritesASecondHeaderBelowTheText) {
     window_->initialize();
     window_->add("result line");
-    triggerMenu("Clear", {});
+    menuAction(*window_, "Clear")->trigger();
     QStringList l = lines();
     EXPECT_EQ(l.count(QString(74, '-')), 2);
     EXPECT_EQ(l.indexOf("result line"), 3);
@@ -337,25 +345,62 @@ TEST_F(ReportWindowTest, NotRichTextIsRefusedAndTheReportStays) {
     EXPECT_THROW(window_->saveText(settings_.path("no/such/folder/x.txt")), std::runtime_error);
 }
 
-TEST_F(ReportWindowTest, MenuCommandsGoThroughTheirFileDialogs) {
+TEST_F(ReportWindowTest, MenuCommandsAskForTheirFiles) {
     window_->add("menu line");
-    // the default extension is added to a name typed without one
-    triggerMenu("Save TXT file ...", {ChooseFile(settings_.path("typed"))});
+    // the default extension is added to a name given without one
+    triggerMenu("Save TXT file ...", settings_.path("typed"));
+    EXPECT_TRUE(lastPrompt_.save);
+    EXPECT_EQ(lastPrompt_.defaultSuffix, "txt");
     EXPECT_EQ(fileBytes(settings_.path("typed.txt")), "menu line\n\n");
-    triggerMenu("Save RT file ...", {ChooseFile(settings_.path("typed"))});
+    triggerMenu("Save RT file ...", settings_.path("typed"));
+    EXPECT_EQ(lastPrompt_.defaultSuffix, "rtf");
     EXPECT_TRUE(fileBytes(settings_.path("typed.rtf")).startsWith("{\\rtf1"));
-
+    // the next prompt starts in the folder of the last file
     writeFile(settings_.path("other.txt"), "from file\n");
-    triggerMenu("Open TXT file ...", {ChooseFile(settings_.path("other.txt"))});
+    triggerMenu("Open TXT file ...", settings_.path("other.txt"));
+    EXPECT_FALSE(lastPrompt_.save);
+    EXPECT_EQ(QDir(lastPrompt_.folder), QDir(settings_.path("")));
     EXPECT_EQ(doc().toPlainText(), "from file");
-    triggerMenu("Open RT file ...", {ChooseFile(settings_.path("typed.rtf"))});
+    triggerMenu("Open RT file ...", settings_.path("typed.rtf"));
     EXPECT_EQ(doc().toPlainText(), "menu line\n");
 
     // cancelling leaves the document as it was and writes nothing
-    triggerMenu("Open TXT file ...", {ChooseFile("")});
-    triggerMenu("Export to PDF ...", {ChooseFile("")});
+    triggerMenu("Open TXT file ...", "");
+    triggerMenu("Export to PDF ...", "");
     EXPECT_EQ(doc().toPlainText(), "menu line\n");
     EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(QDir(settings_.path("")).entryList({"*.pdf"}, QDir::Files).isEmpty());
+}
+
+// The real dialogs, answered as a user does: a name typed into the name box.
+TEST_F(ReportWindowTest, RealFileDialogsTakeTheTypedName) {
+    window_->add("typed line");
+    {
+        ModalAnswers answers({ChooseFile(settings_.path("typed"))});
+        menuAction(*window_, "Save TXT file ...")->trigger();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_EQ(fileBytes(settings_.path("typed.txt")), "typed line\n\n");
+    {
+        // the second dialog finds the name box with the focus, as a user does
+        ModalAnswers answers({ChooseFile(settings_.path("typed"))});
+        menuAction(*window_, "Save RT file ...")->trigger();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_TRUE(fileBytes(settings_.path("typed.rtf")).startsWith("{\\rtf1"));
+    window_->editor()->clear();
+    {
+        ModalAnswers answers({ChooseFile(settings_.path("typed.txt"))});
+        menuAction(*window_, "Open TXT file ...")->trigger();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_EQ(doc().toPlainText(), "typed line\n");
+    {
+        ModalAnswers answers({ChooseFile("")});
+        menuAction(*window_, "Open RT file ...")->trigger();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_EQ(doc().toPlainText(), "typed line\n");
 }
 
 // Pages of a PDF file as pdftotext sees them; empty when the tool is missing.
@@ -379,7 +424,7 @@ TEST_F(ReportWindowTest, ExportToPdfWritesNumberedPagesAndOpensTheFile) {
     const int n = 300;
     for (int i = 1; i <= n; ++i) window_->add(QString("line %1").arg(i, 4, 10, QChar('0')).toStdString());
     QString name = settings_.path("report");
-    triggerMenu("Export to PDF ...", {ChooseFile(name)});
+    triggerMenu("Export to PDF ...", name);
     name += ".pdf";
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0], QUrl::fromLocalFile(name));
@@ -422,7 +467,7 @@ TEST_F(ReportWindowTest, ExportToPdfWithoutAViewerSaysWhereTheFileWent) {
     });
     const QString name = settings_.path("report.pdf");
     vek::uitest::SeenBox seen;
-    triggerMenu("Export to PDF ...", {ChooseFile(name), vek::uitest::RecordBox(seen)});
+    triggerMenu("Export to PDF ...", name, {vek::uitest::RecordBox(seen)});
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_TRUE(fileBytes(name).startsWith("%PDF-"));
     EXPECT_TRUE(seen.text.contains(QDir::toNativeSeparators(name))) << seen.text.toStdString();

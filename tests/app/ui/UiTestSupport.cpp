@@ -1,10 +1,14 @@
 #include "UiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace vek::uitest {
 
@@ -15,19 +19,74 @@ std::string TempSettings::contents() const {
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
-ModalAnswers::ModalAnswers(std::vector<std::function<void(QWidget*)>> handlers) : handlers_(std::move(handlers)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->property("vekAnswered").toBool()) return;
-        if (answered_ >= int(handlers_.size())) return;
-        modal->setProperty("vekAnswered", true);
-        handlers_[answered_++](modal);
+PromptAnswers::PromptAnswers(FileAnswer file, ColourAnswer colour) {
+    vek::ui::SetFileAnswerer([this, file = std::move(file)](const vek::ui::FilePrompt& prompt) {
+        files_.push_back(prompt);
+        return vek::ui::FileAnswer{file ? file(prompt) : QString(), prompt.filter.section(";;", 0, 0)};
     });
+    vek::ui::SetColourAnswerer([this, colour = std::move(colour)](const vek::ui::ColourPrompt& prompt) {
+        colours_.push_back(prompt);
+        return colour ? colour(prompt) : QColor();
+    });
+}
+
+PromptAnswers::~PromptAnswers() {
+    vek::ui::SetFileAnswerer({});
+    vek::ui::SetColourAnswerer({});
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* kAnsweredAt = "vekAnsweredAt";
+
+QString describe(const QWidget* w) {
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
+}
+
+void forceClose(QWidget* w) {
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+        dialog->reject();
+    else
+        w->close();
+}
+
+}  // namespace
+
+ModalAnswers::ModalAnswers(std::vector<std::function<void(QWidget*)>> handlers, std::chrono::milliseconds grace)
+    : handlers_(std::move(handlers)), grace_(grace) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
     timer_.start();
 }
 
 ModalAnswers::~ModalAnswers() { timer_.stop(); }
+
+void ModalAnswers::look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    const QVariant at = modal->property(kAnsweredAt);
+    if (at.isValid()) {
+        // Answered, still open and nothing over it: the answer did not close it.
+        const auto since = Clock::now() - Clock::time_point(Clock::duration(at.toLongLong()));
+        if (since < grace_) return;
+        ADD_FAILURE() << describe(modal).toStdString() << " is still open "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(grace_).count()
+                      << " ms after it was answered";
+        modal->setProperty(kAnsweredAt, QVariant());
+        forceClose(modal);
+        return;
+    }
+    if (answered_ >= int(handlers_.size())) {
+        ADD_FAILURE() << "no answer for " << describe(modal).toStdString() << " (" << handlers_.size()
+                      << " answers given)";
+        forceClose(modal);
+        return;
+    }
+    modal->setProperty(kAnsweredAt, qlonglong(Clock::now().time_since_epoch().count()));
+    handlers_[answered_++](modal);
+}
 
 std::function<void(QWidget*)> RecordBox(SeenBox& seen) {
     return [&seen](QWidget* w) {
@@ -52,16 +111,39 @@ std::function<void(QWidget*)> ChooseFile(const QString& fileName) {
     return [fileName](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
         if (!dlg) {
-            w->close();
+            ADD_FAILURE() << "a file dialog was expected, not " << describe(w).toStdString();
+            forceClose(w);
             return;
         }
         if (fileName.isEmpty()) {
             dlg->reject();
             return;
         }
-        dlg->selectFile(fileName);
-        static_cast<QDialog*>(dlg)->accept();  // QFileDialog's own accept() checks the name
+        // selectFile() leaves the name box alone while it has the focus:
+        // type into it instead, whatever has the focus.
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* ok = nullptr;
+        if (buttons)
+            ok = buttons->button(dlg->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                              : QDialogButtonBox::Open);
+        if (!name || !ok) {
+            ADD_FAILURE() << "the file dialog has no name box or OK button";
+            dlg->reject();
+            return;
+        }
+        name->setText(fileName);
+        ok->click();
     };
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -1,15 +1,18 @@
 #pragma once
-// Helpers of the window tests: temporary settings files and answering the
-// modal dialogs that the windows open.
+// Helpers of the window tests: temporary settings files, answers to the
+// file and colour prompts, and answering the modal dialogs that the windows
+// open.
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/ui/SystemDialogs.h"
 #include "io/IniFile.h"
 
 namespace vek::uitest {
@@ -27,16 +30,45 @@ private:
     std::unique_ptr<vek::TIniFile> ini_;
 };
 
+// While it lives, every file prompt of the windows is answered by answer
+// instead of a dialog (an empty name cancels), and colour prompts by colour
+// (an invalid colour cancels; none given: every colour prompt cancels).
+class PromptAnswers {
+public:
+    using FileAnswer = std::function<QString(const vek::ui::FilePrompt&)>;
+    using ColourAnswer = std::function<QColor(const vek::ui::ColourPrompt&)>;
+    explicit PromptAnswers(FileAnswer file, ColourAnswer colour = {});
+    ~PromptAnswers();
+    PromptAnswers(const PromptAnswers&) = delete;
+    PromptAnswers& operator=(const PromptAnswers&) = delete;
+    // The file prompts answered, in order.
+    const std::vector<vek::ui::FilePrompt>& filePrompts() const { return files_; }
+    const std::vector<vek::ui::ColourPrompt>& colourPrompts() const { return colours_; }
+
+private:
+    std::vector<vek::ui::FilePrompt> files_;
+    std::vector<vek::ui::ColourPrompt> colours_;
+};
+
 // While it lives, answers each modal window that opens with the next
-// handler (in order). Handlers must close the window they get.
+// handler (in order). Handlers must close the window they get. A modal
+// window still open `grace` after it was answered (with nothing opened over
+// it), or one that comes when no handler is left, fails the test and is
+// closed, so that no test can wait for it forever.
 class ModalAnswers {
 public:
-    explicit ModalAnswers(std::vector<std::function<void(QWidget*)>> handlers);
+    explicit ModalAnswers(std::vector<std::function<void(QWidget*)>> handlers,
+                          std::chrono::milliseconds grace = std::chrono::seconds(5));
     ~ModalAnswers();
+    ModalAnswers(const ModalAnswers&) = delete;
+    ModalAnswers& operator=(const ModalAnswers&) = delete;
     int answered() const { return answered_; }
 
 private:
+    void look();
+
     std::vector<std::function<void(QWidget*)>> handlers_;
+    std::chrono::milliseconds grace_;
     int answered_ = 0;
     QTimer timer_;
 };
@@ -49,8 +81,14 @@ struct SeenBox {
 };
 std::function<void(QWidget*)> RecordBox(SeenBox& seen);
 
-// Selects the file in a file dialog and accepts it; an empty name cancels.
+// Answers a real file dialog as a user does: types the name into its file
+// name box and presses its OK button (the dialog then checks the name as it
+// does for a user); an empty name cancels.
 std::function<void(QWidget*)> ChooseFile(const QString& fileName);
+
+// Handles events until done() holds; false when it still does not after
+// timeout (a generous bound: a fault, not a slow machine).
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Deletes the widgets whose deletion is pending.
 void FlushDeletes();

@@ -17,6 +17,7 @@
 
 #include "MainWindow.h"
 #include "app/ui/Messages.h"
+#include "app/ui/SystemDialogs.h"
 #include "app/ui/ReportWindow.h"
 #include "app/ui/Styles.h"
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     vek::ui::MainWindow w(false, (settings.path() + "/vekWarp.ini").toStdString());
     const std::string ex = parser.value("examples").toStdString();
     std::string next;
-    w.setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
+    vek::ui::SetFileAnswerer([&next](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(next), {}}; });
     if (parser.isSet("theme")) vek::ui::ApplyStyle(parser.value("theme"));
     if (parser.isSet("running")) {
         // Quadrilaterals with 60 landmarks, a little different each.

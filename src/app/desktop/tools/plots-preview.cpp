@@ -24,6 +24,7 @@
 #include "app/plots/SpecimenWindow.h"
 #include "app/plots/SplineWindow.h"
 #include "app/ui/Messages.h"
+#include "app/ui/SystemDialogs.h"
 #include "app/ui/Styles.h"
 
 using namespace vek::ui;
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     const auto settle = [&w] {
         while (w.isRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    w.setFileChooser([&next](const QString&, const QString&) -> std::optional<std::string> { return next; });
+    SetFileAnswerer([&next](const FilePrompt&) { return FileAnswer{QString::fromStdString(next), {}}; });
     const QString name = parser.value("window");
     if (name == "relative") {
         w.computeReferenceCommand();  // relative warps are about the GPA consensus
