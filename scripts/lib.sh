@@ -6,6 +6,21 @@ VEK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VEK_DEPS_FILE="$VEK_ROOT/scripts/deps.txt"
 
 log() { printf '==> %s\n' "$*"; }
+
+# vek_step TITLE COMMAND...: runs the command (stdin from /dev/null) and
+# notes how long it took, for vek_step_summary.
+VEK_STEPS=()
+vek_step() {
+    local title="$1"; shift
+    log "$title"
+    local start=$SECONDS
+    "$@" </dev/null
+    VEK_STEPS+=("$(printf '%5d s  %s' $((SECONDS - start)) "$title")")
+}
+vek_step_summary() {
+    log "Time of each step"
+    printf '    %s\n' "${VEK_STEPS[@]}"
+}
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
 # Print the package names in scripts/deps.txt, one per line.

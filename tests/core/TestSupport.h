@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests of the data model and of the file readers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,9 @@ class TempDir {
 public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vek_") + (info ? info->test_suite_name() : "t") + "_" + (info ? info->name() : "t");
+        // The process id too: two suites (two clones) may run at once.
+        std::string name = std::string("vek_") + (info ? info->test_suite_name() : "t") + "_" +
+                           (info ? info->name() : "t") + "_" + std::to_string(::getpid());
         for (char& c : name)
             if (c == '/') c = '_';
         path_ = std::filesystem::path(::testing::TempDir()) / name;

@@ -1,8 +1,10 @@
 // Atomic file replacement behind every save operation.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -55,12 +57,43 @@ TEST(FileWriterTest, KeepsThePermissionsOfTheReplacedFile) {
     EXPECT_EQ(fs::status(dir.File("private.dxm")).permissions() & fs::perms::all, mode);
 }
 
+// As root, the check runs in a child process that has become an ordinary
+// user: the superuser may write any file, and CI runs as root.
 TEST(FileWriterTest, ReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
     TempDir dir;
     WriteText(dir.File("locked.vek"), "old\n");
     fs::permissions(dir.File("locked.vek"), fs::perms::owner_read);
-    EXPECT_THROW(WriteFileAtomically(dir.File("locked.vek"), "new\n"), EInOutError);
+    enum Outcome { kRefused = 0, kReplaced = 1, kChanged = 2, kOtherError = 3, kNoUser = 4 };
+    const auto check = [&]() -> int {
+        try {
+            WriteFileAtomically(dir.File("locked.vek"), "new\n");
+            return kReplaced;
+        } catch (const EInOutError&) {
+        } catch (...) {
+            return kOtherError;
+        }
+        return ReadText(dir.File("locked.vek")) == "old\n" ? kRefused : kChanged;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(check(), kRefused);
+        return;
+    }
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(dir.File("").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(dir.File("locked.vek").c_str(), nobody, nobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(kNoUser);
+        ::_exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoUser) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(WEXITSTATUS(status), kRefused) << "1: replaced, 2: refused but changed, 3: another error";
     EXPECT_EQ(ReadText(dir.File("locked.vek")), "old\n");
 }
 

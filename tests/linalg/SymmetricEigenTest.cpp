@@ -125,6 +125,11 @@ Tmatrix WithSpectrum(const Eigen::VectorXd& values, unsigned seed) {
 // The blocked reduction, and from about 200 on the split solution of the
 // tridiagonal problem, against the row-by-row reduction with QL iterations.
 TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
+#if defined(VEK_SANITIZED)
+    const int kLarge = 480;
+#else
+    const int kLarge = 1000;
+#endif
     Eigen::VectorXd repeated(300);
     for (int i = 0; i < 300; ++i) repeated(i) = i < 20 ? 0.0 : 1.0 + (i / 7) % 13;  // zeros and groups
     Eigen::VectorXd clustered(257);
@@ -136,7 +141,8 @@ TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
     } cases[] = {
         {"10 landmarks", BendingEnergyMatrix(10, 1), 10},
         {"100 landmarks", BendingEnergyMatrix(100, 2), 100},
-        {"1000 landmarks", BendingEnergyMatrix(1000, 3), 1000},
+        // Five levels of splitting; four under the sanitizers, where 1000 takes half a minute.
+        {"1000 landmarks", BendingEnergyMatrix(kLarge, 3), kLarge},
         {"repeated and zero values", WithSpectrum(repeated, 4), 300},
         {"random, off the panel edges", FromEigen(test::RandomSymmetric(161, 5)), 161},
         {"square grid of 400 landmarks", BendingEnergyMatrix(400, 6, 0.0), 400},

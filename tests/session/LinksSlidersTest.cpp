@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string writeFile(const std::string& name, const std::string& text) {
-    const fs::path p = fs::temp_directory_path() / name;
+    const fs::path p = fs::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
     std::ofstream(p) << text;
     return p.string();
 }
