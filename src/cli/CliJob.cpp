@@ -20,7 +20,8 @@
 #include "core/TextUtil.h"
 #include "io/FileIdentity.h"
 #include "io/FileWriter.h"
-#include "io/MatrixReader.h"
+#include "io/FileFormats.h"
+#include "io/ReadLocation.h"
 #include "io/MatrixWriter.h"
 #include "io/PointsWriter.h"
 #include "plot/PlotOptions.h"
@@ -112,29 +113,11 @@ void Job::list() {
     if (threeD) out_ << "3-D landmarks: listed only; the analyses work on 2-D landmarks.\n";
 }
 
-// Rows of x y from a matrix file or from plain text lines.
+// Rows of x y, by the file's format: a matrix file or plain text lines.
 std::vector<Tcoords> readPoints(const std::string& fileName) {
-    std::vector<Tcoords> points;
+    const FileFormat& format = FileFormatToRead(fileName, FileUse::ReadPoints);
     TextReader f = TextReader::FromFile(fileName);
-    if (UpperExtension(fileName) == ".DXM") {
-        MatrixStrings m;
-        ReadMatrixStrings(f, m, vek::NoProgress());
-        if (m.cols != 2) throw EvekException(Format("Points file must have just 2 columns - not %d.", m.cols));
-        for (int r = 1; r <= m.rows; ++r) points.push_back({ParseReal(m.Value(r, 1)), ParseReal(m.Value(r, 2))});
-        return points;
-    }
-    int lineNo = 0;
-    while (!f.Eof()) {
-        std::string_view line = f.ReadLine();
-        ++lineNo;
-        std::string_view t = Trim(line);
-        if (t.empty() || t[0] == '"' || t[0] == '\'' || t[0] == '#') continue;
-        std::string_view tokens[2];
-        if (SplitCoordinateLine(t, tokens, 2) != 2)
-            throw EvekException(Format("Points file line %d: expected two numbers: %s", lineNo, t));
-        points.push_back({ParseReal(tokens[0]), ParseReal(tokens[1])});
-    }
-    return points;
+    return WithReadLocation(fileName, f, [&] { return format.readPoints(f); });
 }
 
 void Job::mapPoints() {

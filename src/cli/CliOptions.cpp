@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 
 #include "core/TextUtil.h"
+#include "io/FileFormats.h"
 #include "io/FileIdentity.h"
 #include "io/SpecimenCount.h"
 
@@ -71,13 +72,6 @@ const char* kExitStatus =
     "2 bad usage (also a refused --plot-options file, or an output that names an input\n"
     "or another output's file), 130 or 143 after Ctrl-C or SIGTERM (every output file is\n"
     "then as it was).";
-
-bool hasExtension(const std::string& file, std::initializer_list<const char*> allowed) {
-    const std::string ext = UpperExtension(file);
-    for (const char* a : allowed)
-        if (ext == a) return true;
-    return false;
-}
 
 // One row per option: its name, the name of its value (none for a switch),
 // its help, and the field it sets (none when it is checked by hand below).
@@ -169,36 +163,46 @@ const OptionSpec kOptions[] = {
     {"threads", "N", "Threads for the heavy computations (default: the cores this process may use).", {}},
 };
 
-// Output files and the extensions each may have; wrong ones are refused
-// before a long run starts, not after it.
+// Output files and the use each is written for: the extensions the format
+// table allows for it are checked before a long run starts, not after it.
 struct Output {
     std::string CliOptions::*file;
     const char* option;
-    std::initializer_list<const char*> allowed;
+    FileUse use;
+    const char* onlyFormat = nullptr;  // a writer of one format's layout
 };
-
-const std::initializer_list<const char*> kMatrixFiles = {".DXM", ".CSV", ".M"};
-const std::initializer_list<const char*> kCsvFiles = {".CSV"};
 
 const Output kOutputs[] = {
-    {&CliOptions::saveMapped, "--save-mapped", kMatrixFiles},
-    {&CliOptions::saveSlid, "--save-slid", {".VEK", ".DXM"}},
-    {&CliOptions::saveReference, "--save-reference", {".VEK", ".DXM", ".M"}},
-    {&CliOptions::saveDistances, "--save-distances", kMatrixFiles},
-    {&CliOptions::saveAngles, "--save-angles", kMatrixFiles},
-    {&CliOptions::saveWeights, "--save-weights", kMatrixFiles},
-    {&CliOptions::savePrincipalWarps, "--save-principal-warps", kMatrixFiles},
-    {&CliOptions::savePrincipalValues, "--save-principal-values", {".DXM"}},
-    {&CliOptions::exportAligned, "--export-aligned", kCsvFiles},
-    {&CliOptions::exportSummary, "--export-summary", kCsvFiles},
-    {&CliOptions::exportDistances, "--export-distances", kCsvFiles},
-    {&CliOptions::exportAngles, "--export-angles", kCsvFiles},
-    {&CliOptions::exportWeights, "--export-weights", kCsvFiles},
-    {&CliOptions::exportPrincipalValues, "--export-principal-values", kCsvFiles},
-    {&CliOptions::exportRwScores, "--export-rw-scores", kCsvFiles},
-    {&CliOptions::exportRwVariance, "--export-rw-variance", kCsvFiles},
-    {&CliOptions::exportRwLoadings, "--export-rw-loadings", kCsvFiles},
+    {&CliOptions::saveMapped, "--save-mapped", FileUse::WriteMatrix},
+    {&CliOptions::saveSlid, "--save-slid", FileUse::WriteForm},
+    {&CliOptions::saveReference, "--save-reference", FileUse::WriteForm},
+    {&CliOptions::saveDistances, "--save-distances", FileUse::WriteMatrix},
+    {&CliOptions::saveAngles, "--save-angles", FileUse::WriteMatrix},
+    {&CliOptions::saveWeights, "--save-weights", FileUse::WriteMatrix},
+    {&CliOptions::savePrincipalWarps, "--save-principal-warps", FileUse::WriteMatrix},
+    {&CliOptions::savePrincipalValues, "--save-principal-values", FileUse::WriteVector, "DXM"},
+    {&CliOptions::exportAligned, "--export-aligned", FileUse::WriteTable},
+    {&CliOptions::exportSummary, "--export-summary", FileUse::WriteTable},
+    {&CliOptions::exportDistances, "--export-distances", FileUse::WriteTable},
+    {&CliOptions::exportAngles, "--export-angles", FileUse::WriteTable},
+    {&CliOptions::exportWeights, "--export-weights", FileUse::WriteTable},
+    {&CliOptions::exportPrincipalValues, "--export-principal-values", FileUse::WriteTable},
+    {&CliOptions::exportRwScores, "--export-rw-scores", FileUse::WriteTable},
+    {&CliOptions::exportRwVariance, "--export-rw-variance", FileUse::WriteTable},
+    {&CliOptions::exportRwLoadings, "--export-rw-loadings", FileUse::WriteTable},
 };
+
+// The extensions an output may have.
+std::vector<std::string> allowedExtensions(const Output& out) {
+    if (!out.onlyFormat) return ExtensionsFor(out.use);
+    const FileFormat* only = FileFormatNamed(out.onlyFormat);
+    return only ? only->extensions : std::vector<std::string>();
+}
+
+bool allowed(const Output& out, const std::string& file) {
+    const FileFormat* format = FindFileFormat(file, out.use);
+    return format && (!out.onlyFormat || format->name == out.onlyFormat);
+}
 
 // Options that need specimens; without --data they are refused.
 const char* const kNeedData[] = {"compute-reference", "use-aligned",     "distance-matrices", "partial-warps",
@@ -380,9 +384,9 @@ ParsedCli ParseCli(const QStringList& arguments) {
 
     for (const Output& out : kOutputs) {
         const std::string& file = o.*out.file;
-        if (file.empty() || hasExtension(file, out.allowed)) continue;
+        if (file.empty() || allowed(out, file)) continue;
         std::string list;
-        for (const char* a : out.allowed) list += (list.empty() ? "" : ", ") + LowerCase(a);
+        for (const std::string& a : allowedExtensions(out)) list += (list.empty() ? "" : ", ") + a;
         return usage(std::string(out.option) + " writes " + list + " files, not " + file);
     }
     if (std::optional<std::string> clash = fileClash(o)) return usage(*clash);

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 
 #include "core/TextUtil.h"
+#include "plot/qt/FigureWriter.h"
 
 namespace vek {
 
@@ -115,10 +116,7 @@ std::string parsePlot(const QString& text, PlotRequest& p) {
     return error.empty() ? error : "--plot " + p.text + ": " + error;
 }
 
-bool isFigureFile(const std::string& file) {
-    const std::string ext = UpperExtension(file);
-    return ext == ".PNG" || ext == ".BMP" || ext == ".SVG" || ext == ".PDF";
-}
+bool isFigureFile(const std::string& file) { return FigureFormatOf(file).has_value(); }
 
 }  // namespace
 
@@ -140,7 +138,7 @@ std::vector<QCommandLineOption> FigureCommandLineOptions() {
          "scatters :labels or :no-labels (specimen IDs beside the dots; default: the specimen plot options' "
          "LabelPoints); e.g. spline:0:3:vectors:factor=3.",
          "WHAT"},
-        {"figure", "Figure file of a --plot: .png, .bmp, .svg or .pdf (a printed page with its caption).", "FILE"},
+        {"figure", QString::fromStdString("Figure file of a --plot: " + FigureExtensionsText() + " (a printed page with its caption)."), "FILE"},
         {"figure-size",
          "Figure size in pixels (default 1000x800): pictures and SVG drawings of exactly that size, the plot centred; "
          "a PDF page of that many pixels at 96 per inch over a band with the caption.",
@@ -182,7 +180,7 @@ std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f
         PlotRequest p;
         if (const std::string error = parsePlot(plots[i], p); !error.empty()) return error;
         p.figure = figures[i].toStdString();
-        if (!isFigureFile(p.figure)) return "--figure writes .png, .bmp, .svg or .pdf files, not " + p.figure;
+        if (!isFigureFile(p.figure)) return "--figure writes " + FigureExtensionsText() + " files, not " + p.figure;
         f.plots.push_back(p);
     }
     if (parser.isSet("figure-size")) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FileFormats.h"
 #include "FileWriter.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -28,82 +29,94 @@ std::string withoutBlanks(std::string s) {
 
 }  // namespace
 
-void WriteMatrixFile(const Tmatrix& m, const std::string& fileName) {
-    const std::string ext = UpperExtension(fileName);
-    // Refuse before touching the file, so that a wrong name loses nothing.
-    if (ext != ".DXM" && ext != ".M" && ext != ".CSV") throw EvekException("Invalid file type: " + ext);
+void WriteDxmMatrix(const Tmatrix& m, const std::string& fileName) {
     const char sep = DecimalSeparator();
     const int nRows = m.nRows(), nCols = m.nCols();
     // Rows go to the file as they are made: a large matrix is never held as text whole.
     AtomicFileWriter writer(fileName);
     std::string& out = writer.Buffer();
-    if (ext == ".DXM") {
-        out += "\" " + m.comment() + "\n";
-        out += typeCode(m.kind());
-        out += std::to_string(nRows);
-        if (m.RowLabs()) out += "L";
-        out += " " + std::to_string(nCols);
-        if (m.ColLabs()) out += "L";
-        out += m.nc() ? " 1 " + Format("%e", m.Missing()) : std::string(" 0");
-        out += "\n";
-        auto labelLine = [&](const TLabels& labels, int count, const char* fallback) {
-            for (int k = 1; k <= count; ++k) {
-                const std::string label = k <= static_cast<int>(labels.size()) ? labels[k - 1] : std::string();
-                out += label.empty() ? Format(fallback, k) : label + " ";
-                writer.FlushWhenFull();
-            }
-            out += "\n";
-        };
-        if (m.RowLabs()) labelLine(*m.RowLabs(), nRows, "Row_%d ");
-        if (m.ColLabs()) labelLine(*m.ColLabs(), nCols, "Col_%d ");
-        const bool symmetric = m.kind() != Tkind::Rectangular;
-        for (int r = 1; r <= nRows; ++r) {
-            const int last = symmetric ? std::min(r, nCols) : nCols;
-            for (int c = 1; c <= last; ++c) {
-                AppendExp(out, m.Getij(r, c), 15, sep);
-                out.push_back(' ');
-                if (c % 10 == 0 && c != last) {
-                    out.push_back('\n');
-                    writer.FlushWhenFull();
-                }
-            }
-            out.push_back('\n');
+    out += "\" " + m.comment() + "\n";
+    out += typeCode(m.kind());
+    out += std::to_string(nRows);
+    if (m.RowLabs()) out += "L";
+    out += " " + std::to_string(nCols);
+    if (m.ColLabs()) out += "L";
+    out += m.nc() ? " 1 " + Format("%e", m.Missing()) : std::string(" 0");
+    out += "\n";
+    auto labelLine = [&](const TLabels& labels, int count, const char* fallback) {
+        for (int k = 1; k <= count; ++k) {
+            const std::string label = k <= static_cast<int>(labels.size()) ? labels[k - 1] : std::string();
+            out += label.empty() ? Format(fallback, k) : label + " ";
             writer.FlushWhenFull();
         }
-    } else if (ext == ".M") {
-        out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
-        TmatrixRows rows(m);
-        for (int r = 1; r <= nRows; ++r) {
-            if (r > 1) out.push_back('\n');
-            const double* row = rows.Row(r);
-            for (int c = 1; c <= nCols; ++c) {
-                AppendExp(out, row[c - 1], 15, sep);
-                out.push_back(' ');
-                if (c < nCols) out.push_back(',');
+        out += "\n";
+    };
+    if (m.RowLabs()) labelLine(*m.RowLabs(), nRows, "Row_%d ");
+    if (m.ColLabs()) labelLine(*m.ColLabs(), nCols, "Col_%d ");
+    const bool symmetric = m.kind() != Tkind::Rectangular;
+    for (int r = 1; r <= nRows; ++r) {
+        const int last = symmetric ? std::min(r, nCols) : nCols;
+        for (int c = 1; c <= last; ++c) {
+            AppendExp(out, m.Getij(r, c), 15, sep);
+            out.push_back(' ');
+            if (c % 10 == 0 && c != last) {
+                out.push_back('\n');
                 writer.FlushWhenFull();
             }
         }
-        out += "];\n";
-    } else {
-        // Rows of values joined by the list separator; a comma would clash
-        // with a comma decimal separator.
-        const char listSep = sep == ',' ? ';' : ',';
-        std::string name = LowerCase(NamePart(fileName));
-        std::replace(name.begin(), name.end(), ' ', '_');
-        out += "' " + name + "\n";
-        TmatrixRows rows(m);
-        for (int r = 1; r <= nRows; ++r) {
-            const double* row = rows.Row(r);
-            for (int c = 1; c <= nCols; ++c) {
-                if (c > 1) out.push_back(listSep);
-                AppendExp(out, row[c - 1], 15, sep);
-                writer.FlushWhenFull();
-            }
-            out.push_back('\n');
+        out.push_back('\n');
+        writer.FlushWhenFull();
+    }
+    writer.Commit();
+}
+
+void WriteMatlabMatrix(const Tmatrix& m, const std::string& fileName) {
+    const char sep = DecimalSeparator();
+    AtomicFileWriter writer(fileName);
+    std::string& out = writer.Buffer();
+    out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
+    TmatrixRows rows(m);
+    for (int r = 1; r <= m.nRows(); ++r) {
+        if (r > 1) out.push_back('\n');
+        const double* row = rows.Row(r);
+        for (int c = 1; c <= m.nCols(); ++c) {
+            AppendExp(out, row[c - 1], 15, sep);
+            out.push_back(' ');
+            if (c < m.nCols()) out.push_back(',');
+            writer.FlushWhenFull();
+        }
+    }
+    out += "];\n";
+    writer.Commit();
+}
+
+void WriteCsvMatrix(const Tmatrix& m, const std::string& fileName) {
+    const char sep = DecimalSeparator();
+    // Rows of values joined by the list separator; a comma would clash
+    // with a comma decimal separator.
+    const char listSep = sep == ',' ? ';' : ',';
+    AtomicFileWriter writer(fileName);
+    std::string& out = writer.Buffer();
+    std::string name = LowerCase(NamePart(fileName));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    out += "' " + name + "\n";
+    TmatrixRows rows(m);
+    for (int r = 1; r <= m.nRows(); ++r) {
+        const double* row = rows.Row(r);
+        for (int c = 1; c <= m.nCols(); ++c) {
+            if (c > 1) out.push_back(listSep);
+            AppendExp(out, row[c - 1], 15, sep);
+            writer.FlushWhenFull();
         }
         out.push_back('\n');
     }
+    out.push_back('\n');
     writer.Commit();
+}
+
+void WriteMatrixFile(const Tmatrix& m, const std::string& fileName) {
+    // The format is chosen before the file is touched: a wrong name loses nothing.
+    FileFormatToWrite(fileName, FileUse::WriteMatrix).writeMatrix(m, fileName);
 }
 
 void WriteReversedMatrixFile(const Tmatrix& m, const std::string& fileName, int width, int decimal) {

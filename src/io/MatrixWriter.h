@@ -9,12 +9,16 @@
 
 namespace vek {
 
-// .dxm: the matrix with its kind, labels and missing-value code, symmetric
-// kinds as their lower triangle. .m: a MATLAB assignment of the full grid.
-// .csv: the full grid, one row a line. Any other extension raises
-// EvekException "Invalid file type: .EXT" before the file is touched.
-// A large matrix goes to disk row by row, never held as text whole.
+// By the file's format (io/FileFormats.h). .dxm: the matrix with its kind,
+// labels and missing-value code, symmetric kinds as their lower triangle.
+// .m: a MATLAB assignment of the full grid. .csv: the full grid, one row a
+// line. Any other extension raises EvekException "Invalid file type: .EXT"
+// before the file is touched. A large matrix goes to disk row by row, never
+// held as text whole.
 void WriteMatrixFile(const Tmatrix& m, const std::string& fileName);
+void WriteDxmMatrix(const Tmatrix& m, const std::string& fileName);
+void WriteMatlabMatrix(const Tmatrix& m, const std::string& fileName);
+void WriteCsvMatrix(const Tmatrix& m, const std::string& fileName);
 
 // The matrix with its columns in reverse order, in fixed-width fields
 // (DXM layout without labels), whatever the extension.

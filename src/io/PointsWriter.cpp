@@ -1,5 +1,6 @@
 #include "PointsWriter.h"
 
+#include "FileFormats.h"
 #include "FileWriter.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -55,32 +56,50 @@ void appendIntegerLines(std::string& out, const Tixy& points) {
 
 }  // namespace
 
-void WritePointsFile(const Txy& points, const std::string& fileName, const std::string& comment) {
-    const std::string ext = UpperExtension(fileName);
+void WriteVekForm(const Txy& points, const std::string& fileName, const std::string& comment) {
     std::string out;
     out.reserve(static_cast<std::size_t>(points.n()) * 24 + 64);
-    if (ext == ".VEK") {
-        out += "LM=" + std::to_string(points.n()) + "\n";
-        appendPointLines(out, points);
-        out += "ID=" + comment + "\n";
-    } else if (ext == ".DXM") {
-        out += "\" " + comment + "\n";
-        out += "1 " + std::to_string(points.n()) + " 2 0\n";
-        appendPointLines(out, points);
-    } else if (ext == ".M") {
-        // The first point follows "=[" on its line; "];" closes the last one.
-        std::string lines;
-        appendPointLines(lines, points);
-        if (!lines.empty()) lines.pop_back();
-        out += UpperCase(NamePart(fileName)) + "=[" + lines + "];\n";
-    }
+    out += "LM=" + std::to_string(points.n()) + "\n";
+    appendPointLines(out, points);
+    out += "ID=" + comment + "\n";
     WriteFileAtomically(fileName, out);
 }
 
-void WritePointsFile(const Tixy& points, const std::string& fileName, const std::string& comment) {
-    const std::string ext = UpperExtension(fileName);
+void WriteDxmForm(const Txy& points, const std::string& fileName, const std::string& comment) {
     std::string out;
-    if (ext == ".VEK") {
+    out.reserve(static_cast<std::size_t>(points.n()) * 24 + 64);
+    out += "\" " + comment + "\n";
+    out += "1 " + std::to_string(points.n()) + " 2 0\n";
+    appendPointLines(out, points);
+    WriteFileAtomically(fileName, out);
+}
+
+void WriteMatlabForm(const Txy& points, const std::string& fileName, const std::string&) {
+    // The first point follows "=[" on its line; "];" closes the last one.
+    std::string lines;
+    appendPointLines(lines, points);
+    if (!lines.empty()) lines.pop_back();
+    WriteFileAtomically(fileName, UpperCase(NamePart(fileName)) + "=[" + lines + "];\n");
+}
+
+void WritePointsFile(const Txy& points, const std::string& fileName, const std::string& comment) {
+    FileFormatToWrite(fileName, FileUse::WriteForm).writeForm(points, fileName, comment);
+}
+
+namespace {
+
+// Integer and 3-D points have two layouts: a landmark record for the
+// landmark format, the matrix layout for any other file.
+bool landmarkLayout(const std::string& fileName) {
+    const FileFormat* format = FindFileFormat(fileName, FileUse::WriteForms);
+    return format && format->name == "VEK";
+}
+
+}  // namespace
+
+void WritePointsFile(const Tixy& points, const std::string& fileName, const std::string& comment) {
+    std::string out;
+    if (landmarkLayout(fileName)) {
         out += "LM=" + std::to_string(points.n()) + "\n";
         appendIntegerLines(out, points);
         out += "ID=" + comment + "\n";
@@ -93,9 +112,8 @@ void WritePointsFile(const Tixy& points, const std::string& fileName, const std:
 }
 
 void WritePointsFile(const Txyz& points, const std::string& fileName, const std::string& comment) {
-    const std::string ext = UpperExtension(fileName);
     std::string out;
-    if (ext == ".VEK") {
+    if (landmarkLayout(fileName)) {
         out += "LM3=" + std::to_string(points.n()) + "\n";
         const Tcoords3* p = points.data();
         for (int i = 0; i < points.n(); ++i) {
@@ -115,32 +133,42 @@ void WritePointsFile(const Txyz& points, const std::string& fileName, const std:
     WriteFileAtomically(fileName, out);
 }
 
-void WriteVectorFile(const TVect& v, const std::string& fileName, int width, int decimal) {
-    const std::string ext = UpperExtension(fileName);
-    // Refuse before touching the file, so that a wrong name loses nothing.
-    if (ext != ".DXM" && ext != ".CSV" && ext != ".M") throw EvekException("Invalid file type: " + ext);
-    auto value = [&](double x) {
-        return width <= 0 ? Format("%e ", x) : Format("%*.*f ", width, decimal, x);
-    };
-    const int n = v.n();
-    const double* values = v.data();
+namespace {
+
+std::string vectorValue(double x, int width, int decimal) {
+    return width <= 0 ? Format("%e ", x) : Format("%*.*f ", width, decimal, x);
+}
+
+}  // namespace
+
+void WriteDxmVector(const TVect& v, const std::string& fileName, int width, int decimal) {
     std::string out;
-    if (ext == ".DXM") {
-        if (!v.comment().empty()) out += "\" " + v.comment() + "\n";
-        out += "1 " + std::to_string(n) + " 1 0\n";
-        for (int i = 0; i < n; ++i) out += value(values[i]) + "\n";
-    } else if (ext == ".CSV") {
-        out += "'" + blanksToUnderscores(UpperCase(NamePart(fileName))) + "\n";
-        for (int i = 0; i < n; ++i) out += value(values[i]) + "\n";
-    } else {
-        out += noBlanks(UpperCase(NamePart(fileName))) + "=[\n";
-        for (int i = 0; i < n; ++i) {
-            out += value(values[i]);
-            out += (i == n - 1) ? " ];\n" : "\n";
-        }
-        if (n == 0) out += " ];\n";
-    }
+    if (!v.comment().empty()) out += "\" " + v.comment() + "\n";
+    out += "1 " + std::to_string(v.n()) + " 1 0\n";
+    for (int i = 0; i < v.n(); ++i) out += vectorValue(v.data()[i], width, decimal) + "\n";
     WriteFileAtomically(fileName, out);
+}
+
+void WriteCsvVector(const TVect& v, const std::string& fileName, int width, int decimal) {
+    std::string out = "'" + blanksToUnderscores(UpperCase(NamePart(fileName))) + "\n";
+    for (int i = 0; i < v.n(); ++i) out += vectorValue(v.data()[i], width, decimal) + "\n";
+    WriteFileAtomically(fileName, out);
+}
+
+void WriteMatlabVector(const TVect& v, const std::string& fileName, int width, int decimal) {
+    const int n = v.n();
+    std::string out = noBlanks(UpperCase(NamePart(fileName))) + "=[\n";
+    for (int i = 0; i < n; ++i) {
+        out += vectorValue(v.data()[i], width, decimal);
+        out += (i == n - 1) ? " ];\n" : "\n";
+    }
+    if (n == 0) out += " ];\n";
+    WriteFileAtomically(fileName, out);
+}
+
+void WriteVectorFile(const TVect& v, const std::string& fileName, int width, int decimal) {
+    // The format is chosen before the file is touched: a wrong name loses nothing.
+    FileFormatToWrite(fileName, FileUse::WriteVector).writeVector(v, fileName, width, decimal);
 }
 
 void WriteLandmarkFile(const TdataList& list, const std::string& fileName) {

@@ -1,14 +1,13 @@
 #include "SpecimenCount.h"
 
+#include "FileFormats.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
 
 namespace vek {
 
-namespace {
-
-int countRecords(TextReader& f) {
+std::optional<int> CountLandmarkRecords(TextReader& f) {
     int count = 0;
     while (!f.Eof()) {
         const std::string_view line = Trim(f.ReadLine());
@@ -18,7 +17,7 @@ int countRecords(TextReader& f) {
     return count;
 }
 
-std::optional<int> headerRows(TextReader& f) {
+std::optional<int> CountMatrixRows(TextReader& f) {
     while (!f.Eof()) {
         const std::string_view line = Trim(f.ReadLine());
         if (line.empty() || line[0] == '"' || line[0] == '\'') continue;
@@ -34,14 +33,12 @@ std::optional<int> headerRows(TextReader& f) {
     return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<int> CountSpecimensInFile(const std::string& fileName) {
-    const std::string ext = UpperExtension(fileName);
-    if (ext != ".VEK" && ext != ".DXM") return std::nullopt;
+    const FileFormat* format = FindFileFormat(fileName, FileUse::ReadForms);
+    if (!format || !format->countForms) return std::nullopt;
     try {
         TextReader f = TextReader::FromFile(fileName);
-        return ext == ".VEK" ? std::optional<int>(countRecords(f)) : headerRows(f);
+        return format->countForms(f);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -7,9 +7,17 @@
 
 namespace vek {
 
-// LM= and LM3= records of a .vek file, or the rows declared by the header of
-// a .dxm file. Nothing when the file cannot be opened or its kind is unknown;
-// a malformed file is left to the readers, which tell what is wrong with it.
+class TextReader;
+
+// LM= and LM3= records of a landmark (.vek) file.
+std::optional<int> CountLandmarkRecords(TextReader& f);
+// The rows declared by the header of a matrix (.dxm) file; nothing when the
+// header is malformed.
+std::optional<int> CountMatrixRows(TextReader& f);
+
+// By the file's format. Nothing when the file cannot be opened or its kind
+// is unknown; a malformed file is left to the readers, which tell what is
+// wrong with it.
 std::optional<int> CountSpecimensInFile(const std::string& fileName);
 
 }  // namespace vek

@@ -5,7 +5,7 @@
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
-#include "io/MatrixReader.h"
+#include "io/FileFormats.h"
 #include "io/ReadLocation.h"
 #include "Reports.h"
 
@@ -23,6 +23,17 @@ void checkLandmarks(const Tmatrix* mx, const char* name, const std::string& file
             throw EvekException(Format("%s file %s, row %d: landmark %s is outside 1..%d", name, fileName, r,
                                        Format("%g", v), nLM));
         }
+}
+
+// A links or sliders table: read through the matrix format, every entry a
+// landmark of the reference. Raises with the file and line.
+std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char* name, int columns, int nLM) {
+    const FileFormat& format = FileFormatToRead(fileName, FileUse::ReadMatrix);
+    TextReader f = TextReader::FromFile(fileName);
+    std::unique_ptr<Tmatrix> mx =
+        WithReadLocation(fileName, f, [&] { return format.readIntegerMatrix(f, name, columns); });
+    checkLandmarks(mx.get(), name, fileName, nLM);
+    return mx;
 }
 
 }  // namespace
@@ -48,9 +59,7 @@ void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const A
     LinksFn = *fileName;
     std::unique_ptr<Tmatrix> links;
     try {
-        TextReader f = TextReader::FromFile(LinksFn);
-        WithReadLocation(LinksFn, f, [&] { ReadIntegerMatrix(f, links, "Links", 2); });
-        checkLandmarks(links.get(), "Links", LinksFn, nLM);
+        links = readDefinitions(LinksFn, "Links", 2, nLM);
     } catch (...) {
         DropLinks();
         throw;
@@ -68,9 +77,7 @@ void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const
     SlidersFn = *fileName;
     std::unique_ptr<Tmatrix> sliders;
     try {
-        TextReader f = TextReader::FromFile(SlidersFn);
-        WithReadLocation(SlidersFn, f, [&] { ReadIntegerMatrix(f, sliders, "Sliders", 3); });
-        checkLandmarks(sliders.get(), "Sliders", SlidersFn, nLM);
+        sliders = readDefinitions(SlidersFn, "Sliders", 3, nLM);
     } catch (...) {
         DropSliders();
         throw;

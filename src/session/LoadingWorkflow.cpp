@@ -11,8 +11,7 @@
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
-#include "io/LandmarkReader.h"
-#include "io/MatrixReader.h"
+#include "io/FileFormats.h"
 #include "io/PointsWriter.h"
 #include "io/ReadLocation.h"
 #include "io/TextItems.h"
@@ -22,12 +21,6 @@ namespace vek {
 namespace {
 
 std::string fileNamePart(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-std::string checkedExtension(const std::string& fileName) {
-    const std::string ext = UpperExtension(fileName);
-    if (ext != ".VEK" && ext != ".DXM") throw EvekException("Unknown file extension: " + ext);
-    return ext;
-}
 
 // A file that holds no specimen reads successfully but gives nothing to use.
 [[noreturn]] void noSpecimens(const std::string& fileName) {
@@ -117,16 +110,14 @@ void LoadingWorkflow::enterFirstStage(const char* consensusLabel) {
 }
 
 bool LoadingWorkflow::LoadReferenceFile() {
-    const std::string ext = checkedExtension(s_.RefFn);
+    const FileFormat& format = FileFormatToRead(s_.RefFn, FileUse::ReadForms);
     TextReader f = TextReader::FromFile(s_.RefFn);
     s_.nRefLM = 0;
     s_.RefSpecimen.reset();
-    std::unique_ptr<TSpecimen> specimen;
-    const bool ok = WithReadLocation(s_.RefFn, f, [&] {
-        return ext == ".VEK" ? ReadLandmarkFile(f, specimen, ui_.Progress())
-                             : ReadMatrixCoordinates(f, specimen, ui_.Progress());
-    });
-    if (!ok) return false;
+    std::optional<std::unique_ptr<TSpecimen>> read =
+        WithReadLocation(s_.RefFn, f, [&] { return format.readReference(f, ui_.Progress()); });
+    if (!read) return false;
+    std::unique_ptr<TSpecimen> specimen = std::move(*read);
     if (!specimen) noSpecimens(s_.RefFn);
     if (options_.applyScale) applyScale(*specimen);
     requireFiniteSize(*specimen, "the reference", s_.RefFn);
@@ -137,14 +128,13 @@ bool LoadingWorkflow::LoadReferenceFile() {
 }
 
 bool LoadingWorkflow::readData(std::unique_ptr<TdataList>& list) {
-    const std::string ext = checkedExtension(s_.DataFn);
+    const FileFormat& format = FileFormatToRead(s_.DataFn, FileUse::ReadForms);
     TextReader f = TextReader::FromFile(s_.DataFn);
     s_.DataList.reset();
-    const bool ok = WithReadLocation(s_.DataFn, f, [&] {
-        return ext == ".VEK" ? ReadLandmarkFile(f, list, ui_.Progress())
-                             : ReadMatrixCoordinates(f, list, ui_.Progress());
-    });
-    if (!ok) return false;
+    std::optional<std::unique_ptr<TdataList>> read =
+        WithReadLocation(s_.DataFn, f, [&] { return format.readData(f, ui_.Progress()); });
+    if (!read) return false;
+    list = std::move(*read);
     if (!list || list->Count() == 0) noSpecimens(s_.DataFn);
     const int count = (*list)[0].nLM();
     // Against a reference the dimension is the first thing that differs.

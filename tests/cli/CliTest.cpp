@@ -25,6 +25,7 @@
 #include "core/TextReader.h"
 #include "io/LandmarkReader.h"
 #include "io/CsvTable.h"
+#include "io/FileFormats.h"
 #include "io/MatrixReader.h"
 
 namespace {
@@ -280,6 +281,56 @@ TEST(Cli, FileWithoutSpecimensIsRejected) {
 
 namespace {
 
+
+// A format added to the table is read and written by the command line, and
+// offered in its checks, with no other change.
+TEST(Cli, AFormatAddedToTheTableIsReadWrittenAndOffered) {
+    vek::FileFormat zzz;
+    zzz.name = "ZZZ";
+    zzz.extensions = {".zzz"};
+    // Each line "x1 y1 x2 y2 x3 y3" is a triangle.
+    zzz.readData = [](vek::TextReader& f, vek::ProgressSpan) {
+        auto list = std::make_unique<vek::TdataList>();
+        while (!f.Eof()) {
+            std::istringstream line{std::string(f.ReadLine())};
+            auto s = std::make_unique<vek::TSpecimen>(3, 2);
+            for (int i = 1; i <= 3; ++i) {
+                double x = 0, y = 0;
+                line >> x >> y;
+                s->PutXY(i, {x, y});
+            }
+            s->setID("t" + std::to_string(list->Count() + 1));
+            s->Centroids();
+            s->MinMax();
+            list->Add(std::move(s));
+        }
+        return std::optional<std::unique_ptr<vek::TdataList>>(std::move(list));
+    };
+    zzz.readReference = [](vek::TextReader&, vek::ProgressSpan) { return std::optional<std::unique_ptr<vek::TSpecimen>>(); };
+    zzz.writeForm = [](const vek::Txy& xy, const std::string& file, const std::string& comment) {
+        std::ofstream(file) << "ZZZ " << comment << " " << xy.n() << "\n";
+    };
+    vek::ScopedFileFormatForTesting added(zzz);
+    const std::string data = tempPath("tri.zzz"), saved = tempPath("consensus.zzz");
+    std::ofstream(data) << "0 0 4 0 0 3\n0 0 5 0 0 3\n1 1 5 1 1 4\n";
+
+    CliRun list = run({"--data", QString::fromStdString(data), "--list"});
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("Specimens: 3"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("t3"), std::string::npos) << list.out;
+
+    CliRun save = run({"--data", QString::fromStdString(data), "--compute-reference", "--save-reference",
+                       QString::fromStdString(saved)});
+    ASSERT_EQ(save.code, 0) << save.err;
+    std::ifstream in(saved);
+    std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, "ZZZ consensus 3\n");
+
+    CliRun refused = run({"--data", QString::fromStdString(data), "--compute-reference", "--save-reference", "c.qqq"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("--save-reference writes .vek, .dxm, .m, .zzz files, not c.qqq"), std::string::npos)
+        << refused.err;
+}
 
 TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
     const QString fish = QString::fromStdString(example("fish.vek"));

@@ -118,6 +118,8 @@ inline Tmatrix Rows2x2() {
 }
 
 // The message of the EvekException that fn raises; fails the test when none is raised.
+inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 inline std::string MessageOf(const std::function<void()>& fn) {
     try {
         fn();

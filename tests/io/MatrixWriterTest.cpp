@@ -15,6 +15,7 @@ namespace vek {
 namespace {
 
 using test::Lines;
+using test::FirstLine;
 using test::MessageOf;
 using test::Numbered;
 using test::Rows2x2;
@@ -111,10 +112,11 @@ TEST_F(MatrixWriterTest, CsvLayoutAndItsSeparatorUnderACommaDecimal) {
 }
 
 TEST_F(MatrixWriterTest, OtherExtensionsAreRefusedWithoutTouchingTheFile) {
-    EXPECT_EQ(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.txt")); }), "Invalid file type: .TXT");
+    EXPECT_EQ(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.txt")); }),
+              "Invalid file type: .TXT\n" + dir.File("m.txt") + ": give a .dxm, .csv or .m file");
     EXPECT_TRUE(dir.Entries().empty());
     WriteText(dir.File("m.vek"), "precious");
-    EXPECT_EQ(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.vek")); }), "Invalid file type: .VEK");
+    EXPECT_EQ(FirstLine(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.vek")); })), "Invalid file type: .VEK");
     EXPECT_EQ(ReadText(dir.File("m.vek")), "precious");
 }
 

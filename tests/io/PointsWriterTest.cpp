@@ -14,6 +14,7 @@ namespace vek {
 namespace {
 
 using test::Lines;
+using test::FirstLine;
 using test::MessageOf;
 using test::ReadText;
 using test::TempDir;
@@ -43,10 +44,12 @@ TEST_F(PointsWriterTest, TxyLayoutsByExtension) {
     EXPECT_EQ(ReadText(dir.File("ref.m")), "REF.M=[1.50000000 2.00000000\n-12.25000000 0.00000000];\n");
 }
 
-TEST_F(PointsWriterTest, TxyToUnknownExtensionLeavesAnEmptyFile) {
+// Refused before the file is touched, naming it and the extensions that would do.
+TEST_F(PointsWriterTest, TxyToUnknownExtensionIsRefusedAndTheFileKept) {
     WriteText(dir.File("old.txt"), "precious");
-    WritePointsFile(Reference(), dir.File("old.txt"), "x");
-    EXPECT_EQ(ReadText(dir.File("old.txt")), "");
+    EXPECT_EQ(MessageOf([&] { WritePointsFile(Reference(), dir.File("old.txt"), "x"); }),
+              "Invalid file type: .TXT\n" + dir.File("old.txt") + ": give a .vek, .dxm or .m file");
+    EXPECT_EQ(ReadText(dir.File("old.txt")), "precious");
     EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
@@ -77,10 +80,11 @@ TEST_F(PointsWriterTest, TVectLayouts) {
 
 TEST_F(PointsWriterTest, TVectRefusesOtherExtensionsWithoutTouchingTheFile) {
     TVect v(1);
-    EXPECT_EQ(MessageOf([&] { WriteVectorFile(v, dir.File("v.txt"), 0, 0); }), "Invalid file type: .TXT");
+    EXPECT_EQ(MessageOf([&] { WriteVectorFile(v, dir.File("v.txt"), 0, 0); }),
+              "Invalid file type: .TXT\n" + dir.File("v.txt") + ": give a .dxm, .csv or .m file");
     EXPECT_TRUE(dir.Entries().empty());
     WriteText(dir.File("keep.dat"), "precious");
-    EXPECT_EQ(MessageOf([&] { WriteVectorFile(v, dir.File("keep.dat"), 0, 0); }), "Invalid file type: .DAT");
+    EXPECT_EQ(FirstLine(MessageOf([&] { WriteVectorFile(v, dir.File("keep.dat"), 0, 0); })), "Invalid file type: .DAT");
     EXPECT_EQ(ReadText(dir.File("keep.dat")), "precious");
 }
 

@@ -37,6 +37,7 @@
 #include "app/ui/WindowPlacement.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "io/FileFormats.h"
 #include "io/IniText.h"
 #include "session/LinksSliders.h"
 #include "session/LoadingWorkflow.h"
@@ -48,8 +49,9 @@ namespace {
 const char* kProgramName = "vekWarp";
 const char* kProgBits = "64 bits";
 const char* kCopyYear = "2026";
-const char* kDataFilter = "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm)";
-const char* kMatrixFilter = "DXM files (*.DXM *.dxm)";
+QString filterFor(FileUse use, std::string_view first = {}) {
+    return QString::fromStdString(FileDialogFilter(use, first));
+}
 
 const char* kCancelledMessage = "Cancelled: the workspace is as it was before the command";
 
@@ -464,7 +466,7 @@ std::optional<std::string> MainWindow::askOpen(const QString& title, const QStri
 // replaces, as a failed reading does.
 void MainWindow::referenceCommand() {
     if (isRunning()) return;
-    const std::optional<std::string> file = askOpen("Open file", kDataFilter);
+    const std::optional<std::string> file = askOpen("Open file", filterFor(FileUse::ReadForms));
     runner_->run([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
         LoadingWorkflow(s, options, ui).ReferenceCommand(file);
     });
@@ -488,7 +490,7 @@ void MainWindow::openFiles(const std::vector<std::string>& files) {
 
 void MainWindow::dataCommand() {
     if (isRunning()) return;
-    const std::optional<std::string> file = askOpen("Open file", kDataFilter);
+    const std::optional<std::string> file = askOpen("Open file", filterFor(FileUse::ReadForms));
     runner_->run([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
         LoadingWorkflow(s, options, ui).DataCommand(file);
     });
@@ -497,12 +499,12 @@ void MainWindow::dataCommand() {
 // Links and sliders are short and change what open plot windows show: they
 // stay on this thread.
 void MainWindow::linksCommand() {
-    run([this] { LoadingWorkflow(state_, controls_.Options(), *this).LinksCommand(askOpen("Link file", kMatrixFilter)); });
+    run([this] { LoadingWorkflow(state_, controls_.Options(), *this).LinksCommand(askOpen("Link file", filterFor(FileUse::ReadMatrix))); });
 }
 
 void MainWindow::slidersCommand() {
     run([this] {
-        const std::optional<std::string> file = askOpen("Sliders file", kMatrixFilter);
+        const std::optional<std::string> file = askOpen("Sliders file", filterFor(FileUse::ReadMatrix));
         // Sliders read switch sliding on; none (cancelled or unreadable) switch it off.
         LoadingWorkflow flow(state_, controls_.Options(), *this);
         const bool read = flow.SlidersCommand(file) && file;
@@ -513,12 +515,11 @@ void MainWindow::slidersCommand() {
 
 void MainWindow::saveReferenceCommand() {
     run([this] {
-        const QString filter = "DXM files (*.dxm);;VEK files (*.vek)";
         QString selected;
-        QString name = SaveFileName(this, "Save as", q(rememberedFolder()), filter, &selected);
+        const QString name = SaveFileName(this, "Save as", q(rememberedFolder()), filterFor(FileUse::WriteForm, "DXM"),
+                                          &selected);
         if (name.isEmpty()) return;
-        if (QFileInfo(name).suffix().isEmpty()) name += selected.startsWith("VEK") ? ".vek" : ".dxm";
-        const std::string file = name.toStdString();
+        const std::string file = WithFilterExtension(name, selected).toStdString();
         PushBusyCursor();
         struct Pop {
             ~Pop() { PopBusyCursor(); }

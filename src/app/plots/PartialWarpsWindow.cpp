@@ -74,7 +74,7 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
     addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     save->addAction("Weight matrix...", this, [this] {
-        saveMatrixCommand(state().data.WeightMx.get(), "Save matrix", "DXM files (*.DXM *.dxm);;All files (*)");
+        saveMatrixCommand(state().data.WeightMx.get(), "Save matrix", true);
     });
     addViewReport(file);
     addPrintItem(file, "&Print plot...");

@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "PlotWindows.h"
+#include "io/FileFormats.h"
 #include "io/IniFile.h"
 #include "core/Matrix.h"
 #include "app/ui/HelpWindow.h"
@@ -358,17 +359,17 @@ void PlotWindow::savePictureCommand() {
     RunGuarded([this] {
         const TIniFile* ini = windows_.settings();
         const QString folder = ini ? QString::fromStdString(ini->ReadString("files", "directory", "")) : QString();
-        const auto file = windows_.chooseSaveFile(this, "Save plot",
-                                                  "BMP files (*.BMP *.bmp);;PNG files (*.png);;SVG files (*.svg);;"
-                                                  "PDF files (*.pdf);;All files (*)",
-                                                  folder);
+        const auto file =
+            windows_.chooseSaveFile(this, "Save plot", QString::fromStdString(FigureDialogFilter("BMP")), folder);
         if (file) savePicture(*file);
     });
 }
 
-void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, const QString& filter) {
+void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, bool allFiles) {
     RunGuarded([&] {
         if (!m) return;
+        QString filter = QString::fromStdString(FileDialogFilter(FileUse::WriteMatrix, "DXM"));
+        if (allFiles) filter += ";;All files (*)";
         const auto file = windows_.chooseSaveFile(this, title, filter, {});
         if (!file) return;
         PushBusyCursor();

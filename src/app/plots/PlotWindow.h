@@ -112,7 +112,9 @@ protected:
     QPushButton* closeButton() const { return closeButton_; }
     void setPlotHint(const char* hint);
     // Saves the matrix to a file chosen in the save dialog; nothing without one.
-    void saveMatrixCommand(const Tmatrix* m, const QString& title, const QString& filter);
+    // Saves the matrix in a format of the user's choice (DXM offered first);
+    // allFiles adds "All files (*)" to the dialog's filter.
+    void saveMatrixCommand(const Tmatrix* m, const QString& title, bool allFiles = false);
     // The busy flag, set for the scope's lifetime: the window refuses to close meanwhile.
     class BusyScope {
     public:

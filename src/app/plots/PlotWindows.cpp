@@ -71,14 +71,9 @@ void PlotWindows::setComputeDistanceEnabled(bool on) const {
 std::optional<std::string> PlotWindows::chooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
                                                        const QString& folder) const {
     QString selected;
-    QString name = SaveFileName(parent, title, folder, filter, &selected);
+    const QString name = SaveFileName(parent, title, folder, filter, &selected);
     if (name.isEmpty()) return std::nullopt;
-    // A name without extension takes the chosen filter's.
-    if (QFileInfo(name).suffix().isEmpty()) {
-        const int star = selected.indexOf("*.");
-        if (star >= 0) name += "." + selected.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0).toLower();
-    }
-    const std::string file = name.toStdString();
+    const std::string file = WithFilterExtension(name, selected).toStdString();
     if (const auto refusal = SavingOverLoadedFile(state_, file)) {
         ErrorMessage(*refusal);
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "PlotWindows.h"
 #include "session/PlotSession.h"
 #include "app/ui/Messages.h"
+#include "io/FileFormats.h"
 #include "io/MatrixWriter.h"
 #include "plot/WarpPlots.h"
 
@@ -40,12 +41,14 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
     save->addAction("Principal warps", this,
-                    [this] { saveMatrixCommand(state().ref.RefPrinWarps.get(), "Save as", "DXM files (*.dxm *.DXM)"); });
+                    [this] { saveMatrixCommand(state().ref.RefPrinWarps.get(), "Save as"); });
     save->addAction("Principal values", this, [this] {
         RunGuarded([this] {
             const TVect* v = state().ref.RefPrinValues.get();
             if (!v) return;
-            if (auto f = windows_.chooseSaveFile(this, "Save as", "DXM files (*.dxm *.DXM)", {}))
+            // The values' file has the matrix format's layout alone.
+            const QString dxm = QString::fromStdString(FileDialogFilter(*FileFormatNamed("DXM")));
+            if (auto f = windows_.chooseSaveFile(this, "Save as", dxm, {}))
                 WritePrincipalValuesFile(*v, state().nLM, *f);
         });
     });

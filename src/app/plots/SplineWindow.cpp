@@ -21,7 +21,6 @@ namespace vek::ui {
 
 namespace {
 constexpr double kFactors[] = {1, 2, 3, 4, 5, 10, 20, 30, 50};
-const char* kMatrixFilter = "DXM files (*.dxm *.DXM)";
 }
 
 SplineWindow::SplineWindow(PlotWindows& windows)
@@ -203,7 +202,7 @@ std::string SplineWindow::printCaption() const {
 }
 
 void SplineWindow::saveMatrix(bool distances) {
-    saveMatrixCommand(distances ? state().data.ProcDistMx.get() : state().data.AngleMx.get(), "Save as", kMatrixFilter);
+    saveMatrixCommand(distances ? state().data.ProcDistMx.get() : state().data.AngleMx.get(), "Save as");
 }
 
 void SplineWindow::closing() {

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
 #include <QWindow>
 
@@ -60,6 +61,14 @@ QString SaveFileName(const QWidget* owner, const QString& title, const QString& 
     if (a.name.isEmpty()) return {};
     if (selectedFilter) *selectedFilter = a.filter;
     return a.name;
+}
+
+QString WithFilterExtension(const QString& name, const QString& selectedFilter) {
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
+    const int star = selectedFilter.indexOf("*.");
+    if (star < 0) return name;
+    const QString ext = selectedFilter.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0).toLower();
+    return ext.isEmpty() || ext == "*" ? name : name + "." + ext;
 }
 
 QColor ChooseColour(const QColor& initial, const QWidget* owner, const QString& title, bool nativeDialog) {

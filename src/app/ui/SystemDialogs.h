@@ -48,6 +48,10 @@ void SetColourAnswerer(ColourAnswerer answerer);
 QString OpenFileName(const QWidget* owner, const QString& title, const QString& folder, const QString& filter);
 QString SaveFileName(const QWidget* owner, const QString& title, const QString& folder, const QString& filter,
                      QString* selectedFilter = nullptr, const QString& defaultSuffix = {});
+// A name given without extension takes the first extension of the chosen
+// filter ("DXM files (*.DXM *.dxm)" gives ".dxm"); other names stay.
+QString WithFilterExtension(const QString& name, const QString& selectedFilter);
+
 // An invalid colour when the user cancels.
 QColor ChooseColour(const QColor& initial, const QWidget* owner, const QString& title = {}, bool nativeDialog = true);
 

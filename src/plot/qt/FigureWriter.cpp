@@ -7,7 +7,9 @@
 #include <QPdfWriter>
 #include <QBuffer>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "QtCanvas.h"
 #include "core/EvekException.h"
@@ -65,12 +67,38 @@ void writeBytes(const QByteArray& bytes, const std::string& fileName) {
 
 }  // namespace
 
+std::span<const FigureFormatInfo> FigureFormats() {
+    static const FigureFormatInfo formats[] = {{FigureFormat::Png, "PNG", ".png"},
+                                               {FigureFormat::Bmp, "BMP", ".bmp"},
+                                               {FigureFormat::Svg, "SVG", ".svg"},
+                                               {FigureFormat::Pdf, "PDF", ".pdf"}};
+    return formats;
+}
+
+std::string FigureExtensionsText() {
+    const auto formats = FigureFormats();
+    std::string text;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) text += i + 1 == formats.size() ? " or " : ", ";
+        text += formats[i].extension;
+    }
+    return text;
+}
+
+std::string FigureDialogFilter(std::string_view first) {
+    std::vector<const FigureFormatInfo*> formats;
+    for (const FigureFormatInfo& f : FigureFormats()) formats.push_back(&f);
+    std::stable_partition(formats.begin(), formats.end(), [&](const FigureFormatInfo* f) { return f->name == first; });
+    std::string filter;
+    for (const FigureFormatInfo* f : formats)
+        filter += std::string(f->name) + " files (*" + UpperCase(f->extension) + " *" + f->extension + ");;";
+    return filter + "All files (*)";
+}
+
 std::optional<FigureFormat> FigureFormatOf(const std::string& fileName) {
-    const std::string ext = UpperCase(QFileInfo(QString::fromStdString(fileName)).suffix().toStdString());
-    if (ext == "PNG") return FigureFormat::Png;
-    if (ext == "BMP") return FigureFormat::Bmp;
-    if (ext == "SVG") return FigureFormat::Svg;
-    if (ext == "PDF") return FigureFormat::Pdf;
+    const std::string ext = LowerCase(UpperExtension(fileName));
+    for (const FigureFormatInfo& f : FigureFormats())
+        if (ext == f.extension) return f.format;
     return std::nullopt;
 }
 
@@ -83,7 +111,7 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
                  const PlotDrawing& draw, TColor paper, int dpi) {
     const std::optional<FigureFormat> format = FigureFormatOf(fileName);
     if (!format)
-        throw EvekException("Unsupported file type for figures: " + fileName + " (use .png, .bmp, .svg or .pdf)");
+        throw EvekException("Unsupported file type for figures: " + fileName + " (use " + FigureExtensionsText() + ")");
     width = std::max(width, 1);
     height = std::max(height, 1);
     dpi = std::clamp(dpi, 1, 9600);

@@ -4,7 +4,9 @@
 // printed page, the plot centred above a caption band.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "plot/Canvas.h"
 #include "core/Vectors.h"
@@ -12,6 +14,20 @@
 namespace vek {
 
 enum class FigureFormat { Png, Bmp, Svg, Pdf };
+
+// The figure formats, the one place that names them: their names and
+// extensions (lower case, with the dot).
+struct FigureFormatInfo {
+    FigureFormat format;
+    const char* name;
+    const char* extension;
+};
+std::span<const FigureFormatInfo> FigureFormats();
+// ".png, .bmp, .svg or .pdf", for messages and help.
+std::string FigureExtensionsText();
+// A file dialog's filter of the figure formats, the one named first (when
+// given) first, then "All files (*)".
+std::string FigureDialogFilter(std::string_view first = {});
 
 // The format named by the file's extension, in any letter case.
 std::optional<FigureFormat> FigureFormatOf(const std::string& fileName);

@@ -28,6 +28,7 @@
 #include <set>
 
 #include "UiTestSupport.h"
+#include "io/FileFormats.h"
 #include "app/desktop/MainWindow.h"
 #include "app/ui/Messages.h"
 #include "app/ui/ReportWindow.h"
@@ -268,6 +269,32 @@ TEST_F(MainWindowTest, TheFocusedButtonHasARingThatStandsOutInEveryStyle) {
         EXPECT_EQ(focused.size(), plain.size()) << style.toStdString();
     }
     vek::ui::ApplyStyle(vek::ui::kDefaultStyleName);
+}
+
+// The dialogs offer what the format table holds, a format added to it too.
+TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
+    vek::FileFormat zzz;
+    zzz.name = "ZZZ";
+    zzz.extensions = {".zzz"};
+    zzz.readReference = [](vek::TextReader&, vek::ProgressSpan) { return std::optional<std::unique_ptr<vek::TSpecimen>>(); };
+    zzz.readData = [](vek::TextReader&, vek::ProgressSpan) { return std::optional<std::unique_ptr<vek::TdataList>>(); };
+    zzz.writeForm = [](const vek::Txy&, const std::string&, const std::string&) {};
+    vek::ScopedFileFormatForTesting added(zzz);
+    click("RefButton", std::nullopt);
+    trigger("Load links ...");
+    menuItem("Compute reference")->trigger();
+    click("DataButton", example("fish.vek"));
+    menuItem("Save reference...")->trigger();
+    const auto& asked = prompts_.filePrompts();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0].title, "Open file");
+    EXPECT_EQ(asked[0].filter, "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;ZZZ files (*.ZZZ *.zzz)");
+    EXPECT_EQ(asked[1].title, "Link file");
+    EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm)");  // ZZZ reads no matrices
+    EXPECT_EQ(asked[2].filter, asked[0].filter);
+    EXPECT_TRUE(asked[3].save);
+    EXPECT_EQ(asked[3].filter, "DXM files (*.DXM *.dxm);;VEK files (*.VEK *.vek);;MATLAB files (*.M *.m);;"
+                               "ZZZ files (*.ZZZ *.zzz)");
 }
 
 TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
