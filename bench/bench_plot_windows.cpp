@@ -207,7 +207,7 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
         watch.moved(100);  // the end of the command closes the last still stretch
         seconds = watch.clock.nsecsElapsed() / 1e9;
     }
-    if (window.state().status.Ref_lab2 != std::to_string(landmarks) + " landmarks")
+    if (window.state().status.referenceNote != std::to_string(landmarks) + " landmarks")
         state.SkipWithError("the reference was not processed");
     state.counters["command_s"] = seconds;
     state.counters["max_repaint_ms"] = watch.longestPaint;

@@ -38,7 +38,7 @@ std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char
 
 }  // namespace
 
-std::string LinksSliders::OtherLab() const { return Format("%d links, %d sliders", nLinks, nSliders); }
+std::string LinksSliders::DefinitionsText() const { return Format("%d links, %d sliders", nLinks, nSliders); }
 
 void LinksSliders::DropLinks() {
     nLinks = 0;

@@ -25,7 +25,8 @@ struct LinksSliders {
     bool SlidersLoaded() const { return SlidersMx != nullptr; }
     // Sliding happens only when it is asked for and there are sliders.
     bool SlidingOn(const AnalysisOptions& options) const { return options.slide && nSliders > 0; }
-    std::string OtherLab() const;
+    // "N links, M sliders".
+    std::string DefinitionsText() const;
 
     // A chosen file (or none when the dialog was cancelled). A file that
     // cannot be read ends as a cancel and the error is raised afterwards.

@@ -65,16 +65,28 @@ std::string specimenName(const TSpecimen& s, int k) {
 }  // namespace
 
 void LoadingWorkflow::setMessage(const std::string& text) {
-    s_.status.MsgLabel = text;
+    s_.status.message = text;
     ui_.SetMessage(text);
     statusChanged();
+}
+
+template <class Work>
+bool LoadingWorkflow::showingErrors(Work work) {
+    try {
+        return work();
+    } catch (const EvekException& e) {
+        ui_.ShowError(e.what());
+    } catch (const std::exception& e) {
+        ui_.ShowStandardError(e.what());
+    }
+    return false;
 }
 
 template <class Read>
 bool LoadingWorkflow::whileReading(const char* what, Read read) {
     // A large file takes a while: the message line says so, then shows
     // again what it showed before.
-    const std::string before = s_.status.MsgLabel;
+    const std::string before = s_.status.message;
     setMessage(what);
     try {
         const bool ok = read();
@@ -89,23 +101,23 @@ bool LoadingWorkflow::whileReading(const char* what, Read read) {
 void LoadingWorkflow::Start() {
     enterFirstStage("GPA reference will be used");
     // Nothing to choose yet: the data follow a reference.
-    if (!options_.computeReference) s_.status.Data_lab.clear();
+    if (!options_.computeReference) s_.status.dataFile.clear();
 }
 
 void LoadingWorkflow::enterFirstStage(const char* consensusLabel) {
     LoadingStatus& c = s_.status;
     if (options_.computeReference) {
         c.stage = Stage::C0;
-        c.Ref_lab.clear();
-        c.Ref_lab2 = consensusLabel;
+        c.referenceFile.clear();
+        c.referenceNote = consensusLabel;
         s_.nRefLM = 0;
     } else {
         c.stage = Stage::R0;
-        c.Ref_lab = "<-select file";
-        c.Ref_lab2.clear();
+        c.referenceFile = "<-select file";
+        c.referenceNote.clear();
     }
-    c.Data_lab = "<-select file";
-    c.Data_lab2.clear();
+    c.dataFile = "<-select file";
+    c.dataNote.clear();
     statusChanged();
 }
 
@@ -162,8 +174,8 @@ void LoadingWorkflow::referenceFailed() {
     LoadingStatus& c = s_.status;
     s_.RefSpecimen.reset();
     s_.ref.Release();
-    c.Ref_lab = "<-select file";
-    c.Ref_lab2.clear();
+    c.referenceFile = "<-select file";
+    c.referenceNote.clear();
     c.stage = Stage::R0;
     statusChanged();
 }
@@ -187,8 +199,8 @@ bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen)
     LoadingStatus& c = s_.status;
     ui_.CloseWindows(true, true, true);
     s_.InitForNewReference();
-    c.Ref_lab.clear();
-    c.Ref_lab2.clear();
+    c.referenceFile.clear();
+    c.referenceNote.clear();
     s_.ResetDataBtn();
     s_.PrinWarpsReported = false;
     s_.data.ComparisonsReported = false;
@@ -198,22 +210,16 @@ bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen)
         return false;
     }
     s_.RefFn = *chosen;
-    c.Ref_lab = fileNamePart(s_.RefFn);
+    c.referenceFile = fileNamePart(s_.RefFn);
     statusChanged();
-    try {
-        if (!whileReading("Reading reference file ...", [this] { return LoadReferenceFile(); })) {
-            referenceFailed();
-            return false;
-        }
+    const bool read = showingErrors([&] {
+        if (!whileReading("Reading reference file ...", [this] { return LoadReferenceFile(); })) return false;
         requirePlane(*s_.RefSpecimen, s_.RefFn);
-        c.Ref_lab2 = std::to_string(s_.nLM) + " landmarks";
+        c.referenceNote = std::to_string(s_.nLM) + " landmarks";
         processReference();
-    } catch (const EvekException& e) {
-        ui_.ShowError(e.what());
-        referenceFailed();
-        return false;
-    } catch (const std::exception& e) {
-        ui_.ShowStandardError(e.what());
+        return true;
+    });
+    if (!read) {
         referenceFailed();
         return false;
     }
@@ -234,8 +240,8 @@ void LoadingWorkflow::dataFailed() {
     } else {
         s_.status.stage = s_.RefSpecimen ? Stage::R1 : Stage::R0;
     }
-    s_.status.Data_lab = "<-select file";
-    s_.status.Data_lab2.clear();
+    s_.status.dataFile = "<-select file";
+    s_.status.dataNote.clear();
     statusChanged();
 }
 
@@ -257,17 +263,14 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
     s_.DataFn = *chosen;
     s_.data.ComparisonsReported = false;
     s_.data.WeightsReported = false;
-    c.Data_lab = fileNamePart(s_.DataFn);
-    c.Data_lab2.clear();
+    c.dataFile = fileNamePart(s_.DataFn);
+    c.dataNote.clear();
     statusChanged();
-    try {
+    const bool read = showingErrors([&] {
         std::unique_ptr<TdataList> list;
-        if (!whileReading("Reading data file ...", [&] { return readData(list); })) {
-            dataFailed();
-            return false;
-        }
+        if (!whileReading("Reading data file ...", [&] { return readData(list); })) return false;
         requirePlane((*list)[0], s_.DataFn);
-        c.Data_lab2 = s_.nSpec == 1 ? Format("1 specimen, %d landmarks", s_.nDataLM)
+        c.dataNote = s_.nSpec == 1 ? Format("1 specimen, %d landmarks", s_.nDataLM)
                                     : Format("%d specimens, %d landmarks", s_.nSpec, s_.nDataLM);
         ReportData(ui_.ReportSink(), s_.DataFn, *list);
         if (!consensusMode) {
@@ -289,12 +292,9 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
             }
             processReference();
         }
-    } catch (const EvekException& e) {
-        ui_.ShowError(e.what());
-        dataFailed();
-        return false;
-    } catch (const std::exception& e) {
-        ui_.ShowStandardError(e.what());
+        return true;
+    });
+    if (!read) {
         dataFailed();
         return false;
     }
@@ -316,10 +316,11 @@ bool LoadingWorkflow::definitionsCommand(Load load) {
     try {
         load(s_.links, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
     } catch (const std::exception& e) {
+        // Shown as the system's error, the program's own included.
         ui_.ShowStandardError(e.what());
         ok = false;
     }
-    s_.status.OtherLab = s_.links.OtherLab();
+    s_.status.definitions = s_.links.DefinitionsText();
     statusChanged();
     return ok;
 }

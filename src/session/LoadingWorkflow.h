@@ -51,6 +51,10 @@ private:
     void statusChanged() { ui_.StatusChanged(s_.status); }
     template <class Read>
     bool whileReading(const char* what, Read read);
+    // work(), its error shown (the program's own as such, any other as the
+    // system's); false for an error or when work() says so.
+    template <class Work>
+    bool showingErrors(Work work);
     // Links or sliders read by load(links, report, nLM), the error shown.
     template <class Load>
     bool definitionsCommand(Load load);

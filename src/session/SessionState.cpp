@@ -41,13 +41,13 @@ void SessionState::InitForNewReference() {
     data.RelWarps.reset();
     data.ProcDistMx.reset();
     data.AngleMx.reset();
-    SplineLmxOf = 999;
+    SplineLmxOf.reset();
 }
 
 void SessionState::ResetDataBtn() {
     DataList.reset();
-    status.Data_lab = "<-select file";
-    status.Data_lab2.clear();
+    status.dataFile = "<-select file";
+    status.dataNote.clear();
 }
 
 std::optional<std::string> SavingOverLoadedFile(const SessionState& s, const std::string& fileName) {

@@ -30,17 +30,18 @@ enum class Stage {
 
 const char* StageName(Stage s);
 
-// What the loading workflow shows: its stage and the texts of the labels
-// beside the Reference and Data buttons, the message line and the links
-// and sliders count.
+// What the loading workflow shows, for the windows to put where they show
+// it: its stage, the reference's and the data's file name (or the prompt to
+// choose one) and a note on each (landmarks, specimens, "GPA reference will
+// be used"), the message line, and the count of links and sliders.
 struct LoadingStatus {
     Stage stage = Stage::R0;
-    std::string Ref_lab = "<-select file";
-    std::string Ref_lab2;
-    std::string Data_lab = "<-select file";
-    std::string Data_lab2;
-    std::string MsgLabel;
-    std::string OtherLab;
+    std::string referenceFile = "<-select file";
+    std::string referenceNote;
+    std::string dataFile = "<-select file";
+    std::string dataNote;
+    std::string message;
+    std::string definitions;
 };
 
 // Matrices of the configuration that is the spline's first form. PrinWarps
@@ -80,7 +81,7 @@ struct SessionState {
     int nSpec = 0;    // specimens in DataList
     int SplineRefNo = 0;   // first form of the spline: 0 reference, k k-th specimen
     int TargetNo = 0;      // second form
-    int SplineLmxOf = 999;  // SplineRefNo of the last spline computation; 999: none
+    std::optional<int> SplineLmxOf;  // SplineRefNo of the last spline computation; none before the first
 
     // Configurations.
     std::shared_ptr<const TSpecimen> RefSpecimen;

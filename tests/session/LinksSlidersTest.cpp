@@ -31,14 +31,14 @@ TEST(LinksSliders, SlidersFileFillsTheSetAndTheMenuState) {
     EXPECT_TRUE(ls.SlidersLoaded() && ls.SlidingOn(on));
     EXPECT_EQ(report, (std::vector<std::string>{"Sliding semilandmarks definitions read from file: " + fn,
                                                 "  3 semilandmarks defined"}));
-    EXPECT_EQ(ls.OtherLab(), "0 links, 3 sliders");
+    EXPECT_EQ(ls.DefinitionsText(), "0 links, 3 sliders");
 
     ls.LoadSliders(std::nullopt, {});  // cancelled dialog
     EXPECT_EQ(ls.nSliders, 0);
     EXPECT_FALSE(ls.SlidersMx);
     EXPECT_TRUE(ls.SliderSet.none());
     EXPECT_FALSE(ls.SlidersLoaded() || ls.SlidingOn(on));
-    EXPECT_EQ(ls.OtherLab(), "0 links, 0 sliders");
+    EXPECT_EQ(ls.DefinitionsText(), "0 links, 0 sliders");
     fs::remove(fn);
 }
 

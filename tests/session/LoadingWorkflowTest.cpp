@@ -119,8 +119,8 @@ TEST(LoadingWorkflow, StageTransitionsAndFailures) {
             EXPECT_NE(lastError.find(c.error), std::string::npos) << "last error: " << lastError;
         else
             EXPECT_TRUE(f.ui.errors.empty()) << lastError;
-        EXPECT_EQ(f.state.status.Ref_lab2, c.refLab2);
-        EXPECT_EQ(f.state.status.Data_lab2, c.dataLab2);
+        EXPECT_EQ(f.state.status.referenceNote, c.refLab2);
+        EXPECT_EQ(f.state.status.dataNote, c.dataLab2);
         // The workspace follows the stage: no half-built reference or data.
         const bool hasReference = c.stage == vek::Stage::R1 || c.stage == vek::Stage::R2 || c.stage == vek::Stage::C1;
         const bool hasData = c.stage == vek::Stage::R2 || c.stage == vek::Stage::C1;
@@ -128,7 +128,7 @@ TEST(LoadingWorkflow, StageTransitionsAndFailures) {
         EXPECT_EQ(static_cast<bool>(f.state.ref.RefLinvMx), hasReference);
         EXPECT_EQ(static_cast<bool>(f.state.DataList), hasData);
         if (c.stage == vek::Stage::R0) {
-            EXPECT_EQ(f.state.status.Ref_lab, "<-select file");
+            EXPECT_EQ(f.state.status.referenceFile, "<-select file");
         }
     }
 }
@@ -150,8 +150,8 @@ TEST(LoadingWorkflow, ReportLinesOfReferenceAndData) {
         "",
     };
     EXPECT_EQ(f.report, expected);
-    EXPECT_EQ(f.state.status.Ref_lab, "ref.vek");
-    EXPECT_EQ(f.state.status.Data_lab, "data.vek");
+    EXPECT_EQ(f.state.status.referenceFile, "ref.vek");
+    EXPECT_EQ(f.state.status.dataFile, "data.vek");
     EXPECT_EQ(f.state.nSpec, 3);
     EXPECT_EQ(f.state.nRefLM, 5);
 }
@@ -215,8 +215,8 @@ TEST(LoadingWorkflow, SavingTheReferenceNeedsAConsensusAndWritesWholeFilesOnly) 
 
 // What a cancelled command must leave as it found it.
 std::string summary(const vek::SessionState& ws) {
-    std::string s = std::string(vek::StageName(ws.status.stage)) + "|" + ws.status.Ref_lab + "|" +
-                    ws.status.Ref_lab2 + "|" + ws.status.Data_lab + "|" + ws.status.Data_lab2 + "|" + ws.RefFn +
+    std::string s = std::string(vek::StageName(ws.status.stage)) + "|" + ws.status.referenceFile + "|" +
+                    ws.status.referenceNote + "|" + ws.status.dataFile + "|" + ws.status.dataNote + "|" + ws.RefFn +
                     "|" + ws.DataFn + "|" + std::to_string(ws.nLM) + " " + std::to_string(ws.nRefLM) + " " +
                     std::to_string(ws.nDataLM) + " " + std::to_string(ws.nSpec) + "|";
     for (const void* p : {static_cast<const void*>(ws.RefSpecimen.get()), static_cast<const void*>(ws.DataList.get()),
@@ -346,14 +346,14 @@ TEST(LoadingWorkflow, TheMessageLineSaysWhichFileIsReadThenShowsWhatItShowedBefo
         vek::test::Session<MessageUi> s;
         s.flow.Start();
         s.flow.ReferenceCommand(files("ref.vek"));
-        s.state.status.MsgLabel = "before";
+        s.state.status.message = "before";
         s.ui.seen.clear();
         if (c.reference)
             s.flow.ReferenceCommand(files(c.file));
         else
             s.flow.DataCommand(files(c.file));
         EXPECT_EQ(s.ui.seen.count(c.reading), 1u);
-        EXPECT_EQ(s.state.status.MsgLabel, c.after);
+        EXPECT_EQ(s.state.status.message, c.after);
         EXPECT_EQ(s.ui.message, c.after);
     }
 }

@@ -12,7 +12,7 @@ TEST(SessionState, ResetsWorkOnAnEmptyStateAndKeepTheSliders) {
     s.InitForNewReference();
     s.ResetDataBtn();
     EXPECT_FALSE(s.RefSpecimen || s.DataList || s.ref.RefLmx);
-    EXPECT_EQ(s.SplineLmxOf, 999);
+    EXPECT_FALSE(s.SplineLmxOf.has_value());
 
     s.RefSpecimen = std::make_shared<vek::TSpecimen>(3, 2);
     s.ConsensusIsReference = true;
@@ -31,7 +31,7 @@ TEST(SessionState, ResetsWorkOnAnEmptyStateAndKeepTheSliders) {
     EXPECT_FALSE(s.links.LinksMx);
     EXPECT_EQ(s.links.nSliders, 1);  // a new reference keeps the sliders
     EXPECT_TRUE(s.links.SlidersMx);
-    EXPECT_EQ(s.SplineLmxOf, 999);
+    EXPECT_FALSE(s.SplineLmxOf.has_value());
 }
 
 // A command works on a copy: whatever it replaces, the state it was copied
@@ -46,7 +46,7 @@ TEST(SessionState, CopiesShareTheLargePartsAndChangeIndependently) {
     s.RefSpecimen = std::make_shared<vek::TSpecimen>(4, 2);
     s.data.RefEnergies = {1.0, 2.0};
     s.CentroidSizesAsRead = {3.0, 4.0};
-    s.status.Ref_lab2 = "4 landmarks";
+    s.status.referenceNote = "4 landmarks";
     list.reset();
 
     vek::SessionState copy = s;
@@ -54,12 +54,12 @@ TEST(SessionState, CopiesShareTheLargePartsAndChangeIndependently) {
     copy.InitForNewReference();
     copy.data.RefEnergies.clear();
     copy.CentroidSizesAsRead.push_back(5.0);
-    copy.status.Ref_lab2.clear();
+    copy.status.referenceNote.clear();
     ASSERT_TRUE(s.DataList && s.RefSpecimen);
     EXPECT_EQ(s.DataList->Count(), 2);
     EXPECT_EQ(s.data.RefEnergies.size(), 2u);
     EXPECT_EQ(s.CentroidSizesAsRead.size(), 2u);
-    EXPECT_EQ(s.status.Ref_lab2, "4 landmarks");
+    EXPECT_EQ(s.status.referenceNote, "4 landmarks");
 
     std::shared_ptr<const vek::TSpecimen> second = s.SharedForm(2);
     s = copy;  // the command's copy replaces the state

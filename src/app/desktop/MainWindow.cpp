@@ -423,15 +423,15 @@ void MainWindow::runningChanged(bool running) {
     gauge_->hide();
     cancelButton_->hide();
     // A cancelled command left the session as it was: so say the labels, and the message line.
-    if (runner_->lastCancelled()) state_.status.MsgLabel = kCancelledMessage;
+    if (runner_->lastCancelled()) state_.status.message = kCancelledMessage;
     controlsChanged();
     if (closeAfterCancel_) close();
 }
 
 // The cancel notice speaks of the last command only: the next one clears it.
 void MainWindow::clearCancelledMessage() {
-    if (state_.status.MsgLabel != kCancelledMessage) return;
-    state_.status.MsgLabel.clear();
+    if (state_.status.message != kCancelledMessage) return;
+    state_.status.message.clear();
     SetMessage({});
 }
 
@@ -607,14 +607,14 @@ void MainWindow::showControls(const LoadingStatus& status) {
     slideMethods_->setEnabled(idle);
     if (plots_) plots_->setCommandRunning(!idle);
     for (QAction* a : slideMethods_->actions()) a->setChecked(a->data().toUInt() == c.SlideMethod);
-    static_cast<FileNameLabel*>(refLab_)->setFullText(q(status.Ref_lab));
-    refLab_->setToolTip(status.Ref_lab == "<-select file" ? QString() : q(state_.RefFn));
-    refLab2_->setText(q(status.Ref_lab2));
-    static_cast<FileNameLabel*>(dataLab_)->setFullText(q(status.Data_lab));
-    dataLab_->setToolTip(status.Data_lab == "<-select file" ? QString() : q(state_.DataFn));
-    dataLab2_->setText(q(status.Data_lab2));
-    otherLab_->setText(q(status.OtherLab));
-    message_ = q(status.MsgLabel);
+    static_cast<FileNameLabel*>(refLab_)->setFullText(q(status.referenceFile));
+    refLab_->setToolTip(status.referenceFile == "<-select file" ? QString() : q(state_.RefFn));
+    refLab2_->setText(q(status.referenceNote));
+    static_cast<FileNameLabel*>(dataLab_)->setFullText(q(status.dataFile));
+    dataLab_->setToolTip(status.dataFile == "<-select file" ? QString() : q(state_.DataFn));
+    dataLab2_->setText(q(status.dataNote));
+    otherLab_->setText(q(status.definitions));
+    message_ = q(status.message);
     msgLabel_->setText(message_);
 }
 

@@ -480,7 +480,7 @@ TEST_F(MainWindowTest, TheCancelNoticeGoesWhenTheNextCommandStarts) {
     click("DataButton", example("fish.vek"));
     expectStage(R2, "fish data on the fish reference");
     EXPECT_NE(text("MsgLabel").toStdString(), notice);
-    EXPECT_NE(window_->state().status.MsgLabel, notice);
+    EXPECT_NE(window_->state().status.message, notice);
     // A command on the window thread clears it too.
     nextFile_ = many;
     QTest::mouseClick(button("DataButton"), Qt::LeftButton);

@@ -566,7 +566,7 @@ TEST_F(PlotWindowsTest, CancelledFirstSplineLeavesTheWindowEmptyAndUsable) {
     EXPECT_FALSE(s->busy());
     // The small fish may finish before the worker reaches a progress point;
     // either way the window must show exactly what the command left.
-    const bool cancelled = window_->state().status.MsgLabel.rfind("Cancelled", 0) == 0;
+    const bool cancelled = window_->state().status.message.rfind("Cancelled", 0) == 0;
     EXPECT_EQ(s->hasContent(), !cancelled);
     EXPECT_TRUE(s->firstSpin()->isEnabled());
     click("SplinesButton");
@@ -597,7 +597,7 @@ TEST_F(PlotWindowsTest, CancelledLaterSplineKeepsThePreviousPictureAndWorkspace)
         ASSERT_TRUE(window_->isRunning());
         window_->cancelCommand();
         idle();
-        ASSERT_EQ(w.status.MsgLabel.rfind("Cancelled", 0), 0u) << w.status.MsgLabel;
+        ASSERT_EQ(w.status.message.rfind("Cancelled", 0), 0u) << w.status.message;
         EXPECT_EQ(s->secondSpin()->value(), shown);
         EXPECT_EQ(w.TargetNo, shown);
         EXPECT_EQ(w.SplineRefNo, 0);
