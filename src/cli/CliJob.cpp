@@ -56,7 +56,7 @@ AnalysisOptions analysisOptions(const CliOptions& o) {
     a.slide = true;
     a.slideMethod = o.slideMethod;
     a.applyScale = o.applyScale;
-    a.keepAlignedList = !o.exportAligned.empty() || o.relativeWarps;
+    a.keepAlignedList = o.given.count("export-aligned") > 0 || o.relativeWarps;
     return a;
 }
 
@@ -83,7 +83,7 @@ private:
     void createOutputFolders();
     // Refuses an output that is the picture of a form read (exit 2).
     void checkPicturesAreNoOutputs() const;
-    void exportTables();
+    void writeOutputs();
     void writeReport();
 
     const CliOptions& o_;
@@ -205,39 +205,20 @@ void Job::Run() {
     // The analyses are done: now the files, in folders made for them.
     createOutputFolders();
     if (!o_.mapPoints.empty()) mapPoints();
-    if (!o_.saveSlid.empty()) {
-        const TSpecimen& slid = need(s_.SplineTargetSpec, "No spline was computed");
-        WritePointsFile(*slid.xy(), o_.saveSlid, slid.ID());
-    }
-    if (!o_.saveReference.empty()) SaveReference(s_, o_.saveReference);
-    if (!o_.saveDistances.empty()) WriteMatrixFile(need(s_.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), o_.saveDistances);
-    if (!o_.saveAngles.empty()) WriteMatrixFile(need(s_.data.AngleMx, "No angle matrix: it needs at least two specimens"), o_.saveAngles);
-    if (!o_.saveWeights.empty()) WriteMatrixFile(need(s_.data.WeightMx, "No weight matrix"), o_.saveWeights);
-    if (!o_.savePrincipalWarps.empty()) WriteMatrixFile(need(s_.spline.PrinWarps, "No principal warps"), o_.savePrincipalWarps);
-    if (!o_.savePrincipalValues.empty())
-        WritePrincipalValuesFile(need(s_.spline.PrinValues, "No principal warps"), s_.nLM, o_.savePrincipalValues);
-    exportTables();
+    writeOutputs();
     ReachStage("writing");
     for (const PlotRequest& plot : o_.figures.plots) MakeFigure(s_, options_, plotOptions_, ui_, o_.figures, plot);
     writeReport();
 }
 
-void Job::exportTables() {
-    const std::string noPairs = "No table of pairs: it needs at least two specimens";
-    if (!o_.exportAligned.empty()) ExportAligned(s_, o_.exportAligned);
-    if (!o_.exportSummary.empty()) ExportSummary(s_, o_.exportSummary);
-    if (!o_.exportDistances.empty())
-        ExportPairTable(need(s_.data.ProcDistMx, noPairs), *s_.DataList, o_.exportDistances);
-    if (!o_.exportAngles.empty()) ExportPairTable(need(s_.data.AngleMx, noPairs), *s_.DataList, o_.exportAngles);
-    if (!o_.exportWeights.empty())
-        ExportWeights(need(s_.data.WeightMx, "No weight matrix"), *s_.DataList, o_.exportWeights);
-    if (!o_.exportPrincipalValues.empty())
-        ExportPrincipalValues(need(s_.spline.PrinValues, "No principal warps"), s_.nLM, o_.exportPrincipalValues);
-    const std::string noRw = "No relative warps were computed";
-    if (!o_.exportRwScores.empty())
-        ExportRelativeWarpScores(need(s_.data.RelWarps, noRw), *s_.DataList, o_.exportRwScores);
-    if (!o_.exportRwVariance.empty()) ExportRelativeWarpVariance(need(s_.data.RelWarps, noRw), o_.exportRwVariance);
-    if (!o_.exportRwLoadings.empty()) ExportRelativeWarpLoadings(need(s_.data.RelWarps, noRw), o_.exportRwLoadings);
+// Every output the table says how to write, in its order.
+void Job::writeOutputs() {
+    for (const CliOption& row : CliOptionTable()) {
+        if (!row.write) continue;
+        const auto given = o_.given.find(row.name);
+        if (given == o_.given.end()) continue;
+        for (const std::string& file : given->second) row.write(s_, file);
+    }
 }
 
 }  // namespace

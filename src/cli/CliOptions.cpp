@@ -1,11 +1,16 @@
 #include "CliOptions.h"
 
 #include <cmath>
-#include <variant>
 
 #include <QCommandLineParser>
 
-#include "core/TextUtil.h"
+#include "core/EvekException.h"
+#include "io/MatrixWriter.h"
+#include "io/PointsWriter.h"
+#include "plot/qt/FigureWriter.h"
+#include "session/LoadingWorkflow.h"
+#include "session/SessionState.h"
+#include "session/TidyTables.h"
 #include "io/FileFormats.h"
 #include "io/FileIdentity.h"
 #include "io/SpecimenCount.h"
@@ -73,165 +78,459 @@ const char* kExitStatus =
     "or another output's file), 130 or 143 after Ctrl-C or SIGTERM (every output file is\n"
     "then as it was).";
 
-// One row per option: its name, the name of its value (none for a switch),
-// its help, and the field it sets (none when it is checked by hand below).
-struct OptionSpec {
-    const char* name;
-    const char* valueName;
-    const char* help;
-    std::variant<std::monostate, bool CliOptions::*, std::string CliOptions::*> field;
-    bool repeatable = false;
-};
+using Role = CliOption::Role;
 
-const OptionSpec kOptions[] = {
-    {"reference", "FILE", "Reference configuration (.vek or .dxm; the first specimen is used). Without --data, "
-                          "only what needs the reference alone runs (principal warps and their saves).",
-     &CliOptions::reference},
-    {"data", "FILE", "Specimens (.vek or .dxm).", &CliOptions::data},
-    {"list", nullptr, "List the specimens of --data (number, ID, landmarks, centroid size) and stop.",
-     &CliOptions::list},
-    {"compute-reference", nullptr, "Consensus mode: the reference is the GPA consensus of the data.",
-     &CliOptions::computeReference},
-    {"use-aligned", nullptr, "Analyse the GPA-aligned specimens (with --compute-reference).", &CliOptions::useAligned},
-    {"apply-scale", nullptr,
-     "Multiply each configuration by the SCALE= of its file record (when present and not 0) before any analysis.",
-     &CliOptions::applyScale},
-    {"links", "FILE", "Links between landmarks (.dxm, 2 columns).", &CliOptions::links},
-    {"sliders", "FILE", "Semilandmarks (.dxm, 3 columns: before, sliding, after); turns sliding on.",
-     &CliOptions::sliders},
-    {"slide-method", "N",
-     "Sliding method: 1 Chord - min d2, 2 Chord - min BE, 3 Adjacent - min d2, 4 Adjacent - min BE (default 2).", {}},
-    {"distance-matrices", nullptr, "Also compute the bending energies, distances and angles of all pairs.",
-     &CliOptions::distanceMatrices},
-    {"spline", "A:B",
-     "Spline from form A to form B (0 = reference, k = k-th specimen); may be repeated. The report gets the "
-     "energy line of each (with sliding, also the figures before sliding).",
-     {}, true},
-    {"map-points", "FILE", "Points (x y rows, .dxm or plain text) to map through the last spline.",
-     &CliOptions::mapPoints},
-    {"save-mapped", "FILE", "Where to write the mapped points (.dxm, .csv or .m).", &CliOptions::saveMapped},
-    {"save-slid", "FILE", "The target of the last spline after sliding (.vek or .dxm).", &CliOptions::saveSlid},
-    {"partial-warps", nullptr, "Compute the partial-warp weight matrix and its report.", &CliOptions::partialWarps},
-    {"principal-warps", nullptr, "Write the eigenvalue table of the principal warps to the report.",
-     &CliOptions::principalWarps},
-    {"report", "FILE", "Write the report as plain text; - for standard output.", &CliOptions::report},
-    {"save-reference", "FILE", "The consensus (.vek, .dxm or .m), with --compute-reference.",
-     &CliOptions::saveReference},
-    {"save-distances", "FILE", "Procrustes distances of all pairs (.dxm, .m or .csv).", &CliOptions::saveDistances},
-    {"save-angles", "FILE", "Procrustes angles of all pairs (.dxm, .m or .csv).", &CliOptions::saveAngles},
-    {"save-weights", "FILE", "The weight matrix (.dxm, .m or .csv).", &CliOptions::saveWeights},
-    {"save-principal-warps", "FILE", "The principal warps (.dxm, .m or .csv).", &CliOptions::savePrincipalWarps},
-    {"save-principal-values", "FILE", "The eigenvalues of the principal warps (.dxm).",
-     &CliOptions::savePrincipalValues},
-    {"export-aligned", "FILE",
-     "Table (.csv) of the specimens superimposed on the reference (GPA-aligned with --compute-reference): "
-     "index, id, x1, y1, x2, y2, ...",
-     &CliOptions::exportAligned},
-    {"export-summary", "FILE",
-     "Table (.csv), one row per specimen: index, id, centroid_size and, once the comparisons ran (after a "
-     "--spline or with --distance-matrices), bending_energy, procrustes_d, rho.",
-     &CliOptions::exportSummary},
-    {"export-distances", "FILE", "Table (.csv) of the Procrustes distances of all pairs, specimens named.",
-     &CliOptions::exportDistances},
-    {"export-angles", "FILE", "Table (.csv) of the Procrustes angles of all pairs, specimens named.",
-     &CliOptions::exportAngles},
-    {"export-weights", "FILE", "Table (.csv) of the weight matrix: index, id, pw1_x, pw1_y, ...",
-     &CliOptions::exportWeights},
-    {"export-principal-values", "FILE", "Table (.csv) of the principal warps' eigenvalues: warp, eigenvalue.",
-     &CliOptions::exportPrincipalValues},
-    {"relative-warps", nullptr,
-     "Relative warps of the GPA-aligned specimens about the consensus (implies --compute-reference; excludes "
-     "--reference): the report's table of components (singular value, percent, cumulative percent) and, for "
-     "alpha other than 0, the uniform component's share of the total variance.",
-     &CliOptions::relativeWarps},
-    {"alpha", "A",
-     "Weight of the partial warps in the relative warps, any finite number (default 0: principal components of "
-     "the tangent coordinates; 1 stresses large-scale, -1 small-scale variation).",
-     {}},
-    {"export-rw-scores", "FILE",
-     "Table (.csv) of the relative-warp scores: index, id, rw1..rwK and, for alpha other than 0, u1, u2.",
-     &CliOptions::exportRwScores},
-    {"export-rw-variance", "FILE",
-     "Table (.csv) of the relative warps: rw, singular_value, percent, cumulative_percent.",
-     &CliOptions::exportRwVariance},
-    {"export-rw-loadings", "FILE",
-     "Table (.csv) of the relative-warp loadings: coordinate (x1, y1, x2, ...), then rw1..rwK, the displacement "
-     "of each coordinate per unit score.",
-     &CliOptions::exportRwLoadings},
-    {"decimal-separator", "C", "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
-     {}},
-    {"threads", "N", "Threads for the heavy computations (default: the cores this process may use).", {}},
-};
-
-// Output files and the use each is written for: the extensions the format
-// table allows for it are checked before a long run starts, not after it.
-struct Output {
-    std::string CliOptions::*file;
-    const char* option;
-    FileUse use;
-    const char* onlyFormat = nullptr;  // a writer of one format's layout
-};
-
-const Output kOutputs[] = {
-    {&CliOptions::saveMapped, "--save-mapped", FileUse::WriteMatrix},
-    {&CliOptions::saveSlid, "--save-slid", FileUse::WriteForm},
-    {&CliOptions::saveReference, "--save-reference", FileUse::WriteForm},
-    {&CliOptions::saveDistances, "--save-distances", FileUse::WriteMatrix},
-    {&CliOptions::saveAngles, "--save-angles", FileUse::WriteMatrix},
-    {&CliOptions::saveWeights, "--save-weights", FileUse::WriteMatrix},
-    {&CliOptions::savePrincipalWarps, "--save-principal-warps", FileUse::WriteMatrix},
-    {&CliOptions::savePrincipalValues, "--save-principal-values", FileUse::WriteVector, "DXM"},
-    {&CliOptions::exportAligned, "--export-aligned", FileUse::WriteTable},
-    {&CliOptions::exportSummary, "--export-summary", FileUse::WriteTable},
-    {&CliOptions::exportDistances, "--export-distances", FileUse::WriteTable},
-    {&CliOptions::exportAngles, "--export-angles", FileUse::WriteTable},
-    {&CliOptions::exportWeights, "--export-weights", FileUse::WriteTable},
-    {&CliOptions::exportPrincipalValues, "--export-principal-values", FileUse::WriteTable},
-    {&CliOptions::exportRwScores, "--export-rw-scores", FileUse::WriteTable},
-    {&CliOptions::exportRwVariance, "--export-rw-variance", FileUse::WriteTable},
-    {&CliOptions::exportRwLoadings, "--export-rw-loadings", FileUse::WriteTable},
-};
-
-// The extensions an output may have.
-std::vector<std::string> allowedExtensions(const Output& out) {
-    if (!out.onlyFormat) return ExtensionsFor(out.use);
-    const FileFormat* only = FileFormatNamed(out.onlyFormat);
-    return only ? only->extensions : std::vector<std::string>();
+// Stores for the table's rows.
+auto text(std::string CliOptions::*field) {
+    return [field](CliOptions& o, const QString& v) {
+        o.*field = v.toStdString();
+        return std::string();
+    };
+}
+auto flag(bool CliOptions::*field) {
+    return [field](CliOptions& o, const QString&) {
+        o.*field = true;
+        return std::string();
+    };
 }
 
-bool allowed(const Output& out, const std::string& file) {
-    const FileFormat* format = FindFileFormat(file, out.use);
-    return format && (!out.onlyFormat || format->name == out.onlyFormat);
+const CliRequirement kComputeReference{"--compute-reference", [](const CliOptions& o) { return o.computeReference; }};
+const CliRequirement kSpline{"a --spline", [](const CliOptions& o) { return !o.splines.empty(); }};
+const CliRequirement kDistanceMatrices{"--distance-matrices", [](const CliOptions& o) { return o.distanceMatrices; }};
+const CliRequirement kPartialWarps{"--partial-warps", [](const CliOptions& o) { return o.partialWarps; }};
+const CliRequirement kRelativeWarps{"--relative-warps", [](const CliOptions& o) { return o.relativeWarps; }};
+
+const NumberRange kThreadsRange{1, 256, false, true, "a number"};
+const NumberRange kAlphaRange{-INFINITY, INFINITY, false, false, "a finite number", "1, 0 or -1"};
+
+// A row for an output file of a use, written by write.
+CliOption output(const char* name, const char* help, FileUse use,
+                 std::function<void(const SessionState&, const std::string&)> write) {
+    CliOption o{name, "FILE", help, Role::Output};
+    o.files.use = use;
+    o.write = std::move(write);
+    return o;
 }
 
-// Options that need specimens; without --data they are refused.
-const char* const kNeedData[] = {"compute-reference", "use-aligned",     "distance-matrices", "partial-warps",
-                                 "export-aligned",    "export-summary",  "export-distances",  "export-angles",
-                                 "export-weights",    "save-distances",  "save-angles",       "save-weights",
-                                 "save-reference",    "relative-warps",  "export-rw-scores",  "export-rw-variance",
-                                 "export-rw-loadings"};
+template <class P>
+const auto& need(const P& p, const char* what) {
+    if (!p) throw EvekException(what);
+    return *p;
+}
+
+const char* const kNoPairs = "No table of pairs: it needs at least two specimens";
+const char* const kNoRelativeWarps = "No relative warps were computed";
+
+std::vector<CliOption> builtIn() {
+    std::vector<CliOption> t;
+    const auto add = [&](CliOption o) -> CliOption& { return t.emplace_back(std::move(o)); };
+    const auto needs = [](CliOption o, const CliRequirement& r, const char* group) {
+        o.needs = &r;
+        o.needsGroup = group;
+        return o;
+    };
+    const auto data = [](CliOption o) {
+        o.needsData = true;
+        return o;
+    };
+
+    CliOption& reference = add({"reference", "FILE",
+                                "Reference configuration ({formats}; the first specimen is used). Without --data, "
+                                "only what needs the reference alone runs (principal warps and their saves).",
+                                Role::Input, {FileUse::ReadForms}});
+    reference.store = text(&CliOptions::reference);
+    reference.excludes = "compute-reference";
+    add({"data", "FILE", "Specimens ({formats}).", Role::Input, {FileUse::ReadForms}}).store = text(&CliOptions::data);
+    add({"list", nullptr, "List the specimens of --data (number, ID, landmarks, centroid size) and stop."}).store =
+        flag(&CliOptions::list);
+    add(data({"compute-reference", nullptr, "Consensus mode: the reference is the GPA consensus of the data."}))
+        .store = flag(&CliOptions::computeReference);
+    add(data(needs({"use-aligned", nullptr, "Analyse the GPA-aligned specimens (with --compute-reference)."},
+                   kComputeReference, "use-aligned")))
+        .store = flag(&CliOptions::useAligned);
+    add({"apply-scale", nullptr,
+         "Multiply each configuration by the SCALE= of its file record (when present and not 0) before any analysis."})
+        .store = flag(&CliOptions::applyScale);
+    add({"links", "FILE", "Links between landmarks ({formats}, 2 columns).", Role::Input, {FileUse::ReadMatrix}})
+        .store = text(&CliOptions::links);
+    add({"sliders", "FILE", "Semilandmarks ({formats}, 3 columns: before, sliding, after); turns sliding on.",
+         Role::Input, {FileUse::ReadMatrix}})
+        .store = text(&CliOptions::sliders);
+    CliOption& slide = add({"slide-method", "N",
+                            "Sliding method: 1 Chord - min d2, 2 Chord - min BE, 3 Adjacent - min d2, 4 Adjacent - "
+                            "min BE (default 2).",
+                            Role::Value});
+    slide.choices = {"1", "2", "3", "4"};
+    slide.store = [](CliOptions& o, const QString& v) {
+        o.slideMethod = v.toUInt();
+        return std::string();
+    };
+    add(data({"distance-matrices", nullptr, "Also compute the bending energies, distances and angles of all pairs."}))
+        .store = flag(&CliOptions::distanceMatrices);
+    CliOption& spline = add({"spline", "A:B",
+                             "Spline from form A to form B (0 = reference, k = k-th specimen); may be repeated. The "
+                             "report gets the energy line of each (with sliding, also the figures before sliding).",
+                             Role::Value});
+    spline.repeatable = true;
+    spline.takes = "two form numbers, such as 0:3";
+    spline.store = [](CliOptions& o, const QString& s) {
+        const QStringList parts = s.split(':');
+        bool okA = false, okB = false;
+        const int a = parts.size() == 2 ? parts[0].toInt(&okA) : 0;
+        const int b = parts.size() == 2 ? parts[1].toInt(&okB) : 0;
+        if (!okA || !okB || a < 0 || b < 0) return std::string("--spline takes two form numbers, such as 0:3 (got ") + s.toStdString() + ")";
+        o.splines.emplace_back(a, b);
+        return std::string();
+    };
+    CliOption& map = add(needs({"map-points", "FILE",
+                                "Points (x y rows: {formats}; a file of any other name is read as plain text) to map "
+                                "through the last spline.",
+                                Role::Input, {FileUse::ReadPoints}},
+                               kSpline, "spline"));
+    map.store = text(&CliOptions::mapPoints);
+    add(output("save-mapped", "Where to write the mapped points ({formats}).", FileUse::WriteMatrix, {})).store =
+        text(&CliOptions::saveMapped);
+    add(needs(output("save-slid", "The target of the last spline after sliding ({formats}).", FileUse::WriteForm,
+                     [](const SessionState& s, const std::string& file) {
+                         const TSpecimen& slid = need(s.SplineTargetSpec, "No spline was computed");
+                         WritePointsFile(*slid.xy(), file, slid.ID());
+                     }),
+              kSpline, "spline"));
+    add(data({"partial-warps", nullptr, "Compute the partial-warp weight matrix and its report."})).store =
+        flag(&CliOptions::partialWarps);
+    add({"principal-warps", nullptr, "Write the eigenvalue table of the principal warps to the report."}).store =
+        flag(&CliOptions::principalWarps);
+    CliOption& report = add({"report", "FILE", "Write the report as plain text; - for standard output.", Role::Output});
+    report.store = text(&CliOptions::report);
+    add(data(needs(output("save-reference", "The consensus ({formats}), with --compute-reference.", FileUse::WriteForm,
+                          SaveReference),
+                   kComputeReference, "save-reference")));
+    add(data(needs(output("save-distances", "Procrustes distances of all pairs ({formats}).", FileUse::WriteMatrix,
+                          [](const SessionState& s, const std::string& file) {
+                              WriteMatrixFile(need(s.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), file);
+                          }),
+                   kDistanceMatrices, "save")));
+    add(data(needs(output("save-angles", "Procrustes angles of all pairs ({formats}).", FileUse::WriteMatrix,
+                          [](const SessionState& s, const std::string& file) {
+                              WriteMatrixFile(need(s.data.AngleMx, "No angle matrix: it needs at least two specimens"), file);
+                          }),
+                   kDistanceMatrices, "save")));
+    add(data(needs(output("save-weights", "The weight matrix ({formats}).", FileUse::WriteMatrix,
+                          [](const SessionState& s, const std::string& file) {
+                              WriteMatrixFile(need(s.data.WeightMx, "No weight matrix"), file);
+                          }),
+                   kPartialWarps, "save")));
+    add(output("save-principal-warps", "The principal warps ({formats}).", FileUse::WriteMatrix,
+               [](const SessionState& s, const std::string& file) {
+                   WriteMatrixFile(need(s.spline.PrinWarps, "No principal warps"), file);
+               }));
+    CliOption values = output("save-principal-values", "The eigenvalues of the principal warps ({formats}).",
+                              FileUse::WriteVector, [](const SessionState& s, const std::string& file) {
+                                  WritePrincipalValuesFile(need(s.spline.PrinValues, "No principal warps"), s.nLM, file);
+                              });
+    values.files.onlyFormat = "DXM";  // the values' own layout
+    add(values);
+    add(data(output("export-aligned",
+                    "Table ({formats}) of the specimens superimposed on the reference (GPA-aligned with "
+                    "--compute-reference): index, id, x1, y1, x2, y2, ...",
+                    FileUse::WriteTable, ExportAligned)));
+    add(data(output("export-summary",
+                    "Table ({formats}), one row per specimen: index, id, centroid_size and, once the comparisons ran "
+                    "(after a --spline or with --distance-matrices), bending_energy, procrustes_d, rho.",
+                    FileUse::WriteTable, ExportSummary)));
+    add(data(needs(output("export-distances", "Table ({formats}) of the Procrustes distances of all pairs, specimens named.",
+                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                              ExportPairTable(need(s.data.ProcDistMx, kNoPairs), *s.DataList, file);
+                          }),
+                   kDistanceMatrices, "export")));
+    add(data(needs(output("export-angles", "Table ({formats}) of the Procrustes angles of all pairs, specimens named.",
+                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                              ExportPairTable(need(s.data.AngleMx, kNoPairs), *s.DataList, file);
+                          }),
+                   kDistanceMatrices, "export")));
+    add(data(needs(output("export-weights", "Table ({formats}) of the weight matrix: index, id, pw1_x, pw1_y, ...",
+                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                              ExportWeights(need(s.data.WeightMx, "No weight matrix"), *s.DataList, file);
+                          }),
+                   kPartialWarps, "export")));
+    add(output("export-principal-values", "Table ({formats}) of the principal warps' eigenvalues: warp, eigenvalue.",
+               FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                   ExportPrincipalValues(need(s.spline.PrinValues, "No principal warps"), s.nLM, file);
+               }));
+    CliOption& rw = add(data({"relative-warps", nullptr,
+                              "Relative warps of the GPA-aligned specimens about the consensus (implies "
+                              "--compute-reference; excludes --reference): the report's table of components (singular "
+                              "value, percent, cumulative percent) and, for alpha other than 0, the uniform component's "
+                              "share of the total variance."}));
+    rw.store = [](CliOptions& o, const QString&) {
+        o.relativeWarps = true;
+        o.computeReference = true;
+        return std::string();
+    };
+    rw.excludes = "reference";
+    rw.excludesWhy = "works on the GPA consensus";
+    CliOption& alpha = add(needs({"alpha", "A",
+                                  "Weight of the partial warps in the relative warps, any finite number (default 0: "
+                                  "principal components of the tangent coordinates; 1 stresses large-scale, -1 "
+                                  "small-scale variation).",
+                                  Role::Value},
+                                 kRelativeWarps, "alpha"));
+    alpha.range = kAlphaRange;
+    alpha.store = [](CliOptions& o, const QString& v) {
+        o.alpha = v.toDouble();
+        return std::string();
+    };
+    add(data(needs(output("export-rw-scores",
+                          "Table ({formats}) of the relative-warp scores: index, id, rw1..rwK and, for alpha other "
+                          "than 0, u1, u2.",
+                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                              ExportRelativeWarpScores(need(s.data.RelWarps, kNoRelativeWarps), *s.DataList, file);
+                          }),
+                   kRelativeWarps, "rw-export")));
+    add(data(needs(output("export-rw-variance",
+                          "Table ({formats}) of the relative warps: rw, singular_value, percent, cumulative_percent.",
+                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                              ExportRelativeWarpVariance(need(s.data.RelWarps, kNoRelativeWarps), file);
+                          }),
+                   kRelativeWarps, "rw-export")));
+    add(data(needs(output("export-rw-loadings",
+                          "Table ({formats}) of the relative-warp loadings: coordinate (x1, y1, x2, ...), then "
+                          "rw1..rwK, the displacement of each coordinate per unit score.",
+                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                              ExportRelativeWarpLoadings(need(s.data.RelWarps, kNoRelativeWarps), file);
+                          }),
+                   kRelativeWarps, "rw-export")));
+    CliOption& sep = add({"decimal-separator", "C",
+                          "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
+                          Role::Value});
+    sep.choices = {".", ","};
+    sep.store = [](CliOptions& o, const QString& v) {
+        o.decimalSeparator = v[0].toLatin1();
+        return std::string();
+    };
+    CliOption& threads = add({"threads", "N", "Threads for the heavy computations (default: the cores this process may use).",
+                              Role::Value});
+    threads.range = kThreadsRange;
+    threads.store = [](CliOptions& o, const QString& v) {
+        o.threads = v.toInt();
+        return std::string();
+    };
+
+    // Figures.
+    CliOption& plot = add({"plot", "WHAT",
+                           "A figure: specimen:K, spline:A:B, partial-warp:A:B:ITEM (ITEM affine, non-affine or a warp "
+                           "position 1..nLM-3 in the --sort-by order), principal-warp:J, and with --relative-warps "
+                           "rw-scores:I:J (scatter of relative warp I against J), rw-shape:J:S (the grid from the "
+                           "consensus to the shape at S standard deviations along relative warp J; S may be negative) "
+                           "or uniform-scores (u1 against u2; alpha other than 0). May be repeated; each --plot is "
+                           "written to the next --figure. A figure's own choices follow its fields and override "
+                           "--vectors, --scale-factor, --warp-scale and --show-links for that figure only: :vectors or "
+                           ":grid, :factor=F (spline), :scale=S (principal warp), :links or :no-links, and for the "
+                           "scatters :labels or :no-labels (specimen IDs beside the dots; default: the specimen plot "
+                           "options' LabelPoints); e.g. spline:0:3:vectors:factor=3.",
+                           Role::Value});
+    plot.repeatable = true;
+    plot.store = [](CliOptions& o, const QString& v) {
+        PlotRequest p;
+        std::string error = ParsePlotRequest(v, p);
+        if (error.empty()) o.figures.plots.push_back(p);
+        return error;
+    };
+    CliOption& figure = add({"figure", "FILE", "Figure file of a --plot: {formats} (a printed page with its caption).",
+                             Role::Output});
+    figure.files.figures = true;
+    figure.repeatable = true;
+    figure.store = [](CliOptions&, const QString&) { return std::string(); };  // paired with the plots below
+    CliOption& size = add({"figure-size", "WxH",
+                           "Figure size in pixels (default 1000x800): pictures and SVG drawings of exactly that size, "
+                           "the plot centred; a PDF page of that many pixels at 96 per inch over a band with the "
+                           "caption.",
+                           Role::Value});
+    size.store = [](CliOptions& o, const QString& v) {
+        if (ParseFigureSize(v, o.figures.width, o.figures.height)) return std::string();
+        return "--figure-size takes a width and a height in pixels from 1 to " + std::to_string(kMaxFigureSide) +
+               ", such as 1000x800";
+    };
+    CliOption& dpi = add({"dpi", "N",
+                          "Resolution of figures, {range} pixels per inch (default 96, the screen's): pens, dots, labels "
+                          "and margins are N/96 times their screen size in pixels.",
+                          Role::Value});
+    dpi.range = kDpiRange;
+    dpi.store = [](CliOptions& o, const QString& v) {
+        o.figures.dpi = v.toInt();
+        return std::string();
+    };
+    add({"vectors", nullptr, "Spline and warp figures as arrows at the landmarks instead of a grid (unless a --plot says :grid)."})
+        .store = [](CliOptions& o, const QString&) {
+        o.figures.vectors = true;
+        return std::string();
+    };
+    CliOption& factor = add({"scale-factor", "F",
+                             "Exaggeration of spline figures, any positive number (default 1; a --plot's :factor=F "
+                             "overrides it).",
+                             Role::Value});
+    factor.range = kScaleFactorRange;
+    factor.store = [](CliOptions& o, const QString& v) {
+        o.figures.scaleFactor = v.toDouble();
+        return std::string();
+    };
+    add({"show-links", nullptr,
+         "Draw the links between landmarks in every figure that draws landmarks (unless a --plot says :no-links)."})
+        .store = [](CliOptions& o, const QString&) {
+        o.figures.showLinks = true;
+        return std::string();
+    };
+    CliOption& sort = add({"sort-by", "ORDER", "Order of the partial warps: eigenvalue (default), energy or magnitude.",
+                           Role::Value});
+    sort.choices = {"eigenvalue", "energy", "magnitude"};
+    sort.store = [](CliOptions& o, const QString& v) {
+        o.figures.sortBy = v == "energy"      ? FigureOptions::SortBy::Energy
+                           : v == "magnitude" ? FigureOptions::SortBy::Magnitude
+                                              : FigureOptions::SortBy::Eigenvalue;
+        return std::string();
+    };
+    CliOption& warpScale = add({"warp-scale", "S", "Amplitude of principal-warp figures, {range} (default 0.5).", Role::Value});
+    warpScale.range = kWarpScaleRange;
+    warpScale.store = [](CliOptions& o, const QString& v) {
+        o.figures.warpScale = v.toDouble();
+        return std::string();
+    };
+    CliOption& style = add({"style", "STYLE",
+                            "Plot options to start from: screen (default, the desktop's defaults) or paper (solid grey "
+                            "lines, filled dots, a fine light grid, print-sized labels and margins).",
+                            Role::Value});
+    style.choices = {"screen", "paper"};
+    style.store = [](CliOptions& o, const QString& v) {
+        o.figures.style = v == "paper" ? FigureOptions::Style::Paper : FigureOptions::Style::Screen;
+        return std::string();
+    };
+    add({"plot-options", "FILE",
+         "INI file of plot options, applied after --style key by key: sections [PlotSpecimensOp], [PlotSplineOp], "
+         "[PlotPrinWarpsOp], [PlotPartialWarpsOp] with the desktop program's keys (see the README's \"Plot options\"; "
+         "examples/paper.ini is the paper style). Colours as #RRGGBB or stored (decimal, red in the low byte). An "
+         "unknown section or key, a wrong value or a value out of range stops the run before any work.",
+         Role::Input})
+        .store = [](CliOptions& o, const QString& v) {
+        o.figures.plotOptions = v.toStdString();
+        return std::string();
+    };
+    return t;
+}
+
+std::vector<CliOption>& table() {
+    static std::vector<CliOption> options = builtIn();
+    return options;
+}
+
+const CliOption* optionNamed(std::string_view name) {
+    for (const CliOption& o : table())
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+// "a, b or c"
+std::string joinChoices(const std::vector<std::string>& items, const char* last = " or ") {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? last : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+// The extensions an option's file may have, in table order.
+std::vector<std::string> extensionsOf(const CliOption& o) {
+    if (o.files.figures) {
+        std::vector<std::string> ext;
+        for (const FigureFormatInfo& f : FigureFormats()) ext.push_back(f.extension);
+        return ext;
+    }
+    if (o.files.onlyFormat) {
+        const FileFormat* only = FileFormatNamed(o.files.onlyFormat);
+        return only ? only->extensions : std::vector<std::string>();
+    }
+    return o.files.use ? ExtensionsFor(*o.files.use) : std::vector<std::string>();
+}
+
+bool takesFile(const CliOption& o, const std::string& file) {
+    if (o.files.figures) return FigureFormatOf(file).has_value();
+    if (!o.files.use) return true;
+    const FileFormat* format = FindFileFormat(file, *o.files.use);
+    return format && (!o.files.onlyFormat || format->name == o.files.onlyFormat);
+}
+
+std::string helpOf(const CliOption& o) {
+    std::string help = o.help;
+    const auto put = [&](const std::string& key, const std::string& value) {
+        if (const std::size_t at = help.find(key); at != std::string::npos) help.replace(at, key.size(), value);
+    };
+    put("{formats}", joinChoices(extensionsOf(o)));
+    if (o.range) put("{range}", o.range->Span());
+    return help;
+}
+
+std::string dashed(const char* name) { return std::string("--") + name; }
+
+// The value checked against the row's range or choices, in the form its
+// store takes; nothing when refused.
+std::optional<QString> checkedValue(const CliOption& o, const QString& value) {
+    if (o.range) {
+        if (!NumberIn(*o.range, value)) return std::nullopt;
+        return value.trimmed();
+    }
+    if (!o.choices.empty()) {
+        const QString lower = value.toLower();
+        for (const char* c : o.choices)
+            if (lower == c) return lower;
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string refusal(const CliOption& o, const QString& value) {
+    std::string takes;
+    if (o.range) {
+        takes = o.range->Takes();
+    } else if (!o.choices.empty()) {
+        takes = joinChoices(std::vector<std::string>(o.choices.begin(), o.choices.end()));
+    } else {
+        takes = o.takes ? o.takes : "another value";
+    }
+    return dashed(o.name) + " takes " + takes + " (got " + value.toStdString() + ")";
+}
+
+// The options of the row's group that need what it needs: "--a and --b need X."
+std::string needMessage(const CliOption& o) {
+    std::vector<std::string> names;
+    for (const CliOption& other : table())
+        if (other.needs == o.needs && std::string_view(other.needsGroup ? other.needsGroup : "") ==
+                                          std::string_view(o.needsGroup ? o.needsGroup : ""))
+            names.push_back(dashed(other.name));
+    return joinChoices(names, " and ") + (names.size() > 1 ? " need " : " needs ") + o.needs->what + ".";
+}
+
+struct Named {
+    std::string option, file;
+};
+
+std::vector<Named> filesOf(const CliOptions& o, Role role) {
+    std::vector<Named> files;
+    for (const CliOption& row : table()) {
+        if (row.role != role) continue;
+        const auto given = o.given.find(row.name);
+        if (given == o.given.end()) continue;
+        for (const std::string& file : given->second)
+            // The report may go to standard output.
+            if (!file.empty() && !(std::string_view(row.name) == "report" && file == "-"))
+                files.push_back({dashed(row.name), file});
+    }
+    return files;
+}
 
 // An output that would replace an input, or two outputs on one file (one
 // would be lost): the usage error naming both options, or nothing.
 std::optional<std::string> fileClash(const CliOptions& o) {
-    struct Named {
-        std::string option, file;
-    };
-    std::vector<Named> inputs, outputs;
-    const auto in = [&](const char* option, const std::string& file) {
-        if (!file.empty()) inputs.push_back({option, file});
-    };
-    in("--reference", o.reference);
-    in("--data", o.data);
-    in("--links", o.links);
-    in("--sliders", o.sliders);
-    in("--map-points", o.mapPoints);
-    in("--plot-options", o.figures.plotOptions);
-    for (const Output& out : kOutputs)
-        if (!(o.*out.file).empty()) outputs.push_back({out.option, o.*out.file});
-    if (!o.report.empty() && o.report != "-") outputs.push_back({"--report", o.report});
-    for (const PlotRequest& p : o.figures.plots) outputs.push_back({"--figure", p.figure});
-
+    const std::vector<Named> inputs = filesOf(o, Role::Input), outputs = filesOf(o, Role::Output);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = 0; j < inputs.size(); ++j)
             if (SameFile(outputs[i].file, inputs[j].file))
@@ -253,19 +552,24 @@ CliHelpText CliHelp() {
     return {kAbout, kExamples, kExitStatus};
 }
 
+const std::vector<CliOption>& CliOptionTable() { return table(); }
+
+ScopedCliOptionForTesting::ScopedCliOptionForTesting(CliOption option) { table().push_back(std::move(option)); }
+ScopedCliOptionForTesting::~ScopedCliOptionForTesting() { table().pop_back(); }
+
 std::vector<QCommandLineOption> CliCommandLineOptions() {
     std::vector<QCommandLineOption> all{QCommandLineOption({"h", "help"}, "Show this help."),
                                         QCommandLineOption("version", "Show the version.")};
     QCommandLineOption man("man", "Write the manual page (roff) to standard output.");
     man.setFlags(QCommandLineOption::HiddenFromHelp);
     all.push_back(man);
-    for (const OptionSpec& entry : kOptions) {
-        if (entry.valueName)
-            all.emplace_back(entry.name, entry.help, entry.valueName);
+    for (const CliOption& o : table()) {
+        const QString help = QString::fromStdString(helpOf(o));
+        if (o.valueName)
+            all.emplace_back(o.name, help, o.valueName);
         else
-            all.emplace_back(entry.name, entry.help);
+            all.emplace_back(o.name, help);
     }
-    for (const QCommandLineOption& o : FigureCommandLineOptions()) all.push_back(o);
     return all;
 }
 
@@ -301,66 +605,49 @@ ParsedCli ParseCli(const QStringList& arguments) {
         return usage("Unexpected argument: " + parser.positionalArguments().first().toStdString());
 
     CliOptions& o = result.options;
-    for (const OptionSpec& entry : kOptions) {
+    const auto given = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
+    for (const CliOption& row : table()) {
+        if (!given(row.name)) continue;
+        const QStringList values = row.valueName ? parser.values(row.name) : QStringList{QString()};
         // A second value would silently replace the first.
-        if (entry.valueName && !entry.repeatable && parser.values(entry.name).size() > 1)
-            return usage(std::string("--") + entry.name + " is given more than once; give it once.");
-        if (auto flag = std::get_if<bool CliOptions::*>(&entry.field))
-            o.**flag = parser.isSet(entry.name);
-        else if (auto text = std::get_if<std::string CliOptions::*>(&entry.field))
-            o.**text = parser.value(entry.name).toStdString();
+        if (!row.repeatable && values.size() > 1) return usage(dashed(row.name) + " is given more than once; give it once.");
+        for (const QString& value : values) {
+            const std::optional<QString> checked = checkedValue(row, value);
+            if (!checked) return usage(refusal(row, value));
+            if (row.store)
+                if (std::string error = row.store(o, *checked); !error.empty()) return usage(error);
+            o.given[row.name].push_back(value.toStdString());
+        }
     }
 
-    if (parser.isSet("decimal-separator")) {
-        const QString sep = parser.value("decimal-separator");
-        if (sep != "." && sep != ",") return usage("--decimal-separator takes . or , (got " + sep.toStdString() + ")");
-        o.decimalSeparator = sep[0].toLatin1();
+    // Each --plot goes to the next --figure.
+    const std::vector<std::string> figures = o.given.count("figure") ? o.given["figure"] : std::vector<std::string>();
+    if (o.figures.plots.size() != figures.size())
+        return usage("Each --plot needs its --figure (" + std::to_string(o.figures.plots.size()) + " plots, " +
+                     std::to_string(figures.size()) + " figures).");
+    for (std::size_t i = 0; i < figures.size(); ++i) o.figures.plots[i].figure = figures[i];
+    // Outputs of the wrong kind are refused before a long run starts, not after it.
+    for (const CliOption& row : table()) {
+        if (row.role != Role::Output || !o.given.count(row.name)) continue;
+        for (const std::string& file : o.given[row.name]) {
+            if (file.empty() || (std::string_view(row.name) == "report" && file == "-") || takesFile(row, file)) continue;
+            return usage(dashed(row.name) + " writes " +
+                         (row.files.figures ? FigureExtensionsText() : joinChoices(extensionsOf(row), ", ")) +
+                         " files, not " + file);
+        }
     }
-    if (parser.isSet("slide-method")) {
-        bool ok = false;
-        const int m = parser.value("slide-method").toInt(&ok);
-        if (!ok || m < 1 || m > 4) return usage("--slide-method takes 1, 2, 3 or 4");
-        o.slideMethod = static_cast<unsigned>(m);
-    }
-    if (parser.isSet("threads")) {
-        bool ok = false;
-        const int t = parser.value("threads").toInt(&ok);
-        if (!ok || t < 1 || t > 256) return usage("--threads takes a number from 1 to 256");
-        o.threads = t;
-    }
-    if (parser.isSet("alpha")) {
-        bool ok = false;
-        const double a = parser.value("alpha").toDouble(&ok);
-        if (!ok || !std::isfinite(a))
-            return usage("--alpha takes a finite number, such as 1, 0 or -1 (got " + parser.value("alpha").toStdString() + ")");
-        o.alpha = a;
-    }
-    for (const QString& s : parser.values("spline")) {
-        const QStringList parts = s.split(':');
-        bool okA = false, okB = false;
-        const int a = parts.size() == 2 ? parts[0].toInt(&okA) : 0;
-        const int b = parts.size() == 2 ? parts[1].toInt(&okB) : 0;
-        if (!okA || !okB || a < 0 || b < 0) return usage("--spline takes two form numbers, such as 0:3 (got " + s.toStdString() + ")");
-        o.splines.emplace_back(a, b);
-    }
-
-    if (std::string e = ReadFigureOptions(parser, o.figures); !e.empty()) return usage(e);
 
     if (o.data.empty() && (o.list || o.reference.empty()))
         return usage("Give the specimens with --data FILE, or a reference alone with --reference FILE (see --help).");
     if (o.list) return result;
     if (o.data.empty()) {
-        for (const char* name : kNeedData)
-            if (parser.isSet(name)) return usage(std::string("--") + name + " needs specimens: give them with --data FILE.");
+        for (const CliOption& row : table())
+            if (row.needsData && given(row.name)) return usage(dashed(row.name) + " needs specimens: give them with --data FILE.");
     }
-    if (o.relativeWarps) {
-        if (!o.reference.empty())
-            return usage("--relative-warps works on the GPA consensus: it excludes --reference.");
-        o.computeReference = true;
+    for (const CliOption& row : table()) {
+        if (!row.excludes || !given(row.name) || !given(row.excludes)) continue;
+        if (row.excludesWhy) return usage(dashed(row.name) + " " + row.excludesWhy + ": it excludes " + dashed(row.excludes) + ".");
     }
-    if (parser.isSet("alpha") && !o.relativeWarps) return usage("--alpha needs --relative-warps.");
-    if ((!o.exportRwScores.empty() || !o.exportRwVariance.empty() || !o.exportRwLoadings.empty()) && !o.relativeWarps)
-        return usage("--export-rw-scores, --export-rw-variance and --export-rw-loadings need --relative-warps.");
     for (const PlotRequest& p : o.figures.plots) {
         if (p.IsRelativeWarps() && !o.relativeWarps) return usage("--plot " + p.text + " needs --relative-warps.");
         if (p.kind == PlotRequest::Kind::UniformScores && o.alpha == 0.0)
@@ -368,37 +655,19 @@ ParsedCli ParseCli(const QStringList& arguments) {
     }
     if (o.reference.empty() && !o.computeReference)
         return usage("Give a reference with --reference FILE, or use --compute-reference.");
-    if (!o.reference.empty() && o.computeReference)
-        return usage("--reference and --compute-reference exclude each other.");
-    if (o.useAligned && !o.computeReference) return usage("--use-aligned needs --compute-reference.");
-    if (!o.saveReference.empty() && !o.computeReference) return usage("--save-reference needs --compute-reference.");
+    for (const CliOption& row : table())
+        if (row.excludes && !row.excludesWhy && given(row.name) && given(row.excludes))
+            return usage(dashed(row.name) + " and " + dashed(row.excludes) + " exclude each other.");
     if (o.mapPoints.empty() != o.saveMapped.empty()) return usage("--map-points and --save-mapped go together.");
-    if ((!o.mapPoints.empty() || !o.saveSlid.empty()) && o.splines.empty())
-        return usage("--map-points and --save-slid need a --spline.");
-    if ((!o.saveDistances.empty() || !o.saveAngles.empty()) && !o.distanceMatrices)
-        return usage("--save-distances and --save-angles need --distance-matrices.");
-    if ((!o.exportDistances.empty() || !o.exportAngles.empty()) && !o.distanceMatrices)
-        return usage("--export-distances and --export-angles need --distance-matrices.");
-    if (!o.saveWeights.empty() && !o.partialWarps) return usage("--save-weights needs --partial-warps.");
-    if (!o.exportWeights.empty() && !o.partialWarps) return usage("--export-weights needs --partial-warps.");
-
-    for (const Output& out : kOutputs) {
-        const std::string& file = o.*out.file;
-        if (file.empty() || allowed(out, file)) continue;
-        std::string list;
-        for (const std::string& a : allowedExtensions(out)) list += (list.empty() ? "" : ", ") + a;
-        return usage(std::string(out.option) + " writes " + list + " files, not " + file);
-    }
+    for (const CliOption& row : table())
+        if (row.needs && given(row.name) && !row.needs->met(o)) return usage(needMessage(row));
     if (std::optional<std::string> clash = fileClash(o)) return usage(*clash);
     return result;
 }
 
 std::vector<std::string> OutputFiles(const CliOptions& o) {
     std::vector<std::string> files;
-    for (const Output& out : kOutputs)
-        if (!(o.*out.file).empty()) files.push_back(o.*out.file);
-    if (!o.report.empty() && o.report != "-") files.push_back(o.report);
-    for (const PlotRequest& p : o.figures.plots) files.push_back(p.figure);
+    for (const Named& n : filesOf(o, Role::Output)) files.push_back(n.file);
     return files;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The options of vekwarp-cli, parsed and checked before any work starts.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,8 +11,11 @@
 #include <QStringList>
 
 #include "FigureOptions.h"
+#include "io/FileFormats.h"
 
 namespace vek {
+
+struct SessionState;
 
 struct CliOptions {
     std::string reference;
@@ -26,30 +31,84 @@ struct CliOptions {
     std::vector<std::pair<int, int>> splines;
     std::string mapPoints;
     std::string saveMapped;
-    std::string saveSlid;
     bool partialWarps = false;
     bool principalWarps = false;
     std::string report;
-    std::string saveReference;
-    std::string saveDistances;
-    std::string saveAngles;
-    std::string saveWeights;
-    std::string savePrincipalWarps;
-    std::string savePrincipalValues;
-    std::string exportAligned;
-    std::string exportSummary;
-    std::string exportDistances;
-    std::string exportAngles;
-    std::string exportWeights;
-    std::string exportPrincipalValues;
     bool relativeWarps = false;
     double alpha = 0.0;
-    std::string exportRwScores;
-    std::string exportRwVariance;
-    std::string exportRwLoadings;
     std::optional<char> decimalSeparator;
     FigureOptions figures;
     std::optional<int> threads;  // unset: the cores the process may use
+
+    // Every value as given, by option name: the file checks read it.
+    std::map<std::string, std::vector<std::string>> given;
+};
+
+// What another option must hold for an option to make sense: its name as
+// the message shows it ("--distance-matrices", "a --spline") and the test.
+struct CliRequirement {
+    const char* what;
+    bool (*met)(const CliOptions&);
+};
+
+// One declaration per option: everything the parser, --help, the manual
+// page, the checks of outputs and the clash check know of it.
+struct CliOption {
+    enum class Role {
+        Switch,  // no value
+        Input,   // a file read
+        Output,  // a file written
+        Value,   // anything else
+    };
+    // The files an output writes: the format table's formats of a use, one
+    // format's layout only, the figure formats, or any name.
+    struct Files {
+        std::optional<FileUse> use;
+        const char* onlyFormat = nullptr;
+        bool figures = false;
+    };
+
+    const char* name;
+    const char* valueName = nullptr;  // none: a switch
+    // The help text; "{formats}" stands for the extensions an output allows
+    // and "{range}" for the range of its number.
+    const char* help = "";
+    Role role = Role::Switch;
+    Files files = {};
+    std::optional<NumberRange> range = {};  // a number, checked against it
+    std::vector<const char*> choices = {};  // one of these words, any case
+    // The refusal of a value that neither the range nor the choices cover:
+    // "--NAME takes " + takes.
+    const char* takes = nullptr;
+    // Stores an accepted value (the switch's value is empty); returns the
+    // usage error, or an empty text. Numbers come as the checked number's
+    // text, choices as the choice in lower case.
+    std::function<std::string(CliOptions&, const QString&)> store = {};
+    bool repeatable = false;
+    bool needsData = false;
+    // Another option this one needs; the options of one group that need the
+    // same are named together in one message.
+    const CliRequirement* needs = nullptr;
+    const char* needsGroup = nullptr;
+    // An option this one cannot go with, and why (empty: "... exclude each other").
+    const char* excludes = nullptr;
+    const char* excludesWhy = nullptr;
+    // An output written from the results once the analyses are done, in
+    // table order; raises when the run has no such result.
+    std::function<void(const SessionState&, const std::string& file)> write = {};
+};
+
+// Every option, in the order of --help.
+const std::vector<CliOption>& CliOptionTable();
+
+// Adds an option at the end of the table while it lives, for tests that
+// show a new option reaching the help, the manual page and the checks.
+class ScopedCliOptionForTesting {
+public:
+    explicit ScopedCliOptionForTesting(CliOption option);
+    ~ScopedCliOptionForTesting();
+    ScopedCliOptionForTesting(const ScopedCliOptionForTesting&) = delete;
+    ScopedCliOptionForTesting& operator=(const ScopedCliOptionForTesting&) = delete;
 };
 
 struct ParsedCli {

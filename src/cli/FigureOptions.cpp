@@ -2,17 +2,40 @@
 
 #include <cmath>
 
-#include <QCommandLineParser>
+#include <QStringList>
 
+#include "core/Format.h"
 #include "core/TextUtil.h"
 #include "plot/qt/FigureWriter.h"
 
 namespace vek {
 
-namespace {
+const NumberRange kScaleFactorRange{0.0, INFINITY, true, false, "a positive number", "3"};
+const NumberRange kWarpScaleRange{0.0, 1.0, false, false, "a number", "0.5"};
+const NumberRange kDpiRange{24, 1200, false, true, "a whole number of pixels per inch", "300"};
 
-// Large enough for print work, small enough that a picture fits in memory.
-constexpr int kMaxFigureSide = 16384;
+bool NumberRange::Holds(double v) const {
+    if (!std::isfinite(v) || (whole && v != std::floor(v))) return false;
+    return (aboveMin ? v > min : v >= min) && v <= max;
+}
+
+std::string NumberRange::Takes(const std::string& examplePrefix) const {
+    std::string text = what;
+    if (std::isfinite(min) && std::isfinite(max)) text += " from " + Format("%g", min) + " to " + Format("%g", max);
+    if (example) text += std::string(", such as ") + examplePrefix + example;
+    return text;
+}
+
+std::string NumberRange::Span() const { return Format("%g", min) + ".." + Format("%g", max); }
+
+std::optional<double> NumberIn(const NumberRange& range, const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !range.Holds(v)) return std::nullopt;
+    return v;
+}
+
+namespace {
 
 bool toInt(const QString& s, int& v) {
     bool ok = false;
@@ -35,7 +58,6 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
         const QString key = m.section('=', 0, 0).trimmed().toLower();
         const bool hasValue = m.contains('=');
         const QString value = m.section('=', 1);
-        double v = 0.0;
         if (!hasValue && (key == "vectors" || key == "grid") && warpKind) {
             p.vectors = key == "vectors";
         } else if (!hasValue && (key == "links" || key == "no-links") && !p.IsScatter()) {
@@ -43,11 +65,13 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
         } else if (!hasValue && (key == "labels" || key == "no-labels") && p.IsScatter()) {
             p.labels = key == "labels";
         } else if (hasValue && key == "factor" && p.kind == PlotRequest::Kind::Spline) {
-            if (!toNumber(value, v) || v <= 0) return "factor= takes a positive number, such as factor=3";
-            p.scaleFactor = v;
+            const std::optional<double> v = NumberIn(kScaleFactorRange, value);
+            if (!v) return "factor= takes " + kScaleFactorRange.Takes("factor=");
+            p.scaleFactor = *v;
         } else if (hasValue && key == "scale" && p.kind == PlotRequest::Kind::PrincipalWarp) {
-            if (!toNumber(value, v) || v < 0 || v > 1) return "scale= takes a number from 0 to 1, such as scale=0.5";
-            p.warpScale = v;
+            const std::optional<double> v = NumberIn(kWarpScaleRange, value);
+            if (!v) return "scale= takes " + kWarpScaleRange.Takes("scale=");
+            p.warpScale = *v;
         } else {
             const char* takes = "a partial warp takes vectors, grid, links or no-links";
             switch (p.kind) {
@@ -116,8 +140,6 @@ std::string parsePlot(const QString& text, PlotRequest& p) {
     return error.empty() ? error : "--plot " + p.text + ": " + error;
 }
 
-bool isFigureFile(const std::string& file) { return FigureFormatOf(file).has_value(); }
-
 }  // namespace
 
 bool VectorsFor(const FigureOptions& o, const PlotRequest& r) { return r.vectors.value_or(o.vectors); }
@@ -125,95 +147,12 @@ double ScaleFactorFor(const FigureOptions& o, const PlotRequest& r) { return r.s
 double WarpScaleFor(const FigureOptions& o, const PlotRequest& r) { return r.warpScale.value_or(o.warpScale); }
 bool ShowLinksFor(const FigureOptions& o, const PlotRequest& r) { return r.showLinks.value_or(o.showLinks); }
 
-std::vector<QCommandLineOption> FigureCommandLineOptions() {
-    return {
-        {"plot",
-         "A figure: specimen:K, spline:A:B, partial-warp:A:B:ITEM (ITEM affine, non-affine or a warp position "
-         "1..nLM-3 in the --sort-by order), principal-warp:J, and with --relative-warps rw-scores:I:J (scatter of "
-         "relative warp I against J), rw-shape:J:S (the grid from the consensus to the shape at S standard "
-         "deviations along relative warp J; S may be negative) or uniform-scores (u1 against u2; alpha other than "
-         "0). May be repeated; each --plot is written to the next --figure. A figure's own choices follow its "
-         "fields and override --vectors, --scale-factor, --warp-scale and --show-links for that figure only: "
-         ":vectors or :grid, :factor=F (spline), :scale=S (principal warp), :links or :no-links, and for the "
-         "scatters :labels or :no-labels (specimen IDs beside the dots; default: the specimen plot options' "
-         "LabelPoints); e.g. spline:0:3:vectors:factor=3.",
-         "WHAT"},
-        {"figure", QString::fromStdString("Figure file of a --plot: " + FigureExtensionsText() + " (a printed page with its caption)."), "FILE"},
-        {"figure-size",
-         "Figure size in pixels (default 1000x800): pictures and SVG drawings of exactly that size, the plot centred; "
-         "a PDF page of that many pixels at 96 per inch over a band with the caption.",
-         "WxH"},
-        {"dpi",
-         "Resolution of figures, 24..1200 pixels per inch (default 96, the screen's): pens, dots, labels and margins "
-         "are N/96 times their screen size in pixels.",
-         "N"},
-        {"vectors", "Spline and warp figures as arrows at the landmarks instead of a grid (unless a --plot says :grid)."},
-        {"scale-factor", "Exaggeration of spline figures, any positive number (default 1; a --plot's :factor=F overrides it).", "F"},
-        {"show-links", "Draw the links between landmarks in every figure that draws landmarks (unless a --plot says :no-links)."},
-        {"sort-by", "Order of the partial warps: eigenvalue (default), energy or magnitude.", "ORDER"},
-        {"warp-scale", "Amplitude of principal-warp figures, 0..1 (default 0.5).", "S"},
-        {"style", "Plot options to start from: screen (default, the desktop's defaults) or paper (solid grey lines, "
-                  "filled dots, a fine light grid, print-sized labels and margins).", "STYLE"},
-        {"plot-options",
-         "INI file of plot options, applied after --style key by key: sections [PlotSpecimensOp], [PlotSplineOp], "
-         "[PlotPrinWarpsOp], [PlotPartialWarpsOp] with the desktop program's keys (see the README's \"Plot options\"; "
-         "examples/paper.ini is the paper style). Colours as #RRGGBB or stored (decimal, red in the low byte). An "
-         "unknown section or key, a wrong value or a value out of range stops the run before any work.",
-         "FILE"},
-    };
-}
+std::string ParsePlotRequest(const QString& text, PlotRequest& p) { return parsePlot(text, p); }
 
-void AddFigureOptions(QCommandLineParser& parser) {
-    for (const QCommandLineOption& o : FigureCommandLineOptions()) parser.addOption(o);
-}
-
-std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& f) {
-    // A second value would silently replace the first.
-    for (const char* name : {"figure-size", "dpi", "scale-factor", "sort-by", "warp-scale", "plot-options", "style"})
-        if (parser.values(name).size() > 1) return std::string("--") + name + " is given more than once; give it once.";
-    const QStringList plots = parser.values("plot");
-    const QStringList figures = parser.values("figure");
-    if (plots.size() != figures.size())
-        return "Each --plot needs its --figure (" + std::to_string(plots.size()) + " plots, " +
-               std::to_string(figures.size()) + " figures).";
-    for (int i = 0; i < plots.size(); ++i) {
-        PlotRequest p;
-        if (const std::string error = parsePlot(plots[i], p); !error.empty()) return error;
-        p.figure = figures[i].toStdString();
-        if (!isFigureFile(p.figure)) return "--figure writes " + FigureExtensionsText() + " files, not " + p.figure;
-        f.plots.push_back(p);
-    }
-    if (parser.isSet("figure-size")) {
-        const QStringList wh = parser.value("figure-size").toLower().split('x');
-        if (wh.size() != 2 || !toInt(wh[0], f.width) || !toInt(wh[1], f.height) || f.width < 1 || f.height < 1 ||
-            f.width > kMaxFigureSide || f.height > kMaxFigureSide)
-            return "--figure-size takes a width and a height in pixels from 1 to " + std::to_string(kMaxFigureSide) +
-                   ", such as 1000x800";
-    }
-    if (parser.isSet("dpi") && (!toInt(parser.value("dpi"), f.dpi) || f.dpi < 24 || f.dpi > 1200))
-        return "--dpi takes a whole number of pixels per inch from 24 to 1200, such as 300";
-    f.vectors = parser.isSet("vectors");
-    f.showLinks = parser.isSet("show-links");
-    if (parser.isSet("scale-factor") && (!toNumber(parser.value("scale-factor"), f.scaleFactor) || f.scaleFactor <= 0))
-        return "--scale-factor takes a positive number, such as 3";
-    if (parser.isSet("warp-scale") &&
-        (!toNumber(parser.value("warp-scale"), f.warpScale) || f.warpScale < 0 || f.warpScale > 1))
-        return "--warp-scale takes a number from 0 to 1, such as 0.5";
-    if (parser.isSet("sort-by")) {
-        const QString s = parser.value("sort-by").toLower();
-        if (s == "eigenvalue") f.sortBy = FigureOptions::SortBy::Eigenvalue;
-        else if (s == "energy") f.sortBy = FigureOptions::SortBy::Energy;
-        else if (s == "magnitude") f.sortBy = FigureOptions::SortBy::Magnitude;
-        else return "--sort-by takes eigenvalue, energy or magnitude";
-    }
-    if (parser.isSet("style")) {
-        const QString s = parser.value("style").toLower();
-        if (s == "screen") f.style = FigureOptions::Style::Screen;
-        else if (s == "paper") f.style = FigureOptions::Style::Paper;
-        else return "--style takes screen or paper (got " + parser.value("style").toStdString() + ")";
-    }
-    f.plotOptions = parser.value("plot-options").toStdString();
-    return {};
+bool ParseFigureSize(const QString& text, int& width, int& height) {
+    const QStringList wh = text.toLower().split('x');
+    return wh.size() == 2 && toInt(wh[0], width) && toInt(wh[1], height) && width >= 1 && height >= 1 &&
+           width <= kMaxFigureSide && height <= kMaxFigureSide;
 }
 
 }  // namespace vek

@@ -5,13 +5,37 @@
 #include <string>
 #include <vector>
 
-#include <QCommandLineOption>
+#include <QString>
 
 #include "plot/PlotOptions.h"
 
-class QCommandLineParser;
-
 namespace vek {
+
+// A number an option or a figure choice takes: its range, how the usage
+// error names it, and an example. Declared once for both.
+struct NumberRange {
+    double min;
+    double max;
+    bool aboveMin = false;  // min itself is refused
+    bool whole = false;     // whole numbers only
+    const char* what = "a number";
+    const char* example = nullptr;
+
+    bool Holds(double v) const;
+    // "a number from 0 to 1, such as 0.5", "a positive number, such as 3"
+    // (the example after examplePrefix, e.g. "scale=").
+    std::string Takes(const std::string& examplePrefix = {}) const;
+    // "0..1", for help texts.
+    std::string Span() const;
+};
+
+// Parses text as a finite number within range.
+std::optional<double> NumberIn(const NumberRange& range, const QString& text);
+
+extern const NumberRange kScaleFactorRange;  // --scale-factor and a spline's :factor=
+extern const NumberRange kWarpScaleRange;    // --warp-scale and a principal warp's :scale=
+extern const NumberRange kDpiRange;
+inline constexpr int kMaxFigureSide = 16384;  // large enough for print work, small enough to fit in memory
 
 struct PlotRequest {
     enum class Kind { Specimen, Spline, PartialWarp, PrincipalWarp, RwScores, RwShape, UniformScores } kind = Kind::Specimen;
@@ -56,10 +80,10 @@ double ScaleFactorFor(const FigureOptions& options, const PlotRequest& request);
 double WarpScaleFor(const FigureOptions& options, const PlotRequest& request);
 bool ShowLinksFor(const FigureOptions& options, const PlotRequest& request);
 
-std::vector<QCommandLineOption> FigureCommandLineOptions();
-void AddFigureOptions(QCommandLineParser& parser);
-// Fills figures from the parsed arguments; returns the usage error, or an
-// empty text.
-std::string ReadFigureOptions(const QCommandLineParser& parser, FigureOptions& figures);
+// Parses a --plot value with its own choices into p; returns the usage
+// error, or an empty text.
+std::string ParsePlotRequest(const QString& text, PlotRequest& p);
+// A figure-size value "WxH" (each side 1..kMaxFigureSide).
+bool ParseFigureSize(const QString& text, int& width, int& height);
 
 }  // namespace vek

@@ -17,6 +17,7 @@
 #include "CliRun.h"
 #include "cli/CliApp.h"
 #include "cli/CliJob.h"
+#include "cli/CliManPage.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUi.h"
 #include "core/EvekException.h"
@@ -330,6 +331,41 @@ TEST(Cli, AFormatAddedToTheTableIsReadWrittenAndOffered) {
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("--save-reference writes .vek, .dxm, .m, .zzz files, not c.qqq"), std::string::npos)
         << refused.err;
+}
+
+// An option declared once reaches the help, the manual page, the output
+// checks and the clash check.
+TEST(Cli, AnOptionDeclaredInTheTableIsOfferedAndChecked) {
+    vek::CliOption made{"made-up-table", "FILE", "A made-up table ({formats}).", vek::CliOption::Role::Output};
+    made.files.use = vek::FileUse::WriteTable;
+    made.needsData = true;
+    vek::ScopedCliOptionForTesting declared(made);
+    const QString fish = QString::fromStdString(example("fish.vek"));
+
+    CliRun help = run({"--help"});
+    EXPECT_NE(help.out.find("--made-up-table <FILE>"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("A made-up table (.csv)."), std::string::npos) << help.out;
+    EXPECT_NE(vek::CliManPage().find("\\fB\\-\\-made\\-up\\-table\\fR \\fIFILE\\fR"), std::string::npos);
+
+    const std::string table = tempPath("made.csv");
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--data", fish, "--compute-reference", "--export-summary", QString::fromStdString(table), "--made-up-table",
+          QString::fromStdString(table)},
+         "are the same file"},
+        {{"--data", fish, "--compute-reference", "--plot-options", QString::fromStdString(table), "--made-up-table",
+          QString::fromStdString(table)},
+         "is the file of --plot-options"},
+        {{"--data", fish, "--compute-reference", "--made-up-table", "t.txt"}, "--made-up-table writes .csv files, not t.txt"},
+        {{"--reference", fish, "--made-up-table", "t.csv"}, "--made-up-table needs specimens"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PdfText.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,22 +27,8 @@ using vek::ui::RenderPaged;
 
 bool haveTool(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
-// Pages of a PDF file as pdftotext sees them.
-QStringList pdfPages(const QString& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(60000);
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
-
-int pdfPageObjects(const QString& pdf) {
-    QFile f(pdf);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    static const QRegularExpression re("/Type\\s*/Page(?![a-zA-Z])");
-    return int(QString::fromLatin1(f.readAll()).count(re));
-}
+using vek::pdftest::PdfPages;
+using vek::pdftest::PdfPageObjects;
 
 // The numbers of the "line NNNN" texts on a page, in order.
 std::vector<int> lineNumbers(const QString& page) {
@@ -86,10 +74,10 @@ TEST_F(ReportPdfTest, EveryPageCarriesTheDecorAndTheLinesFollowAcrossPages) {
     const QString file = path("decor.pdf");
     const int pages = ExportPdf(*doc, file, decor_);
     EXPECT_GT(pages, 2);
-    EXPECT_EQ(pdfPageObjects(file), pages);
+    EXPECT_EQ(PdfPageObjects(file), pages);
     if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not found";
 
-    const QStringList texts = pdfPages(file);
+    const QStringList texts = PdfPages(file);
     ASSERT_EQ(texts.size(), pages);
     int next = 1;
     for (int p = 0; p < pages; ++p) {
@@ -116,14 +104,14 @@ TEST_F(ReportPdfTest, APageRangeDrawsThosePagesAsInTheWholeDocument) {
         {0, 1, {1}},
         {all - 1, 0, {all - 1, all}},
     };
-    const QStringList whole = haveTool("pdftotext") ? pdfPages(path("all.pdf")) : QStringList();
+    const QStringList whole = haveTool("pdftotext") ? PdfPages(path("all.pdf")) : QStringList();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
         const QString file = path("range.pdf");
         EXPECT_EQ(render(*doc, file, 300, c.first, c.last), all);
-        EXPECT_EQ(pdfPageObjects(file), int(c.drawn.size()));
+        EXPECT_EQ(PdfPageObjects(file), int(c.drawn.size()));
         if (whole.isEmpty()) continue;
-        const QStringList texts = pdfPages(file);
+        const QStringList texts = PdfPages(file);
         ASSERT_EQ(texts.size(), int(c.drawn.size()));
         for (std::size_t i = 0; i < c.drawn.size(); ++i) {
             const QString& want = whole[c.drawn[i] - 1];
@@ -146,7 +134,7 @@ TEST_F(ReportPdfTest, PagesHoldAboutTheSameLinesAtAnyResolution) {
         SCOPED_TRACE(dpi);
         const QString file = path(QString("%1.pdf").arg(dpi));
         const int pages = render(*doc, file, dpi);
-        const QStringList texts = pdfPages(file);
+        const QStringList texts = PdfPages(file);
         ASSERT_EQ(texts.size(), pages);
         int next = 1;
         for (const QString& t : texts)

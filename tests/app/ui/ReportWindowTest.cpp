@@ -20,6 +20,7 @@
 
 #include <thread>
 
+#include "../report/PdfText.h"
 #include "UiTestSupport.h"
 #include "app/ui/Desktop.h"
 #include "app/ui/ReportWindow.h"
@@ -403,21 +404,8 @@ TEST_F(ReportWindowTest, RealFileDialogsTakeTheTypedName) {
     EXPECT_EQ(doc().toPlainText(), "typed line\n");
 }
 
-// Pages of a PDF file as pdftotext sees them; empty when the tool is missing.
-QStringList pdfPages(const QString& pdf) {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) return {};
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(60000);
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
-    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    return pages;
-}
-
-int pdfPageObjects(const QString& pdf) {
-    static const QRegularExpression re("/Type\\s*/Page(?![a-zA-Z])");
-    return int(QString::fromLatin1(fileBytes(pdf)).count(re));
-}
+using vek::pdftest::PdfPages;
+using vek::pdftest::PdfPageObjects;
 
 TEST_F(ReportWindowTest, ExportToPdfWritesNumberedPagesAndOpensTheFile) {
     window_->initialize();
@@ -430,10 +418,10 @@ TEST_F(ReportWindowTest, ExportToPdfWritesNumberedPagesAndOpensTheFile) {
     EXPECT_EQ(opened_[0], QUrl::fromLocalFile(name));
     QByteArray pdf = fileBytes(name);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
-    const int pages = pdfPageObjects(name);
+    const int pages = PdfPageObjects(name);
     EXPECT_GT(pages, 1);
 
-    QStringList texts = pdfPages(name);
+    QStringList texts = PdfPages(name);
     if (texts.isEmpty()) GTEST_SKIP() << "pdftotext not found";
     ASSERT_EQ(texts.size(), pages);
     static const QRegularExpression lineRe("line (\\d{4})");
@@ -479,7 +467,7 @@ TEST_F(ReportWindowTest, ShortReportIsOnePageAndPrinterPagesMatchThePdf) {
     window_->initialize();
     window_->add("one line");
     EXPECT_EQ(window_->exportPdf(settings_.path("short.pdf")), 1);
-    EXPECT_EQ(pdfPageObjects(settings_.path("short.pdf")), 1);
+    EXPECT_EQ(PdfPageObjects(settings_.path("short.pdf")), 1);
 
     for (int i = 0; i < 150; ++i) window_->add("@Hheading " + std::to_string(i));
     const int pdfPages = window_->exportPdf(settings_.path("long.pdf"));
@@ -489,7 +477,7 @@ TEST_F(ReportWindowTest, ShortReportIsOnePageAndPrinterPagesMatchThePdf) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     window_->printOn(printer);
     EXPECT_GT(pdfPages, 5);
-    EXPECT_EQ(pdfPageObjects(settings_.path("printed.pdf")), pdfPages);
+    EXPECT_EQ(PdfPageObjects(settings_.path("printed.pdf")), pdfPages);
 }
 
 TEST_F(ReportWindowTest, ClosingHidesAndSavesThePlacement) {
