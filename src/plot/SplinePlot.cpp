@@ -1,6 +1,6 @@
 #include "SplinePlot.h"
 
-#include "PlotParts.h"
+#include "ExtentAndLandmarks.h"
 #include "analysis/Spline.h"
 #include "analysis/WarpImage.h"
 

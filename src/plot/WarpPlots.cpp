@@ -1,6 +1,6 @@
 #include "WarpPlots.h"
 
-#include "PlotParts.h"
+#include "ExtentAndLandmarks.h"
 #include "analysis/Spline.h"
 #include "analysis/Superimpose.h"
 

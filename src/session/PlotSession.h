@@ -7,7 +7,7 @@
 #include "SessionState.h"
 #include "SessionUi.h"
 #include "SplineComputation.h"
-#include "plot/PlotSteps.h"
+#include "plot/PlotComputations.h"
 
 namespace vek {
 

@@ -61,7 +61,7 @@ double maxWeight(const vek::Txy& coefs, int n) {
     return m;
 }
 
-TEST(PlotSteps, ExaggeratedSplineAndItsInverse) {
+TEST(PlotComputations, ExaggeratedSplineAndItsInverse) {
     Fixture f;
     vek::PlotSpline(f.ws, f.options, f.ui, 0, 1);
     const vek::TSpecimen& B = *f.ws.SplineRefSpec;
@@ -121,7 +121,7 @@ TEST(PlotSteps, ExaggeratedSplineAndItsInverse) {
     EXPECT_THROW(vek::ExaggerateSpline(f.ws, 1.0), vek::EvekException);
 }
 
-TEST(PlotSteps, PartialWarpsDecomposeTheSpline) {
+TEST(PlotComputations, PartialWarpsDecomposeTheSpline) {
     struct Case {
         int refNo, targetNo;
         double energyFactor;  // sum of the partial-warp energies / spline energy
@@ -185,7 +185,7 @@ TEST(PlotSteps, PartialWarpsDecomposeTheSpline) {
     }
 }
 
-TEST(PlotSteps, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
+TEST(PlotComputations, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
     // Sliding leaves the spline window with normalised, slid copies; the
     // partial warps are drawn on the forms themselves, so their spline must
     // belong to those.
@@ -203,7 +203,7 @@ TEST(PlotSteps, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
     }
 }
 
-TEST(PlotSteps, SlidingLeavesThePartialWarpsAsTheyAre) {
+TEST(PlotComputations, SlidingLeavesThePartialWarpsAsTheyAre) {
     // Scores, eigenvalues, energies and the weight matrix all belong to the
     // forms as loaded, so sliding the spline changes none of them. (The
     // eigenvalues of the slid, normalised copy once gave energies a million
@@ -244,7 +244,7 @@ TEST(PlotSteps, SlidingLeavesThePartialWarpsAsTheyAre) {
     }
 }
 
-TEST(PlotSteps, WarpItemsLabelsAndOrders) {
+TEST(PlotComputations, WarpItemsLabelsAndOrders) {
     Fixture f;
     const vek::SplineResult spline = vek::PlotSpline(f.ws, f.options, f.ui, 0, 1);
     vek::PartialWarpSelection sel;
@@ -303,7 +303,7 @@ TEST(PlotSteps, WarpItemsLabelsAndOrders) {
     EXPECT_EQ(vek::SortLabel(vek::WarpOrder::Magnitude), "Sorting by magnitude");
 }
 
-TEST(PlotSteps, AffineTargetHasNoPartialWarps) {
+TEST(PlotComputations, AffineTargetHasNoPartialWarps) {
     Fixture f;
     vek::PlotSpline(f.ws, f.options, f.ui, 0, 2);
     vek::PartialWarpSelection sel;
@@ -319,7 +319,7 @@ TEST(PlotSteps, AffineTargetHasNoPartialWarps) {
     }
 }
 
-TEST(PlotSteps, FourLandmarksHaveOneWarpAndPairsMustDiffer) {
+TEST(PlotComputations, FourLandmarksHaveOneWarpAndPairsMustDiffer) {
     Fixture f("four.vek", "fourdata.vek");
     vek::PlotSpline(f.ws, f.options, f.ui, 0, 1);
     vek::PartialWarpSelection sel;
@@ -336,7 +336,7 @@ TEST(PlotSteps, FourLandmarksHaveOneWarpAndPairsMustDiffer) {
     EXPECT_THROW(vek::PartialWarpsOfSpline(f.ws, f.ui), vek::EvekException);
 }
 
-TEST(PlotSteps, PrincipalWarpCoefficients) {
+TEST(PlotComputations, PrincipalWarpCoefficients) {
     Fixture f;
     const int n = 6;
     // Amplitude 0 draws the reference undeformed.

@@ -3,7 +3,7 @@
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
 #include "linalg/Parallel.h"
-#include "plot/Primitives.h"
+#include "plot/DrawingPrimitives.h"
 #include "plot/RecordingCanvas.h"
 #include "../analysis/TestShapes.h"
 #include "PixelSupport.h"

@@ -1,4 +1,4 @@
-#include "PlotSteps.h"
+#include "PlotComputations.h"
 
 #include <algorithm>
 #include <cmath>

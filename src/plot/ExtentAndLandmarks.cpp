@@ -1,4 +1,4 @@
-#include "PlotParts.h"
+#include "ExtentAndLandmarks.h"
 
 #include <algorithm>
 #include <cmath>

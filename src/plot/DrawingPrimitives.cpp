@@ -1,4 +1,4 @@
-#include "Primitives.h"
+#include "DrawingPrimitives.h"
 
 #include <algorithm>
 #include <cmath>
