@@ -235,8 +235,7 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         // Signals wait while the outputs go in place: all of them, or none.
         sigset_t stops, before;
         sigemptyset(&stops);
-        sigaddset(&stops, SIGINT);
-        sigaddset(&stops, SIGTERM);
+        for (const int s : StopSignals()) sigaddset(&stops, s);
         pthread_sigmask(SIG_BLOCK, &stops, &before);
         try {
             ReachStage("committing");
