@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "CliFigures.h"
 #include "CliJob.h"
 #include "CliManPage.h"
@@ -11,12 +15,30 @@
 
 namespace vek {
 
+namespace {
+
+// Help, the version and the manual page on a standard output that fails
+// (closed, a full disk) are a failure, not a silent success.
+template <class Write>
+int written(std::ostream& out, std::ostream& err, Write write) {
+    errno = 0;
+    write();
+    out.flush();
+    if (out) return 0;
+    const int error = errno;
+    err << "Cannot write to standard output" << (error != 0 ? std::string(": ") + std::strerror(error) : "") << "\n";
+    return 1;
+}
+
+}  // namespace
+
 int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     const ParsedCli parsed = ParseCli(arguments);
     switch (parsed.outcome) {
-        case ParsedCli::Outcome::Help: out << parsed.text; return 0;
-        case ParsedCli::Outcome::Version: out << "vekwarp-cli " << VEK_VERSION << "\n"; return 0;
-        case ParsedCli::Outcome::Man: out << CliManPage(); return 0;
+        case ParsedCli::Outcome::Help: return written(out, err, [&] { out << parsed.text; });
+        case ParsedCli::Outcome::Version:
+            return written(out, err, [&] { out << "vekwarp-cli " << VEK_VERSION << "\n"; });
+        case ParsedCli::Outcome::Man: return written(out, err, [&] { out << CliManPage(); });
         case ParsedCli::Outcome::UsageError: err << parsed.text << "\nTry --help.\n"; return 2;
         case ParsedCli::Outcome::Run: break;
     }

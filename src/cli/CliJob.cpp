@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <vector>
@@ -46,6 +48,17 @@ struct JobFailed {
 struct UsageFailed {
     std::string message;
 };
+
+// Standard output closed, on a full disk or without its reader: the run
+// fails with the reason, as a file that cannot be written does.
+// errno is cleared before the writing begins: the first failure sets it.
+void requireWritten(std::ostream& out, const std::string& what) {
+    out.flush();
+    if (out) return;
+    const int error = errno;
+    throw JobFailed{"Cannot write " + what + " to standard output" +
+                    (error != 0 ? std::string(": ") + std::strerror(error) : std::string())};
+}
 
 // What the options ask of the analyses.
 AnalysisOptions analysisOptions(const CliOptions& o) {
@@ -109,8 +122,10 @@ void Job::list() {
             (*list)[k].Centroids();
             threeD = true;
         }
+    errno = 0;
     ListSpecimens(o_.data, *list, [this](const std::string& line) { out_ << line << "\n"; });
     if (threeD) out_ << "3-D landmarks: listed only; the analyses work on 2-D landmarks.\n";
+    requireWritten(out_, "the list");
 }
 
 // Rows of x y, by the file's format: a matrix file or plain text lines.
@@ -146,9 +161,11 @@ void Job::writeReport() {
     if (o_.report.empty()) return;
     std::string text;
     for (const std::string& line : ui_.ReportLines()) text += line + "\n";
-    if (o_.report == "-")
+    if (o_.report == "-") {
+        errno = 0;
         out_ << text;
-    else
+        requireWritten(out_, "the report");
+    } else
         WriteFileAtomically(o_.report, text);
 }
 

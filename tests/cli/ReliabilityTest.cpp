@@ -1,0 +1,339 @@
+// What a careless user, a full disk or a closed pipe does to a run of the
+// program itself: every failure says so with exit status 1 or the signal's,
+// and leaves every output as it was, with no temporary file behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "CliRun.h"
+#include "cli/CliOptions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vek::test::tempPath;
+
+std::string example(const char* name) { return std::string(VEK_EXAMPLES) + "/" + name; }
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run of the program itself, with its standard output where a case wants
+// it: captured, a file (/dev/full), closed, or a pipe whose reader is gone.
+struct Spawned {
+    enum class Stdout { Captured, File, Closed, ReaderGone };
+    std::vector<std::string> args;  // bytes, as a shell would pass them
+    Stdout stdoutKind = Stdout::Captured;
+    std::string stdoutFile;
+    std::optional<rlim_t> fileSizeLimit;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
+struct Outcome {
+    bool finished = false;   // false: it was still running after the timeout and was killed
+    int code = -1;           // exit status, or -signal
+    std::string out, err;
+};
+
+pid_t start(const Spawned& s, int& outFd, int& errFd) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return -1;
+    if (s.stdoutKind == Spawned::Stdout::ReaderGone) ::close(out[0]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        switch (s.stdoutKind) {
+            case Spawned::Stdout::Captured:
+            case Spawned::Stdout::ReaderGone: ::dup2(out[1], 1); break;
+            case Spawned::Stdout::File: {
+                const int fd = ::open(s.stdoutFile.c_str(), O_WRONLY);
+                ::dup2(fd, 1);
+                break;
+            }
+            case Spawned::Stdout::Closed: ::close(1); break;
+        }
+        if (s.fileSizeLimit) {
+            const rlimit limit{*s.fileSizeLimit, *s.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        for (const auto& [name, value] : s.env) ::setenv(name.c_str(), value.c_str(), 1);
+        // As the shell leaves them: the test's own ignored or blocked signals must not pass on.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+        std::vector<char*> argv{const_cast<char*>(VEK_CLI_BINARY)};
+        for (const std::string& a : s.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VEK_CLI_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    outFd = s.stdoutKind == Spawned::Stdout::ReaderGone ? -1 : out[0];
+    if (s.stdoutKind != Spawned::Stdout::Captured && outFd >= 0) {
+        ::close(outFd);
+        outFd = -1;
+    }
+    errFd = err[0];
+    return pid;
+}
+
+// Reads until the run ends; a run still going after the timeout fails the
+// case (it hangs) and is ended. until, when given, is called with what
+// standard error holds so far and may act on it (send a signal) once.
+Outcome finish(pid_t pid, int outFd, int errFd, const std::function<bool(const std::string&)>& until = {},
+               int timeoutMs = 60000) {
+    Outcome o;
+    bool acted = !until;
+    for (;;) {
+        pollfd p[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        if (outFd < 0 && errFd < 0) break;
+        const int n = ::poll(p, 2, timeoutMs);
+        if (n <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (p[k].fd < 0 || !(p[k].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            const ssize_t got = ::read(p[k].fd, buf, sizeof buf);
+            if (got <= 0) {
+                ::close(p[k].fd);
+                (k == 0 ? outFd : errFd) = -1;
+                continue;
+            }
+            (k == 0 ? o.out : o.err).append(buf, static_cast<std::size_t>(got));
+        }
+        if (!acted && until(o.err)) acted = true;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.finished = WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return o;
+}
+
+Outcome runProgram(const Spawned& s) {
+    int out = -1, err = -1;
+    const pid_t pid = start(s, out, err);
+    return finish(pid, out, err);
+}
+
+// 400 specimens of 30 landmarks: the tables of all pairs make outputs of a
+// few hundred kilobytes.
+std::string manySpecimens(const fs::path& dir) {
+    fs::create_directories(dir);
+    const fs::path file = dir / "many.vek";
+    if (fs::exists(file)) return file.string();
+    std::ofstream data(file);
+    for (int s = 0; s < 400; ++s) {
+        data << "LM=30\n";
+        for (int i = 0; i < 30; ++i) {
+            const double a = 6.283185307179586 * i / 30, r = 1 + 0.05 * std::sin(3 * a + s) + 0.001 * (i % 7);
+            data << r * std::cos(a) * (1 + 0.0001 * s) << " " << r * std::sin(a) << "\n";
+        }
+        data << "ID=s" << s << "\n";
+    }
+    return file.string();
+}
+
+// Standard output that is closed, on a full disk or without its reader
+// fails the run (exit 1) with the reason, and nothing else is written.
+TEST(Reliability, AStandardOutputThatFailsFailsTheRun) {
+    const fs::path dir = tempPath("stdout");
+    fs::create_directories(dir);
+    const std::string saved = (dir / "D.dxm").string();
+    using K = Spawned::Stdout;
+    const std::vector<std::string> report = {"--data", example("fish.vek"), "--compute-reference", "--distance-matrices",
+                                             "--save-distances", saved, "--report", "-"};
+    const std::vector<std::string> list = {"--data", example("fish.vek"), "--list"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        K kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"list, closed", list, K::Closed, "Cannot write the list to standard output: Bad file descriptor\n"},
+        {"list, full disk", list, K::File, "Cannot write the list to standard output: No space left on device\n"},
+        {"report, closed", report, K::Closed, "Cannot write the report to standard output: Bad file descriptor\n"},
+        {"report, full disk", report, K::File, "Cannot write the report to standard output: No space left on device\n"},
+        {"report, reader gone", report, K::ReaderGone, "Cannot write the report to standard output: Broken pipe\n"},
+        {"help, full disk", {"--help"}, K::File, "Cannot write to standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spawned s{c.args, c.kind, "/dev/full"};
+        const Outcome o = runProgram(s);
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.code, 1) << o.err;
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{});
+    }
+}
+
+// ulimit -f: the output that reaches the limit fails with the reason, the
+// run stops with status 1 and no temporary is left (the signal of the limit
+// would end the program without a word, half a file behind).
+TEST(Reliability, TheFileSizeLimitFailsTheWriteThatReachesIt) {
+    const fs::path dir = tempPath("fsize");
+    fs::create_directories(dir);
+    const std::string data = manySpecimens(tempPath("fsize-data"));
+    const std::string saved = (dir / "D.dxm").string();
+    std::ofstream(saved) << "old\n";
+    Spawned s{{"--data", data, "--compute-reference", "--distance-matrices", "--save-distances", saved}};
+    s.fileSizeLimit = 64 * 1024;
+    const Outcome o = runProgram(s);
+    ASSERT_TRUE(o.finished);
+    EXPECT_EQ(o.code, 1) << o.err;
+    EXPECT_EQ(o.err, "Cannot write file " + saved + ": File too large\n");
+    EXPECT_EQ(readFile(saved), "old\n");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"D.dxm"});
+}
+
+// SIGHUP (the terminal closed) stops a run as SIGTERM does: 128 + 1, every
+// target as it was, no temporary; a second one ends it at once, the same way.
+TEST(Reliability, HangupStopsTheRunLikeTerminate) {
+    const fs::path dir = tempPath("hangup");
+    fs::create_directories(dir);
+    const std::string data = manySpecimens(tempPath("hangup-data"));
+    for (const char* stage : {"computing", "writing"}) {
+        for (const bool twice : {false, true}) {
+            SCOPED_TRACE(std::string(stage) + (twice ? ", twice" : ""));
+            std::ofstream(dir / "D.dxm") << "old\n";
+            Spawned s{{"--data", data, "--compute-reference", "--distance-matrices", "--save-distances",
+                       (dir / "D.dxm").string(), "--export-distances", (dir / "D.csv").string()}};
+            s.env = {{"VEK_TEST_STAGES", stage}};
+            int out = -1, err = -1;
+            const pid_t pid = start(s, out, err);
+            const std::string waits = std::string("vekwarp: stage ") + stage + "\n";
+            const Outcome o = finish(pid, out, err, [&](const std::string& e) {
+                if (e.find(waits) == std::string::npos) return false;
+                ::kill(pid, SIGHUP);
+                if (twice) ::kill(pid, SIGHUP);
+                return true;
+            });
+            ASSERT_TRUE(o.finished) << o.err;
+            EXPECT_EQ(o.code, 128 + SIGHUP) << o.err;
+            EXPECT_EQ(readFile(dir / "D.dxm"), "old\n");
+            EXPECT_EQ(entries(dir), std::vector<std::string>{"D.dxm"});
+        }
+    }
+}
+
+// A FIFO as --data is read once: the check of the form numbers does not
+// read it first (its writer would be gone for the run's own read).
+TEST(Reliability, AFifoAsDataIsReadOnce) {
+    const fs::path dir = tempPath("fifo");
+    fs::create_directories(dir);
+    const std::string fifo = (dir / "data.vek").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fish = readFile(example("fish.vek"));
+    std::thread writer([&] {
+        // Once, as a program piping its output would.
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        std::size_t at = 0;
+        while (fd >= 0 && at < fish.size()) {
+            const ssize_t n = ::write(fd, fish.data() + at, fish.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    Spawned s{{"--data", fifo, "--compute-reference", "--spline", "0:30", "--report", "-"}};
+    int out = -1, err = -1;
+    const pid_t pid = start(s, out, err);
+    const Outcome o = finish(pid, out, err, {}, 30000);
+    if (!o.finished) {
+        // Still waiting for a second writer: give it one that ends it.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    writer.join();
+    ASSERT_TRUE(o.finished) << "the run still waited for the FIFO";
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("Data file: " + fifo), std::string::npos) << o.out;
+}
+
+// Ctrl-C or SIGTERM ends a run that waits for a FIFO whose writer sends
+// nothing, with the status of the signal.
+TEST(Reliability, AStopSignalEndsAReadThatWaits) {
+    const fs::path dir = tempPath("fifo-wait");
+    fs::create_directories(dir);
+    const std::string fifo = (dir / "data.vek").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Spawned s{{"--data", fifo, "--compute-reference", "--report", "-"}};
+        int out = -1, err = -1;
+        const pid_t pid = start(s, out, err);
+        // Once the run has the FIFO open, a writer that never writes holds it.
+        int silent = -1;
+        while ((silent = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) std::this_thread::yield();
+        ::kill(pid, signal);
+        const Outcome o = finish(pid, out, err, {}, 30000);
+        ::close(silent);
+        ASSERT_TRUE(o.finished) << "the signal did not end the wait";
+        EXPECT_EQ(o.code, 128 + signal) << o.err;
+        EXPECT_EQ(o.err, "Cancelled\n");
+    }
+}
+
+// A file name that is not UTF-8 is kept as its bytes, in and out.
+TEST(Reliability, FileNamesThatAreNotUtf8AreKeptAsBytes) {
+    const fs::path dir = tempPath("bytes");
+    fs::create_directories(dir);
+    const std::string input = (dir / "lat\xE9.vek").string(), report = (dir / "r\xE9.txt").string();
+    fs::copy_file(example("fish.vek"), input);
+    const Outcome listed = runProgram({{"--data", input, "--list"}});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("File: " + input + "\n"), std::string::npos) << listed.out;
+    const Outcome o = runProgram({{"--data", input, "--compute-reference", "--spline", "0:1", "--report", report}});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"lat\xE9.vek", "r\xE9.txt"}));
+    EXPECT_NE(readFile(report).find("Data file: " + input), std::string::npos);
+    // The same through the parser in the test process.
+    const CliRun r = run({"--data", vek::ArgumentFromBytes(input), "--list"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// Two outputs that are one file through a link, also when that file does
+// not exist yet, are refused before any work: one table would be lost.
+TEST(Reliability, OutputsThatAreOneFileThroughALinkAreRefused) {
+    const fs::path dir = tempPath("links");
+    fs::create_directories(dir);
+    fs::create_symlink("x.csv", dir / "link.csv");
+    const CliRun r = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference", "--spline",
+                          "0:1", "--export-summary", QString::fromStdString((dir / "x.csv").string()),
+                          "--export-aligned", QString::fromStdString((dir / "link.csv").string())});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "--export-aligned " + (dir / "link.csv").string() + " and --export-summary " +
+                         (dir / "x.csv").string() + " are the same file: give each output its own file.\nTry --help.\n");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"link.csv"});
+}
+
+}  // namespace
