@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,36 @@ void waitReadable(int fd, const std::string& fileName) {
 
 }  // namespace
 
+// Memory for a whole file, not zeroed first as a string's would be. A large
+// one comes from the system with its pages in place, in one call rather
+// than a fault per page.
+struct TextReader::FileBytes {
+    char* data = nullptr;
+    std::size_t length = 0;
+    bool mapped = false;
+
+    explicit FileBytes(std::size_t n) : length(n) {
+        constexpr std::size_t kLarge = std::size_t(4) << 20;
+        if (n >= kLarge) {
+            void* a = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (a != MAP_FAILED) {
+                data = static_cast<char*>(a);
+                mapped = true;
+                return;
+            }
+        }
+        data = new char[n];
+    }
+    ~FileBytes() {
+        if (mapped)
+            ::munmap(data, length);
+        else
+            delete[] data;
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+};
+
 TextReader::~TextReader() = default;
 
 TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
@@ -107,11 +138,11 @@ TextReader TextReader::FromFile(const std::string& fileName) {
         // Read into memory of its own: a mapping would turn a file shortened
         // meanwhile into a bus error at the first line past its new end.
         const auto length = static_cast<std::size_t>(st.st_size);
-        r.file_.reset(new char[length]);
+        r.file_ = std::make_unique<FileBytes>(length);
         std::size_t got = 0;
         while (got < length) {
             if (StopRequested()) throw CancelledException();
-            const ssize_t n = ::read(fd, r.file_.get() + got, std::min(kPart, length - got));
+            const ssize_t n = ::read(fd, r.file_->data + got, std::min(kPart, length - got));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 readFailed(fileName, errno);
@@ -123,12 +154,12 @@ TextReader TextReader::FromFile(const std::string& fileName) {
         const ssize_t extra = got == length ? ::read(fd, &more, 1) : 0;
         struct stat after {};
         if (got == length && extra == 0 && ::fstat(fd, &after) == 0 && sameVersion(st, after)) {
-            r.setText(std::string_view(r.file_.get(), length));
+            r.setText(std::string_view(r.file_->data, length));
             return r;
         }
         if (::fstat(fd, &after) != 0 || !sameVersion(st, after)) changedWhileRead(fileName);
         // A file of the system's (/sys) whose size is only a guess: as it comes.
-        r.owned_.assign(r.file_.get(), got);
+        r.owned_.assign(r.file_->data, got);
         if (extra > 0) r.owned_.push_back(more);
         r.file_.reset();
     }

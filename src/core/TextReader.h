@@ -49,11 +49,12 @@ public:
     std::size_t Remaining() const { return text_.size() - pos_; }
 
 private:
+    struct FileBytes;
     TextReader() = default;
     void setText(std::string_view text);
 
     std::string owned_;
-    std::unique_ptr<char[]> file_;  // a regular file's bytes: not zeroed first, as a string's would be
+    std::unique_ptr<FileBytes> file_;  // a regular file's bytes, in memory of their own
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t lastRead_ = 0;
