@@ -336,4 +336,65 @@ TEST(Reliability, OutputsThatAreOneFileThroughALinkAreRefused) {
     EXPECT_EQ(entries(dir), std::vector<std::string>{"link.csv"});
 }
 
+// The fish written at 1e-11, 1e-15 and 1e-160 of their size are the same
+// shapes: their aligned analyses report exactly what the fish's do (only
+// the data file's name differs), and the listing shows their sizes, not
+// 0.000000.
+TEST(Reliability, TinyCoordinatesGiveTheResultsOfTheirShapes) {
+    const fs::path dir = tempPath("tiny");
+    fs::create_directories(dir);
+    const auto scaled = [&](double factor) {
+        const fs::path file = dir / ("fish-" + std::to_string(static_cast<int>(-std::log10(factor))) + ".vek");
+        std::ifstream in(example("fish.vek"));
+        std::ofstream out(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            double x = 0, y = 0;
+            std::string rest;
+            if (fields >> x >> y && !(fields >> rest)) {
+                char text[80];
+                std::snprintf(text, sizeof text, "%.17g %.17g", x * factor, y * factor);
+                out << text << "\n";
+            } else {
+                out << line << "\n";
+            }
+        }
+        return file.string();
+    };
+    const auto report = [](const std::string& data) {
+        const CliRun r = run({"--data", QString::fromStdString(data), "--compute-reference", "--use-aligned",
+                              "--distance-matrices", "--spline", "0:1", "--partial-warps", "--principal-warps",
+                              "--relative-warps", "--alpha", "1", "--report", "-"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out.substr(r.out.find('\n'));  // after "Data file: ..."
+    };
+    const auto sizes = [](const std::string& data) {
+        const CliRun r = run({"--data", QString::fromStdString(data), "--list"});
+        std::vector<double> v;
+        std::istringstream in(r.out);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            int number = 0, landmarks = 0;
+            std::string id;
+            double size = 0;
+            if (fields >> number >> id >> landmarks >> size) v.push_back(size);
+            if (line.find("0.000000") != std::string::npos) ADD_FAILURE() << line;
+        }
+        return v;
+    };
+    const std::string expected = report(example("fish.vek"));
+    const std::vector<double> fishSizes = sizes(example("fish.vek"));
+    ASSERT_EQ(fishSizes.size(), 30u);
+    for (const double factor : {1e-11, 1e-15, 1e-160}) {
+        SCOPED_TRACE(factor);
+        const std::string file = scaled(factor);
+        EXPECT_EQ(report(file), expected);
+        const std::vector<double> listed = sizes(file);
+        ASSERT_EQ(listed.size(), fishSizes.size());
+        for (std::size_t k = 0; k < listed.size(); ++k) EXPECT_NEAR(listed[k] / (fishSizes[k] * factor), 1.0, 1e-5);
+    }
+}
+
 }  // namespace
