@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 
@@ -140,6 +141,11 @@ void Job::mapPoints() {
     Tmatrix mapped("Mapped points", Tkind::Rectangular, static_cast<int>(points.size()), 2);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Tcoords q = MapPoint(s_, lastSpline_, points[i]);
+        // Far enough from the landmarks, the spline's terms overflow.
+        if (!std::isfinite(q.x) || !std::isfinite(q.y))
+            throw JobFailed{Format("--map-points %s, point %d (%g, %g): the spline maps it to no finite point; it "
+                                   "lies too far from the landmarks to be mapped.",
+                                   o_.mapPoints, static_cast<int>(i) + 1, points[i].x, points[i].y)};
         mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
     }

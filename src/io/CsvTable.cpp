@@ -34,6 +34,7 @@ std::string CsvNumber(double value) {
 void CsvWriter::separate() {
     if (rowStarted_) writer_.Buffer().push_back(',');
     rowStarted_ = true;
+    ++field_;
 }
 
 CsvWriter& CsvWriter::Text(std::string_view field) {
@@ -54,6 +55,7 @@ CsvWriter& CsvWriter::Text(std::string_view field) {
 
 CsvWriter& CsvWriter::Number(double value) {
     separate();
+    RequireFinite(value, fileName_, row_, field_);
     appendNumber(writer_.Buffer(), value);
     return *this;
 }
@@ -67,6 +69,8 @@ CsvWriter& CsvWriter::Number(int value) {
 void CsvWriter::EndRow() {
     writer_.Buffer().push_back('\n');
     rowStarted_ = false;
+    ++row_;
+    field_ = 0;
     writer_.FlushWhenFull();
 }
 

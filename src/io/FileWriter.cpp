@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -398,6 +399,12 @@ void OutputBatch::CommitAll() {
     std::vector<Pending> pending;
     pending.swap(pending_);
     commitAll(pending);
+}
+
+void RaiseNotFinite(double value, const std::string& fileName, long row, long column) {
+    const char* text = std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF";
+    throw EInOutError("Cannot write file " + fileName + ": the value in row " + std::to_string(row) + ", column " +
+                      std::to_string(column) + " is not a finite number (" + text + ")");
 }
 
 void WriteFileAtomically(const std::string& fileName, std::string_view content) {

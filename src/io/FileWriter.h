@@ -93,6 +93,16 @@ void RemoveTemporaryFilesNow();
 // before it ends the program, so that the targets are all old or all new.
 bool CommitInProgress();
 
+// Every number a file holds is finite: NAN or INF would pass for a result.
+// Raises EInOutError "Cannot write file F: the value in row R, column C is
+// not a finite number (NAN)"; rows (of a matrix, or lines of a landmark
+// file) and columns count from 1.
+inline void RequireFinite(double value, const std::string& fileName, long row, long column);
+[[noreturn]] void RaiseNotFinite(double value, const std::string& fileName, long row, long column);
+inline void RequireFinite(double value, const std::string& fileName, long row, long column) {
+    if (!(value - value == 0.0)) RaiseNotFinite(value, fileName, row, column);
+}
+
 // The whole text at once, through AtomicFileWriter.
 void WriteFileAtomically(const std::string& fileName, std::string_view content);
 

@@ -397,4 +397,30 @@ TEST(Reliability, TinyCoordinatesGiveTheResultsOfTheirShapes) {
     }
 }
 
+// A result that is not a finite number is never written: a point too far
+// from the landmarks to map, or a spline exaggerated beyond the numbers,
+// fails the run with the reason, and no file appears.
+TEST(Reliability, NonFiniteResultsFailTheRunWithTheReason) {
+    const fs::path dir = tempPath("finite");
+    fs::create_directories(dir);
+    std::ofstream(dir / "points.txt") << "100 200\n1e154 3\n";
+    const QString fish = QString::fromStdString(example("fish.vek"));
+    for (const char* saved : {"mapped.csv", "mapped.dxm", "mapped.m"}) {
+        SCOPED_TRACE(saved);
+        const CliRun r = run({"--data", fish, "--compute-reference", "--spline", "1:2", "--map-points",
+                              QString::fromStdString((dir / "points.txt").string()), "--save-mapped",
+                              QString::fromStdString((dir / saved).string())});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "--map-points " + (dir / "points.txt").string() +
+                             ", point 2 (1E+154, 3): the spline maps it to no finite point; it lies too far from the "
+                             "landmarks to be mapped.\n");
+    }
+    const CliRun f = run({"--data", fish, "--compute-reference", "--plot", "spline:0:3:factor=1e308", "--figure",
+                          QString::fromStdString((dir / "grid.png").string())});
+    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(f.err, "--plot spline:0:3:factor=1e308: exaggerated 1E+308 times, the spline's coordinates are too large "
+                     "to compute with; give a smaller factor.\n");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"points.txt"});
+}
+
 }  // namespace
