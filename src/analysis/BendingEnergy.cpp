@@ -115,9 +115,7 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
 ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress) {
     const int nLM = RefSpecimen.nLM();
     const int n3 = nLM + 3;
-    // The L matrix, its inverse, the warps and the eigen-solver's work space.
-    RequireMemory(4.0 * n3 * n3 * sizeof(double),
-                  Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
+    RequireMemory(ReferenceAnalysisBytes(nLM), Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
                   "use a reference with fewer landmarks, or a machine with more memory.");
     // Shares of the time: factorisation, inverse, eigen-decomposition.
     ProgressScope scope(progress, 100);

@@ -286,8 +286,8 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         std::string task = ui.LastTask();
         while (!task.empty() && (task.back() == '.' || task.back() == ' ')) task.pop_back();
         if (!task.empty()) task[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(task[0])));
-        err << "Out of memory" << (task.empty() ? std::string() : " while " + task) << "; this machine has "
-            << MemoryText(static_cast<double>(UsableMemory())) << " in all. Use fewer specimens or landmarks.\n";
+        err << "Out of memory" << (task.empty() ? std::string() : " while " + task) << "; " << UsableMemoryText()
+            << ". Use fewer specimens or landmarks.\n";
         return 1;
     } catch (const std::exception& e) {
         ui.HideProgress();

@@ -8,6 +8,7 @@
 #include "CliApp.h"
 #include "CliOptions.h"
 #include "CliUi.h"
+#include "core/MemoryCheck.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool drawsFigures(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vek::KeepWithinAddressLimit();
     vek::InstallInterruptHandler();
     // Taken before the application object, which removes the options it
     // knows itself (such as --style) from the list it gives back; as bytes,

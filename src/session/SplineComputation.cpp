@@ -84,7 +84,7 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
 
     std::unique_ptr<Tmatrix> L, Linv;
     std::unique_ptr<TiVect> indx;
-    RequireMemory(4.0 * (n + 3.0) * (n + 3.0) * sizeof(double),
+    RequireMemory(ReferenceAnalysisBytes(n),
                   Format("The spline from a form of %d landmarks", n) + " (its bending-energy matrices)",
                   "use forms with fewer landmarks, or a machine with more memory.");
     BuildLMatrix(*first, L, indx, progress->Steps(30, 34));

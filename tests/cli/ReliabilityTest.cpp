@@ -21,6 +21,7 @@
 
 #include "CliRun.h"
 #include "cli/CliOptions.h"
+#include "core/MemoryCheck.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ struct Spawned {
     Stdout stdoutKind = Stdout::Captured;
     std::string stdoutFile;
     std::optional<rlim_t> fileSizeLimit;
+    std::optional<rlim_t> addressLimit;
     std::vector<std::pair<std::string, std::string>> env;
 };
 
@@ -56,6 +58,7 @@ struct Outcome {
     bool finished = false;   // false: it was still running after the timeout and was killed
     int code = -1;           // exit status, or -signal
     std::string out, err;
+    long peakKb = 0;         // the most resident memory it held
 };
 
 pid_t start(const Spawned& s, int& outFd, int& errFd) {
@@ -78,6 +81,10 @@ pid_t start(const Spawned& s, int& outFd, int& errFd) {
         if (s.fileSizeLimit) {
             const rlimit limit{*s.fileSizeLimit, *s.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (s.addressLimit) {
+            const rlimit limit{*s.addressLimit, *s.addressLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         for (const auto& [name, value] : s.env) ::setenv(name.c_str(), value.c_str(), 1);
         // As the shell leaves them: the test's own ignored or blocked signals must not pass on.
@@ -131,7 +138,9 @@ Outcome finish(pid_t pid, int outFd, int errFd, const std::function<bool(const s
         if (!acted && until(o.err)) acted = true;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    o.peakKb = usage.ru_maxrss;
     o.finished = WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL);
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return o;
@@ -421,6 +430,66 @@ TEST(Reliability, NonFiniteResultsFailTheRunWithTheReason) {
     EXPECT_EQ(f.err, "--plot spline:0:3:factor=1e308: exaggerated 1E+308 times, the spline's coordinates are too large "
                      "to compute with; give a smaller factor.\n");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"points.txt"});
+}
+
+// The memory check weighs what the analysis of a reference holds at its
+// peak: the estimate covers the peak measured in a run on one thread
+// (resident memory, above that of a run too small to matter), without
+// asking for twice as much. Under an address-space limit (ulimit -v) the refusal comes at the
+// edge of what the run needs: just above the amount it names the run
+// finishes, just below it is refused with that message.
+TEST(Reliability, MemoryEstimatesCoverThePeakOfARun) {
+#if defined(VEK_SANITIZED)
+    GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#else
+    const fs::path dir = tempPath("memory");
+    fs::create_directories(dir);
+    const auto reference = [&](int n) {
+        const fs::path file = dir / ("ref" + std::to_string(n) + ".vek");
+        std::ofstream out(file);
+        out << "LM=" << n << "\n";
+        // A sunflower: n distinct points filling a disc.
+        for (int i = 0; i < n; ++i) {
+            const double r = std::sqrt((i + 0.5) / n), a = 2.399963229728653 * i;
+            out << r * std::cos(a) << " " << r * std::sin(a) << "\n";
+        }
+        return file.string();
+    };
+    const int n = 1500;
+    const Outcome small = runProgram({{"--reference", reference(10), "--principal-warps", "--threads", "1"}});
+    const Outcome large = runProgram({{"--reference", reference(n), "--principal-warps", "--threads", "1"}});
+    ASSERT_EQ(small.code, 0) << small.err;
+    ASSERT_EQ(large.code, 0) << large.err;
+    const double grown = 1024.0 * static_cast<double>(large.peakKb - small.peakKb);
+    EXPECT_GE(vek::ReferenceAnalysisBytes(n), grown);
+    EXPECT_LE(vek::ReferenceAnalysisBytes(n), 2 * grown);
+
+    // Far too little: the refusal names what the run needs and what it has.
+    Spawned tight{{"--reference", reference(n), "--principal-warps"}};
+    tight.addressLimit = 100u << 20;
+    const Outcome refused = runProgram(tight);
+    ASSERT_EQ(refused.code, 1) << refused.err;
+    const std::string intro = "A reference of " + std::to_string(n) + " landmarks (its bending-energy matrices) needs ";
+    ASSERT_EQ(refused.err.rfind(intro, 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find("; this process may use 104.9 MB in all, "), std::string::npos) << refused.err;
+    const double needs = std::stod(refused.err.substr(intro.size())) * 1e6;
+    const std::size_t taken = refused.err.find(" in all, ");
+    const double itself = std::stod(refused.err.substr(taken + 9)) * 1e6;
+    // A little above the edge: the run finishes; a little below: refused.
+    for (const double share : {1.03, 0.97}) {
+        SCOPED_TRACE(share);
+        Spawned s{{"--reference", reference(n), "--principal-warps"}};
+        s.addressLimit = static_cast<rlim_t>(share * (needs + itself));
+        const Outcome o = runProgram(s);
+        ASSERT_TRUE(o.finished);
+        if (share > 1) {
+            EXPECT_EQ(o.code, 0) << o.err;
+        } else {
+            EXPECT_EQ(o.code, 1);
+            EXPECT_EQ(o.err.rfind(intro, 0), 0u) << o.err;
+        }
+    }
+#endif
 }
 
 }  // namespace

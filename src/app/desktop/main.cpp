@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "app/ui/Messages.h"
+#include "core/MemoryCheck.h"
 #include "core/TestStage.h"
 #include "io/FileWriter.h"
 
@@ -24,6 +25,7 @@ extern "C" void onEndSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vek::KeepWithinAddressLimit();
     // Answers that need no window come before the application, which would
     // want a display.
     QStringList raw;
