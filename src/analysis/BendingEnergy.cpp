@@ -1,5 +1,7 @@
 #include "BendingEnergy.h"
 
+#include <algorithm>
+
 #include "Detail.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -109,7 +111,9 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
         }
         e += dx[i] * sx + dy[i] * sy;
     }
-    return e;
+    // A sum of squares under the bending-energy matrix, which is
+    // semidefinite: below 0 only by rounding.
+    return std::max(e, 0.0);
 }
 
 ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress) {
