@@ -11,6 +11,7 @@
 #include "CliManPage.h"
 #include "CliOptions.h"
 #include "core/Format.h"
+#include "core/TextUtil.h"
 #include "session/RunSettings.h"
 
 namespace vek {
@@ -39,21 +40,21 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err) {
         case ParsedCli::Outcome::Version:
             return written(out, err, [&] { out << "vekwarp-cli " << VEK_VERSION << "\n"; });
         case ParsedCli::Outcome::Man: return written(out, err, [&] { out << CliManPage(); });
-        case ParsedCli::Outcome::UsageError: err << parsed.text << "\nTry --help.\n"; return 2;
+        case ParsedCli::Outcome::UsageError: err << Printable(parsed.text, true) << "\nTry --help.\n"; return 2;
         case ParsedCli::Outcome::Run: break;
     }
     if (const auto error = CheckFormsAgainstData(parsed.options)) {
-        err << *error << "\nTry --help.\n";
+        err << Printable(*error, true) << "\nTry --help.\n";
         return 2;
     }
     // The plot options are read and checked before any work, so that a bad file stops the run at once.
     CliOptions options = parsed.options;
     std::vector<std::string> warnings;
     if (const std::string error = LoadCliPlotOptions(options.figures, warnings); !error.empty()) {
-        err << error << "\nTry --help.\n";
+        err << Printable(error, true) << "\nTry --help.\n";
         return 2;
     }
-    for (const std::string& w : warnings) err << "Warning: " << w << "\n";
+    for (const std::string& w : warnings) err << "Warning: " << Printable(w, true) << "\n";
     const ScopedRunSettings run({options.decimalSeparator.value_or(LocaleDecimalSeparator()),
                                  options.threads.value_or(0),
                                  [&err](const std::string& message) { err << message << "\n"; }});

@@ -21,6 +21,7 @@
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
+#include "io/CsvTable.h"
 #include "io/FileIdentity.h"
 #include "io/FileWriter.h"
 #include "io/FileFormats.h"
@@ -149,6 +150,14 @@ void Job::mapPoints() {
         mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
     }
+    // A .csv file is a table with a header row, as every CSV the program writes for R or Python.
+    if (FileFormatToWrite(o_.saveMapped, FileUse::WriteMatrix).name == std::string("CSV")) {
+        CsvWriter csv(o_.saveMapped);
+        csv.Text("point").Text("x").Text("y").EndRow();
+        for (int i = 1; i <= mapped.nRows(); ++i) csv.Number(i).Number(mapped.Getij(i, 1)).Number(mapped.Getij(i, 2)).EndRow();
+        csv.Commit();
+        return;
+    }
     WriteMatrixFile(mapped, o_.saveMapped);
 }
 
@@ -166,7 +175,8 @@ void Job::createOutputFolders() {
 void Job::writeReport() {
     if (o_.report.empty()) return;
     std::string text;
-    for (const std::string& line : ui_.ReportLines()) text += line + "\n";
+    // IDs and comments from the files never bring a terminal's escape or a NUL along.
+    for (const std::string& line : ui_.ReportLines()) text += Printable(line) + "\n";
     if (o_.report == "-") {
         errno = 0;
         out_ << text;
@@ -274,11 +284,11 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         return 128 + StopSignal();
     } catch (const JobFailed& f) {
         ui.HideProgress();
-        err << f.message << "\n";
+        err << Printable(f.message, true) << "\n";
         return 1;
     } catch (const UsageFailed& f) {
         ui.HideProgress();
-        err << f.message << "\n";
+        err << Printable(f.message, true) << "\n";
         return 2;
     } catch (const std::bad_alloc&) {
         // Big allocations are checked beforehand; this is what slipped past.
@@ -291,7 +301,7 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         return 1;
     } catch (const std::exception& e) {
         ui.HideProgress();
-        err << e.what() << "\n";
+        err << Printable(e.what(), true) << "\n";
         return 1;
     }
     ui.HideProgress();

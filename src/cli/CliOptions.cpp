@@ -188,7 +188,10 @@ std::vector<CliOption> builtIn() {
                                 Role::Input, {FileUse::ReadPoints}},
                                kSpline, "spline"));
     map.store = text(&CliOptions::mapPoints);
-    add(output("save-mapped", "Where to write the mapped points ({formats}).", FileUse::WriteMatrix, {})).store =
+    add(output("save-mapped", "Where to write the mapped points ({formats}; a .csv file is a table with the header "
+                              "point,x,y).",
+               FileUse::WriteMatrix, {}))
+        .store =
         text(&CliOptions::saveMapped);
     add(needs(output("save-slid", "The target of the last spline after sliding ({formats}).", FileUse::WriteForm,
                      [](const SessionState& s, const std::string& file) {

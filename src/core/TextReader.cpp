@@ -190,7 +190,14 @@ bool TextReader::Eoln() const {
 std::string TextReader::Where(const std::string& fileName) const {
     const std::size_t at = std::min(lastRead_, text_.size());
     const long line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-    return "in " + fileName + ", line " + std::to_string(line) + (at >= text_.size() ? " (end of file)" : "");
+    // A line holding carriage returns that end no line: the file's lines
+    // end with a CR alone, which is read as no line end at all.
+    const std::size_t begin = at == 0 ? 0 : text_.rfind('\n', at - 1) + 1;
+    const std::size_t end = std::min(text_.find('\n', at), text_.size());
+    const std::size_t cr = text_.substr(begin, end - begin).find('\r');
+    const bool crAlone = cr != std::string_view::npos && begin + cr + 1 < end;
+    return "in " + fileName + ", line " + std::to_string(line) + (at >= text_.size() ? " (end of file)" : "") +
+           (crAlone ? "; its lines end with a carriage return alone: save it with line feeds (LF or CR LF)" : "");
 }
 
 std::string_view TextReader::ReadLine() {

@@ -22,6 +22,8 @@
 #include "CliRun.h"
 #include "cli/CliOptions.h"
 #include "core/MemoryCheck.h"
+#include "core/TextReader.h"
+#include "io/CsvTable.h"
 
 namespace {
 
@@ -490,6 +492,103 @@ TEST(Reliability, MemoryEstimatesCoverThePeakOfARun) {
         }
     }
 #endif
+}
+
+// Control characters from a file reach no terminal raw: a file whose lines
+// end with a CR alone is refused saying so, with the CR shown as \r; NUL
+// bytes and terminal escapes inside IDs are listed and reported escaped.
+TEST(Reliability, ControlCharactersFromFilesAreShownEscaped) {
+    const fs::path dir = tempPath("control");
+    fs::create_directories(dir);
+    const std::string cr = (dir / "cr.vek").string();
+    std::ofstream(cr, std::ios::binary) << "LM=3\r0 0\r1 0\r0 1\r";
+    const CliRun refused = run({"--data", QString::fromStdString(cr), "--list"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "Error in file,\n\"3\\r0\" not a valid integer\nin " + cr +
+                               ", line 1; its lines end with a carriage return alone: save it with line feeds (LF or CR "
+                               "LF)\n");
+    const std::string ids = (dir / "ids.vek").string();
+    {
+        std::ofstream out(ids, std::ios::binary);
+        out << "LM=3\n0 0\n1 0\n0 1\nID=a\x1B[31mred\n";
+        out << "LM=3\n0 0\n2 0\n0 1\nID=n" << '\0' << "ul\xC2\x9B" << "2J\n";
+        out << "LM=3\n0 0\n1 0\n0 2\nID=plain\n";
+    }
+    const CliRun listed = run({"--data", QString::fromStdString(ids), "--list"});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  a\\x1B[31mred "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("  n\\x00ul\\xC2\\x9B2J "), std::string::npos) << listed.out;
+    const CliRun reported = run({"--data", QString::fromStdString(ids), "--compute-reference", "--distance-matrices",
+                                 "--spline", "0:1", "--report", "-"});
+    EXPECT_EQ(reported.code, 0) << reported.err;
+    for (const CliRun* r : {&listed, &reported})
+        for (const char c : r->out)
+            EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "a raw control character";
+    EXPECT_NE(reported.out.find("a\\x1B[31mred"), std::string::npos);
+}
+
+// Links and sliders name landmarks by whole numbers: 1.5 names none, and is
+// refused with the file and line instead of rounded to a landmark.
+TEST(Reliability, LinksAndSlidersAreWholeLandmarkNumbers) {
+    const fs::path dir = tempPath("whole");
+    fs::create_directories(dir);
+    const std::string links = (dir / "links.dxm").string(), sliders = (dir / "sliders.dxm").string();
+    std::ofstream(links) << "\" links\n1 2 2 0\n1.5 2\n3 4\n";
+    std::ofstream(sliders) << "\" sliders\n1 1 3 0\n1 2.5 3\n";
+    const QString fish = QString::fromStdString(example("fish.vek"));
+    const CliRun l = run({"--data", fish, "--compute-reference", "--links", QString::fromStdString(links), "--spline", "0:1"});
+    EXPECT_EQ(l.code, 1);
+    EXPECT_EQ(l.err, "Links: row 1, column 1 holds 1.5, not a whole landmark number\nin " + links + ", line 3\n");
+    const CliRun s = run({"--data", fish, "--compute-reference", "--sliders", QString::fromStdString(sliders), "--spline",
+                          "0:1"});
+    EXPECT_EQ(s.code, 1);
+    EXPECT_EQ(s.err, "Sliders: row 1, column 2 holds 2.5, not a whole landmark number\nin " + sliders + ", line 3\n");
+}
+
+// Mapped points saved as .csv are a table with a header row and numbers
+// with full stops whatever the separator: the same points as the matrix
+// file of the same run holds.
+TEST(Reliability, MappedPointsAsCsvAreATableWithAHeader) {
+    const fs::path dir = tempPath("mapped");
+    fs::create_directories(dir);
+    const auto commas = [](std::string text) {
+        std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    };
+    {
+        std::ifstream fish(example("fish.vek"));
+        std::ofstream data(dir / "fish.vek");
+        std::string line;
+        while (std::getline(fish, line)) data << (line.rfind("ID=", 0) == 0 ? line : commas(line)) << "\n";
+        std::ofstream(dir / "points.txt") << "120,5 360,25\n200 400\n-3,5 17\n";
+    }
+    const auto map = [&](const char* saved) {
+        const CliRun r = run({"--data", QString::fromStdString((dir / "fish.vek").string()), "--compute-reference",
+                              "--spline", "1:2", "--map-points", QString::fromStdString((dir / "points.txt").string()),
+                              "--save-mapped", QString::fromStdString((dir / saved).string()), "--decimal-separator",
+                              ","});
+        EXPECT_EQ(r.code, 0) << r.err;
+    };
+    map("mapped.csv");
+    map("mapped.dxm");
+    vek::TextReader f = vek::TextReader::FromFile((dir / "mapped.csv").string());
+    const vek::CsvTable table = vek::ReadCsvTable(f);
+    EXPECT_EQ(table.names, (std::vector<std::string>{"point", "x", "y"}));
+    ASSERT_EQ(table.rows.size(), 3u);
+    std::ifstream dxm(dir / "mapped.dxm");
+    std::string comment, header;
+    std::getline(dxm, comment);
+    std::getline(dxm, header);
+    EXPECT_EQ(header, "1 3 2 0");
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::string x, y;
+        dxm >> x >> y;
+        std::replace(x.begin(), x.end(), ',', '.');
+        std::replace(y.begin(), y.end(), ',', '.');
+        EXPECT_EQ(table.Number(i, 0), static_cast<double>(i + 1));
+        EXPECT_NEAR(table.Number(i, 1), std::stod(x), 1e-12 * std::abs(std::stod(x)));
+        EXPECT_NEAR(table.Number(i, 2), std::stod(y), 1e-12 * std::abs(std::stod(y)));
+    }
 }
 
 }  // namespace
