@@ -288,13 +288,18 @@ TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
     const auto& asked = prompts_.filePrompts();
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[0].title, "Open file");
-    EXPECT_EQ(asked[0].filter, "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;ZZZ files (*.ZZZ *.zzz)");
+    EXPECT_EQ(asked[0].filter,
+              "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
+              "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt);;"
+              "ZZZ files (*.ZZZ *.zzz)");
     EXPECT_EQ(asked[1].title, "Link file");
     EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm)");  // ZZZ reads no matrices
     EXPECT_EQ(asked[2].filter, asked[0].filter);
     EXPECT_TRUE(asked[3].save);
-    EXPECT_EQ(asked[3].filter, "DXM files (*.DXM *.dxm);;VEK files (*.VEK *.vek);;MATLAB files (*.M *.m);;"
-                               "ZZZ files (*.ZZZ *.zzz)");
+    EXPECT_EQ(asked[3].filter,
+              "DXM files (*.DXM *.dxm);;VEK files (*.VEK *.vek);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
+              "MATLAB files (*.M *.m);;Morphologika files (*.TXT *.txt);;"
+              "MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt);;ZZZ files (*.ZZZ *.zzz)");
 }
 
 TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
