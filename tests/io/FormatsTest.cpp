@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "../core/TestSupport.h"
@@ -301,6 +303,40 @@ TEST_F(FormatsTest, SharedExtensionsGoByContent) {
                   ": .TXT files are read by their content");
     EXPECT_EQ(FindFileFormat(dir.File("t.csv"), FileUse::WriteTable)->name, "CSV");
     EXPECT_EQ(FindFileFormat(dir.File("t.csv"), FileUse::WriteForms)->name, "MorphoJ table");
+}
+
+// R's geomorph is not packaged for Debian: base R reads the TPS text as an
+// independent reader (tests/data/formats/read-tps.R), when R is installed.
+TEST_F(FormatsTest, TpsWrittenIsReadByR) {
+    if (std::system("command -v Rscript >/dev/null 2>&1") != 0) GTEST_SKIP() << "Rscript is not installed";
+    for (char sep : {'.', ','}) {
+        SCOPED_TRACE(sep);
+        SetDecimalSeparator(sep);
+        auto forms = richForms();
+        const std::string file = dir.File("r.tps"), out = dir.File("r.csv");
+        WriteTpsFile(*forms, file);
+        const std::string command = "Rscript " VEK_TEST_DATA "/formats/read-tps.R '" + file + "' '" + sep + "' '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::vector<std::string> expected;
+        const auto num = [](double v) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", v);
+            return std::isnan(v) ? std::string("NA") : std::string(text);
+        };
+        for (int k = 0; k < forms->Count(); ++k) {
+            const TSpecimen& s = (*forms)[k];
+            const std::string n = std::to_string(k + 1);
+            for (int i = 1; i <= s.nLM(); ++i)
+                expected.push_back("LM," + n + "," + std::to_string(i) + "," + num(s.GetXY(i).x) + "," + num(s.GetXY(i).y));
+            for (int j = 1; s.nCurves() > 0 && j <= s.GetNcurvesI(1); ++j)
+                expected.push_back("CURVE," + n + ",1," + std::to_string(j) + "," + num(s.getCXY(1, j).x) + "," +
+                                   num(s.getCXY(1, j).y));
+            if (!s.ImageFn().empty()) expected.push_back("IMAGE," + n + "," + s.ImageFn());
+            expected.push_back("ID," + n + "," + s.ID());
+            if (s.scale() != 0.0) expected.push_back("SCALE," + n + "," + num(s.scale()));
+        }
+        EXPECT_EQ(test::Lines(ReadText(out)), expected);
+    }
 }
 
 }  // namespace
