@@ -341,3 +341,21 @@ TEST_F(FormatsTest, TpsWrittenIsReadByR) {
 
 }  // namespace
 }  // namespace vek
+
+namespace vek {
+namespace {
+
+// Found by fuzzing (tests/data/fuzz): a Morphologika file whose sections
+// change the sizes after its points is refused, not read out of bounds.
+TEST_F(FormatsTest, FuzzFoundMorphologikaSizesAfterThePoints) {
+    const std::string file = std::string(VEK_TEST_DATA) + "/fuzz/morphologika-sizes-after-points.txt";
+    const std::string message = MessageOf([&] { read(file); });
+    EXPECT_EQ(message.rfind("Error in Morphologika file,\n", 0), 0u) << message;
+    EXPECT_EQ(test::FirstLine(MessageOf([&] {
+                  readText("twice.txt", "[individuals]\n1\n[landmarks]\n3\n[rawpoints]\n0 0\n1 0\n0 1\n[landmarks]\n4\n");
+              }).substr(28)),
+              "[landmarks] is given twice");
+}
+
+}  // namespace
+}  // namespace vek
