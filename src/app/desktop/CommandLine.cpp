@@ -28,7 +28,7 @@ const char* kAbout =
     "The desktop program of vekWarp: thin-plate splines, principal warps, partial warps, the GPA consensus "
     "and Procrustes distances of 2-D landmark data, with plot windows and a report.\n"
     "\n"
-    "A file of forms (.vek, .dxm, .tps, .nts, a Morphologika .txt or a table: .csv, .tsv, .txt) on the command line is loaded when the window opens, as Load data... of "
+    "A file of forms (.vek, .tps, .nts, .dxm, .txt, .csv or .tsv) on the command line is loaded when the window opens, as Load data... of "
     "the File menu loads it. One file is the data, and Options > Compute reference is switched on so that "
     "the reference is their GPA consensus. Two files are the reference and then the data, and Compute "
     "reference is switched off. The switch is kept in the settings, as when it is made in the Options menu. "
