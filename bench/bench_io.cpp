@@ -122,25 +122,17 @@ std::string curvesFile(bool tps) {
     return name;
 }
 
-void BM_ReadCurvesAsVek(benchmark::State& state) {
-    const std::string name = curvesFile(false);
+// Argument 0: the file as VEK; 1: the same as TPS.
+void BM_ReadCurves(benchmark::State& state) {
+    const bool tps = state.range(0) == 1;
+    const std::string name = curvesFile(tps);
     for (auto _ : state) {
         vek::TextReader f = vek::TextReader::FromFile(name);
         std::unique_ptr<vek::TdataList> list;
-        vek::ReadLandmarkFile(f, list, vek::NoProgress());
+        tps ? vek::ReadTpsFile(f, list, vek::NoProgress()) : vek::ReadLandmarkFile(f, list, vek::NoProgress());
         benchmark::DoNotOptimize(list.get());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
-}
-
-void BM_ReadCurvesAsTps(benchmark::State& state) {
-    const std::string name = curvesFile(true);
-    for (auto _ : state) {
-        vek::TextReader f = vek::TextReader::FromFile(name);
-        std::unique_ptr<vek::TdataList> list;
-        vek::ReadTpsFile(f, list, vek::NoProgress());
-        benchmark::DoNotOptimize(list.get());
-    }
+    state.SetLabel(tps ? "TPS" : "VEK");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
 }
 
@@ -227,8 +219,7 @@ void BM_ExportDistanceTable(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadCurvesAsVek)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadCurvesAsTps)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriteLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadMatrixCoordinates)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteMatrix)->Unit(benchmark::kMillisecond)->Iterations(3);
