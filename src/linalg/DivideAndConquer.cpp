@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Gemm.h"
-#include "Parallel.h"
+#include "Threads.h"
 
 namespace vek {
 
@@ -191,7 +191,7 @@ bool DivideAndConquer::run(ProgressScope& scope) {
             for (int i = 0; i < n; ++i) z(lo + i, lo + j) = zz[static_cast<std::size_t>(i) * n + order[j]];
         }
     };
-    detail::ParallelFor(static_cast<int>(leaves_.size()), leaf);
+    ParallelFor(static_cast<int>(leaves_.size()), leaf);
     for (char f : failed)
         if (f) return false;
     for (const auto& l : leaves_) done_ += static_cast<std::int64_t>(l.second) * l.second;
@@ -276,8 +276,8 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
     const auto chunked = [k](int from, int to, const std::function<void(int, int)>& body) {
         const int chunk = 32, tasks = (to - from + chunk - 1) / chunk;
         auto task = [&](int c) { body(from + c * chunk, std::min(to, from + (c + 1) * chunk)); };
-        if (detail::WorthThreads(static_cast<double>(k) * k * 4))
-            detail::ParallelFor(tasks, task, static_cast<double>(k) * k * 4);
+        if (WorthThreads(static_cast<double>(k) * k * 4))
+            ParallelFor(tasks, task, static_cast<double>(k) * k * 4);
         else
             for (int c = 0; c < tasks; ++c) task(c);
     };

@@ -1,7 +1,7 @@
 #include "Svd.h"
 
+#include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
 #include "ScalarMath.h"
@@ -215,43 +215,32 @@ bool decompose(double* ad, int lda, int m, int n, double* wd, double* vd, int ld
 
 }  // namespace
 
-void SingularValueDecomp(std::unique_ptr<Tmatrix>& A, int m, int n, std::unique_ptr<TVect>& w,
-                         std::unique_ptr<Tmatrix>& V) {
-    if (!A) throw std::invalid_argument("SingularValueDecomp: no matrix to decompose");
-    if (!w) w = std::make_unique<TVect>(n);
-    if (!V) V = std::make_unique<Tmatrix>("Right", Tkind::Rectangular, n, n);
-    if (m <= 0 || n <= 0) return;
-    detail::RequireFullStorage(*A, "SingularValueDecomp");
-    detail::RequireFullStorage(*V, "SingularValueDecomp");
-    detail::RequireGet(*A, m, n);
-    detail::RequirePut(*w, n);
-    detail::RequirePut(*V, n, n);
-    if (!decompose(A->data(), A->nCols(), m, n, w->data(), V->data(), V->nCols())) {
-        // The partial results look like a decomposition.
-        detail::FillNaN(*A, m, n);
-        detail::FillNaN(*w, n);
-        detail::FillNaN(*V, n, n);
-        detail::FailNoConvergence();
-    }
-    SortSingularValues(A, V, m, n, *w);
+SvdResult SingularValueDecomp(Tmatrix A, int m, int n) {
+    const int k = std::max(n, 0);
+    SvdResult r{std::move(A), TVect(k), Tmatrix("Right", Tkind::Rectangular, k, k)};
+    if (m <= 0 || n <= 0) return r;
+    detail::RequireFullStorage(r.U, "SingularValueDecomp");
+    detail::RequireGet(r.U, m, n);
+    if (!decompose(r.U.data(), r.U.nCols(), m, n, r.w.data(), r.V.data(), r.V.nCols())) detail::FailNoConvergence();
+    return SortSingularValues(std::move(r), m, n);
 }
 
-void SortSingularValues(std::unique_ptr<Tmatrix>& A, std::unique_ptr<Tmatrix>& V, int m, int n, TVect& w) {
+SvdResult SortSingularValues(SvdResult r, int m, int n) {
+    TVect& w = r.w;
     bool ordered = true;
     for (int i = 1; i < n && ordered; ++i) ordered = w.geti(i) >= w.geti(i + 1);
-    if (ordered) return;
+    if (ordered) return r;
     TiVect index(n);
     for (int i = 1; i <= n; ++i) index.Puti(i, i);
     SortDescending(w, index, n);
-    auto u = std::make_unique<Tmatrix>("Left - sorted", Tkind::Rectangular, m, n);
-    auto v = std::make_unique<Tmatrix>("Right - sorted", Tkind::Rectangular, n, n);
+    Tmatrix u("Left - sorted", Tkind::Rectangular, m, n);
+    Tmatrix v("Right - sorted", Tkind::Rectangular, n, n);
     for (int j = 1; j <= n; ++j) {
         const int from = index.geti(j);
-        for (int i = 1; i <= m; ++i) u->Putij(i, j, A->Getij(i, from));
-        for (int i = 1; i <= n; ++i) v->Putij(i, j, V->Getij(i, from));
+        for (int i = 1; i <= m; ++i) u.Putij(i, j, r.U.Getij(i, from));
+        for (int i = 1; i <= n; ++i) v.Putij(i, j, r.V.Getij(i, from));
     }
-    A = std::move(u);
-    V = std::move(v);
+    return {std::move(u), std::move(w), std::move(v)};
 }
 
 }  // namespace vek
