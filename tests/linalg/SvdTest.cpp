@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "TestUtil.h"
 #include "core/EvekException.h"
+#include "linalg/SvdInternal.h"
 
 namespace vek {
 namespace {
@@ -118,6 +120,35 @@ TEST(SingularValueDecomp, NonConvergenceRaisesTheError) {
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), "problem in computation - solution does not converge");
         }
+    }
+}
+
+// The bidiagonal form has the singular values of the matrix it came from
+// (P and Q are orthogonal), and the norm returned is that of its entries.
+TEST(Bidiagonalize, KeepsTheSingularValues) {
+    const struct {
+        int m, n;
+    } shapes[] = {{1, 1}, {3, 3}, {5, 3}, {8, 5}, {40, 40}, {90, 60}};
+    unsigned seed = 70;
+    for (const auto& sh : shapes) {
+        SCOPED_TRACE(testing::Message() << sh.m << " x " << sh.n);
+        const Eigen::MatrixXd a = test::RandomMatrix(sh.m, sh.n, ++seed);
+        Tmatrix work = FromEigen(a);
+        std::vector<double> diag(sh.n), super(sh.n, 7.0);
+        const double norm = detail::Bidiagonalize(work.data(), sh.n, sh.m, sh.n, diag.data(), super.data());
+        EXPECT_EQ(super[0], 0.0);
+        Eigen::MatrixXd b = Eigen::MatrixXd::Zero(sh.n, sh.n);
+        double want = 0.0;
+        for (int i = 0; i < sh.n; ++i) {
+            b(i, i) = diag[i];
+            if (i > 0) b(i - 1, i) = super[i];
+            want = std::max(want, std::fabs(diag[i]) + std::fabs(super[i]));
+        }
+        EXPECT_EQ(norm, want);
+        const Eigen::VectorXd got = Eigen::JacobiSVD<Eigen::MatrixXd>(b).singularValues();
+        const Eigen::VectorXd ref = Eigen::JacobiSVD<Eigen::MatrixXd>(a).singularValues();
+        EXPECT_LE((got - ref).cwiseAbs().maxCoeff(), 1e-13 * (1 + ref(0)))
+            << got.transpose() << "\n" << ref.transpose();
     }
 }
 

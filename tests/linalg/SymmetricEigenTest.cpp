@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "TestUtil.h"
 #include "core/EvekException.h"
 #include "linalg/LU.h"
+#include "linalg/SymmetricEigenInternal.h"
 
 namespace vek {
 namespace {
@@ -356,6 +358,50 @@ TEST(EigenDecompose, ProgressThroughBothStagesAndCancelStopsIt) {
 
 // The bending-energy matrix of a reference: the upper-left n x n block of
 // the inverse of the L matrix built with U(r) = r^2 ln r^2.
+// The rank-one problem a merge of the divide and conquer solves, against
+// Eigen on the same matrix diag(d) + rho w w^T: spread values, values closer
+// than the weights (the recomputed weights keep the vectors orthogonal) and
+// weights of very different sizes.
+TEST(RankOneEigen, EigenpairsOfADiagonalPlusRankOne) {
+    const struct {
+        const char* what;
+        int k;
+        double spacing, rho;
+        bool close;
+    } cases[] = {
+        {"spread", 7, 1.0, 0.8, false},
+        {"one value", 1, 1.0, 2.0, false},
+        {"close values", 40, 1e-3, 5.0, true},
+        {"large", 200, 0.05, 0.3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int k = c.k;
+        std::mt19937 gen(k);
+        std::uniform_real_distribution<double> u(0.1, 1.0);
+        std::vector<double> d(k), w(k);
+        for (int i = 0; i < k; ++i) {
+            d[i] = i * c.spacing + (c.close && i % 2 ? 1e-9 : 0.0) + (c.close ? (i / 2) * 1e-3 : 0.0);
+            w[i] = (i % 3 ? 1.0 : -1.0) * u(gen) * (i % 5 == 0 ? 1e-4 : 1.0);
+        }
+        std::sort(d.begin(), d.end());
+        std::vector<double> values(k), vectors(static_cast<std::size_t>(k) * k);
+        ASSERT_TRUE(detail::RankOneEigen(k, d.data(), w.data(), c.rho, values.data(), vectors.data()));
+        Eigen::MatrixXd m = c.rho * Eigen::Map<const Eigen::VectorXd>(w.data(), k) *
+                            Eigen::Map<const Eigen::VectorXd>(w.data(), k).transpose();
+        for (int i = 0; i < k; ++i) m(i, i) += d[i];
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(m);
+        const Eigen::Map<const Eigen::VectorXd> got(values.data(), k);
+        const double scale = ref.eigenvalues().cwiseAbs().maxCoeff();
+        EXPECT_LE((got - ref.eigenvalues()).cwiseAbs().maxCoeff(), 1e-14 * k * scale);
+        for (int i = 1; i < k; ++i) EXPECT_GT(values[i], values[i - 1]) << i;
+        const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> v(
+            vectors.data(), k, k);
+        EXPECT_LE((v.transpose() * v - Eigen::MatrixXd::Identity(k, k)).cwiseAbs().maxCoeff(), 1e-13 * k);
+        EXPECT_LE((m * v - v * got.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * k * scale);
+    }
+}
+
 TEST(EigenDecompose, BendingEnergyOfFiveHundredLandmarks) {
     const int n = 500;
     std::mt19937 gen(2024);
