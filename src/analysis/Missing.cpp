@@ -98,12 +98,10 @@ MissingEstimate EstimateMissingLandmarks(const TdataList& list, ProgressSpan pro
             source.PutXY(static_cast<int>(j) + 1, fitted(present[j]));
             target.PutXY(static_cast<int>(j) + 1, s.GetXY(present[j]));
         }
-        std::unique_ptr<Txy> W;
-        WithContext([&] { return "estimating the missing landmarks of " + who; },
-                    [&] { SplineCoefsFor(source, target, W, NoProgress()); });
+        const std::unique_ptr<Txy> W = WithContext([&] { return "estimating the missing landmarks of " + who; },
+                                                   [&] { return SplineCoefsFor(source, target, NoProgress()); });
         for (int i : absent) {
-            Tcoords q;
-            EvalSpline(source, W.get(), fitted(i), q);
+            const Tcoords q = EvalSpline(source, W.get(), fitted(i));
             s.PutXY(i, q);
             result.estimates.push_back({k + 1, i, q});
         }

@@ -419,7 +419,7 @@ void SaveAligned(const SessionState& state, const std::string& fileName) {
         list.CopyTo(out);
         for (int k = 0; k < list.Count(); ++k) {
             TSpecimen& s = (*out)[k];
-            FitConfiguration(*list[k].xy(), *state.RefSpecimen, *s.xy());
+            *s.xy() = FitConfiguration(*list[k].xy(), *state.RefSpecimen);
             s.Centroids();
             s.MinMax();
             CarryCurves(list[k], s);
