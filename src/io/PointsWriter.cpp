@@ -23,32 +23,43 @@ std::string blanksToUnderscores(std::string s) {
     return s;
 }
 
-// One line per point: x and y in fields of 10 with 8 decimals and a full stop.
-// Rows of the file count from firstRow.
+// A fixed-width coordinate with the decimal separator the program reads
+// with, so that a file written with decimal commas reads back.
+void appendCoordinate(std::string& out, double v, int width, int decimals) {
+    const std::size_t from = out.size();
+    AppendFixedWidth(out, v, width, decimals);
+    const char sep = DecimalSeparator();
+    if (sep != '.')
+        for (std::size_t i = from; i < out.size(); ++i)
+            if (out[i] == '.') out[i] = sep;
+}
+
+// One line per point: x and y in fields of 10 with 8 decimals. Rows of the
+// file count from firstRow.
 void appendPointLines(std::string& out, const Txy& points, const std::string& fileName, long firstRow) {
     const Tcoords* p = points.data();
     for (int i = 0; i < points.n(); ++i) {
         RequireFinite(p[i].x, fileName, firstRow + i, 1);
         RequireFinite(p[i].y, fileName, firstRow + i, 2);
-        AppendFixedWidth(out, p[i].x, 10, 8);
+        appendCoordinate(out, p[i].x, 10, 8);
         out.push_back(' ');
-        AppendFixedWidth(out, p[i].y, 10, 8);
+        appendCoordinate(out, p[i].y, 10, 8);
         out.push_back('\n');
     }
 }
 
-// One line per point: x, y and z in fields of 10 with 8 decimals and a full stop.
+// One line per point: x, y and z in fields of 10 with 8 decimals.
 void appendPointLines(std::string& out, const Txyz& points, const std::string& fileName, long firstRow) {
     const Tcoords3* p = points.data();
     for (int i = 0; i < points.n(); ++i) {
         RequireFinite(p[i].x, fileName, firstRow + i, 1);
         RequireFinite(p[i].y, fileName, firstRow + i, 2);
         RequireFinite(p[i].z, fileName, firstRow + i, 3);
-        AppendFixedWidth(out, p[i].x, 10, 8);
+        appendCoordinate(out, p[i].x, 10, 8);
         out.push_back(' ');
-        AppendFixedWidth(out, p[i].y, 10, 8);
+        appendCoordinate(out, p[i].y, 10, 8);
         out.push_back(' ');
-        AppendFixedWidth(out, p[i].z, 10, 8);
+        appendCoordinate(out, p[i].z, 10, 8);
         out.push_back('\n');
     }
 }
@@ -126,11 +137,11 @@ void WritePointsFile(const Txyz& points, const std::string& fileName, const std:
             RequireFinite(p[i].x, fileName, i + 2, 1);
             RequireFinite(p[i].y, fileName, i + 2, 2);
             RequireFinite(p[i].z, fileName, i + 2, 3);
-            AppendFixedWidth(out, p[i].x, 8, 6);
+            appendCoordinate(out, p[i].x, 8, 6);
             out.push_back(' ');
-            AppendFixedWidth(out, p[i].y, 10, 8);
+            appendCoordinate(out, p[i].y, 10, 8);
             out.push_back(' ');
-            AppendFixedWidth(out, p[i].z, 10, 8);
+            appendCoordinate(out, p[i].z, 10, 8);
             out.push_back('\n');
         }
         out += "ID=" + comment + "\n";
@@ -192,6 +203,15 @@ void WriteLandmarkFile(const TdataList& list, const std::string& fileName) {
         if (sp.nDims() == 2) {
             out += "LM=" + std::to_string(sp.nLM()) + "\n";
             if (sp.xy()) appendPointLines(out, *sp.xy(), fileName, line + 1);
+            if (const TxyList* curves = sp.Curves(); curves && curves->Count() > 0) {
+                out += "CURVES=" + std::to_string(curves->Count()) + "\n";
+                line += 1;
+                for (int c = 0; c < curves->Count(); ++c) {
+                    out += "POINTS=" + std::to_string((*curves)[c].n()) + "\n";
+                    appendPointLines(out, (*curves)[c], fileName, line + sp.nLM() + 2);
+                    line += 1 + (*curves)[c].n();
+                }
+            }
         } else {
             out += "LM3=" + std::to_string(sp.nLM()) + "\n";
             if (sp.xyz()) appendPointLines(out, *sp.xyz(), fileName, line + 1);
