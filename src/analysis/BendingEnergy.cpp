@@ -153,7 +153,6 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
 
 ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress) {
     const int nLM = RefSpecimen.nLM();
-    const int n3 = nLM + 3;
     RequireMemory(ReferenceAnalysisBytes(nLM), Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
                   "use a reference with fewer landmarks, or a machine with more memory.");
     // Shares of the time: factorisation, inverse, eigen-decomposition.
