@@ -25,8 +25,9 @@ constexpr double kLineCondition = 1e8;
 
 // The ratio of the spread along the main axis of the landmarks to the spread
 // across it (infinite on an exact line; NAN for coordinates that are not
-// numbers, or all at one point): the spread across is summed from the projections on the normal,
-// so that it is not the difference of two large numbers.
+// numbers, or all at one point): the spread across is summed from the
+// projections on the normal, so that it is not the difference of two large
+// numbers.
 double spreadCondition(const Tcoords* p, int n) {
     double mx = 0.0, my = 0.0;
     for (int i = 0; i < n; ++i) {

@@ -154,21 +154,15 @@ Outcome runProgram(const Spawned& s) {
     return finish(pid, out, err);
 }
 
-// 400 specimens of 30 landmarks: the tables of all pairs make outputs of a
-// few hundred kilobytes.
+// The fish fourteen times over: 420 specimens, whose tables of all pairs
+// make outputs of a few megabytes.
 std::string manySpecimens(const fs::path& dir) {
     fs::create_directories(dir);
     const fs::path file = dir / "many.vek";
     if (fs::exists(file)) return file.string();
+    const std::string fish = readFile(example("fish.vek"));
     std::ofstream data(file);
-    for (int s = 0; s < 400; ++s) {
-        data << "LM=30\n";
-        for (int i = 0; i < 30; ++i) {
-            const double a = 6.283185307179586 * i / 30, r = 1 + 0.05 * std::sin(3 * a + s) + 0.001 * (i % 7);
-            data << r * std::cos(a) * (1 + 0.0001 * s) << " " << r * std::sin(a) << "\n";
-        }
-        data << "ID=s" << s << "\n";
-    }
+    for (int copy = 0; copy < 14; ++copy) data << fish;
     return file.string();
 }
 
