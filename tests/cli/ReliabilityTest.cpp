@@ -57,10 +57,10 @@ struct Spawned {
 };
 
 struct Outcome {
-    bool finished = false;   // false: it was still running after the timeout and was killed
-    int code = -1;           // exit status, or -signal
+    bool finished = false;  // false: it was still running after the timeout and was killed
+    int code = -1;          // exit status, or -signal
     std::string out, err;
-    long peakKb = 0;         // the most resident memory it held
+    long peakKb = 0;  // the most resident memory it held
 };
 
 pid_t start(const Spawned& s, int& outFd, int& errFd) {
@@ -173,8 +173,14 @@ TEST(Reliability, AStandardOutputThatFailsFailsTheRun) {
     fs::create_directories(dir);
     const std::string saved = (dir / "D.dxm").string();
     using K = Spawned::Stdout;
-    const std::vector<std::string> report = {"--data", example("fish.vek"), "--compute-reference", "--distance-matrices",
-                                             "--save-distances", saved, "--report", "-"};
+    const std::vector<std::string> report = {"--data",
+                                             example("fish.vek"),
+                                             "--compute-reference",
+                                             "--distance-matrices",
+                                             "--save-distances",
+                                             saved,
+                                             "--report",
+                                             "-"};
     const std::vector<std::string> list = {"--data", example("fish.vek"), "--list"};
     struct Case {
         const char* name;
@@ -337,7 +343,8 @@ TEST(Reliability, OutputsThatAreOneFileThroughALinkAreRefused) {
                           "--export-aligned", QString::fromStdString((dir / "link.csv").string())});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "--export-aligned " + (dir / "link.csv").string() + " and --export-summary " +
-                         (dir / "x.csv").string() + " are the same file: give each output its own file.\nTry --help.\n");
+                         (dir / "x.csv").string() +
+                         " are the same file: give each output its own file.\nTry --help.\n");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"link.csv"});
 }
 
@@ -423,8 +430,9 @@ TEST(Reliability, NonFiniteResultsFailTheRunWithTheReason) {
     const CliRun f = run({"--data", fish, "--compute-reference", "--plot", "spline:0:3:factor=1e308", "--figure",
                           QString::fromStdString((dir / "grid.png").string())});
     EXPECT_EQ(f.code, 1);
-    EXPECT_EQ(f.err, "--plot spline:0:3:factor=1e308: exaggerated 1E+308 times, the spline's coordinates are too large "
-                     "to compute with; give a smaller factor.\n");
+    EXPECT_EQ(f.err,
+              "--plot spline:0:3:factor=1e308: exaggerated 1E+308 times, the spline's coordinates are too large "
+              "to compute with; give a smaller factor.\n");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"points.txt"});
 }
 
@@ -498,14 +506,16 @@ TEST(Reliability, ControlCharactersFromFilesAreShownEscaped) {
     std::ofstream(cr, std::ios::binary) << "LM=3\r0 0\r1 0\r0 1\r";
     const CliRun refused = run({"--data", QString::fromStdString(cr), "--list"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.err, "Error in file,\n\"3\\r0\" not a valid integer\nin " + cr +
-                               ", line 1; its lines end with a carriage return alone: save it with line feeds (LF or CR "
-                               "LF)\n");
+    EXPECT_EQ(refused.err,
+              "Error in file,\n\"3\\r0\" not a valid integer\nin " + cr +
+                  ", line 1; its lines end with a carriage return alone: save it with line feeds (LF or CR "
+                  "LF)\n");
     const std::string ids = (dir / "ids.vek").string();
     {
         std::ofstream out(ids, std::ios::binary);
         out << "LM=3\n0 0\n1 0\n0 1\nID=a\x1B[31mred\n";
-        out << "LM=3\n0 0\n2 0\n0 1\nID=n" << '\0' << "ul\xC2\x9B" << "2J\n";
+        out << "LM=3\n0 0\n2 0\n0 1\nID=n" << '\0' << "ul\xC2\x9B"
+            << "2J\n";
         out << "LM=3\n0 0\n1 0\n0 2\nID=plain\n";
     }
     const CliRun listed = run({"--data", QString::fromStdString(ids), "--list"});
@@ -530,11 +540,12 @@ TEST(Reliability, LinksAndSlidersAreWholeLandmarkNumbers) {
     std::ofstream(links) << "\" links\n1 2 2 0\n1.5 2\n3 4\n";
     std::ofstream(sliders) << "\" sliders\n1 1 3 0\n1 2.5 3\n";
     const QString fish = QString::fromStdString(example("fish.vek"));
-    const CliRun l = run({"--data", fish, "--compute-reference", "--links", QString::fromStdString(links), "--spline", "0:1"});
+    const CliRun l =
+        run({"--data", fish, "--compute-reference", "--links", QString::fromStdString(links), "--spline", "0:1"});
     EXPECT_EQ(l.code, 1);
     EXPECT_EQ(l.err, "Links: row 1, column 1 holds 1.5, not a whole landmark number\nin " + links + ", line 3\n");
-    const CliRun s = run({"--data", fish, "--compute-reference", "--sliders", QString::fromStdString(sliders), "--spline",
-                          "0:1"});
+    const CliRun s =
+        run({"--data", fish, "--compute-reference", "--sliders", QString::fromStdString(sliders), "--spline", "0:1"});
     EXPECT_EQ(s.code, 1);
     EXPECT_EQ(s.err, "Sliders: row 1, column 2 holds 2.5, not a whole landmark number\nin " + sliders + ", line 3\n");
 }
@@ -557,10 +568,10 @@ TEST(Reliability, MappedPointsAsCsvAreATableWithAHeader) {
         std::ofstream(dir / "points.txt") << "120,5 360,25\n200 400\n-3,5 17\n";
     }
     const auto map = [&](const char* saved) {
-        const CliRun r = run({"--data", QString::fromStdString((dir / "fish.vek").string()), "--compute-reference",
-                              "--spline", "1:2", "--map-points", QString::fromStdString((dir / "points.txt").string()),
-                              "--save-mapped", QString::fromStdString((dir / saved).string()), "--decimal-separator",
-                              ","});
+        const CliRun r =
+            run({"--data", QString::fromStdString((dir / "fish.vek").string()), "--compute-reference", "--spline",
+                 "1:2", "--map-points", QString::fromStdString((dir / "points.txt").string()), "--save-mapped",
+                 QString::fromStdString((dir / saved).string()), "--decimal-separator", ","});
         EXPECT_EQ(r.code, 0) << r.err;
     };
     map("mapped.csv");
