@@ -522,6 +522,7 @@ LinearModelResult Model::Run(ProgressSpan progress) {
     scope.Set(20);
 
     LinearModelResult res;
+    res.formula = s_.formula;
     res.specimens = n_;
     res.variables = p_;
     res.permutations = N;

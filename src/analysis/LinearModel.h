@@ -68,6 +68,7 @@ std::string TermName(const std::vector<std::string>& names);
 enum class SsType { I = 1, II = 2, III = 3 };
 
 struct LinearModelSpec {
+    std::string formula;  // for the tables
     std::vector<ModelVariable> variables;
     std::vector<ModelTerm> terms;
     SsType ssType = SsType::I;
@@ -94,6 +95,7 @@ struct PairRow {
 };
 
 struct LinearModelResult {
+    std::string formula;
     int specimens = 0, variables = 0;  // n, p
     int permutations = 0;
     std::uint64_t seed = 0;
