@@ -9,7 +9,6 @@
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/MemoryCheck.h"
-#include "linalg/Gemm.h"
 #include "linalg/Parallel.h"
 
 namespace vek {
@@ -26,8 +25,9 @@ constexpr double kTieTolerance = 1e-9;
 // Permutations per task, and tasks per round between progress points.
 constexpr int kBlock = 8;
 constexpr int kRound = 60;
-// Specimens per slice of the thin product (the slice of the scattered basis stays in cache).
-constexpr int kSlice = 256;
+// Specimens per slice of the thin product: their rows stay in cache while
+// every tile of the product takes them.
+constexpr int kSlice = 64;
 // Combinations of other factors' levels averaged for a least-squares mean.
 constexpr int kMaxCells = 100000;
 
@@ -120,6 +120,45 @@ bool extendBasis(std::vector<Vec>& basis, Vec x) {
     return true;
 }
 
+// ---- The thin product -------------------------------------------------------
+
+// C (m x n, row stride n) += the sum over rows i of A[i]' B[order[i]], for
+// rows of A of m (stride lda) and of B of n (stride ldb). Every element
+// takes its terms in ascending i, so neither the tiles nor the processor's
+// vector width change a sum's order.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void addGatheredProduct(int m, int n, int rows,
+                                                                                   const double* A, int lda,
+                                                                                   const double* B, int ldb,
+                                                                                   const int* order, double* C) {
+    constexpr int TJ = 4, TX = 8;
+    for (int j0 = 0; j0 < m; j0 += TJ) {
+        const int tj = std::min(TJ, m - j0);
+        for (int x0 = 0; x0 < n; x0 += TX) {
+            const int tx = std::min(TX, n - x0);
+            double acc[TJ][TX] = {};
+            for (int q = 0; q < tj; ++q)
+                for (int v = 0; v < tx; ++v) acc[q][v] = C[static_cast<std::size_t>(j0 + q) * n + x0 + v];
+            if (tj == TJ && tx == TX) {
+                for (int i = 0; i < rows; ++i) {
+                    const double* a = A + static_cast<std::size_t>(i) * lda + j0;
+                    const double* b = B + static_cast<std::size_t>(order[i]) * ldb + x0;
+                    for (int q = 0; q < TJ; ++q)
+                        for (int v = 0; v < TX; ++v) acc[q][v] += a[q] * b[v];
+                }
+            } else {
+                for (int i = 0; i < rows; ++i) {
+                    const double* a = A + static_cast<std::size_t>(i) * lda + j0;
+                    const double* b = B + static_cast<std::size_t>(order[i]) * ldb + x0;
+                    for (int q = 0; q < tj; ++q)
+                        for (int v = 0; v < tx; ++v) acc[q][v] += a[q] * b[v];
+                }
+            }
+            for (int q = 0; q < tj; ++q)
+                for (int v = 0; v < tx; ++v) C[static_cast<std::size_t>(j0 + q) * n + x0 + v] = acc[q][v];
+        }
+    }
+}
+
 // ---- Random orders ----------------------------------------------------------
 
 std::uint64_t splitmix(std::uint64_t& state) {
@@ -190,7 +229,7 @@ struct Nested {
 
 class Model {
 public:
-    Model(const std::vector<double>& Y, int p, const LinearModelSpec& spec);
+    Model(std::vector<double> Y, int p, const LinearModelSpec& spec);
     LinearModelResult Run(ProgressSpan progress);
 
 private:
@@ -206,11 +245,10 @@ private:
     Vec mean_;  // the column means taken out
     double sst_ = 0.0;
     // The design's columns by term (0: the intercept), and the basis of the
-    // kept columns: Qt (c x n) and Q beside Y (n x (p + c)).
+    // kept columns: by column (c of n) and by row (n x c).
     std::vector<std::vector<Vec>> termCols_;
     std::vector<Vec> Q_;
-    Vec YQ_;
-    int ld_ = 0;
+    Vec Qrows_;
     Vec B_;  // Q'Y, c x p
     std::vector<Nested> terms_;
     Nested null_;
@@ -225,14 +263,14 @@ private:
     std::vector<std::pair<int, int>> pairs_;
 };
 
-Model::Model(const std::vector<double>& Y, int p, const LinearModelSpec& spec) : s_(spec), p_(p) {
+Model::Model(std::vector<double> Y, int p, const LinearModelSpec& spec) : s_(spec), p_(p) {
     if (p < 1 || Y.empty() || Y.size() % static_cast<std::size_t>(p) != 0)
         throw EvekException("Linear model: the shape variables do not form a table of specimens.");
     n_ = static_cast<int>(Y.size() / static_cast<std::size_t>(p));
     for (double v : Y)
         if (!std::isfinite(v)) throw EvekException("Linear model: the shape variables hold a value that is not finite.");
     // Centred: the intercept is in every model, so no sum of squares changes.
-    Y_ = Y;
+    Y_ = std::move(Y);
     mean_.assign(static_cast<std::size_t>(p_), 0.0);
     for (int j = 0; j < p_; ++j) {
         double m = 0.0;
@@ -286,12 +324,9 @@ void Model::buildDesign() {
         throw EvekException(Format("The model has %d columns for %d specimens: it needs fewer columns than specimens "
                                    "(a simpler model, or more specimens).",
                                    c_, n_));
-    ld_ = p_ + c_;
-    YQ_.assign(static_cast<std::size_t>(n_) * ld_, 0.0);
-    for (int i = 0; i < n_; ++i) {
-        std::copy_n(Y_.data() + static_cast<std::size_t>(i) * p_, p_, YQ_.data() + static_cast<std::size_t>(i) * ld_);
-        for (int j = 0; j < c_; ++j) YQ_[static_cast<std::size_t>(i) * ld_ + p_ + j] = Q_[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
-    }
+    Qrows_.assign(static_cast<std::size_t>(n_) * c_, 0.0);
+    for (int i = 0; i < n_; ++i)
+        for (int j = 0; j < c_; ++j) Qrows_[static_cast<std::size_t>(i) * c_ + j] = Q_[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
     B_.assign(static_cast<std::size_t>(c_) * p_, 0.0);
     for (int j = 0; j < c_; ++j) {
         double* b = B_.data() + static_cast<std::size_t>(j) * p_;
@@ -410,16 +445,37 @@ void Model::leastSquaresRows() {
     }
 }
 
-// Permutations first .. first + count - 1: the thin product of the
-// scattered basis with [Y Q], then each statistic.
+// Permutations first .. first + count - 1: for each, N = Q'PY and
+// K = Q'PQ over slices of the specimens, then every statistic.
 void Model::permutationBlock(int first, int count, int N) {
     (void)N;
-    const int m = count * c_;
-    std::vector<int> order(static_cast<std::size_t>(n_)), inverse(static_cast<std::size_t>(count) * n_);
+    std::vector<int> order(static_cast<std::size_t>(n_));
+    Vec NK(static_cast<std::size_t>(c_) * p_), K(static_cast<std::size_t>(c_) * c_);
+    Vec M(static_cast<std::size_t>(c_) * p_), row(static_cast<std::size_t>(p_));
+    const auto residualOf = [&](const Nested& t) {
+        // M = N - K G: Q'P times the reduced model's residuals.
+        for (int j = 0; j < c_; ++j) {
+            double* mj = M.data() + static_cast<std::size_t>(j) * p_;
+            std::copy_n(NK.data() + static_cast<std::size_t>(j) * p_, p_, mj);
+            for (int a = 0; a < c_; ++a) {
+                const double k = K[static_cast<std::size_t>(j) * c_ + a];
+                const double* g = t.G.data() + static_cast<std::size_t>(a) * p_;
+                for (int x = 0; x < p_; ++x) mj[x] -= k * g[x];
+            }
+        }
+    };
+    const int dfRes = n_ - c_;
     for (int b = 0; b < count; ++b) {
+        const std::size_t k = static_cast<std::size_t>(first + b);
         fillOrder(s_.seed, first + b, n_, order.data());
-        int* inv = inverse.data() + static_cast<std::size_t>(b) * n_;
-        for (int i = 0; i < n_; ++i) inv[order[static_cast<std::size_t>(i)]] = i;
+        std::fill(NK.begin(), NK.end(), 0.0);
+        std::fill(K.begin(), K.end(), 0.0);
+        for (int i0 = 0; i0 < n_; i0 += kSlice) {
+            const int rows = std::min(kSlice, n_ - i0);
+            const double* q = Qrows_.data() + static_cast<std::size_t>(i0) * c_;
+            addGatheredProduct(c_, p_, rows, q, c_, Y_.data(), p_, order.data() + i0, NK.data());
+            addGatheredProduct(c_, c_, rows, q, c_, Qrows_.data(), c_, order.data() + i0, K.data());
+        }
         if (!residualNorms_.empty()) {
             // The disparities need only the residuals' norms, permuted.
             std::vector<double> sum(static_cast<std::size_t>(levels_), 0.0);
@@ -428,49 +484,13 @@ void Model::permutationBlock(int first, int count, int N) {
                     residualNorms_[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
             for (std::size_t q = 0; q < pairs_.size(); ++q) {
                 const auto [ga, gb] = pairs_[q];
-                V_[q][static_cast<std::size_t>(first + b)] =
-                    std::abs(sum[static_cast<std::size_t>(ga)] / groupSize_[static_cast<std::size_t>(ga)] -
-                             sum[static_cast<std::size_t>(gb)] / groupSize_[static_cast<std::size_t>(gb)]);
+                V_[q][k] = std::abs(sum[static_cast<std::size_t>(ga)] / groupSize_[static_cast<std::size_t>(ga)] -
+                                    sum[static_cast<std::size_t>(gb)] / groupSize_[static_cast<std::size_t>(gb)]);
             }
         }
-    }
-    // C = W' [Y Q] with row order[i] of W holding row i of Q, slice by slice.
-    Vec C(static_cast<std::size_t>(m) * ld_, 0.0);
-    Vec W(static_cast<std::size_t>(kSlice) * m);
-    for (int i0 = 0; i0 < n_; i0 += kSlice) {
-        const int rows = std::min(kSlice, n_ - i0);
-        for (int r = 0; r < rows; ++r) {
-            double* w = W.data() + static_cast<std::size_t>(r) * m;
-            for (int b = 0; b < count; ++b) {
-                const int src = inverse[static_cast<std::size_t>(b) * n_ + i0 + r];
-                const double* q = YQ_.data() + static_cast<std::size_t>(src) * ld_ + p_;
-                std::copy_n(q, c_, w + static_cast<std::size_t>(b) * c_);
-            }
-        }
-        detail::Gemm(m, ld_, rows, W.data(), m, true, YQ_.data() + static_cast<std::size_t>(i0) * ld_, ld_, false,
-                     C.data(), ld_, false);
-    }
-    Vec M(static_cast<std::size_t>(c_) * p_), row(static_cast<std::size_t>(p_));
-    const auto residualOf = [&](const double* Cb, const Nested& t) {
-        // M = N - K G: Q'P times the reduced model's residuals.
-        for (int j = 0; j < c_; ++j) {
-            double* mj = M.data() + static_cast<std::size_t>(j) * p_;
-            std::copy_n(Cb + static_cast<std::size_t>(j) * ld_, p_, mj);
-            const double* K = Cb + static_cast<std::size_t>(j) * ld_ + p_;
-            for (int a = 0; a < c_; ++a) {
-                const double k = K[a];
-                const double* g = t.G.data() + static_cast<std::size_t>(a) * p_;
-                for (int x = 0; x < p_; ++x) mj[x] -= k * g[x];
-            }
-        }
-    };
-    const int dfRes = n_ - c_;
-    for (int b = 0; b < count; ++b) {
-        const double* Cb = C.data() + static_cast<std::size_t>(b) * c_ * ld_;
-        const std::size_t k = static_cast<std::size_t>(first + b);
         for (std::size_t t = 0; t < terms_.size(); ++t) {
             const Nested& term = terms_[t];
-            residualOf(Cb, term);
+            residualOf(term);
             double mm = 0.0;
             for (double v : M) mm += v * v;
             double ss = 0.0;
@@ -488,7 +508,7 @@ void Model::permutationBlock(int first, int count, int N) {
         }
         if (!D_.empty()) {
             // The full model's fit to the permuted data, then the means.
-            residualOf(Cb, null_);
+            residualOf(null_);
             for (std::size_t x = 0; x < M.size(); ++x) M[x] += null_.G[x];
             Vec means(static_cast<std::size_t>(levels_) * p_, 0.0);
             for (int l = 0; l < levels_; ++l)
@@ -603,7 +623,7 @@ LinearModelResult Model::Run(ProgressSpan progress) {
             for (int x = 0; x < p_; ++x) {
                 double f = 0.0;
                 for (int j = 0; j < c_; ++j)
-                    f += YQ_[static_cast<std::size_t>(i) * ld_ + p_ + j] * B_[static_cast<std::size_t>(j) * p_ + x];
+                    f += Qrows_[static_cast<std::size_t>(i) * c_ + j] * B_[static_cast<std::size_t>(j) * p_ + x];
                 const double e = Y_[static_cast<std::size_t>(i) * p_ + x] - f;
                 r2 += e * e;
             }
@@ -616,7 +636,7 @@ LinearModelResult Model::Run(ProgressSpan progress) {
 
     // The permutations, block by block, round by round between progress points.
     const int blocks = (N + 1 + kBlock - 1) / kBlock;
-    const double work = static_cast<double>(kBlock) * c_ * n_ * static_cast<double>(ld_);
+    const double work = static_cast<double>(kBlock) * c_ * n_ * static_cast<double>(p_ + c_);
     for (int r0 = 0; r0 < blocks; r0 += kRound) {
         const int round = std::min(kRound, blocks - r0);
         const auto body = [&](int t) {
@@ -761,9 +781,9 @@ std::vector<int> PermutationOrder(std::uint64_t seed, int k, int n) {
     return order;
 }
 
-LinearModelResult FitLinearModel(const std::vector<double>& Y, int p, const LinearModelSpec& spec, ProgressSpan progress) {
+LinearModelResult FitLinearModel(std::vector<double> Y, int p, const LinearModelSpec& spec, ProgressSpan progress) {
     try {
-        Model model(Y, p, spec);
+        Model model(std::move(Y), p, spec);
         return model.Run(progress);
     } catch (const std::bad_alloc&) {
         throw EvekException("Out of memory allocating arrays");

@@ -28,7 +28,8 @@
 //
 // Only projections are computed per permutation: with Q an orthonormal
 // basis of the full design, every statistic follows from Q'PY and Q'PQ
-// (c x p and c x c for c columns), one thin product over the specimens.
+// (c x p and c x c for c columns), thin products over the specimens that
+// read the rows of Y in the permuted order.
 // Permutations are cut into fixed blocks, so the numbers do not depend on
 // the thread count.
 #include <cstdint>
@@ -126,15 +127,15 @@ struct LinearModelResult {
 // random permutation drawn from its own stream (seed, k).
 std::vector<int> PermutationOrder(std::uint64_t seed, int k, int n);
 
-// Fits the model to Y (n x p, row-major) and runs the randomization.
+// Fits the model to Y (n x p, row-major; taken over, as it may be large)
+// and runs the randomization.
 // Raises EvekException with the reason for: a factor of the model with one
 // level, a covariate that does not vary, a term whose columns earlier ones
 // span, as many columns as specimens or more, a group with fewer than two
 // specimens (pairwise tests, disparity), a group factor the model lacks
 // (pairwise tests), values that are not finite. A cancel surfaces as
 // CancelledException.
-LinearModelResult FitLinearModel(const std::vector<double>& Y, int p, const LinearModelSpec& spec,
-                                 ProgressSpan progress);
+LinearModelResult FitLinearModel(std::vector<double> Y, int p, const LinearModelSpec& spec, ProgressSpan progress);
 
 // The least-squares regression of Y (n x p) on one variable x: the slope b
 // (p), the intercept (p) and each specimen's regression score

@@ -57,7 +57,7 @@ AnalysisOptions analysisOptions(const CliOptions& o) {
     a.slide = true;
     a.slideMethod = o.slideMethod;
     a.applyScale = o.applyScale;
-    a.keepAlignedList = o.given.count("export-aligned") > 0 || o.relativeWarps || o.HasGroups() || o.Statistics();
+    a.keepAlignedList = o.given.count("export-aligned") > 0 || o.relativeWarps;
     return a;
 }
 
@@ -138,11 +138,17 @@ void Job::mapPoints() {
 // against the variables before any long work (a usage error).
 void Job::loadVariables() {
     if (!o_.groups.empty())
-        WithContext([&] { return "in --groups " + o_.groups; },
-                    [&] { LoadVariablesTable(s_, o_.groups, o_.group, ui_); });
+        WithContext([&] { return "in --groups " + o_.groups; }, [&] { LoadVariablesTable(s_, o_.groups, "", ui_); });
     if (!o_.groupsFromId.empty())
         WithContext([&] { return "in --groups-from-id " + o_.groupsFromId; },
-                    [&] { LoadVariablesFromIds(s_, o_.groupsFromId, o_.group, ui_); });
+                    [&] { LoadVariablesFromIds(s_, o_.groupsFromId, "", ui_); });
+    if (!o_.group.empty()) {
+        try {
+            SelectGroup(s_, o_.group, ui_);
+        } catch (const EvekException& e) {
+            throw UsageFailed{std::string("--group ") + o_.group + ": " + e.what()};
+        }
+    }
     if (!o_.model.empty())
         if (std::optional<std::string> error = CheckFormula(s_, o_.model)) throw UsageFailed{*error};
 }

@@ -92,7 +92,7 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
                     break;
                 case PlotRequest::Kind::RwScores:
                 case PlotRequest::Kind::Allometry:
-                case PlotRequest::Kind::UniformScores: takes = "a scatter takes labels, no-labels, hulls or ellipses"; break;
+                case PlotRequest::Kind::UniformScores: takes = "a scatter takes labels or no-labels, hulls or ellipses"; break;
                 case PlotRequest::Kind::PartialWarp: break;
             }
             return "unknown figure choice \"" + m.toStdString() + "\" (" + takes + ")";

@@ -19,9 +19,9 @@ long long overlap(const Box& a, const Box& b) {
 }  // namespace
 
 std::vector<Ticoords> PlaceLabels(const std::vector<Ticoords>& dots, const std::vector<Ticoords>& sizes, int r,
-                                  int width, int height) {
+                                  int left, int top, int right, int bottom) {
     std::vector<Box> dotBoxes;
-    for (const Ticoords& d : dots) dotBoxes.push_back({d.x - r, d.y - r, d.x + r + 1, d.y + r + 1});
+    for (const Ticoords& d : dots) dotBoxes.push_back({d.x - r, d.y - r, d.x + r, d.y + r});
     std::vector<Box> placed;
     std::vector<Ticoords> corners;
     const int g = std::max(1, r / 2);
@@ -45,9 +45,9 @@ std::vector<Ticoords> PlaceLabels(const std::vector<Ticoords>& dots, const std::
         for (const Ticoords& c : candidates) {
             const Box b{c.x, c.y, c.x + w, c.y + h};
             long long cost = 0;
-            // Outside the surface counts as much as covering a label.
-            const long long inside = overlap(b, {0, 0, width, height});
-            cost += static_cast<long long>(w) * h - inside;
+            // Outside the box only when no place inside is left.
+            const long long inside = overlap(b, {left, top, right, bottom});
+            cost += (static_cast<long long>(w) * h - inside) * 1000000;
             for (const Box& p : placed) cost += overlap(b, p);
             for (const Box& d : dotBoxes) cost += overlap(b, d);
             if (cost < best) {

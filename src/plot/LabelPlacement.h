@@ -8,11 +8,13 @@
 namespace vek {
 
 // The top-left corner of each label (sizes[i] wide and high) beside the
-// dot at dots[i] of radius r, inside (0, 0)-(width, height): of the places
-// around the dot (first right of it and above, as labels always went), the
-// first that overlaps no label placed before it and no dot; where none
-// does, the one that overlaps least. Labels are placed in order.
+// dot at dots[i] of radius r, inside the box (left, top)-(right, bottom),
+// right and bottom exclusive: of the places around the dot (first right of
+// it and above, as labels always went), the first that overlaps no label
+// placed before it and no dot; where none does, the one that overlaps
+// least. A place reaching out of the box is taken only when no place lies
+// inside it. Labels are placed in order.
 std::vector<Ticoords> PlaceLabels(const std::vector<Ticoords>& dots, const std::vector<Ticoords>& sizes, int r,
-                                  int width, int height);
+                                  int left, int top, int right, int bottom);
 
 }  // namespace vek

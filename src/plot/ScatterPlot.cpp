@@ -259,7 +259,9 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
         c.SetBrush({op.BackgroundColor, false});
         std::vector<Ticoords> sizes;
         for (std::size_t i = 0; i < pixels.size() && i < in.labels.size(); ++i) sizes.push_back(c.TextExtent(in.labels[i]));
-        const std::vector<Ticoords> at = PlaceLabels(pixels, sizes, ri, groups ? legendX : ext.x, ext.y);
+        // Inside the margins, left of the legend.
+        const int mx = RoundPixel(op.xMargin * s), my = RoundPixel(op.yMargin * s);
+        const std::vector<Ticoords> at = PlaceLabels(pixels, sizes, ri, mx, my, groups ? legendX : ext.x - mx, ext.y - my);
         for (std::size_t i = 0; i < at.size(); ++i) c.TextOut(at[i].x, at[i].y, in.labels[i]);
     }
     if (groups) DrawLegend(c, in.groupNames, ri, legendX, b.top, op.BackgroundColor);

@@ -7,6 +7,7 @@
 #include "Reports.h"
 #include "analysis/BendingEnergy.h"
 #include "analysis/Comparisons.h"
+#include "analysis/PooledShapes.h"
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -85,6 +86,15 @@ void LoadVariablesFromIds(SessionState& s, const std::string& pattern, const std
     storeVariables(s, VariablesFromIds(pattern, *s.DataList), group, ui);
 }
 
+void SelectGroup(SessionState& s, const std::string& name, SessionUi& ui) {
+    if (!s.Variables) throw EvekException("Load the specimens' variables before choosing their groups.");
+    SpecimenVariables v = *s.Variables;
+    ChooseGroup(v, name);
+    ui.Report("Groups: " + name);
+    s.Variables = std::make_shared<const SpecimenVariables>(std::move(v));
+    s.data.Statistics.reset();
+}
+
 std::string FormulaOf(const SessionState& s, const StatisticsRequest& r) {
     if (!r.formula.empty()) return r.formula;
     const SpecimenVariables::Column* g = s.Variables ? s.Variables->Group() : nullptr;
@@ -113,38 +123,9 @@ std::optional<std::string> CheckFormula(const SessionState& s, const std::string
     return std::nullopt;
 }
 
-std::vector<double> ShapeVariables(const TdataList& aligned, const TSpecimen& consensus) {
-    const int k = consensus.nLM(), d = 2 * k;
-    std::vector<double> m(static_cast<std::size_t>(d));
-    double mx = 0.0, my = 0.0;
-    for (int i = 0; i < k; ++i) mx += consensus.xy()->data()[i].x / k, my += consensus.xy()->data()[i].y / k;
-    double norm = 0.0;
-    for (int i = 0; i < k; ++i) {
-        m[2 * static_cast<std::size_t>(i)] = consensus.xy()->data()[i].x - mx;
-        m[2 * static_cast<std::size_t>(i) + 1] = consensus.xy()->data()[i].y - my;
-    }
-    for (double v : m) norm += v * v;
-    norm = std::sqrt(norm);
-    if (!(norm > 0.0)) throw EvekException("The consensus has all its landmarks in one place.");
-    for (double& v : m) v /= norm;
-    std::vector<double> Y(static_cast<std::size_t>(aligned.Count()) * d);
-    for (int s = 0; s < aligned.Count(); ++s) {
-        const TSpecimen& a = aligned[s];
-        if (a.nDims() != 2 || a.nLM() != k) throw EvekException("The statistics work on 2-D landmarks only.");
-        double* y = Y.data() + static_cast<std::size_t>(s) * d;
-        double ax = 0.0, ay = 0.0;
-        for (int i = 0; i < k; ++i) ax += a.xy()->data()[i].x / k, ay += a.xy()->data()[i].y / k;
-        for (int i = 0; i < k; ++i) y[2 * i] = a.xy()->data()[i].x - ax, y[2 * i + 1] = a.xy()->data()[i].y - ay;
-        double dot = 0.0;
-        for (int c = 0; c < d; ++c) dot += y[c] * m[static_cast<std::size_t>(c)];
-        for (int c = 0; c < d; ++c) y[c] += (1.0 - dot) * m[static_cast<std::size_t>(c)];
-    }
-    return Y;
-}
-
-std::shared_ptr<const LinearModelResult> RunStatistics(SessionState& s, const AnalysisOptions& options,
+std::shared_ptr<const LinearModelResult> RunStatistics(SessionState& s, const AnalysisOptions& /*options*/,
                                                        const StatisticsRequest& r, SessionUi& ui) {
-    const std::shared_ptr<const TdataList> aligned = AlignedSpecimens(s, options, "The statistics");
+    RequireConsensusData(s, "The statistics");
     const std::string formula = FormulaOf(s, r);
     if (std::optional<std::string> error = CheckFormula(s, formula)) throw EvekException(*error);
     LinearModelSpec spec;
@@ -170,8 +151,9 @@ std::shared_ptr<const LinearModelResult> RunStatistics(SessionState& s, const An
     auto result = std::make_shared<LinearModelResult>();
     {
         MessageScope message(ui, "Computing the linear model ...");
-        const std::vector<double> Y = ShapeVariables(*aligned, *s.RefSpecimen);
-        *result = FitLinearModel(Y, 2 * s.RefSpecimen->nLM(), spec, ui.Progress());
+        // The data as read: the pooled superimposition is made again to the end.
+        PooledShapes shapes = ShapeVariablesOf(*s.DataList);
+        *result = FitLinearModel(std::move(shapes.Y), 2 * shapes.landmarks, spec, ui.Progress());
     }
     ReportStatistics(ui.ReportSink(), *result);
     s.data.Statistics = result;
@@ -184,16 +166,16 @@ std::vector<std::shared_ptr<const TSpecimen>> GroupMeansOf(const SessionState& s
     return GroupMeans(*AlignedSpecimens(s, options, "Group means"), *g);
 }
 
-Allometry ComputeAllometry(const SessionState& s, const AnalysisOptions& options) {
-    const std::shared_ptr<const TdataList> aligned = AlignedSpecimens(s, options, "The allometry");
+Allometry ComputeAllometry(const SessionState& s, const AnalysisOptions& /*options*/) {
+    RequireConsensusData(s, "The allometry");
     const int k = s.RefSpecimen->nLM(), d = 2 * k;
     Allometry a;
     for (double v : s.CentroidSizesAsRead) {
         if (!(v > 0.0)) throw EvekException("The allometry: a specimen has centroid size 0.");
         a.logSize.push_back(std::log(v));
     }
-    const std::vector<double> Y = ShapeVariables(*aligned, *s.RefSpecimen);
-    const SimpleRegression r = RegressOn(Y, d, a.logSize);
+    const PooledShapes shapes = ShapeVariablesOf(*s.DataList);
+    const SimpleRegression r = RegressOn(shapes.Y, d, a.logSize);
     a.scores = r.scores;
     if (s.Variables) a.groups = s.Variables->GroupOfSpecimens();
     const auto shapeAt = [&](double logSize, const char* id) {
@@ -210,7 +192,8 @@ Allometry ComputeAllometry(const SessionState& s, const AnalysisOptions& options
     a.small = shapeAt(*lo, "Predicted at the smallest size");
     a.large = shapeAt(*hi, "Predicted at the largest size");
     auto consensus = std::make_shared<TSpecimen>(k, 2);
-    for (int i = 0; i < k; ++i) consensus->xy()->data()[i] = s.RefSpecimen->xy()->data()[i];
+    for (int i = 0; i < k; ++i)
+        consensus->xy()->data()[i] = {shapes.mean[2 * static_cast<std::size_t>(i)], shapes.mean[2 * static_cast<std::size_t>(i) + 1]};
     consensus->setID("Consensus");
     consensus->Centroids();
     consensus->MinMax();
@@ -248,7 +231,7 @@ std::string ExaggerationWarning(const TSpecimen& first, const TSpecimen& second,
     const Superimposition sup = SuperimpositionOf(first, second);
     if (!sup.Off()) return {};
     return Format("The two forms differ by %.1f degrees in orientation and %.1f %% in size: exaggerated %g times, the "
-                  "grid magnifies that rotation and scaling too. Superimposed forms (group means, aligned specimens) "
+                  "figure magnifies that rotation and scaling too. Superimposed forms (group means, aligned specimens) "
                   "show the shape difference alone.",
                   sup.degrees, 100.0 * (sup.sizeRatio - 1.0), factor);
 }

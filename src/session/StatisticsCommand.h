@@ -23,6 +23,9 @@ namespace vek {
 // s.Variables. Needs data; raises with the reason, changing nothing.
 void LoadVariablesTable(SessionState& s, const std::string& fileName, const std::string& group, SessionUi& ui);
 void LoadVariablesFromIds(SessionState& s, const std::string& pattern, const std::string& group, SessionUi& ui);
+// Makes the factor of that name the group of the loaded variables; raises,
+// listing the factors, changing nothing; reports the choice.
+void SelectGroup(SessionState& s, const std::string& name, SessionUi& ui);
 
 struct StatisticsRequest {
     std::string formula;  // "shape ~ TERMS"; empty: shape ~ the group factor
@@ -42,11 +45,6 @@ std::vector<std::string> ModelVariableNames(const SessionState& s);
 // The reason a formula cannot run (it names no column, it is no formula),
 // or nothing: the check before any work.
 std::optional<std::string> CheckFormula(const SessionState& s, const std::string& formula);
-
-// The shape variables of the pooled superimposition: each aligned
-// specimen X projected onto the tangent space at the unit-size consensus
-// m, X - (X . m) m + m, as n rows of x1, y1, x2, ...
-std::vector<double> ShapeVariables(const TdataList& aligned, const TSpecimen& consensus);
 
 // Fits the model with its randomization on the worker (progress and
 // Cancel through ui), reports it, stores it in s.data.Statistics and

@@ -32,7 +32,7 @@ std::optional<double> number(const std::string& text) {
 }
 
 std::string specimenName(const TdataList& data, int k) {
-    const std::string& id = data[k].ID();
+    const std::string id(Trim(data[k].ID()));
     return id.empty() ? Format("specimen %d", k + 1) : Format("specimen %d (%s)", k + 1, id);
 }
 

@@ -356,12 +356,11 @@ TEST_F(CliFigures, FigureSizeAndResolutionInEveryFormat) {
         // that) over the caption band, which grows with the resolution.
         const double d = std::stod(dpi);
         const std::string pdf = readAll((dir_ / "f.pdf").string());
-        const std::string box = "/MediaBox [0 0 " + std::to_string(720 * 72 / d).substr(0, 5);
+        const std::string box = "/MediaBox [0 0 " + std::to_string(std::lround(720 * 72 / d)) + ".000000 ";
         const std::size_t at = pdf.find(box);
         ASSERT_NE(at, std::string::npos) << pdf.substr(0, 2000);
-        const std::size_t height = pdf.find(' ', at + box.size());
         // Page sizes go in whole points.
-        EXPECT_NEAR(std::stod(pdf.substr(height + 1, 12)), (480 + vek::CaptionBandHeight() * d / 96) * 72 / d, 0.5);
+        EXPECT_NEAR(std::stod(pdf.substr(at + box.size(), 12)), (480 + vek::CaptionBandHeight() * d / 96) * 72 / d, 0.5);
     }
 }
 
