@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PlotWindow.h"
+#include "plot/ScatterPlot.h"
 #include "session/RelativeWarpsCommand.h"
 
 class QComboBox;
@@ -60,6 +61,8 @@ private:
     void showSpecimen(int i);
     int specimenAt(QPoint p) const;
     void componentsChanged();
+    // Each specimen's group and the legend's names, when groups are loaded.
+    void addGroups(ScatterPlotInput& in) const;
 
     std::shared_ptr<const RelativeWarpsResult> result_;
     std::shared_ptr<const TdataList> aligned_;
