@@ -26,7 +26,7 @@ TColor darker(TColor c) {
 double halfWidth(int shape, double dy, double r) {
     switch (shape) {
         case 0: return std::sqrt(std::max(0.0, r * r - dy * dy));  // circle
-        case 1: return r * 0.85;                                    // square
+        case 1: return std::round(r * 0.85);                        // square
         case 2: return (dy + r) / 2.0;                              // triangle, point up
         case 3: return r - std::abs(dy);                            // diamond
         case 4: return (r - dy) / 2.0;                              // triangle, point down
@@ -42,7 +42,7 @@ void DrawGroupMarker(Canvas& c, Ticoords p, int r, int g) {
     const int shape = ((g % kShapes) + kShapes) % kShapes;
     const TColor fill = GroupColour(g);
     r = std::max(r, 2);
-    const int top = shape == 1 ? -static_cast<int>(r * 0.85) : -r, bottom = -top;
+    const int top = shape == 1 ? -static_cast<int>(std::lround(r * 0.85)) : -r, bottom = -top;
     c.SetBrush({fill, true});
     if (shape == 0) {
         c.SetPen({darker(fill), 1, psSolid});

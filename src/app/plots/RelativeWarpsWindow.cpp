@@ -152,6 +152,7 @@ void RelativeWarpsWindow::compute() {
             for (QSpinBox* s : {xSpin_, ySpin_}) {
                 const QSignalBlocker block(s);
                 s->setMaximum(k);
+                s->setPrefix(result_->alpha == 0.0 ? "PC" : "RW");
             }
             if (xSpin_->value() == ySpin_->value() && k > 1) {
                 const QSignalBlocker block(ySpin_);
@@ -212,7 +213,8 @@ void RelativeWarpsWindow::showSpecimen(int i) {
     const std::vector<std::string> groups = state().Variables ? state().Variables->GroupOfSpecimens() : std::vector<std::string>();
     if (i < static_cast<int>(groups.size())) name += " (" + groups[static_cast<std::size_t>(i)] + ")";
     shapeLabel_->setText(QString::fromStdString(
-        Format("%s: RW%d = %.4g, RW%d = %.4g", name, x + 1, result_->Score(i, x), y + 1, result_->Score(i, y))));
+        Format("%s: %s%d = %.4g, %s%d = %.4g", name, axisName(), x + 1, result_->Score(i, x), axisName(), y + 1,
+               result_->Score(i, y))));
     redraw();
 }
 
@@ -261,7 +263,7 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     in.labels = names_;
     addGroups(in);
     // At alpha 0 the components are the shape's principal components.
-    const char* axis = rw.alpha == 0.0 ? "PC" : "RW";
+    const char* axis = axisName();
     in.xTitle = Format("%s%d (%.1f %%)", axis, x + 1, rw.percent[static_cast<std::size_t>(x)]);
     in.yTitle = Format("%s%d (%.1f %%)", axis, y + 1, rw.percent[static_cast<std::size_t>(y)]);
     in.plotBackColor = plotBackColor();
@@ -325,6 +327,8 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     frameChanged_ = false;
     return {width, height};
 }
+
+const char* RelativeWarpsWindow::axisName() const { return result_ && result_->alpha == 0.0 ? "PC" : "RW"; }
 
 void RelativeWarpsWindow::addGroups(ScatterPlotInput& in) const {
     const SessionState& s = state();

@@ -63,6 +63,8 @@ private:
     void componentsChanged();
     // Each specimen's group and the legend's names, when groups are loaded.
     void addGroups(ScatterPlotInput& in) const;
+    // "PC" at alpha 0, where the components are the shape's principal components, else "RW".
+    const char* axisName() const;
 
     std::shared_ptr<const RelativeWarpsResult> result_;
     std::shared_ptr<const TdataList> aligned_;

@@ -49,6 +49,7 @@ StatisticsWindow::StatisticsWindow(PlotWindows& windows)
     ssType_ = new QComboBox;
     ssType_->setObjectName("SsTypeBox");
     ssType_->addItems({"I", "II", "III"});
+    ssType_->setMinimumContentsLength(3);
     ssType_->setToolTip("Sums of squares: type I (sequential), II or III");
     permutations_ = new QSpinBox;
     permutations_->setObjectName("PermutationsSpin");
@@ -93,7 +94,7 @@ StatisticsWindow::StatisticsWindow(PlotWindows& windows)
     sideLayout->addLayout(progressRow);
     sideLayout->addWidget(tables_, 1);
     dock->setWidget(side);
-    dock->setMinimumWidth(560);
+    dock->setMinimumWidth(tables_->fontMetrics().horizontalAdvance(QString(82, 'x')));
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 
     meanA_ = new QComboBox;
