@@ -85,7 +85,10 @@ std::vector<std::string> SpecimenVariables::GroupOfSpecimens() const {
 SpecimenVariables ReadVariablesTable(const std::string& fileName, const TdataList& data) {
     const FileFormat& format = FileFormatToRead(fileName, FileUse::ReadTable);
     TextReader f = TextReader::FromFile(fileName);
-    CsvTable table = WithReadLocation(fileName, f, [&] { return format.readTable(f); });
+    return VariablesFromTable(WithReadLocation(fileName, f, [&] { return format.readTable(f); }), fileName, data);
+}
+
+SpecimenVariables VariablesFromTable(CsvTable table, const std::string& fileName, const TdataList& data) {
     const auto where = [&](int line) { return Format("in %s, line %d", fileName, line); };
     const auto refuse = [&](const std::string& message, int line) {
         EvekException e(message);

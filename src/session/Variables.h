@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Specimen.h"
+#include "io/CsvTable.h"
 
 namespace vek {
 
@@ -41,6 +42,8 @@ struct SpecimenVariables {
 // lacks, a specimen named twice, a row that names no specimen, an empty
 // field.
 SpecimenVariables ReadVariablesTable(const std::string& fileName, const TdataList& data);
+// The same from a table already read; source names it in messages.
+SpecimenVariables VariablesFromTable(CsvTable table, const std::string& source, const TdataList& data);
 
 // A factor "group" from the first capture group of a regular expression
 // (ECMAScript) searched in each ID. Raises for an expression that does not
