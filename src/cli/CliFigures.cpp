@@ -223,8 +223,8 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.coefs = &sel.Coefs();
             in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
-            const std::string caption = "Partial warps: " + sel.Items()[item - 1] +
-                                        Format(" for the spline from %d to %d", r.a, r.b);
+            const std::string caption = "Partial warps: " + sel.Items()[item - 1] + " for the spline from " +
+                                        formName(ws, r.a) + " to " + formName(ws, r.b);
             write(o, r, op, caption, [&](Canvas& c, int w, int h) {
                 return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
             });
