@@ -9,7 +9,7 @@
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/MemoryCheck.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 
@@ -643,8 +643,8 @@ LinearModelResult Model::Run(ProgressSpan progress) {
             const int first = (r0 + t) * kBlock;
             permutationBlock(first, std::min(kBlock, N + 1 - first), N);
         };
-        if (detail::WorthThreads(work * round))
-            detail::ParallelFor(round, body, work * round);
+        if (WorthThreads(work * round))
+            ParallelFor(round, body, work * round);
         else
             for (int t = 0; t < round; ++t) body(t);
         scope.Set(50 + 940LL * (r0 + round) / blocks);

@@ -315,6 +315,7 @@ void TSpecimen::CopyTo(std::unique_ptr<TSpecimen>& other) const {
     o.Fid = Fid;
     o.Fcomment = Fcomment;
     o.Fvariables = Fvariables;
+    o.FLabelValues = FLabelValues;
     o.FOrigScale = FOrigScale;
 }
 
@@ -388,6 +389,8 @@ void TdataList::CopyTo(std::unique_ptr<TdataList>& newData) const {
     if (!newData) newData = std::make_unique<TdataList>();
     newData->items_.clear();
     newData->FAnyImages = FAnyImages;
+    newData->FLabelNames = FLabelNames;
+    newData->FWireframe = FWireframe;
     for (const auto& s : items_) {
         std::unique_ptr<TSpecimen> copy = std::make_unique<TSpecimen>(s->nLM(), s->nDims());
         s->CopyTo(copy);

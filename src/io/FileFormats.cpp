@@ -5,9 +5,13 @@
 #include "LandmarkReader.h"
 #include "MatrixReader.h"
 #include "MatrixWriter.h"
+#include "MorphoJTable.h"
+#include "MorphologikaFormat.h"
+#include "NtsFormat.h"
 #include "PointsReader.h"
 #include "PointsWriter.h"
 #include "SpecimenCount.h"
+#include "TpsFormat.h"
 #include "core/EvekException.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
@@ -69,6 +73,36 @@ std::vector<FileFormat> builtIn() {
     dxm.writeVector = WriteDxmVector;
     t.push_back(std::move(dxm));
 
+    FileFormat tps;
+    tps.name = "TPS";
+    tps.extensions = {".tps"};
+    tps.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadTpsFile(f, out, p); });
+    };
+    tps.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadTpsFile(f, out, p); });
+    };
+    tps.countForms = CountTpsRecords;
+    tps.writeForm = WriteTpsForm;
+    tps.writeForms = WriteTpsFile;
+    t.push_back(std::move(tps));
+
+    FileFormat nts;
+    nts.name = "NTS";
+    nts.extensions = {".nts"};
+    nts.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadNtsForms(f, out, p); });
+    };
+    nts.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadNtsForms(f, out, p); });
+    };
+    nts.countForms = CountMatrixRows;
+    nts.writeForm = WriteNtsForm;
+    nts.writeForms = WriteNtsForms;
+    // Matrices in the layout DXM files share with NTS.
+    nts.writeMatrix = WriteDxmMatrix;
+    t.push_back(std::move(nts));
+
     FileFormat csv;
     csv.name = "CSV";
     csv.extensions = {".csv"};
@@ -91,6 +125,36 @@ std::vector<FileFormat> builtIn() {
     matlab.writeMatrix = WriteMatlabMatrix;
     matlab.writeVector = WriteMatlabVector;
     t.push_back(std::move(matlab));
+
+    // Morphologika files and tables of specimens share .txt (and the tables
+    // .csv with the program's own tables): their content tells them apart.
+    FileFormat morphologika;
+    morphologika.name = "Morphologika";
+    morphologika.extensions = {".txt"};
+    morphologika.sniff = LooksLikeMorphologika;
+    morphologika.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadMorphologika(f, out, p); });
+    };
+    morphologika.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadMorphologika(f, out, p); });
+    };
+    morphologika.writeForm = WriteMorphologikaForm;
+    morphologika.writeForms = WriteMorphologika;
+    t.push_back(std::move(morphologika));
+
+    FileFormat table;
+    table.name = "MorphoJ table";
+    table.extensions = {".csv", ".tsv", ".txt"};
+    table.sniff = LooksLikeSpecimenTable;
+    table.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadSpecimenTable(f, out, p); });
+    };
+    table.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadSpecimenTable(f, out, p); });
+    };
+    table.writeForm = WriteSpecimenTableForm;
+    table.writeForms = WriteSpecimenTable;
+    t.push_back(std::move(table));
 
     FileFormat points;
     points.name = "Text";
@@ -186,8 +250,25 @@ const FileFormat* FindFileFormat(const std::string& fileName, FileUse use) {
 }
 
 const FileFormat& FileFormatToRead(const std::string& fileName, FileUse use) {
-    if (const FileFormat* f = FindFileFormat(fileName, use)) return *f;
-    refuse("Unknown file extension: ", fileName, use);
+    const FileFormat* found = FindFileFormat(fileName, use);
+    if (!found) refuse("Unknown file extension: ", fileName, use);
+    // Formats that share the extension and all go by content: a file none
+    // of them recognises is refused as such, not read by a guess.
+    const std::string ext = LowerCase(UpperExtension(fileName));
+    std::vector<const FileFormat*> claim;
+    for (const FileFormat& f : table())
+        if (f.Can(use) && hasExtension(f, ext)) claim.push_back(&f);
+    if (claim.size() < 2 || std::any_of(claim.begin(), claim.end(), [](const FileFormat* f) { return !f->sniff; }))
+        return *found;
+    const std::string first = head(fileName);
+    if (first.empty() || std::any_of(claim.begin(), claim.end(), [&](const FileFormat* f) { return f->sniff(first); }))
+        return *found;
+    std::string names;
+    for (std::size_t i = 0; i < claim.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == claim.size() ? " nor a " : ", a ") + claim[i]->name;
+    EvekException e("Unrecognized file content: neither a " + names + " file");
+    e.AddContext(fileName + ": " + UpperExtension(fileName) + " files are read by their content");
+    throw e;
 }
 
 const FileFormat& FileFormatToWrite(const std::string& fileName, FileUse use) {

@@ -97,7 +97,9 @@ const FileFormat* FindFileFormat(const std::string& fileName, FileUse use);
 // As FindFileFormat; a file no format takes raises EvekException:
 // "Unknown file extension: .EXT" for reading, "Invalid file type: .EXT"
 // for writing (nothing is written then), each with the file's name and the
-// extensions that would do on the line below.
+// extensions that would do on the line below. A file to read whose
+// extension several formats share, none of which recognises its content,
+// raises "Unrecognized file content: ...".
 const FileFormat& FileFormatToRead(const std::string& fileName, FileUse use);
 const FileFormat& FileFormatToWrite(const std::string& fileName, FileUse use);
 

@@ -112,6 +112,7 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out, ProgressSpan progress)
     }
 
     const char sep = DecimalSeparator();
+    const bool codeGiven = out.missingFlag != 0;
     const std::size_t total = static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols);
     // Grow with the data: a header that promises more than the file holds
     // fails at the file's end instead of allocating first.
@@ -139,7 +140,8 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out, ProgressSpan progress)
         if (rowLetter == 'B') out.rowLabels->emplace_back(next(rowEof));
         for (int c = 1; c <= out.cols; ++c) {
             std::string_view v = next(rowEof);
-            if (v.size() == 1 && v[0] == sep) {
+            // A value written as the declared code is missing, whatever the code's text.
+            if ((v.size() == 1 && v[0] == sep) || (codeGiven && v == out.missingCode)) {
                 out.missingFlag = 1;
                 out.values.emplace_back();
                 continue;

@@ -23,26 +23,37 @@ std::string blanksToUnderscores(std::string s) {
     return s;
 }
 
-// One line per point: x and y in fields of 10 with 8 decimals and a full stop.
+// A fixed-width coordinate with the decimal separator the program reads
+// with, so that a file written with decimal commas reads back.
+void appendCoordinate(std::string& out, double v, int width, int decimals) {
+    const std::size_t from = out.size();
+    AppendFixedWidth(out, v, width, decimals);
+    const char sep = DecimalSeparator();
+    if (sep != '.')
+        for (std::size_t i = from; i < out.size(); ++i)
+            if (out[i] == '.') out[i] = sep;
+}
+
+// One line per point: x and y in fields of 10 with 8 decimals.
 void appendPointLines(std::string& out, const Txy& points) {
     const Tcoords* p = points.data();
     for (int i = 0; i < points.n(); ++i) {
-        AppendFixedWidth(out, p[i].x, 10, 8);
+        appendCoordinate(out, p[i].x, 10, 8);
         out.push_back(' ');
-        AppendFixedWidth(out, p[i].y, 10, 8);
+        appendCoordinate(out, p[i].y, 10, 8);
         out.push_back('\n');
     }
 }
 
-// One line per point: x, y and z in fields of 10 with 8 decimals and a full stop.
+// One line per point: x, y and z in fields of 10 with 8 decimals.
 void appendPointLines(std::string& out, const Txyz& points) {
     const Tcoords3* p = points.data();
     for (int i = 0; i < points.n(); ++i) {
-        AppendFixedWidth(out, p[i].x, 10, 8);
+        appendCoordinate(out, p[i].x, 10, 8);
         out.push_back(' ');
-        AppendFixedWidth(out, p[i].y, 10, 8);
+        appendCoordinate(out, p[i].y, 10, 8);
         out.push_back(' ');
-        AppendFixedWidth(out, p[i].z, 10, 8);
+        appendCoordinate(out, p[i].z, 10, 8);
         out.push_back('\n');
     }
 }
@@ -117,11 +128,11 @@ void WritePointsFile(const Txyz& points, const std::string& fileName, const std:
         out += "LM3=" + std::to_string(points.n()) + "\n";
         const Tcoords3* p = points.data();
         for (int i = 0; i < points.n(); ++i) {
-            AppendFixedWidth(out, p[i].x, 8, 6);
+            appendCoordinate(out, p[i].x, 8, 6);
             out.push_back(' ');
-            AppendFixedWidth(out, p[i].y, 10, 8);
+            appendCoordinate(out, p[i].y, 10, 8);
             out.push_back(' ');
-            AppendFixedWidth(out, p[i].z, 10, 8);
+            appendCoordinate(out, p[i].z, 10, 8);
             out.push_back('\n');
         }
         out += "ID=" + comment + "\n";
@@ -181,6 +192,13 @@ void WriteLandmarkFile(const TdataList& list, const std::string& fileName) {
         if (sp.nDims() == 2) {
             out += "LM=" + std::to_string(sp.nLM()) + "\n";
             if (sp.xy()) appendPointLines(out, *sp.xy());
+            if (const TxyList* curves = sp.Curves(); curves && curves->Count() > 0) {
+                out += "CURVES=" + std::to_string(curves->Count()) + "\n";
+                for (int c = 0; c < curves->Count(); ++c) {
+                    out += "POINTS=" + std::to_string((*curves)[c].n()) + "\n";
+                    appendPointLines(out, (*curves)[c]);
+                }
+            }
         } else {
             out += "LM3=" + std::to_string(sp.nLM()) + "\n";
             if (sp.xyz()) appendPointLines(out, *sp.xyz());

@@ -246,9 +246,9 @@ FormSpline SplineBetweenForms(std::shared_ptr<const TSpecimen> first, std::share
     second->CopyTo(b);
     a->Normalize();
     b->Normalize();
-    double rho = 0.0;
-    ProcrustesDistance(*a, *b, out.distance, rho);
-    ExaggeratedSpline e = ExaggerateSpline(*first, *second, factor, ref.RefLmx.get(), ref.RefLindx.get(), NoProgress());
+    out.distance = ProcrustesDistance(*a, *b).d;
+    ExaggeratedSpline e =
+        SplineToExaggeratedTarget(*first, *second, factor, ref.RefLmx.get(), ref.RefLindx.get(), NoProgress());
     out.warning = ExaggerationWarning(*first, *second, factor);
     out.target = std::move(e.target);
     out.coefs = std::move(e.coefs);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -82,13 +83,47 @@ std::vector<std::string> SpecimenVariables::GroupOfSpecimens() const {
     return out;
 }
 
+CsvTable LabelTable(const TdataList& labelled) {
+    CsvTable t;
+    std::set<std::string> ids;
+    bool named = true;
+    for (int k = 0; k < labelled.Count(); ++k) {
+        const std::string id(Trim(labelled[k].ID()));
+        named = named && !id.empty() && ids.insert(id).second;
+    }
+    t.names.push_back(named ? "id" : "index");
+    for (const std::string& n : labelled.LabelNames()) t.names.push_back(n);
+    for (int k = 0; k < labelled.Count(); ++k) {
+        std::vector<std::string> row{named ? std::string(Trim(labelled[k].ID())) : std::to_string(k + 1)};
+        const std::vector<std::string>& values = labelled[k].LabelValues();
+        for (std::size_t c = 0; c < labelled.LabelNames().size(); ++c) row.push_back(c < values.size() ? values[c] : "");
+        t.rows.push_back(std::move(row));
+        t.lines.push_back(0);
+    }
+    return t;
+}
+
 SpecimenVariables ReadVariablesTable(const std::string& fileName, const TdataList& data) {
+    // A file of forms that carries its specimens' labels serves as well.
+    if (!FindFileFormat(fileName, FileUse::ReadTable))
+        if (const FileFormat* forms = FindFileFormat(fileName, FileUse::ReadForms)) {
+            TextReader f = TextReader::FromFile(fileName);
+            std::optional<std::unique_ptr<TdataList>> list =
+                WithReadLocation(fileName, f, [&] { return forms->readData(f, NoProgress()); });
+            if (!list || !*list || (*list)->LabelNames().empty()) {
+                EvekException e("The file holds no labels or groups of its specimens.");
+                e.AddContext("in " + fileName);
+                throw e;
+            }
+            return VariablesFromTable(LabelTable(**list), fileName, data);
+        }
     const FileFormat& format = FileFormatToRead(fileName, FileUse::ReadTable);
     TextReader f = TextReader::FromFile(fileName);
     return VariablesFromTable(WithReadLocation(fileName, f, [&] { return format.readTable(f); }), fileName, data);
 }
 
 SpecimenVariables VariablesFromTable(CsvTable table, const std::string& fileName, const TdataList& data) {
+    // Tables made of labels have no lines (0).
     const auto where = [&](int line) { return Format("in %s, line %d", fileName, line); };
     const auto refuse = [&](const std::string& message, int line) {
         EvekException e(message);
@@ -132,8 +167,9 @@ SpecimenVariables VariablesFromTable(CsvTable table, const std::string& fileName
                               : Format("The row names no specimen: index %s is not one of 1 to %d.", name, n),
                          line);
         if (rowOf[static_cast<std::size_t>(k)] >= 0)
-            throw refuse(Format("The table names %s twice (lines %d and %d).", specimenName(data, k),
-                                table.lines[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(k)])], line),
+            throw refuse(line > 0 ? Format("The table names %s twice (lines %d and %d).", specimenName(data, k),
+                                           table.lines[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(k)])], line)
+                                  : Format("The file names %s twice.", specimenName(data, k)),
                          line);
         rowOf[static_cast<std::size_t>(k)] = static_cast<int>(r);
         for (std::size_t c = 0; c < table.names.size(); ++c)

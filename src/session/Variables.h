@@ -34,7 +34,10 @@ struct SpecimenVariables {
     std::vector<std::string> GroupOfSpecimens() const;
 };
 
-// Reads a table for the specimens of data: a header row, a column "id"
+// Reads a table for the specimens of data (or the labels and groups of a
+// file of forms that carries them, such as Morphologika's [labels] and
+// [groups], matched by the names of its specimens, or by their order when
+// the names are not all there and distinct): a header row, a column "id"
 // matched to the specimens' IDs or a column "index" (1..N, file order),
 // every other column a covariate when all its fields are numbers and a
 // factor otherwise. The group is the first factor. Raises EvekException
@@ -44,6 +47,9 @@ struct SpecimenVariables {
 SpecimenVariables ReadVariablesTable(const std::string& fileName, const TdataList& data);
 // The same from a table already read; source names it in messages.
 SpecimenVariables VariablesFromTable(CsvTable table, const std::string& source, const TdataList& data);
+// The table of the labels of labelled (TdataList::LabelNames and each
+// specimen's LabelValues): a column id (or index) and one per label.
+CsvTable LabelTable(const TdataList& labelled);
 
 // A factor "group" from the first capture group of a regular expression
 // (ECMAScript) searched in each ID. Raises for an expression that does not

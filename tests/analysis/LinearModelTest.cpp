@@ -7,7 +7,7 @@
 #include <random>
 
 #include "core/EvekException.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 namespace {

@@ -113,7 +113,7 @@ TEST_F(MatrixWriterTest, CsvLayoutAndItsSeparatorUnderACommaDecimal) {
 
 TEST_F(MatrixWriterTest, OtherExtensionsAreRefusedWithoutTouchingTheFile) {
     EXPECT_EQ(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.txt")); }),
-              "Invalid file type: .TXT\n" + dir.File("m.txt") + ": give a .dxm, .csv or .m file");
+              "Invalid file type: .TXT\n" + dir.File("m.txt") + ": give a .dxm, .nts, .csv or .m file");
     EXPECT_TRUE(dir.Entries().empty());
     WriteText(dir.File("m.vek"), "precious");
     EXPECT_EQ(FirstLine(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.vek")); })), "Invalid file type: .VEK");

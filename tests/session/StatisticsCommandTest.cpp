@@ -122,6 +122,30 @@ TEST(Variables, ATableThatDoesNotFitTheSpecimensIsRefusedNamingTheFileAndLine) {
     EXPECT_EQ(s.state.Variables, before);
 }
 
+TEST(Variables, AMorphologikaFilesLabelsAndGroupsServeAsTheTable) {
+    test::ScratchFiles files("variables_morphologika");
+    files.write("m.txt",
+                "[individuals]\n4\n[landmarks]\n3\n[dimensions]\n2\n[names]\nm1\nf2\nf3\nm4\n[labels]\nsex age\n"
+                "[labelvalues]\nM 3\nF 2\nF 5\nM 4\n[groups]\nwild 2 lab 2\n[rawpoints]\n'#1\n0 0\n1 0\n0 1\n'#2\n0 0\n2 "
+                "0\n0 2\n'#3\n0 0\n3 0\n0 3\n'#4\n0 0\n4 1\n0 4\n");
+    test::Session<> s;
+    s.flow.Start();
+    ASSERT_TRUE(s.flow.DataCommand(files("m.txt"))) << (s.ui.errors.empty() ? "" : s.ui.errors[0]);
+    const SpecimenVariables v = ReadVariablesTable(files("m.txt"), *s.state.DataList);
+    ASSERT_TRUE(v.Find("sex") && v.Find("age") && v.Find("group"));
+    EXPECT_EQ(v.Find("sex")->levels, (std::vector<std::string>{"F", "M"}));
+    EXPECT_EQ(v.Find("sex")->level, (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_EQ(v.Find("age")->value, (std::vector<double>{3, 2, 5, 4}));
+    EXPECT_EQ(v.Find("group")->level, (std::vector<int>{1, 1, 0, 0}));  // wild, wild, lab, lab
+    // Forms without labels are no table.
+    try {
+        ReadVariablesTable(example("fish.tps"), *s.state.DataList);
+        ADD_FAILURE() << "no error";
+    } catch (const EvekException& e) {
+        EXPECT_EQ(std::string(e.message()), "The file holds no labels or groups of its specimens.");
+    }
+}
+
 TEST(Variables, GroupsFromIdsTakeTheFirstCaptureGroup) {
     test::Session<> s;
     s.flow.Start();
