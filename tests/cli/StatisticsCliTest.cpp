@@ -20,26 +20,15 @@ namespace fs = std::filesystem;
 
 QString example(const char* name) { return QString::fromStdString(std::string(VEK_EXAMPLES) + "/" + name); }
 
-struct Folder {
-    fs::path path;
-    explicit Folder(const std::string& name)
-        : path(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-    QString operator()(const char* file) const { return QString::fromStdString((path / file).string()); }
-    bool Empty() const { return fs::is_empty(path); }
+struct Folder : vek::test::Folder {
+    using vek::test::Folder::Folder;
     std::string Read(const char* file) const {
         std::ifstream in(path / file);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
 
-vek::CsvTable readCsv(const QString& file) {
-    vek::TextReader f = vek::TextReader::FromFile(file.toStdString());
-    return vek::ReadCsvTable(f);
-}
+vek::CsvTable readCsv(const QString& file) { return vek::test::ReadCsvFile(file); }
 
 const QStringList kLakes = {"--data", example("fish-lakes.vek"), "--groups", example("fish-lakes-groups.csv"),
                             "--group", "lake"};
