@@ -36,7 +36,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 StatisticsWindow::StatisticsWindow(PlotWindows& windows)
     : PlotWindow(PlotKind::Spline, windows, "vekStatsF", "Statistics") {
     setPlotHint("The grid between two group means; right-click for plotting options");
-    resize(1100, 620);
+    resize(1240, 640);
 
     auto* bar = new QToolBar("Model");
     bar->setObjectName("StatisticsToolbar");
@@ -94,7 +94,7 @@ StatisticsWindow::StatisticsWindow(PlotWindows& windows)
     sideLayout->addLayout(progressRow);
     sideLayout->addWidget(tables_, 1);
     dock->setWidget(side);
-    dock->setMinimumWidth(tables_->fontMetrics().horizontalAdvance(QString(82, 'x')));
+    dock->setMinimumWidth(tables_->fontMetrics().horizontalAdvance(QString(94, 'x')));
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 
     meanA_ = new QComboBox;
