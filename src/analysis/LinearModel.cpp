@@ -237,7 +237,7 @@ private:
     void buildDesign();
     Nested nested(const std::vector<int>& reduced, const std::vector<int>& added) const;
     void leastSquaresRows();
-    void permutationBlock(int first, int count, int N);
+    void permutationBlock(int first, int count);
 
     const LinearModelSpec& s_;
     int n_, p_, c_ = 0;
@@ -447,8 +447,7 @@ void Model::leastSquaresRows() {
 
 // Permutations first .. first + count - 1: for each, N = Q'PY and
 // K = Q'PQ over slices of the specimens, then every statistic.
-void Model::permutationBlock(int first, int count, int N) {
-    (void)N;
+void Model::permutationBlock(int first, int count) {
     std::vector<int> order(static_cast<std::size_t>(n_));
     Vec NK(static_cast<std::size_t>(c_) * p_), K(static_cast<std::size_t>(c_) * c_);
     Vec M(static_cast<std::size_t>(c_) * p_), row(static_cast<std::size_t>(p_));
@@ -641,7 +640,7 @@ LinearModelResult Model::Run(ProgressSpan progress) {
         const int round = std::min(kRound, blocks - r0);
         const auto body = [&](int t) {
             const int first = (r0 + t) * kBlock;
-            permutationBlock(first, std::min(kBlock, N + 1 - first), N);
+            permutationBlock(first, std::min(kBlock, N + 1 - first));
         };
         if (WorthThreads(work * round))
             ParallelFor(round, body, work * round);
