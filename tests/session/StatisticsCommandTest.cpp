@@ -168,8 +168,9 @@ TEST(Variables, GroupsFromIdsTakeTheFirstCaptureGroup) {
     EXPECT_NE(refusal("^lake([AB]_").find("is no regular expression"), std::string::npos);
 }
 
-// The data moved, turned and scaled, and listed backwards with their table.
-std::string transformed(const std::string& file, bool reverse) {
+// The data moved, turned and scaled (each by its own factor, or all by one),
+// and listed backwards with their table.
+std::string transformed(const std::string& file, bool reverse, bool oneScale = false) {
     std::ifstream in(file);
     std::vector<std::string> records;
     std::string line, current;
@@ -184,7 +185,7 @@ std::string transformed(const std::string& file, bool reverse) {
         double x = 0, y = 0;
         std::istringstream xy(line);
         if (line.find('=') == std::string::npos && (xy >> x >> y)) {
-            const double s = 1.0 + angle / 5.0;
+            const double s = oneScale ? 2.5 : 1.0 + angle / 5.0;
             std::ostringstream o;
             o.precision(17);
             o << s * (std::cos(angle) * x - std::sin(angle) * y) + 40.0 * angle << " "
@@ -224,6 +225,16 @@ TEST(Statistics, TablesDoNotChangeWhenTheSpecimensAreMovedTurnedScaledOrListedIn
     }
     // The same order, the same permutations: the same P.
     for (std::size_t t = 0; t < a->terms.size(); ++t) EXPECT_EQ(b->terms[t].p, a->terms[t].p);
+
+    // Scaled all alike, log(size) moves by a constant the intercept takes.
+    files.write("scaled.vek", transformed(example("fish-lakes.vek"), true, true));
+    Lakes scaled(files("scaled.vek"));
+    const char* allometry = "shape ~ log(size) * lake";
+    const auto d = original.Run(allometry), e = scaled.Run(allometry);
+    for (std::size_t t = 0; t < d->terms.size(); ++t) {
+        EXPECT_NEAR(e->terms[t].ss, d->terms[t].ss, 1e-12 * d->terms[t].ss);
+        EXPECT_NEAR(e->terms[t].f, d->terms[t].f, 1e-10 * d->terms[t].f);
+    }
 }
 
 TEST(Statistics, TheReportHasTheTablesAndTheStateKeepsTheResult) {
