@@ -21,7 +21,8 @@ public:
     explicit CsvWriter(const std::string& fileName) : fileName_(fileName), writer_(fileName) {}
 
     CsvWriter& Text(std::string_view field);
-    // Raises EInOutError for a value that is not finite (see RequireFinite).
+    // NA for NAN, a value left undefined; raises EInOutError for an
+    // infinite one (see RequireFinite).
     CsvWriter& Number(double value);
     CsvWriter& Number(int value);
     void EndRow();

@@ -213,7 +213,8 @@ TEST_F(MatrixWriterTest, TooFewPrincipalValuesLeaveTheFileAsItWas) {
 
 // No writer puts NAN or INF in a file, where it would pass for a result:
 // the write fails naming the file and the value's place, and the file stays
-// as it was. Every writer, each format of each.
+// as it was. Every writer, each format of each; a tidy table marks a value
+// left undefined as NA (missing) and refuses only an infinite one.
 TEST(NonFiniteNumbersTest, NoWriterWritesOneAndTheFileStaysAsItWas) {
     TempDir dir;
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
@@ -263,10 +264,11 @@ TEST(NonFiniteNumbersTest, NoWriterWritesOneAndTheFileStaysAsItWas) {
              CsvWriter csv(f);
              csv.Text("a").Text("b").EndRow();
              csv.Number(1.0).Number(2.0).EndRow();
-             csv.Number(3.0).Number(nan).EndRow();
+             csv.Number(3.0).Number(nan).EndRow();  // undefined: marked missing
+             csv.Number(4.0).Number(-inf).EndRow();
              csv.Commit();
          },
-         "row 3, column 2", "NAN"},
+         "row 4, column 2", "-INF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -278,6 +280,13 @@ TEST(NonFiniteNumbersTest, NoWriterWritesOneAndTheFileStaysAsItWas) {
     }
     std::vector<std::string> entries = dir.Entries();
     EXPECT_EQ(entries.size(), std::size(cases));
+    {
+        CsvWriter csv(dir.File("undefined.csv"));
+        csv.Text("z").EndRow();
+        csv.Number(nan).EndRow();
+        csv.Commit();
+    }
+    EXPECT_EQ(ReadText(dir.File("undefined.csv")), "z\nNA\n");
 }
 
 }  // namespace
