@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/digitize/DigitizeWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Desktop.h"
@@ -386,6 +387,11 @@ void MainWindow::buildMenus() {
     relativeWarpsMenu_->setStatusTip("Relative warps and shape PCA of the specimens about the GPA consensus");
     relativeWarpsMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    QAction* digitize = tools->addAction("&Digitize...", this, [this] { openDigitizer(); });
+    digitize->setObjectName("DigitizeMenu");
+    digitize->setStatusTip("Place landmarks and curves on photographs and write them to a TPS file");
+
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
     contents->setStatusTip("Show contents of help file");
@@ -485,6 +491,37 @@ void MainWindow::openFiles(const std::vector<std::string>& files) {
         // Without its reference the data cannot be read in reference mode.
         if (reference && !flow.ReferenceCommand(reference)) return;
         flow.DataCommand(data);
+    });
+}
+
+digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::string>& pictures,
+                                                   const std::string& landmarkFile, int landmarks) {
+    if (!digitizer_) {
+        digitizer_ = new digitize::DigitizeWindow(
+            ini_.get(), {[this](const std::string& data, const std::optional<std::string>& sliders) {
+                useDigitized(data, sliders);
+            }},
+            this);
+        digitizer_->setWindowFlag(Qt::Window);
+    }
+    if (!pictures.empty() || !landmarkFile.empty()) digitizer_->open(pictures, landmarkFile, landmarks);
+    digitizer_->show();
+    digitizer_->raise();
+    digitizer_->activateWindow();
+    return digitizer_;
+}
+
+void MainWindow::useDigitized(const std::string& data, const std::optional<std::string>& sliders) {
+    if (isRunning()) return;
+    openFiles({data});
+    if (!sliders) return;
+    // The sliders once the data are in: they are checked against its landmarks.
+    runner_->run([](SessionState&, SessionUi&) {}, [this, sliders](bool completed) {
+        if (completed && state_.DataList) run([this, sliders] {
+            LoadingWorkflow flow(state_, controls_.Options(), *this);
+            controls_.SlidesemilandmarksChecked = flow.SlidersCommand(sliders) && state_.links.SlidersLoaded();
+            splineSettingsChanged();
+        });
     });
 }
 
@@ -647,6 +684,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
         closeAfterCancel_ = true;
         cancelCommand();
+        return;
+    }
+    // The digitizing window saves its work, or keeps the program open.
+    if (digitizer_ && digitizer_->isVisible() && !digitizer_->close()) {
+        event->ignore();
         return;
     }
     report_->hide();
