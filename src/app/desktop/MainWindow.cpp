@@ -478,7 +478,7 @@ void MainWindow::referenceCommand() {
     });
 }
 
-void MainWindow::openFiles(const std::vector<std::string>& files) {
+void MainWindow::openFiles(const std::vector<std::string>& files, std::function<void(bool)> after) {
     if (files.empty() || files.size() > 2 || isRunning()) return;
     const bool consensus = files.size() == 1;
     if (controls_.ComputereferenceChecked != consensus) computeReferenceCommand();
@@ -491,7 +491,7 @@ void MainWindow::openFiles(const std::vector<std::string>& files) {
         // Without its reference the data cannot be read in reference mode.
         if (reference && !flow.ReferenceCommand(reference)) return;
         flow.DataCommand(data);
-    });
+    }, std::move(after));
 }
 
 digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::string>& pictures,
@@ -513,11 +513,10 @@ digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::strin
 
 void MainWindow::useDigitized(const std::string& data, const std::optional<std::string>& sliders) {
     if (isRunning()) return;
-    openFiles({data});
-    if (!sliders) return;
     // The sliders once the data are in: they are checked against its landmarks.
-    runner_->run([](SessionState&, SessionUi&) {}, [this, sliders](bool completed) {
-        if (completed && state_.DataList) run([this, sliders] {
+    openFiles({data}, [this, sliders](bool completed) {
+        if (!completed || !sliders || !state_.DataList) return;
+        run([this, sliders] {
             LoadingWorkflow flow(state_, controls_.Options(), *this);
             controls_.SlidesemilandmarksChecked = flow.SlidersCommand(sliders) && state_.links.SlidersLoaded();
             splineSettingsChanged();

@@ -62,8 +62,9 @@ public:
 
     // The files of the command line: one is the data, read in consensus
     // mode; two are the reference and the data, read in reference mode.
-    // The mode is switched as the Options menu switches it.
-    void openFiles(const std::vector<std::string>& files);
+    // The mode is switched as the Options menu switches it. after(completed)
+    // follows once the files are read.
+    void openFiles(const std::vector<std::string>& files, std::function<void(bool)> after = {});
 
     // Tools > Digitize...: the digitizing window, opened on the pictures
     // (files or folders) with the landmark file and the template's count of

@@ -110,7 +110,7 @@ void DigitizeWindow::buildWidgets() {
 
     images_ = new QListWidget;
     images_->setObjectName("ImageList");
-    images_->setMinimumWidth(150);
+    images_->setMinimumWidth(110);
     split->addWidget(images_);
     connect(images_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!refreshing_ && row >= 0) ui::RunGuarded([&] { goToImage(row); });
@@ -315,7 +315,7 @@ void DigitizeWindow::buildWidgets() {
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
-    split->setSizes({180, 700, 320});
+    split->setSizes({150, 800, 320});
 
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName("NextLabel");
