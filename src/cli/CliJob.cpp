@@ -56,7 +56,11 @@ AnalysisOptions analysisOptions(const CliOptions& o) {
     a.slide = true;
     a.slideMethod = o.slideMethod;
     a.applyScale = o.applyScale;
-    a.keepAlignedList = o.given.count("export-aligned") > 0 || o.relativeWarps;
+    a.keepAlignedList = o.given.count("export-aligned") > 0 || o.given.count("save-aligned") > 0 || o.relativeWarps;
+    a.curvesAsSemilandmarks = o.curvesAsSemilandmarks;
+    a.resampleCurves = o.resampleCurves;
+    a.negativeMissing = o.negativeMissing;
+    a.estimateMissing = o.estimateMissing;
     return a;
 }
 
@@ -174,6 +178,7 @@ void Job::Run() {
         return;
     }
     flow_.Start();
+    s_.ReferenceId = o_.referenceId;
     ReachStage("started");
     // Read and checked before the job (see RunCli); the figures may change their copy.
     plotOptions_ = o_.figures.plotSet;

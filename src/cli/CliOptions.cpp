@@ -99,6 +99,8 @@ const CliRequirement kSpline{"a --spline", [](const CliOptions& o) { return !o.s
 const CliRequirement kDistanceMatrices{"--distance-matrices", [](const CliOptions& o) { return o.distanceMatrices; }};
 const CliRequirement kPartialWarps{"--partial-warps", [](const CliOptions& o) { return o.partialWarps; }};
 const CliRequirement kRelativeWarps{"--relative-warps", [](const CliOptions& o) { return o.relativeWarps; }};
+const CliRequirement kCurves{"--curves semilandmarks", [](const CliOptions& o) { return o.curvesAsSemilandmarks; }};
+const CliRequirement kSaveReference{"--save-reference", [](const CliOptions& o) { return o.given.count("save-reference") > 0; }};
 
 const NumberRange kThreadsRange{1, 256, false, true, "a number"};
 const NumberRange kAlphaRange{-INFINITY, INFINITY, false, false, "a finite number", "1, 0 or -1"};
@@ -156,6 +158,51 @@ std::vector<CliOption> builtIn() {
     add({"sliders", "FILE", "Semilandmarks ({formats}, 3 columns: before, sliding, after); turns sliding on.",
          Role::Input, {FileUse::ReadMatrix}})
         .store = text(&CliOptions::sliders);
+    CliOption& curves = add({"curves", "USE",
+                             "What the curves of the forms (CURVES= blocks) are: semilandmarks appended after the "
+                             "landmarks of each specimen, with sliders made from their order (inner points slide, an "
+                             "open curve's ends stay fixed, a closed curve slides all round); they take the place of "
+                             "--sliders.",
+                             Role::Value});
+    curves.choices = {"semilandmarks"};
+    curves.excludes = "sliders";
+    curves.excludesWhy = "makes the sliders from the curves";
+    curves.store = flag(&CliOptions::curvesAsSemilandmarks);
+    CliOption& resample = add(needs({"resample-curves", "N",
+                                     "Resample each curve to N points equally spaced along it (an open curve from end "
+                                     "to end), or N1,N2,... one count per curve; without it the curves keep their "
+                                     "points, which must then be as many in every specimen.",
+                                     Role::Value},
+                                    kCurves, "curves"));
+    resample.takes = "a count of 2 or more, or one per curve such as 10,15";
+    resample.store = [](CliOptions& o, const QString& v) {
+        o.resampleCurves.clear();
+        for (const QString& part : v.split(',')) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok || n < 2 || n > 100000)
+                return "--resample-curves takes a count of 2 or more, or one per curve such as 10,15 (got " +
+                       v.toStdString() + ")";
+            o.resampleCurves.push_back(n);
+        }
+        return std::string();
+    };
+    CliOption& saveSliders = add(needs(output("save-sliders",
+                                              "The sliders made from the curves ({formats}: before, sliding point, "
+                                              "after), to be given with --sliders next time.",
+                                              FileUse::WriteMatrix, SaveSliders),
+                                       kCurves, "curves"));
+    saveSliders.files.onlyFormat = "DXM";
+    CliOption& missing = add({"missing", "MARK",
+                              "Also take landmarks with a negative coordinate as missing (the digitizers' -1 -1); "
+                              "NA is always missing. The analyses refuse missing landmarks unless --estimate-missing.",
+                              Role::Value});
+    missing.choices = {"negative"};
+    missing.store = flag(&CliOptions::negativeMissing);
+    add({"estimate-missing", nullptr,
+         "Estimate missing landmarks by the thin-plate spline from the mean of the complete specimens, superimposed on "
+         "each incomplete specimen over its present landmarks; the report lists every estimate."})
+        .store = flag(&CliOptions::estimateMissing);
     CliOption& slide = add({"slide-method", "N",
                             "Sliding method: 1 Chord - min d2, 2 Chord - min BE, 3 Adjacent - min d2, 4 Adjacent - "
                             "min BE (default 2).",
@@ -205,6 +252,14 @@ std::vector<CliOption> builtIn() {
     add(data(needs(output("save-reference", "The consensus ({formats}), with --compute-reference.", FileUse::WriteForm,
                           SaveReference),
                    kComputeReference, "save-reference")));
+    add(needs({"reference-id", "TEXT", "The ID of the consensus --save-reference writes (default consensus).",
+               Role::Value},
+              kSaveReference, "reference-id"))
+        .store = text(&CliOptions::referenceId);
+    add(data(output("save-aligned",
+                    "The specimens superimposed on the reference ({formats}; GPA-aligned with --compute-reference, "
+                    "otherwise each fitted by rotation and scale), with their IDs.",
+                    FileUse::WriteForms, SaveAligned)));
     add(data(needs(output("save-distances", "Procrustes distances of all pairs ({formats}).", FileUse::WriteMatrix,
                           [](const SessionState& s, const std::string& file) {
                               WriteMatrixFile(need(s.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), file);

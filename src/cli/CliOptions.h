@@ -39,6 +39,11 @@ struct CliOptions {
     std::optional<char> decimalSeparator;
     FigureOptions figures;
     std::optional<int> threads;  // unset: the cores the process may use
+    bool curvesAsSemilandmarks = false;
+    std::vector<int> resampleCurves;
+    bool negativeMissing = false;
+    bool estimateMissing = false;
+    std::string referenceId = "consensus";
 
     // Every value as given, by option name: the file checks read it.
     std::map<std::string, std::vector<std::string>> given;

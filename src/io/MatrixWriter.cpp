@@ -151,4 +151,13 @@ void WritePrincipalValuesFile(const TVect& values, int nLM, const std::string& f
     WriteFileAtomically(fileName, out);
 }
 
+void WriteIntegerMatrixFile(const Tmatrix& m, const std::string& fileName, const std::string& comment) {
+    std::string out = "\" " + comment + "\n1 " + std::to_string(m.nRows()) + " " + std::to_string(m.nCols()) + " 0\n";
+    for (int r = 1; r <= m.nRows(); ++r) {
+        for (int c = 1; c <= m.nCols(); ++c) out += (c > 1 ? " " : "") + Format("%.0f", m.Getij(r, c));
+        out += "\n";
+    }
+    WriteFileAtomically(fileName, out);
+}
+
 }  // namespace vek

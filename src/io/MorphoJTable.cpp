@@ -205,12 +205,7 @@ void WriteSpecimenTable(const TdataList& list, const std::string& fileName) {
 }
 
 void WriteSpecimenTableForm(const Txy& points, const std::string& fileName, const std::string& comment) {
-    TdataList one;
-    auto s = std::make_unique<TSpecimen>(points.n(), 2);
-    for (int i = 1; i <= points.n(); ++i) s->PutXY(i, points.GetXY(i));
-    s->setID(comment);
-    one.Add(std::move(s));
-    WriteSpecimenTable(one, fileName);
+    WriteSpecimenTable(*OneFormList(points, comment), fileName);
 }
 
 }  // namespace vek

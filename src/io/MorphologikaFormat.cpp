@@ -1,5 +1,6 @@
 #include "MorphologikaFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -106,8 +107,15 @@ std::unique_ptr<TdataList> Reader::Run(ProgressSpan progress) {
     std::optional<std::string_view> line = next();
     if (!line) return list;
     if (!isSection(*line)) fail("the file must begin with a section such as [individuals]");
+    std::vector<std::string> seen;
     while (line) {
         const std::string section = LowerCase(Trim(line->substr(1, line->size() - 2)));
+        // A section given again, or a size changed after the points, would
+        // leave the points read under other sizes.
+        if (std::find(seen.begin(), seen.end(), section) != seen.end()) fail("[" + section + "] is given twice");
+        seen.push_back(section);
+        if (sawPoints && (section == "individuals" || section == "landmarks" || section == "dimensions"))
+            fail("[" + section + "] must come before [rawpoints]");
         // The lines of the section, up to the next heading.
         const auto body = [&](auto each) {
             while (true) {
@@ -336,12 +344,7 @@ void WriteMorphologika(const TdataList& list, const std::string& fileName) {
 }
 
 void WriteMorphologikaForm(const Txy& points, const std::string& fileName, const std::string& comment) {
-    TdataList one;
-    auto s = std::make_unique<TSpecimen>(points.n(), 2);
-    for (int i = 1; i <= points.n(); ++i) s->PutXY(i, points.GetXY(i));
-    s->setID(comment);
-    one.Add(std::move(s));
-    WriteMorphologika(one, fileName);
+    WriteMorphologika(*OneFormList(points, comment), fileName);
 }
 
 }  // namespace vek

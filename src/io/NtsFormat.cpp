@@ -154,12 +154,7 @@ void WriteNtsForms(const TdataList& list, const std::string& fileName) {
 }
 
 void WriteNtsForm(const Txy& points, const std::string& fileName, const std::string& comment) {
-    TdataList one;
-    auto s = std::make_unique<TSpecimen>(points.n(), 2);
-    for (int i = 1; i <= points.n(); ++i) s->PutXY(i, points.GetXY(i));
-    s->setID(comment);
-    one.Add(std::move(s));
-    writeForms(one, fileName, comment);
+    writeForms(*OneFormList(points, comment), fileName, comment);
 }
 
 }  // namespace vek

@@ -4,6 +4,7 @@
 
 #include "analysis/PartialWarps.h"
 #include "core/Format.h"
+#include "core/TextUtil.h"
 
 namespace vek {
 
@@ -170,6 +171,43 @@ void ReportSliders(const AddProc& add, const std::string& fileName, int nSliders
     if (!add) return;
     add(Format("Sliding semilandmarks definitions read from file: %s", fileName));
     add(Format("  %d semilandmarks defined", nSliders));
+}
+
+void ReportFileLinks(const AddProc& add, const std::string& fileName, int nLinks) {
+    if (!add) return;
+    add(Format("Links (wireframe) read from file: %s", fileName));
+    add(Format("  %d links read", nLinks));
+}
+
+void ReportCurveSemilandmarks(const AddProc& add, const std::string& fileName, const SemilandmarkForms& curves) {
+    if (!add) return;
+    int added = 0;
+    for (int n : curves.pointsPerCurve) added += n;
+    add(Format("Curves made semilandmarks: %s", fileName));
+    int first = curves.fixedLandmarks + 1;
+    for (std::size_t c = 0; c < curves.pointsPerCurve.size(); ++c) {
+        const int n = curves.pointsPerCurve[c];
+        add(Format("  curve %d (%s): %d semilandmarks, landmarks %d to %d", static_cast<int>(c) + 1,
+                   curves.closed[c] ? "closed" : "open", n, first, first + n - 1));
+        first += n;
+    }
+    add(Format("  %d landmarks: %d fixed, %d on curves; %d sliders", curves.fixedLandmarks + added,
+               curves.fixedLandmarks, added, static_cast<int>(curves.sliders.size())));
+    add("");
+}
+
+void ReportEstimatedLandmarks(const AddProc& add, const std::string& fileName, const MissingEstimate& estimate,
+                              const TdataList& forms) {
+    if (!add) return;
+    add(Format("Missing landmarks estimated: %s", fileName));
+    add(Format("  %d landmarks, by the thin-plate spline from the mean of the %d complete specimens",
+               static_cast<int>(estimate.estimates.size()), estimate.completeSpecimens));
+    add("  specimen  ID                    landmark            x            y");
+    for (const EstimatedLandmark& e : estimate.estimates) {
+        const std::string id(Trim(forms[e.specimen - 1].ID()));
+        add(Format("  %8d  %-20s  %8d %12.4f %12.4f", e.specimen, id, e.landmark, e.value.x, e.value.y));
+    }
+    add("");
 }
 
 }  // namespace vek

@@ -7,6 +7,8 @@
 
 #include "analysis/Comparisons.h"
 #include "analysis/Consensus.h"
+#include "analysis/Curves.h"
+#include "analysis/Missing.h"
 #include "analysis/RelativeWarps.h"
 #include "core/Hooks.h"
 #include "core/Matrix.h"
@@ -50,6 +52,14 @@ void ReportSlideMethod(const AddProc& add, unsigned method);
 std::string EnergyLine(double energy, double distance);
 
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks);
+// The links a data file brought (a Morphologika wireframe).
+void ReportFileLinks(const AddProc& add, const std::string& fileName, int nLinks);
+// The curves of a file made semilandmarks: how many points each gave, the
+// landmarks they became and the sliders made of them.
+void ReportCurveSemilandmarks(const AddProc& add, const std::string& fileName, const SemilandmarkForms& curves);
+// Every landmark estimated, with its specimen (forms is the completed list).
+void ReportEstimatedLandmarks(const AddProc& add, const std::string& fileName, const MissingEstimate& estimate,
+                              const TdataList& forms);
 void ReportSliders(const AddProc& add, const std::string& fileName, int nSliders);
 
 }  // namespace vek

@@ -103,6 +103,8 @@ struct SessionState {
 
     std::string RefFn;
     std::string DataFn;
+    // The ID a saved consensus gets.
+    std::string ReferenceId = "consensus";
 
     bool SplineReady = false;        // a spline has been computed for SplineRefNo, TargetNo
     bool PrinWarpsReported = false;  // ComparisonsReported and WeightsReported live in data

@@ -376,6 +376,28 @@ void MainWindow::buildMenus() {
         a->setData(m);
         slideMethods_->addAction(a);
     }
+    // How the next reference or data file is read.
+    const auto readingSwitch = [&](const char* caption, bool MainControls::*field) {
+        QAction* a = options->addAction(caption);
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, field](bool on) { controls_.*field = on; });
+        return a;
+    };
+    options->addSeparator();
+    readingSwitch("Curves as semilandmarks", &MainControls::CurvesassemilandmarksChecked);
+    QMenu* curvePoints = options->addMenu("Points per curve");
+    curvePoints->setObjectName("CurvepointsMenu");
+    QActionGroup* pointChoices = new QActionGroup(this);
+    for (int n : {0, 10, 15, 20, 30, 50}) {
+        QAction* a = curvePoints->addAction(n == 0 ? QString("As digitized") : QString("%1 points").arg(n), this,
+                                            [this, n] { controls_.CurvePoints = n; });
+        a->setCheckable(true);
+        a->setChecked(n == 0);
+        pointChoices->addAction(a);
+    }
+    readingSwitch("Negative coordinates are missing", &MainControls::NegativemissingChecked);
+    readingSwitch("Estimate missing landmarks", &MainControls::EstimatemissingChecked);
+    options->addSeparator();
     options->addAction("Windows style options", this, [this] {
         auto* dialog = new StyleDialog(ini_.get(), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -201,10 +201,8 @@ void RelativeWarpsWindow::showSpecimen(int i) {
     target->setID(a.ID());
     target->Centroids();
     target->MinMax();
-    std::unique_ptr<Txy> w;
-    SplineCoefsFor(*s.consensus, *target, w, NoProgress());
+    s.coefs = SplineCoefsFor(*s.consensus, *target, NoProgress());
     s.shape = std::move(target);
-    s.coefs = std::move(w);
     shape_ = std::move(s);
     shown_ = i;
     const int x = std::min(xComponent(), result_->components - 1), y = std::min(yComponent(), result_->components - 1);

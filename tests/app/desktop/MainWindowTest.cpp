@@ -302,6 +302,26 @@ TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
               "MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt);;ZZZ files (*.ZZZ *.zzz)");
 }
 
+// A TPS file with a curve: read as it is, the curve stays a curve; with
+// Options > Curves as semilandmarks its points become landmarks with their
+// sliders, and sliding can be switched on.
+TEST_F(MainWindowTest, CurvesOfATpsFileBecomeSemilandmarksWithTheirSliders) {
+    menuItem("Compute reference")->trigger();
+    click("DataButton", example("fish.tps"));
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 12 landmarks");
+    EXPECT_FALSE(menuItem("Slide semilandmarks")->isEnabled());
+    menuItem("Curves as semilandmarks")->trigger();
+    click("DataButton", example("fish.tps"));
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 20 landmarks");
+    EXPECT_EQ(text("OtherLab"), "0 links, 8 sliders");
+    EXPECT_TRUE(menuItem("Slide semilandmarks")->isEnabled());
+    menuItem("15 points")->trigger();
+    click("DataButton", example("fish.tps"));
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 25 landmarks");
+    EXPECT_EQ(text("OtherLab"), "0 links, 13 sliders");
+    window_->close();
+}
+
 TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     menuItem("Compute reference")->trigger();
     expectStage(C0, "consensus mode");
