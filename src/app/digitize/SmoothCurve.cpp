@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/Curves.h"
+
 namespace vek::digitize {
 
 namespace {
@@ -85,24 +87,13 @@ double PolylineLength(const std::vector<Tcoords>& polyline) {
 
 std::vector<Tcoords> ResampleByArcLength(const std::vector<Tcoords>& polyline, int n) {
     if (polyline.empty() || n < 1) return {};
-    if (n == 1) return {polyline.front()};
-    // Cumulative length at each vertex.
-    std::vector<double> at(polyline.size(), 0.0);
-    for (std::size_t i = 1; i < polyline.size(); ++i) at[i] = at[i - 1] + distance(polyline[i - 1], polyline[i]);
-    const double total = at.back();
-    std::vector<Tcoords> out;
-    out.reserve(static_cast<std::size_t>(n));
-    if (total <= 0.0) return std::vector<Tcoords>(static_cast<std::size_t>(n), polyline.front());
-    out.push_back(polyline.front());
-    std::size_t seg = 1;
-    for (int k = 1; k + 1 < n; ++k) {
-        const double s = total * k / (n - 1);
-        while (seg + 1 < at.size() && at[seg] < s) ++seg;
-        const double len = at[seg] - at[seg - 1];
-        out.push_back(len > 0.0 ? lerp(polyline[seg - 1], polyline[seg], (s - at[seg - 1]) / len) : polyline[seg]);
-    }
-    out.push_back(polyline.back());
-    return out;
+    if (n == 1 || !(PolylineLength(polyline) > 0.0))
+        return std::vector<Tcoords>(static_cast<std::size_t>(n), polyline.front());
+    // The program's one resampling of curves, that of curves made semilandmarks.
+    Txy line(static_cast<int>(polyline.size()));
+    std::copy(polyline.begin(), polyline.end(), line.data());
+    const Txy out = ResampleCurve(line, n, false);
+    return {out.data(), out.data() + out.n()};
 }
 
 std::vector<Tcoords> ResampleSmoothCurve(const std::vector<Tcoords>& controls, bool closed, int n) {

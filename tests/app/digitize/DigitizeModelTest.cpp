@@ -12,6 +12,7 @@
 #include "app/digitize/DigitizeProject.h"
 #include "app/digitize/DigitizeWork.h"
 #include "app/digitize/SmoothCurve.h"
+#include "analysis/Curves.h"
 #include "core/EvekException.h"
 #include "core/TextReader.h"
 #include "io/FileFormats.h"
@@ -247,6 +248,45 @@ TEST(DigitizeWork, SpecimensAreInFileCoordinatesWithTheirImageIdAndScale) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(s.GetXY(6 + j).x, dorsal[static_cast<std::size_t>(j + 1)].x);
     for (int j = 0; j < 5; ++j) EXPECT_EQ(s.GetXY(10 + j).y, 300 - fin[static_cast<std::size_t>(j)].y);
     EXPECT_TRUE(IsMissingPoint((*appended)[1].GetXY(6)));  // its curves are not drawn
+}
+
+// Curves appended as semilandmarks by the window are what the program's own
+// conversion of curves makes of the same work written as curves.
+TEST(DigitizeWork, AppendedSemilandmarksAreThoseOfTheProgramsConversionOfCurves) {
+    Work work;
+    Template t;
+    t.landmarks = 4;
+    t.curves = {{"tied", 7, 1, 2}, {"free", 5, 0, 0}, {"half", 4, 0, 3}};
+    work.setTemplate(t);
+    for (int i = 0; i < 3; ++i) {
+        work.addImage(imageOf("/p/" + std::to_string(i) + ".png", 500, 400));
+        ImageWork& im = work.edit(i);
+        const double d = 7.0 * i;
+        im.landmarks = {{Mark::Placed, {20 + d, 200}},
+                        {Mark::Placed, {480, 210 - d}},
+                        {Mark::Placed, {250, 40 + d}},
+                        {Mark::Placed, {260, 380}}};
+        im.curves[0] = {{150, 120 - d}, {350, 110}};
+        im.curves[1] = {{40, 300}, {120 + d, 330}, {200, 320}, {230, 360 - d}};
+        im.curves[2] = {{330, 60}, {300 + d, 50}};
+    }
+    const auto curves = ToSpecimens(work, "/p/out.tps", {MissingAs::NA, CurvesAs::Curves});
+    const SemilandmarkForms theirs = CurvesToSemilandmarks(*curves, {});
+    const auto ours = ToSpecimens(work, "/p/out.tps", {MissingAs::NA, CurvesAs::Semilandmarks});
+    ASSERT_EQ(theirs.forms->Count(), ours->Count());
+    for (int s = 0; s < ours->Count(); ++s) {
+        ASSERT_EQ((*theirs.forms)[s].nLM(), (*ours)[s].nLM());
+        for (int k = 1; k <= (*ours)[s].nLM(); ++k) {
+            EXPECT_EQ((*theirs.forms)[s].GetXY(k).x, (*ours)[s].GetXY(k).x) << s << " " << k;
+            EXPECT_EQ((*theirs.forms)[s].GetXY(k).y, (*ours)[s].GetXY(k).y) << s << " " << k;
+        }
+    }
+    const std::unique_ptr<Tmatrix> sliders = SemilandmarkSliders(t);
+    ASSERT_EQ(sliders->nRows(), static_cast<int>(theirs.sliders.size()));
+    for (int r = 0; r < sliders->nRows(); ++r)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(sliders->Getij(r + 1, j + 1),
+                      theirs.sliders[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]);
 }
 
 TEST(DigitizeWork, CompletenessAndTheNextLandmark) {
