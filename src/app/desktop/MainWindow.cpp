@@ -535,6 +535,9 @@ digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::strin
 
 void MainWindow::useDigitized(const std::string& data, const std::optional<std::string>& sliders) {
     if (isRunning()) return;
+    show();
+    raise();
+    activateWindow();
     // The sliders once the data are in: they are checked against its landmarks.
     openFiles({data}, [this, sliders](bool completed) {
         if (!completed || !sliders || !state_.DataList) return;

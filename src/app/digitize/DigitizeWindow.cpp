@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -76,6 +80,12 @@ bool ask(QWidget* owner, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+// The widget or one inside it (a table's cell editor) has the keyboard.
+bool focusWithin(const QWidget* w) {
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == w || w->isAncestorOf(f));
+}
+
 QTableWidgetItem* cell(const QString& text, bool editable) {
     auto* item = new QTableWidgetItem(text);
     if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -91,7 +101,10 @@ DigitizeWindow::DigitizeWindow(TIniFile* settings, Services services, QWidget* p
     setWindowTitle("Digitize");
     buildWidgets();
     buildMenus();
-    resize(1200, 780);
+    // Large, but with its frame on the screen.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1280, 800);
+    resize(std::min(1200, screen.width() - 40), std::min(780, screen.height() - 80));
     ui::RestoreWinPos(this, settings_, kWindowName);
     autosave_ = new QTimer(this);
     autosave_->setSingleShot(true);
@@ -99,6 +112,7 @@ DigitizeWindow::DigitizeWindow(TIniFile* settings, Services services, QWidget* p
     connect(autosave_, &QTimer::timeout, this, [this] {
         if (dirty_ && !project_.landmarkFile.empty()) ui::RunGuarded([this] { save(); });
     });
+    showPicture();
     refresh();
 }
 
@@ -190,7 +204,7 @@ void DigitizeWindow::buildWidgets() {
     landmarks_->setSelectionMode(QAbstractItemView::SingleSelection);
     landmarks_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     landmarks_->verticalHeader()->setDefaultSectionSize(landmarks_->fontMetrics().height() + 6);
-    landmarks_->setMinimumHeight(180);
+    landmarks_->setMinimumHeight(110);
     templateColumn->addWidget(landmarks_, 2);
     templateColumn->addWidget(new QLabel("Curves:"));
     curves_ = new QTableWidget(0, 5);
@@ -205,7 +219,7 @@ void DigitizeWindow::buildWidgets() {
     curves_->setToolTip(
         "Points: the curve is resampled to so many points, its ends included. From, To: the "
         "landmarks it starts and ends at (0: none; the same at both ends: a closed curve).");
-    curves_->setMinimumHeight(90);
+    curves_->setMinimumHeight(64);
     templateColumn->addWidget(curves_, 1);
     auto* curveButtons = new QHBoxLayout;
     auto* addCurveButton = new QPushButton("Add curve");
@@ -247,10 +261,14 @@ void DigitizeWindow::buildWidgets() {
         Template t = project_.work.templ();
         CurveSpec& c = t.curves.at(static_cast<std::size_t>(item->row()));
         const QString text = item->text().trimmed();
-        bool ok = true;
-        const int v = text.toInt(&ok);
+        bool number = false;
+        const int v = text.toInt(&number);
+        bool ok = number;
         switch (item->column()) {
-            case 0: c.name = text.toStdString(); break;
+            case 0:
+                c.name = text.toStdString();
+                ok = true;
+                break;
             case 1:
                 ok = ok && v >= 2;
                 if (ok) c.points = v;
@@ -594,10 +612,13 @@ void DigitizeWindow::refreshLists() {
         landmarks_->setItem(k, 3, cell(placed ? coordinate(im->height - l.at.y) : "", false));
     }
     for (int c : {0, 2, 3}) landmarks_->resizeColumnToContents(c);
-    if (selected_.kind == ViewItem::Landmark)
+    // The row of the landmark selected or next, unless the user is working in the table.
+    if (focusWithin(landmarks_)) {
+    } else if (selected_.kind == ViewItem::Landmark) {
         landmarks_->setCurrentCell(selected_.index, landmarks_->currentColumn());
-    else if (const int next = im ? NextLandmark(*im) : -1; next >= 0)
+    } else if (const int next = im ? NextLandmark(*im) : -1; next >= 0) {
         landmarks_->setCurrentCell(next, 0);
+    }
 
     curves_->setRowCount(static_cast<int>(t.curves.size()));
     for (int c = 0; c < static_cast<int>(t.curves.size()); ++c) {
@@ -609,7 +630,7 @@ void DigitizeWindow::refreshLists() {
         const bool drawn = im && !CurvePoints(t, *im, c).empty();
         curves_->setItem(c, 4, cell(drawn ? "yes" : "", false));
     }
-    if (currentCurve_ < curves_->rowCount()) curves_->setCurrentCell(currentCurve_, 0);
+    if (currentCurve_ < curves_->rowCount() && !focusWithin(curves_)) curves_->setCurrentCell(currentCurve_, 0);
     undoAction_->setEnabled(history_.canUndo());
     redoAction_->setEnabled(history_.canRedo());
     refreshing_ = false;
@@ -658,7 +679,7 @@ QString DigitizeWindow::statusText() const {
             if (rulerPending_) return "Ruler: click the other end of the ruler";
             QString s = "Ruler: click one end of a ruler, then the other; give its length beside";
             if (im->ruler.set)
-                s = QString("Ruler of %1 pixels = %2 units: scale %3 units per pixel (R again: a new ruler)")
+                s = QString("Ruler of %1 pixels = %2 units: scale %3 units per pixel (two more clicks: a new ruler)")
                         .arg(im->ruler.pixels(), 0, 'f', 1)
                         .arg(im->ruler.length)
                         .arg(im->scale, 0, 'g', 6);
@@ -1009,9 +1030,12 @@ void DigitizeWindow::removeCurve() {
 }
 
 bool DigitizeWindow::saveAs() {
-    const QString folder = project_.landmarkFile.empty()
-                               ? (shown() ? QFileInfo(q(shown()->file)).absolutePath() : QString())
-                               : QFileInfo(q(project_.landmarkFile)).absolutePath();
+    // Beside the pictures, named after their folder, when there is no file yet.
+    QString folder = QFileInfo(q(project_.landmarkFile)).absoluteFilePath();
+    if (project_.landmarkFile.empty() && shown()) {
+        const QDir pictures = QFileInfo(q(shown()->file)).absoluteDir();
+        folder = pictures.filePath(pictures.dirName() + ".tps");
+    }
     QString selectedFilter;
     const QString name = ui::SaveFileName(this, "Save landmarks as", folder, landmarkFilter(), &selectedFilter, "tps");
     if (name.isEmpty()) return false;

@@ -127,8 +127,19 @@ std::vector<Tcoords> CurveControls(const Template& t, const ImageWork& image, in
     return controls;
 }
 
+namespace {
+
+// A curve is drawn once it has a point of its own: the landmarks it is tied
+// to alone are not yet the outline between them.
+bool drawn(const ImageWork& image, int curve) {
+    return curve < static_cast<int>(image.curves.size()) && !image.curves[static_cast<std::size_t>(curve)].empty();
+}
+
+}  // namespace
+
 std::vector<Tcoords> CurvePoints(const Template& t, const ImageWork& image, int curve) {
     const CurveSpec& spec = t.curves.at(static_cast<std::size_t>(curve));
+    if (!drawn(image, curve)) return {};
     std::vector<Tcoords> controls = CurveControls(t, image, curve);
     // A closed curve has its landmark once, and runs round back to it.
     if (spec.closed() && landmarkAt(image, spec.fromLandmark)) controls.pop_back();
@@ -142,6 +153,7 @@ std::vector<Tcoords> CurvePoints(const Template& t, const ImageWork& image, int 
 
 std::vector<Tcoords> CurvePolyline(const Template& t, const ImageWork& image, int curve) {
     const CurveSpec& spec = t.curves.at(static_cast<std::size_t>(curve));
+    if (!drawn(image, curve)) return {};
     std::vector<Tcoords> controls = CurveControls(t, image, curve);
     if (spec.closed() && landmarkAt(image, spec.fromLandmark)) controls.pop_back();
     return CatmullRomPolyline(controls, spec.closed());

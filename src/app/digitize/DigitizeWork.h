@@ -117,7 +117,8 @@ private:
 int NextLandmark(const ImageWork& image);
 // The curve's control points with the landmarks it is tied to (those placed).
 std::vector<Tcoords> CurveControls(const Template& t, const ImageWork& image, int curve);
-// The curve resampled to its template's count; empty until it has two points.
+// The curve resampled to its template's count; empty until it has a control
+// point of its own and two points in all.
 std::vector<Tcoords> CurvePoints(const Template& t, const ImageWork& image, int curve);
 // The smooth curve as drawn.
 std::vector<Tcoords> CurvePolyline(const Template& t, const ImageWork& image, int curve);

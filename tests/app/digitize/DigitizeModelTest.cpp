@@ -293,7 +293,7 @@ TEST(DigitizeWork, CompletenessAndTheNextLandmark) {
     Work work;
     Template t;
     t.landmarks = 3;
-    t.curves = {{"c", 5, 1, 0}};
+    t.curves = {{"c", 5, 1, 3}};
     work.setTemplate(t);
     work.addImage(imageOf("/a.png", 10, 10));
     ImageWork& im = work.edit(0);
@@ -303,9 +303,12 @@ TEST(DigitizeWork, CompletenessAndTheNextLandmark) {
     EXPECT_EQ(NextLandmark(im), 2);
     im.landmarks[2] = {Mark::Placed, {5, 5}};
     EXPECT_EQ(NextLandmark(im), -1);
-    EXPECT_FALSE(Complete(work.templ(), im));  // the curve has its landmark only
+    // The curve's two landmarks are there, but not the outline between them.
+    EXPECT_FALSE(Complete(work.templ(), im));
+    EXPECT_TRUE(CurvePoints(work.templ(), im, 0).empty());
     im.curves[0] = {{8, 8}};
     EXPECT_TRUE(Complete(work.templ(), im));
+    EXPECT_EQ(CurvePoints(work.templ(), im, 0).size(), 5u);
     // A smaller template drops what lies beyond it.
     t.landmarks = 2;
     t.curves.clear();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -519,11 +520,27 @@ TEST_F(DigitizeWindowTest, TemplateNamesGuideTheNextLandmarkAndMissingOnesAreWri
     }
     EXPECT_EQ(window_->project().work.templ().landmarks, 3);
     EXPECT_EQ(status(), "3 landmark names read from names.txt");
+    // Names typed in the table, row after row from the keyboard.
+    auto* table = child<QTableWidget>("LandmarkTable");
+    table->setFocus();
+    table->setCurrentCell(0, 1);
+    for (const char* name : {"tip of the snout", "eye"}) {
+        QTest::keyClick(table, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, table) << "no cell editor";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(table, Qt::Key_Down);
+    }
+    EXPECT_EQ(window_->project().work.templ().name(1), "tip of the snout");
+    EXPECT_EQ(window_->project().work.templ().name(2), "eye");
+    EXPECT_EQ(window_->project().work.templ().name(3), "dorsal fin");
     window_->setTool(DigitizeWindow::Tool::Landmarks);
-    EXPECT_EQ(status(), "Landmark 1 of 3 next: snout tip: click to place it, M to mark it missing");
+    EXPECT_EQ(status(), "Landmark 1 of 3 next: tip of the snout: click to place it, M to mark it missing");
     view()->setView(1.0, {0, 0});
     clickPicture({10.5, 10.5});
-    EXPECT_TRUE(status().contains("Landmark 2 of 3 next: eye centre")) << status().toStdString();
+    EXPECT_TRUE(status().contains("Landmark 2 of 3 next: eye")) << status().toStdString();
     key(Qt::Key_M);
     EXPECT_EQ(child<QTableWidget>("LandmarkTable")->item(1, 2)->text(), "missing");
     // A landmark deleted is the next to place again.
@@ -583,10 +600,12 @@ TEST_F(DigitizeWindowTest, CurvesAsSemilandmarksGoToTheMainWindowWithTheirSlider
     EXPECT_TRUE(other_->isVisible());
     child<QPushButton>("AddCurveButton")->click();
     auto* curves = child<QTableWidget>("CurveTable");
+    curves->item(0, 0)->setText("dorsal outline");
     curves->item(0, 1)->setText("6");
     curves->item(0, 2)->setText("1");
     curves->item(0, 3)->setText("2");
     const CurveSpec spec = other_->project().work.templ().curves.at(0);
+    EXPECT_EQ(spec.name, "dorsal outline");
     EXPECT_EQ(spec.points, 6);
     EXPECT_EQ(spec.fromLandmark, 1);
     EXPECT_EQ(spec.toLandmark, 2);
@@ -601,6 +620,8 @@ TEST_F(DigitizeWindowTest, CurvesAsSemilandmarksGoToTheMainWindowWithTheirSlider
         view()->setView(1.0, {0, 0});
         other_->setTool(DigitizeWindow::Tool::Landmarks);
         for (int k = 0; k < 3; ++k) clickPicture(spots[i][k]);
+        // Its two landmarks are not yet the curve between them.
+        EXPECT_TRUE(status().contains("curve 1 is not drawn yet")) << status().toStdString();
         other_->setTool(DigitizeWindow::Tool::Curve);
         for (int k = 3; k < 5; ++k) clickPicture(spots[i][k]);
         EXPECT_TRUE(status().contains("2 so far")) << status().toStdString();
@@ -644,6 +665,8 @@ TEST_F(DigitizeWindowTest, ClosingUnsavedWorkAsksForAFileAndThenWhetherToDropIt)
     ASSERT_FALSE(prompts_.filePrompts().empty());
     EXPECT_TRUE(prompts_.filePrompts().back().save);
     EXPECT_TRUE(prompts_.filePrompts().back().filter.contains("*.tps"));
+    // The name offered: beside the pictures, after their folder.
+    EXPECT_EQ(prompts_.filePrompts().back().folder.toStdString(), folder() + "/pictures.tps");
     // Given a file, closing saves to it.
     saveAs_ = settings_.path("named.tps").toStdString();
     window_->close();
