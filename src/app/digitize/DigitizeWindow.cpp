@@ -35,6 +35,7 @@
 #include <cmath>
 
 #include "ImageFiles.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/Messages.h"
 #include "app/ui/SystemDialogs.h"
 #include "app/ui/WindowPlacement.h"
@@ -424,6 +425,11 @@ void DigitizeWindow::buildMenus() {
     QAction* previous = image->addAction("&Previous image", this, guarded([this] { previousImage(); }));
     previous->setShortcut(Qt::Key_PageUp);
     image->addAction("Same &scale for all images", this, guarded([this] { sameScaleForAll(); }));
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&Digitizing", this, [] { ui::ShowHelpTopic(ui::HelpTopic::Digitizing); })
+        ->setShortcut(QKeySequence::HelpContents);
+    help->addAction("&Contents", this, [] { ui::ShowHelpContents(); });
 
     QToolBar* bar = addToolBar("Tools");
     bar->setObjectName("DigitizeToolBar");

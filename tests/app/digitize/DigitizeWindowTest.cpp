@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <cmath>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "UiTestSupport.h"
 #include "app/desktop/MainWindow.h"
 #include "app/digitize/DigitizeWindow.h"
+#include "app/ui/HelpWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/plots/SpecimenWindow.h"
 #include "core/TextReader.h"
@@ -682,8 +684,15 @@ TEST_F(DigitizeWindowTest, NoTwoCommandsShareAKey) {
     for (QAction* a : window_->findChildren<QAction*>())
         for (const QKeySequence& k : a->shortcuts())
             EXPECT_TRUE(keys.insert(k.toString()).second) << k.toString().toStdString();
-    for (const char* k : {"PgDown", "PgUp", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+S", "M", "Del", "+", "-"})
+    for (const char* k : {"PgDown", "PgUp", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+S", "M", "Del", "+", "-", "F1"})
         EXPECT_TRUE(keys.count(k)) << k;
+    // F1: the guide at its section on digitizing.
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    ui::HelpWindow* help = ui::HelpWindow::Instance();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->browser()->source().fragment(), QString("topic-%1").arg(ui::HelpTopic::Digitizing));
+    EXPECT_TRUE(help->find("Use as data"));
+    help->close();
 }
 
 }  // namespace
