@@ -829,24 +829,14 @@ void DigitizeWindow::applyRuler(ImageWork& im) {
     if (im.ruler.set && im.ruler.length > 0.0 && pixels > 0.0) im.scale = im.ruler.length / pixels;
 }
 
-void DigitizeWindow::undo() {
-    const Work now = project_.work;
-    if (!history_.undo(project_.work)) return;
-    const int at = project_.work.firstDifference(now);
-    selected_ = {};
-    rulerPending_ = false;
-    note_.clear();
-    markDirty();
-    if (at >= 0 && at != project_.current) {
-        project_.current = at;
-        showPicture();
-    }
-    refresh();
-}
+void DigitizeWindow::undo() { step(false); }
 
-void DigitizeWindow::redo() {
+void DigitizeWindow::redo() { step(true); }
+
+void DigitizeWindow::step(bool forward) {
     const Work now = project_.work;
-    if (!history_.redo(project_.work)) return;
+    if (!(forward ? history_.redo(project_.work) : history_.undo(project_.work))) return;
+    // The picture where the step changed something comes into view.
     const int at = project_.work.firstDifference(now);
     selected_ = {};
     rulerPending_ = false;

@@ -94,6 +94,8 @@ private:
     void refreshStatus();
     void showPicture();
     void markDirty();
+    // Undo (or redo) one step.
+    void step(bool forward);
     bool saveIfNeeded(bool askForFile);
     void setTemplate(Template t, const QString& note = {});
     ImageWork& here();

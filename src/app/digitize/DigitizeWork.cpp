@@ -80,19 +80,15 @@ void History::record(const Work& before) {
     redo_.clear();
 }
 
-bool History::undo(Work& work) {
-    if (undo_.empty()) return false;
-    redo_.push_back(std::move(work));
-    work = std::move(undo_.back());
-    undo_.pop_back();
-    return true;
-}
+bool History::undo(Work& work) { return step(undo_, redo_, work); }
 
-bool History::redo(Work& work) {
-    if (redo_.empty()) return false;
-    undo_.push_back(std::move(work));
-    work = std::move(redo_.back());
-    redo_.pop_back();
+bool History::redo(Work& work) { return step(redo_, undo_, work); }
+
+bool History::step(std::vector<Work>& from, std::vector<Work>& to, Work& work) {
+    if (from.empty()) return false;
+    to.push_back(std::move(work));
+    work = std::move(from.back());
+    from.pop_back();
     return true;
 }
 

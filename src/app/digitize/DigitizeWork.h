@@ -109,6 +109,7 @@ public:
     void clear();
 
 private:
+    static bool step(std::vector<Work>& from, std::vector<Work>& to, Work& work);
     std::size_t limit_;
     std::vector<Work> undo_, redo_;
 };

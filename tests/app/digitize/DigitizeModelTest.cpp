@@ -11,6 +11,7 @@
 
 #include "app/digitize/DigitizeProject.h"
 #include "app/digitize/DigitizeWork.h"
+#include "DigitizeTestSupport.h"
 #include "app/digitize/SmoothCurve.h"
 #include "analysis/Curves.h"
 #include "core/EvekException.h"
@@ -21,6 +22,8 @@ namespace {
 
 using namespace vek;
 using namespace vek::digitize;
+using vek::digitize::test::ReadForms;
+using vek::digitize::test::Slurp;
 
 const double kPi = 3.141592653589793;
 
@@ -177,6 +180,19 @@ TEST(DigitizeWork, SlidersFollowTheCurvesAndKeepFreeEndsFixed) {
     EXPECT_EQ(SemilandmarkSliders(none), nullptr);
 }
 
+// Five landmarks (one missing, one not placed yet) and the three curves of
+// fiveAndThreeCurves(), on a picture 300 pixels high.
+void digitizeFirstFish(ImageWork& a) {
+    a.landmarks = {{Mark::Placed, {10.5, 20.25}},
+                   {Mark::Placed, {200.125, 30}},
+                   {Mark::Placed, {150, 150}},
+                   {Mark::Missing, {}},
+                   {Mark::Unplaced, {}}};
+    a.curves[0] = {{60, 5}, {120, 8}};
+    a.curves[1] = {{10, 250}, {100, 260}, {200, 255}};
+    a.curves[2] = {{170, 150}, {150, 170}, {130, 150}};
+}
+
 ImageWork imageOf(const std::string& file, int w, int h) {
     ImageWork im;
     im.file = file;
@@ -193,14 +209,7 @@ TEST(DigitizeWork, SpecimensAreInFileCoordinatesWithTheirImageIdAndScale) {
     work.addImage(imageOf("/data/photos/fish 2.jpg", 400, 300));  // never touched
     work.addImage(imageOf("/data/other/fish 3.png", 640, 480));
     ImageWork& a = work.edit(0);
-    a.landmarks = {{Mark::Placed, {10.5, 20.25}},
-                   {Mark::Placed, {200, 30}},
-                   {Mark::Placed, {150, 150}},
-                   {Mark::Missing, {}},
-                   {Mark::Unplaced, {}}};
-    a.curves[0] = {{60, 5}, {120, 8}};
-    a.curves[1] = {{10, 250}, {100, 260}, {200, 255}};
-    a.curves[2] = {{170, 150}, {150, 170}, {130, 150}};
+    digitizeFirstFish(a);
     a.scale = 0.025;
     a.id = "first fish";
     work.edit(2).landmarks[0] = {Mark::Placed, {1, 2}};
@@ -227,7 +236,7 @@ TEST(DigitizeWork, SpecimensAreInFileCoordinatesWithTheirImageIdAndScale) {
         // The tied curve runs from landmark 1 to landmark 2 exactly.
         EXPECT_EQ(s.getCXY(1, 1).x, 10.5);
         EXPECT_EQ(s.getCXY(1, 1).y, 300 - 20.25);
-        EXPECT_EQ(s.getCXY(1, 6).x, 200);
+        EXPECT_EQ(s.getCXY(1, 6).x, 200.125);
         EXPECT_EQ(s.getCXY(1, 6).y, 270);
         EXPECT_EQ(s.getCXY(2, 1).y, 50);  // 300 - 250
         EXPECT_EQ(s.getCXY(3, 1).x, 150);
@@ -356,20 +365,6 @@ TEST(DigitizeWork, UndoAndRedoReturnToEveryEarlierState) {
     EXPECT_NE(work.image(1).id, "changed");
 }
 
-std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::unique_ptr<TdataList> readForms(const std::string& file) {
-    TextReader f = TextReader::FromFile(file);
-    auto read = FileFormatToRead(file, FileUse::ReadForms).readData(f, NoProgress());
-    EXPECT_TRUE(read.has_value());
-    return read ? std::move(*read) : nullptr;
-}
-
 TEST(DigitizeProject, SavedFilesReadBackUnchangedAndResume) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
@@ -383,14 +378,7 @@ TEST(DigitizeProject, SavedFilesReadBackUnchangedAndResume) {
         Template t = fiveAndThreeCurves();
         p.work.setTemplate(t);
         ImageWork& a = p.work.edit(0);
-        a.landmarks = {{Mark::Placed, {10.5, 20.25}},
-                       {Mark::Placed, {200.125, 30}},
-                       {Mark::Placed, {150, 150}},
-                       {Mark::Missing, {}},
-                       {Mark::Unplaced, {}}};
-        a.curves[0] = {{60, 5}, {120, 8}};
-        a.curves[1] = {{10, 250}, {100, 260}, {200, 255}};
-        a.curves[2] = {{170, 150}, {150, 170}, {130, 150}};
+        digitizeFirstFish(a);
         a.scale = 0.0125;
         a.ruler = {true, {10, 290}, {90, 290}, 1.0};
         ImageWork& b = p.work.edit(1);
@@ -403,7 +391,7 @@ TEST(DigitizeProject, SavedFilesReadBackUnchangedAndResume) {
 
         // The landmark file reads back as the specimens it was made of.
         const auto made = ToSpecimens(p.work, p.landmarkFile, p.output);
-        const auto read = readForms(p.landmarkFile);
+        const auto read = ReadForms(p.landmarkFile);
         ASSERT_NE(read, nullptr);
         ASSERT_EQ(read->Count(), made->Count());
         for (int s = 0; s < made->Count(); ++s) {
@@ -429,7 +417,7 @@ TEST(DigitizeProject, SavedFilesReadBackUnchangedAndResume) {
         EXPECT_EQ((*read)[0].ImageFn(), "img/a one.jpg");
 
         // Opened again: the same work, where it was left.
-        const std::string tps = slurp(p.landmarkFile), session = slurp(SessionFileOf(p.landmarkFile));
+        const std::string tps = Slurp(p.landmarkFile), session = Slurp(SessionFileOf(p.landmarkFile));
         Project q = OpenProject(p.landmarkFile, {}, size, 0);
         EXPECT_EQ(q.current, 1);
         EXPECT_TRUE(q.output == p.output);
@@ -452,11 +440,11 @@ TEST(DigitizeProject, SavedFilesReadBackUnchangedAndResume) {
         }
         // Saved again unchanged, the files are the same.
         SaveProject(q);
-        EXPECT_EQ(slurp(p.landmarkFile), tps);
-        EXPECT_EQ(slurp(SessionFileOf(p.landmarkFile)), session);
+        EXPECT_EQ(Slurp(p.landmarkFile), tps);
+        EXPECT_EQ(Slurp(SessionFileOf(p.landmarkFile)), session);
         if (curves == CurvesAs::Semilandmarks) {
             TextReader f = TextReader::FromFile(SlidersFileOf(p.landmarkFile));
-            EXPECT_NE(slurp(SlidersFileOf(p.landmarkFile)).find("1 11 3 0"), std::string::npos);
+            EXPECT_NE(Slurp(SlidersFileOf(p.landmarkFile)).find("1 11 3 0"), std::string::npos);
         }
     }
 }

@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 
+#include "DigitizeTestSupport.h"
 #include "UiTestSupport.h"
 #include "app/desktop/MainWindow.h"
 #include "app/digitize/DigitizeWindow.h"
@@ -38,6 +39,8 @@ namespace {
 
 using namespace vek;
 using namespace vek::digitize;
+using vek::digitize::test::ReadForms;
+using vek::digitize::test::Slurp;
 using vek::uitest::ModalAnswers;
 using vek::uitest::PromptAnswers;
 using vek::uitest::RecordBox;
@@ -54,19 +57,6 @@ QImage codedPicture(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image.setPixel(x, y, codeOf(x, y).rgb());
     return image;
-}
-
-std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::unique_ptr<TdataList> readForms(const std::string& file) {
-    TextReader f = TextReader::FromFile(file);
-    auto read = FileFormatToRead(file, FileUse::ReadForms).readData(f, NoProgress());
-    return read ? std::move(*read) : nullptr;
 }
 
 class DigitizeWindowTest : public ::testing::Test {
@@ -135,6 +125,15 @@ protected:
         return w;
     }
     QString status() const { return child<QLabel>("NextLabel")->text(); }
+    // Types text into a box as a user does, Enter at the end, and goes back to the picture.
+    void typeInto(const char* box, const QString& text) {
+        auto* w = child<QWidget>(box);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, text);
+        QTest::keyClick(w, Qt::Key_Return);
+        view()->setFocus();
+    }
 
     TempSettings settings_;
     std::unique_ptr<DigitizeWindow> window_;
@@ -279,38 +278,19 @@ TEST_F(DigitizeWindowTest, UndoAndRedoThroughTwentyMixedEditsReturnToEachEarlier
     step("curve point", [&] { clickPicture({150.5, 260.5}); });
     step("drag a curve point", [&] { dragPicture({150.5, 260.5}, {150.5, 280.5}); });
     step("ruler", [&] {
-        auto* length = child<QDoubleSpinBox>("RulerLength");
-        length->setFocus();
-        length->selectAll();
-        QTest::keyClicks(length, "5");
-        QTest::keyClick(length, Qt::Key_Return);
-        view()->setFocus();
+        typeInto("RulerLength", "5");
         key(Qt::Key_R);
         clickPicture({10.5, 290.5});
         clickPicture({110.5, 290.5});
     });
-    step("id", [&] {
-        auto* id = child<QLineEdit>("IdEdit");
-        id->setFocus();
-        id->selectAll();
-        QTest::keyClicks(id, "first fish");
-        QTest::keyClick(id, Qt::Key_Return);
-        view()->setFocus();
-    });
+    step("id", [&] { typeInto("IdEdit", "first fish"); });
     step("next image, place", [&] {
         QTest::keyClick(window_.get(), Qt::Key_PageDown);
         key(Qt::Key_L);
         clickPicture({30.5, 30.5});
     });
     step("copy previous", [&] { QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier); });
-    step("count 6", [&] {
-        auto* count = child<QSpinBox>("LandmarkCount");
-        count->setFocus();
-        count->selectAll();
-        QTest::keyClicks(count, "6");
-        QTest::keyClick(count, Qt::Key_Return);
-        view()->setFocus();
-    });
+    step("count 6", [&] { typeInto("LandmarkCount", "6"); });
     step("place 6", [&] { clickPicture({300.5, 200.5}); });
     step("name 2", [&] {
         auto* table = child<QTableWidget>("LandmarkTable");
@@ -321,14 +301,7 @@ TEST_F(DigitizeWindowTest, UndoAndRedoThroughTwentyMixedEditsReturnToEachEarlier
         child<QPushButton>("SameScaleButton")->click();
     });
     step("another curve", [&] { child<QPushButton>("AddCurveButton")->click(); });
-    step("count 3", [&] {
-        auto* count = child<QSpinBox>("LandmarkCount");
-        count->setFocus();
-        count->selectAll();
-        QTest::keyClicks(count, "3");
-        QTest::keyClick(count, Qt::Key_Return);
-        view()->setFocus();
-    });
+    step("count 3", [&] { typeInto("LandmarkCount", "3"); });
     ASSERT_EQ(states.size(), 21u);
     for (int k = 19; k >= 0; --k) {
         QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -346,11 +319,7 @@ TEST_F(DigitizeWindowTest, TheScaleComesFromTwoClicksOnARulerAndItsLength) {
     threePictures();
     ASSERT_TRUE(window_->open({folder()}, tps(), 3));
     view()->setView(1.0, {0, 0});
-    auto* length = child<QDoubleSpinBox>("RulerLength");
-    length->setFocus();
-    length->selectAll();
-    QTest::keyClicks(length, "25");
-    QTest::keyClick(length, Qt::Key_Return);
+    typeInto("RulerLength", "25");
     key(Qt::Key_R);
     EXPECT_EQ(window_->tool(), DigitizeWindow::Tool::Ruler);
     clickPicture({20.5, 280.5});
@@ -363,17 +332,14 @@ TEST_F(DigitizeWindowTest, TheScaleComesFromTwoClicksOnARulerAndItsLength) {
     dragPicture({320.5, 180.5}, {220.5, 280.5});
     EXPECT_NEAR(current().scale, 25.0 / 200.0, 1e-12);
     // Another length for the same ruler.
-    length->setFocus();
-    length->selectAll();
-    QTest::keyClicks(length, "10");
-    QTest::keyClick(length, Qt::Key_Return);
+    typeInto("RulerLength", "10");
     EXPECT_NEAR(current().scale, 10.0 / 200.0, 1e-12);
     child<QPushButton>("SameScaleButton")->click();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(image(i).scale, 0.05);
     key(Qt::Key_L);
     clickPicture({50.5, 50.5});
     ASSERT_TRUE(window_->save());
-    const auto read = readForms(tps());
+    const auto read = ReadForms(tps());
     ASSERT_EQ(read->Count(), 3);  // every image has a scale: every image is started
     for (int i = 0; i < 3; ++i) EXPECT_EQ((*read)[i].scale(), 0.05);
 }
@@ -457,7 +423,7 @@ TEST_F(DigitizeWindowTest, TheLandmarkFileReadsBackUnchangedAndIsDrawnOverItsPic
     }
     ASSERT_TRUE(window_->save());
     const auto made = ToSpecimens(window_->project().work, tps(), window_->project().output);
-    const auto read = readForms(tps());
+    const auto read = ReadForms(tps());
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->Count(), 2);
     for (int s = 0; s < 2; ++s) {
@@ -554,13 +520,13 @@ TEST_F(DigitizeWindowTest, TemplateNamesGuideTheNextLandmarkAndMissingOnesAreWri
     EXPECT_TRUE(status().startsWith("Image complete")) << status().toStdString();
 
     ASSERT_TRUE(window_->save());
-    auto read = readForms(tps());
+    auto read = ReadForms(tps());
     ASSERT_EQ(read->Count(), 1);
     EXPECT_TRUE(IsMissingPoint((*read)[0].GetXY(2)));
-    EXPECT_NE(slurp(tps()).find("NA NA"), std::string::npos);
+    EXPECT_NE(Slurp(tps()).find("NA NA"), std::string::npos);
     child<QComboBox>("MissingAs")->setCurrentIndex(1);
     ASSERT_TRUE(window_->save());
-    read = readForms(tps());
+    read = ReadForms(tps());
     EXPECT_EQ((*read)[0].GetXY(2).x, -1.0);
     EXPECT_EQ((*read)[0].GetXY(2).y, -1.0);
 }
@@ -636,7 +602,7 @@ TEST_F(DigitizeWindowTest, CurvesAsSemilandmarksGoToTheMainWindowWithTheirSlider
     EXPECT_EQ(main.state().nDataLM, 3 + 4);  // the curve's 6 points but its two landmarks
     EXPECT_EQ(main.state().links.nSliders, 4);
     EXPECT_TRUE(main.controls().SlidesemilandmarksChecked);
-    const std::string sliders = slurp(SlidersFileOf(tps()));
+    const std::string sliders = Slurp(SlidersFileOf(tps()));
     EXPECT_NE(sliders.find("1 4 3 0"), std::string::npos) << sliders;
     // The spline window opens on them.
     main.plotWindows().thinPlateSplines();
@@ -673,10 +639,29 @@ TEST_F(DigitizeWindowTest, ClosingUnsavedWorkAsksForAFileAndThenWhetherToDropIt)
     saveAs_ = settings_.path("named.tps").toStdString();
     window_->close();
     EXPECT_FALSE(window_->isVisible());
-    const auto read = readForms(saveAs_);
+    const auto read = ReadForms(saveAs_);
     ASSERT_EQ(read->Count(), 1);
     EXPECT_NEAR((*read)[0].GetXY(1).x, 10.5, 0.5);
     window_.reset();
+}
+
+TEST_F(DigitizeWindowTest, ALandmarkFileThatCannotBeReadIsReportedAndChangesNothing) {
+    threePictures();
+    ASSERT_TRUE(window_->open({folder()}, tps(), 3));
+    view()->setView(1.0, {0, 0});
+    clickPicture({10.5, 10.5});
+    const Work before = window_->project().work;
+    const std::string bad = settings_.path("bad.tps").toStdString();
+    std::ofstream(bad) << "LM=3\n1 2\n3 4\n5 x\nIMAGE=a.png\n";
+    SeenBox seen;
+    {
+        ModalAnswers answers({RecordBox(seen)});
+        EXPECT_FALSE(window_->open({}, bad, 0));
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_NE(seen.text.indexOf("bad.tps, line 4"), -1) << seen.text.toStdString();
+    EXPECT_TRUE(window_->project().work == before);
+    EXPECT_EQ(window_->project().landmarkFile, AbsoluteName(tps()));
 }
 
 TEST_F(DigitizeWindowTest, NoTwoCommandsShareAKey) {
