@@ -30,6 +30,7 @@
 #include "session/RelativeWarpsCommand.h"
 #include "session/Reports.h"
 #include "session/SplineComputation.h"
+#include "session/StatisticsCommand.h"
 #include "session/TidyTables.h"
 
 namespace vek {
@@ -83,6 +84,8 @@ private:
         return *p;
     }
     void list();
+    void loadVariables();
+    void meanSplines();
     void mapPoints();
     void createOutputFolders();
     // Refuses an output that is the picture of a form read (exit 2).
@@ -133,6 +136,36 @@ void Job::mapPoints() {
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
     }
     WriteMatrixFile(mapped, o_.saveMapped);
+}
+
+// The groups table or the factor from the IDs; then the model, checked
+// against the variables before any long work (a usage error).
+void Job::loadVariables() {
+    if (!o_.groups.empty())
+        WithContext([&] { return "in --groups " + o_.groups; }, [&] { LoadVariablesTable(s_, o_.groups, "", ui_); });
+    if (!o_.groupsFromId.empty())
+        WithContext([&] { return "in --groups-from-id " + o_.groupsFromId; },
+                    [&] { LoadVariablesFromIds(s_, o_.groupsFromId, "", ui_); });
+    if (!o_.group.empty()) {
+        try {
+            SelectGroup(s_, o_.group, ui_);
+        } catch (const EvekException& e) {
+            throw UsageFailed{std::string("--group ") + o_.group + ": " + e.what()};
+        }
+    }
+    if (!o_.model.empty())
+        if (std::optional<std::string> error = CheckFormula(s_, o_.model)) throw UsageFailed{*error};
+}
+
+void Job::meanSplines() {
+    if (o_.meanSplines.empty()) return;
+    const auto means = GroupMeansOf(s_, options_);
+    for (const auto& [a, b] : o_.meanSplines) {
+        const FormSpline s = WithContext([&] { return "in --spline mean:" + a + ":mean:" + b; }, [&] {
+            return SplineBetweenForms(GroupMeanNamed(means, a), GroupMeanNamed(means, b), 1.0);
+        });
+        ReportFormSpline(ui_.ReportSink(), "mean:" + a + " to mean:" + b, s.energy, s.distance, s.warning);
+    }
 }
 
 void Job::createOutputFolders() {
@@ -191,6 +224,7 @@ void Job::Run() {
     // Links after the data: a computed reference replaces the reference, which drops the links.
     if (!o_.links.empty()) check(flow_.LinksCommand(o_.links), "Could not read the links file " + o_.links);
     if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
+    loadVariables();
 
     ReachStage("computing");
     for (const auto& [a, b] : o_.splines)
@@ -206,6 +240,17 @@ void Job::Run() {
         s_.PrinWarpsReported = true;
     }
     if (o_.relativeWarps) RunRelativeWarps(s_, options_, o_.alpha, ui_);
+    if (o_.Statistics()) {
+        StatisticsRequest r;
+        r.formula = o_.model;
+        r.ssType = static_cast<SsType>(o_.ssType);
+        r.permutations = o_.permutations;
+        r.seed = o_.seed;
+        r.pairwise = o_.pairwise;
+        r.disparity = o_.pairwise || o_.given.count("export-disparity") > 0;
+        RunStatistics(s_, options_, r, ui_);
+    }
+    meanSplines();
 
     // The last moment to stop: from here on the files are written.
     ProgressSpan(ui_.Progress()).CheckCancel();

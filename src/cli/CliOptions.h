@@ -1,5 +1,6 @@
 #pragma once
 // The options of vekwarp-cli, parsed and checked before any work starts.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -36,6 +37,20 @@ struct CliOptions {
     std::string report;
     bool relativeWarps = false;
     double alpha = 0.0;
+    // The specimens' variables and the statistics.
+    std::string groups;        // a table file
+    std::string groupsFromId;  // a regular expression with a capture group
+    std::string group;         // the factor of the groups; empty: the first
+    std::string model;         // "shape ~ TERMS"; empty: shape ~ the group factor
+    int ssType = 1;            // 1, 2 or 3
+    int permutations = 999;
+    std::optional<std::uint64_t> seed;  // unset: the number of permutations
+    bool pairwise = false;
+    // Splines between group means: --spline mean:A:mean:B.
+    std::vector<std::pair<std::string, std::string>> meanSplines;
+    bool HasGroups() const { return !groups.empty() || !groupsFromId.empty(); }
+    // A linear model runs: --model, --pairwise or --export-disparity.
+    bool Statistics() const { return !model.empty() || pairwise || given.count("export-disparity") > 0; }
     std::optional<char> decimalSeparator;
     FigureOptions figures;
     std::optional<int> threads;  // unset: the cores the process may use

@@ -80,7 +80,7 @@ double CsvTable::Number(std::size_t row, std::size_t column) const {
     return value;
 }
 
-CsvTable ReadCsvTable(TextReader& f) {
+CsvTable ReadCsvTable(TextReader& f, char separator) {
     CsvTable table;
     int lineNo = 0;
     while (!f.Eof()) {
@@ -114,7 +114,7 @@ CsvTable ReadCsvTable(TextReader& f) {
                 }
             } else if (c == '"') {
                 quoted = true;
-            } else if (c == ',') {
+            } else if (c == separator) {
                 fields.emplace_back();
             } else {
                 fields.back().push_back(c);
@@ -128,6 +128,7 @@ CsvTable ReadCsvTable(TextReader& f) {
             throw EvekException(Format("Line %d has %d fields; the header has %d", firstLine,
                                        static_cast<int>(fields.size()), static_cast<int>(table.names.size())));
         table.rows.push_back(std::move(fields));
+        table.lines.push_back(firstLine);
     }
     return table;
 }

@@ -36,6 +36,7 @@ private:
 struct CsvTable {
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> rows;
+    std::vector<int> lines;  // the line of the file where each row starts
 
     // Position of the named column; raises EvekException when there is none.
     std::size_t Column(std::string_view name) const;
@@ -43,8 +44,9 @@ struct CsvTable {
     double Number(std::size_t row, std::size_t column) const;
 };
 
-// Reads a whole CSV table. Raises EvekException for an unterminated quote
-// or a row whose field count differs from the header's, naming the line.
-CsvTable ReadCsvTable(TextReader& f);
+// Reads a whole CSV table (fields between separators: commas, or tabs for
+// TSV). Raises EvekException for an unterminated quote or a row whose field
+// count differs from the header's, naming the line.
+CsvTable ReadCsvTable(TextReader& f, char separator = ',');
 
 }  // namespace vek

@@ -109,7 +109,14 @@ std::vector<FileFormat> builtIn() {
     csv.writeMatrix = WriteCsvMatrix;
     csv.writeVector = WriteCsvVector;
     csv.writesTables = true;
+    csv.readTable = [](TextReader& f) { return ReadCsvTable(f, ','); };
     t.push_back(std::move(csv));
+
+    FileFormat tsv;
+    tsv.name = "TSV";
+    tsv.extensions = {".tsv"};
+    tsv.readTable = [](TextReader& f) { return ReadCsvTable(f, '\t'); };
+    t.push_back(std::move(tsv));
 
     FileFormat matlab;
     matlab.name = "MATLAB";
@@ -210,6 +217,7 @@ bool FileFormat::Can(FileUse use) const {
         case FileUse::WriteMatrix: return static_cast<bool>(writeMatrix);
         case FileUse::WriteVector: return static_cast<bool>(writeVector);
         case FileUse::WriteTable: return writesTables;
+        case FileUse::ReadTable: return static_cast<bool>(readTable);
     }
     return false;
 }

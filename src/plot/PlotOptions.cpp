@@ -93,6 +93,8 @@ void SetPaperStyle(TOptionsGrid& op) {
     op.nX = 20;
     op.nY = 20;
     op.SquareGrid = true;
+    // A tenth beyond the landmarks on every side, so the outer ones sit inside the grid.
+    op.GridExtend = 0.1;
 }
 
 PlotOptionsSet PaperStyleSet() {

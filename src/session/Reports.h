@@ -9,11 +9,13 @@
 #include "analysis/Consensus.h"
 #include "analysis/Curves.h"
 #include "analysis/Missing.h"
+#include "analysis/LinearModel.h"
 #include "analysis/RelativeWarps.h"
 #include "core/Hooks.h"
 #include "core/Matrix.h"
 #include "core/Specimen.h"
 #include "core/Vectors.h"
+#include "session/Variables.h"
 
 namespace vek {
 
@@ -44,6 +46,18 @@ void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const 
 // (singular value, percent, cumulative percent) and, for alpha != 0, the
 // uniform component's share of the total variance.
 void ReportRelativeWarps(const AddProc& add, const RelativeWarpsResult& result);
+
+// The specimens' variables as loaded: each column, a factor's levels with
+// their counts, a covariate's range, and the group factor.
+void ReportVariables(const AddProc& add, const SpecimenVariables& variables);
+// "Procrustes ANOVA: shape ~ ...": the table Df, SS, MS, Rsq, F, Z, P with
+// the Residuals and Total rows; then the pairwise tests and the
+// disparities when they were run.
+void ReportStatistics(const AddProc& add, const LinearModelResult& result);
+// "Spline from mean:A to mean:B" with its energy line, and the warning of a
+// rotation or scaling that the exaggeration magnifies.
+void ReportFormSpline(const AddProc& add, const std::string& pair, double energy, double distance,
+                      const std::string& warning);
 
 void ReportSplinePair(const AddProc& add, int refNo, int targetNo);
 void ReportSlideMethod(const AddProc& add, unsigned method);

@@ -183,7 +183,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                               [this](CommandRunner::Work work, std::function<void(bool)> done) {
                                   if (!runner_->run(std::move(work), done)) done(false);
                               },
-                              [this] { return controls_.Options(); }});
+                              [this] { return controls_.Options(); }, [this] { cancelCommand(); }});
     connect(plotRefButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotReference(); }); });
     connect(plotDataButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotData(); }); });
     connect(splinesButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->thinPlateSplines(); }); });
@@ -408,6 +408,11 @@ void MainWindow::buildMenus() {
     relativeWarpsMenu_ = analyses->addAction("&Relative warps...", this, [this] { run([this] { plots_->relativeWarps(); }); });
     relativeWarpsMenu_->setStatusTip("Relative warps and shape PCA of the specimens about the GPA consensus");
     relativeWarpsMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    analyses->addSeparator();
+    groupsMenu_ = analyses->addAction("&Groups...", this, [this] { run([this] { plots_->groups(); }); });
+    groupsMenu_->setStatusTip("The specimens' groups and variables, from a table or from their IDs");
+    statisticsMenu_ = analyses->addAction("&Statistics...", this, [this] { run([this] { plots_->statistics(); }); });
+    statisticsMenu_->setStatusTip("Procrustes ANOVA and regression, pairwise tests of the groups, group means");
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     QAction* digitize = tools->addAction("&Digitize...", this, [this] { openDigitizer(); });
@@ -478,6 +483,7 @@ void MainWindow::showProgress(int percent) {
     if (!isRunning()) return;
     gauge_->setValue(percent);
     gauge_->show();
+    plots_->commandProgress(percent);
 }
 
 std::string MainWindow::rememberedFolder() const { return RememberedFolder(*ini_); }
@@ -654,6 +660,8 @@ void MainWindow::showControls(const LoadingStatus& status) {
     relativeWarpsMenu_->setEnabled(c.SplinesButton && state_.ConsensusIsReference && idle);
     relativeWarpsMenu_->setToolTip(state_.ConsensusIsReference ? QString()
                                                                : "Needs data and Options > Compute reference");
+    groupsMenu_->setEnabled(state_.DataList && idle);
+    statisticsMenu_->setEnabled(c.SplinesButton && state_.ConsensusIsReference && idle);
     saveReferenceMenu_->setEnabled(c.SavereferenceMenu && idle);
     loadLinksMenu_->setEnabled(idle);
     openSlidersMenu_->setEnabled(idle);

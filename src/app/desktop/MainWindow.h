@@ -171,6 +171,8 @@ private:
     QAction* useAlignedMenu_ = nullptr;
     QAction* slideMenu_ = nullptr;
     QAction* relativeWarpsMenu_ = nullptr;
+    QAction* groupsMenu_ = nullptr;
+    QAction* statisticsMenu_ = nullptr;
     QActionGroup* slideMethods_ = nullptr;
     QPointer<digitize::DigitizeWindow> digitizer_;
 };

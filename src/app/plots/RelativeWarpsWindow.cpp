@@ -152,6 +152,7 @@ void RelativeWarpsWindow::compute() {
             for (QSpinBox* s : {xSpin_, ySpin_}) {
                 const QSignalBlocker block(s);
                 s->setMaximum(k);
+                s->setPrefix(result_->alpha == 0.0 ? "PC" : "RW");
             }
             if (xSpin_->value() == ySpin_->value() && k > 1) {
                 const QSignalBlocker block(ySpin_);
@@ -206,9 +207,12 @@ void RelativeWarpsWindow::showSpecimen(int i) {
     shape_ = std::move(s);
     shown_ = i;
     const int x = std::min(xComponent(), result_->components - 1), y = std::min(yComponent(), result_->components - 1);
-    shapeLabel_->setText(QString::fromStdString(Format("%s: RW%d = %.4g, RW%d = %.4g",
-                                                       i < static_cast<int>(names_.size()) ? names_[i].c_str() : "?",
-                                                       x + 1, result_->Score(i, x), y + 1, result_->Score(i, y))));
+    std::string name = i < static_cast<int>(names_.size()) ? names_[i] : "?";
+    const std::vector<std::string> groups = state().Variables ? state().Variables->GroupOfSpecimens() : std::vector<std::string>();
+    if (i < static_cast<int>(groups.size())) name += " (" + groups[static_cast<std::size_t>(i)] + ")";
+    shapeLabel_->setText(QString::fromStdString(
+        Format("%s: %s%d = %.4g, %s%d = %.4g", name, axisName(), x + 1, result_->Score(i, x), axisName(), y + 1,
+               result_->Score(i, y))));
     redraw();
 }
 
@@ -255,8 +259,11 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     in.points.reserve(static_cast<std::size_t>(rw.specimens));
     for (int s = 0; s < rw.specimens; ++s) in.points.push_back({rw.Score(s, x), rw.Score(s, y)});
     in.labels = names_;
-    in.xTitle = Format("RW%d (%.1f %%)", x + 1, rw.percent[static_cast<std::size_t>(x)]);
-    in.yTitle = Format("RW%d (%.1f %%)", y + 1, rw.percent[static_cast<std::size_t>(y)]);
+    addGroups(in);
+    // At alpha 0 the components are the shape's principal components.
+    const char* axis = axisName();
+    in.xTitle = Format("%s%d (%.1f %%)", axis, x + 1, rw.percent[static_cast<std::size_t>(x)]);
+    in.yTitle = Format("%s%d (%.1f %%)", axis, y + 1, rw.percent[static_cast<std::size_t>(y)]);
     in.plotBackColor = plotBackColor();
     // Each plot keeps one scale on both axes: measured first, then centred
     // in its half.
@@ -317,6 +324,16 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     }
     frameChanged_ = false;
     return {width, height};
+}
+
+const char* RelativeWarpsWindow::axisName() const { return result_ && result_->alpha == 0.0 ? "PC" : "RW"; }
+
+void RelativeWarpsWindow::addGroups(ScatterPlotInput& in) const {
+    const SessionState& s = state();
+    const SpecimenVariables::Column* g = s.Variables ? s.Variables->Group() : nullptr;
+    if (!g || g->level.size() != in.points.size()) return;
+    in.group = g->level;
+    in.groupNames = g->levels;
 }
 
 std::string RelativeWarpsWindow::printCaption() const {
