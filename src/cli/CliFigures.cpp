@@ -40,6 +40,20 @@ PlotLinks linksOf(const SessionState& ws, bool show) {
     return l;
 }
 
+// An exaggeration so large that the form's coordinates or the spline's
+// coefficients leave the numbers: refused by name, before any drawing.
+void requireFinite(const ExaggeratedSpline& s, double factor, const PlotRequest& r) {
+    bool finite = true;
+    for (int i = 1; i <= s.target->nLM() && finite; ++i)
+        finite = std::isfinite(s.target->GetXY(i).x) && std::isfinite(s.target->GetXY(i).y);
+    for (int i = 0; i < s.coefs->n() && finite; ++i)
+        finite = std::isfinite(s.coefs->data()[i].x) && std::isfinite(s.coefs->data()[i].y);
+    if (!finite)
+        throw EvekException(Format("--plot %s: exaggerated %g times, the spline's coordinates are too large to compute "
+                                   "with; give a smaller factor.",
+                                   r.text, factor));
+}
+
 using DrawFn = std::function<Ticoords(Canvas&, int, int)>;
 
 // The plot centred on paper of its background colour.
@@ -161,6 +175,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             const SplineResult result = PlotSpline(ws, analysis, ui, r.a, r.b);
             const bool vectors = VectorsFor(o, r);
             const ExaggeratedSpline s = ExaggerateComputedSpline(ws, ScaleFactorFor(o, r));
+            requireFinite(s, ScaleFactorFor(o, r), r);
             TOptionsGrid& op = plotOptions.PlotSplineOp;
             SplinePlotInput in;
             in.first = ws.SplineRefSpec.get();

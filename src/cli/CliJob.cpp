@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <cctype>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
+#include "io/CsvTable.h"
 #include "io/FileIdentity.h"
 #include "io/FileWriter.h"
 #include "io/FileFormats.h"
@@ -47,6 +51,17 @@ struct JobFailed {
 struct UsageFailed {
     std::string message;
 };
+
+// Standard output closed, on a full disk or without its reader: the run
+// fails with the reason, as a file that cannot be written does.
+// errno is cleared before the writing begins: the first failure sets it.
+void requireWritten(std::ostream& out, const std::string& what) {
+    out.flush();
+    if (out) return;
+    const int error = errno;
+    throw JobFailed{"Cannot write " + what + " to standard output" +
+                    (error != 0 ? std::string(": ") + std::strerror(error) : std::string())};
+}
 
 // What the options ask of the analyses.
 AnalysisOptions analysisOptions(const CliOptions& o) {
@@ -116,8 +131,10 @@ void Job::list() {
             (*list)[k].Centroids();
             threeD = true;
         }
+    errno = 0;
     ListSpecimens(o_.data, *list, [this](const std::string& line) { out_ << line << "\n"; });
     if (threeD) out_ << "3-D landmarks: listed only; the analyses work on 2-D landmarks.\n";
+    requireWritten(out_, "the list");
 }
 
 // Rows of x y, by the file's format: a matrix file or plain text lines.
@@ -132,8 +149,21 @@ void Job::mapPoints() {
     Tmatrix mapped("Mapped points", Tkind::Rectangular, static_cast<int>(points.size()), 2);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Tcoords q = MapPoint(s_, lastSpline_, points[i]);
+        // Far enough from the landmarks, the spline's terms overflow.
+        if (!std::isfinite(q.x) || !std::isfinite(q.y))
+            throw JobFailed{Format("--map-points %s, point %d (%g, %g): the spline maps it to no finite point; it "
+                                   "lies too far from the landmarks to be mapped.",
+                                   o_.mapPoints, static_cast<int>(i) + 1, points[i].x, points[i].y)};
         mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
+    }
+    // A .csv file is a table with a header row, as every CSV the program writes for R or Python.
+    if (FileFormatToWrite(o_.saveMapped, FileUse::WriteMatrix).name == std::string("CSV")) {
+        CsvWriter csv(o_.saveMapped);
+        csv.Text("point").Text("x").Text("y").EndRow();
+        for (int i = 1; i <= mapped.nRows(); ++i) csv.Number(i).Number(mapped.Getij(i, 1)).Number(mapped.Getij(i, 2)).EndRow();
+        csv.Commit();
+        return;
     }
     WriteMatrixFile(mapped, o_.saveMapped);
 }
@@ -182,10 +212,13 @@ void Job::createOutputFolders() {
 void Job::writeReport() {
     if (o_.report.empty()) return;
     std::string text;
-    for (const std::string& line : ui_.ReportLines()) text += line + "\n";
-    if (o_.report == "-")
+    // IDs and comments from the files never bring a terminal's escape or a NUL along.
+    for (const std::string& line : ui_.ReportLines()) text += Printable(line) + "\n";
+    if (o_.report == "-") {
+        errno = 0;
         out_ << text;
-    else
+        requireWritten(out_, "the report");
+    } else
         WriteFileAtomically(o_.report, text);
 }
 
@@ -285,8 +318,7 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         // Signals wait while the outputs go in place: all of them, or none.
         sigset_t stops, before;
         sigemptyset(&stops);
-        sigaddset(&stops, SIGINT);
-        sigaddset(&stops, SIGTERM);
+        for (const int s : StopSignals()) sigaddset(&stops, s);
         pthread_sigmask(SIG_BLOCK, &stops, &before);
         try {
             ReachStage("committing");
@@ -302,11 +334,11 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         return 128 + StopSignal();
     } catch (const JobFailed& f) {
         ui.HideProgress();
-        err << f.message << "\n";
+        err << Printable(f.message, true) << "\n";
         return 1;
     } catch (const UsageFailed& f) {
         ui.HideProgress();
-        err << f.message << "\n";
+        err << Printable(f.message, true) << "\n";
         return 2;
     } catch (const std::bad_alloc&) {
         // Big allocations are checked beforehand; this is what slipped past.
@@ -314,12 +346,12 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         std::string task = ui.LastTask();
         while (!task.empty() && (task.back() == '.' || task.back() == ' ')) task.pop_back();
         if (!task.empty()) task[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(task[0])));
-        err << "Out of memory" << (task.empty() ? std::string() : " while " + task) << "; this machine has "
-            << MemoryText(static_cast<double>(UsableMemory())) << " in all. Use fewer specimens or landmarks.\n";
+        err << "Out of memory" << (task.empty() ? std::string() : " while " + task) << "; " << UsableMemoryText()
+            << ". Use fewer specimens or landmarks.\n";
         return 1;
     } catch (const std::exception& e) {
         ui.HideProgress();
-        err << e.what() << "\n";
+        err << Printable(e.what(), true) << "\n";
         return 1;
     }
     ui.HideProgress();

@@ -84,7 +84,7 @@ using Role = CliOption::Role;
 // Stores for the table's rows.
 auto text(std::string CliOptions::*field) {
     return [field](CliOptions& o, const QString& v) {
-        o.*field = v.toStdString();
+        o.*field = ArgumentBytes(v);
         return std::string();
     };
 }
@@ -247,7 +247,7 @@ std::vector<CliOption> builtIn() {
         bool okA = false, okB = false;
         const int a = parts.size() == 2 ? parts[0].toInt(&okA) : 0;
         const int b = parts.size() == 2 ? parts[1].toInt(&okB) : 0;
-        if (!okA || !okB || a < 0 || b < 0) return std::string("--spline takes two form numbers, such as 0:3 (got ") + s.toStdString() + ")";
+        if (!okA || !okB || a < 0 || b < 0) return std::string("--spline takes two form numbers, such as 0:3 (got ") + ArgumentBytes(s) + ")";
         o.splines.emplace_back(a, b);
         return std::string();
     };
@@ -257,7 +257,10 @@ std::vector<CliOption> builtIn() {
                                 Role::Input, {FileUse::ReadPoints}},
                                kSpline, "spline"));
     map.store = text(&CliOptions::mapPoints);
-    add(output("save-mapped", "Where to write the mapped points ({formats}).", FileUse::WriteMatrix, {})).store =
+    add(output("save-mapped", "Where to write the mapped points ({formats}; a .csv file is a table with the header "
+                              "point,x,y).",
+               FileUse::WriteMatrix, {}))
+        .store =
         text(&CliOptions::saveMapped);
     add(needs(output("save-slid", "The target of the last spline after sliding ({formats}).", FileUse::WriteForm,
                      [](const SessionState& s, const std::string& file) {
@@ -593,7 +596,7 @@ std::vector<CliOption> builtIn() {
          "unknown section or key, a wrong value or a value out of range stops the run before any work.",
          Role::Input})
         .store = [](CliOptions& o, const QString& v) {
-        o.figures.plotOptions = v.toStdString();
+        o.figures.plotOptions = ArgumentBytes(v);
         return std::string();
     };
     return t;
@@ -678,7 +681,7 @@ std::string refusal(const CliOption& o, const QString& value) {
     } else {
         takes = o.takes ? o.takes : "another value";
     }
-    return dashed(o.name) + " takes " + takes + " (got " + value.toStdString() + ")";
+    return dashed(o.name) + " takes " + takes + " (got " + ArgumentBytes(value) + ")";
 }
 
 // The options of the row's group that need what it needs: "--a and --b need X."
@@ -730,6 +733,12 @@ std::optional<std::string> fileClash(const CliOptions& o) {
 
 }  // namespace
 
+QString ArgumentFromBytes(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ArgumentBytes(const QString& argument) { return argument.toLatin1().toStdString(); }
+
 CliHelpText CliHelp() {
     return {kAbout, kExamples, kExitStatus};
 }
@@ -769,7 +778,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
         result.text = text;
         return result;
     };
-    if (!parser.parse(arguments)) return usage(parser.errorText().toStdString());
+    if (!parser.parse(arguments)) return usage(ArgumentBytes(parser.errorText()));
     if (parser.isSet("man")) {
         result.outcome = ParsedCli::Outcome::Man;
         return result;
@@ -784,7 +793,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usage("Unexpected argument: " + parser.positionalArguments().first().toStdString());
+        return usage("Unexpected argument: " + ArgumentBytes(parser.positionalArguments().first()));
 
     CliOptions& o = result.options;
     const auto given = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
@@ -798,7 +807,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
             if (!checked) return usage(refusal(row, value));
             if (row.store)
                 if (std::string error = row.store(o, *checked); !error.empty()) return usage(error);
-            o.given[row.name].push_back(value.toStdString());
+            o.given[row.name].push_back(ArgumentBytes(value));
         }
     }
 

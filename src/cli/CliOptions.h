@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,12 @@
 namespace vek {
 
 struct SessionState;
+
+// Arguments are bytes, not text: a file name that is not UTF-8 must reach the
+// file system as it was given. The program's arguments come in with one
+// character per byte (Latin-1) and values go back to bytes the same way.
+QString ArgumentFromBytes(std::string_view bytes);
+std::string ArgumentBytes(const QString& argument);
 
 struct CliOptions {
     std::string reference;

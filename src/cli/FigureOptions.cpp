@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "CliOptions.h"
 #include "core/Format.h"
 #include "core/TextUtil.h"
 #include "plot/qt/FigureWriter.h"
@@ -95,7 +96,7 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
                 case PlotRequest::Kind::UniformScores: takes = "a scatter takes labels or no-labels, hulls or ellipses"; break;
                 case PlotRequest::Kind::PartialWarp: break;
             }
-            return "unknown figure choice \"" + m.toStdString() + "\" (" + takes + ")";
+            return "unknown figure choice \"" + ArgumentBytes(m) + "\" (" + takes + ")";
         }
     }
     return {};
@@ -106,7 +107,7 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
 // own choices. Returns the error, or an empty text.
 std::string parsePlot(const QString& text, PlotRequest& p) {
     const QStringList parts = text.split(':');
-    p.text = text.toStdString();
+    p.text = ArgumentBytes(text);
     const QString kind = parts[0].toLower();
     const std::string usage = "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM, principal-warp:J, "
                               "rw-scores:I:J, rw-shape:J:S, uniform-scores, group-spline:A:B, allometry or "

@@ -18,9 +18,11 @@ class TextReader;
 // at all when an error comes first.
 class CsvWriter {
 public:
-    explicit CsvWriter(const std::string& fileName) : writer_(fileName) {}
+    explicit CsvWriter(const std::string& fileName) : fileName_(fileName), writer_(fileName) {}
 
     CsvWriter& Text(std::string_view field);
+    // NA for NAN, a value left undefined; raises EInOutError for an
+    // infinite one (see RequireFinite).
     CsvWriter& Number(double value);
     CsvWriter& Number(int value);
     void EndRow();
@@ -28,8 +30,11 @@ public:
 
 private:
     void separate();
+    std::string fileName_;
     AtomicFileWriter writer_;
     bool rowStarted_ = false;
+    long row_ = 1;  // the header is row 1
+    long field_ = 0;
 };
 
 // A table read back: the header's names and the rows' fields as texts.

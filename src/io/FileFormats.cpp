@@ -1,6 +1,8 @@
 #include "FileFormats.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "LandmarkReader.h"
 #include "MatrixReader.h"
@@ -174,19 +176,23 @@ bool hasExtension(const FileFormat& format, const std::string& lowerExt) {
     return std::find(format.extensions.begin(), format.extensions.end(), lowerExt) != format.extensions.end();
 }
 
-// The first bytes of a file, for the formats' sniffs; empty when it cannot be read.
+// The first bytes of a file, for the formats' sniffs; empty when it cannot be
+// read, and for a FIFO or a device, whose one read is the reader's.
 std::string head(const std::string& fileName) {
-    try {
-        TextReader f = TextReader::FromFile(fileName);
-        std::string text;
-        while (!f.Eof() && text.size() < 4096) {
-            text += f.ReadLine();
-            text += '\n';
-        }
-        return text;
-    } catch (const std::exception&) {
-        return {};
+    std::ifstream in;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(fileName, ec)) in.open(fileName, std::ios::binary);
+    std::string bytes(4096, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(in ? bytes.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    // In lines as the readers see them: no byte-order mark, no CR.
+    TextReader f = TextReader::FromText(std::move(bytes));
+    std::string text;
+    while (!f.Eof()) {
+        text += f.ReadLine();
+        text += '\n';
     }
+    return text;
 }
 
 std::string choices(FileUse use) {

@@ -255,7 +255,12 @@ void ReadIntegerMatrix(TextReader& f, std::unique_ptr<Tmatrix>& mx, const std::s
             if (field.empty()) throw EvekException(name + Format(": EOF in trying to read row %d, column %d.", r, c));
             double v;
             if (!TryParseReal(field, v, '.')) throw EvekException(name + Format(": Error in reading mxtrix[%d,%d]", r, c));
-            values.push_back(std::nearbyint(v));
+            // Landmark numbers: 1.5 names no landmark, and rounding it would
+            // pick one the file does not name.
+            if (v != std::floor(v))
+                throw EvekException(name + Format(": row %d, column %d holds %s, not a whole landmark number", r, c,
+                                                  std::string(field)));
+            values.push_back(v);
         }
     if (!values.empty()) f.SkipLine();
     auto result = std::make_unique<Tmatrix>(name + " matrix", Tkind::Rectangular, rows, cols);

@@ -150,7 +150,7 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
     EXPECT_NE(r.err.find("Computing the tables of all pairs of 30 specimens (three 30 x 30 tables) needs "),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("this machine has 30.0 kB in all; leave out the distance matrices of all pairs, or split "
+    EXPECT_NE(r.err.find("this process may use 30.0 kB in all; leave out the distance matrices of all pairs, or split "
                          "the data."),
               std::string::npos)
         << r.err;
@@ -163,7 +163,7 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
                     "specimen:1", "--figure", QString::fromStdString(figure), "--figure-size", "2000x2000"});
     vek::SetUsableMemoryForTesting(std::nullopt);
     EXPECT_EQ(f.code, 1);
-    EXPECT_NE(f.err.find("of 2000 x 2000 pixels needs 32.0 MB; this machine has 30.0 MB in all; ask for a smaller "
+    EXPECT_NE(f.err.find("of 2000 x 2000 pixels needs 32.0 MB; this process may use 30.0 MB in all; ask for a smaller "
                          "figure size."),
               std::string::npos)
         << f.err;

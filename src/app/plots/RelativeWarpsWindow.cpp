@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kSliderSteps = 300;  // hundredths of a standard deviation each way
 constexpr int kPickRadius = 8;     // pixels from a point that still pick it
+constexpr int kMaxStoredAxis = 9999;
 constexpr TColor kMarkColor = 0xC00000;  // the shape's place in the scatter (blue, as 0xBBGGRR)
 
 QString alphaText(double a) { return QString::number(a, 'g', 6); }
@@ -104,10 +105,14 @@ RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
         const TSettingsStore& s = *ini;
         const double a = IniReadFloat(s, kSection, "Alpha", 1.0);
         alpha_->setCurrentText(alphaText(std::isfinite(a) ? a : 1.0));
-        xSpin_->setMaximum(std::max(1, IniReadInt(s, kSection, "AxisX", 1)));
-        ySpin_->setMaximum(std::max(1, IniReadInt(s, kSection, "AxisY", 2)));
-        xSpin_->setValue(IniReadInt(s, kSection, "AxisX", 1));
-        ySpin_->setValue(IniReadInt(s, kSection, "AxisY", 2));
+        // The axes the analysis finds replace these; a stored number far
+        // beyond any is dropped, not shown.
+        const int x = IniReadInt(s, kSection, "AxisX", 1, 1, kMaxStoredAxis);
+        const int y = IniReadInt(s, kSection, "AxisY", 2, 1, kMaxStoredAxis);
+        xSpin_->setMaximum(x);
+        ySpin_->setMaximum(y);
+        xSpin_->setValue(x);
+        ySpin_->setValue(y);
         const QSignalBlocker block(vectorItem_);
         vectorItem_->setChecked(IniReadBool(s, kSection, "Vectors", false));
     } else {

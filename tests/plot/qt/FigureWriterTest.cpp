@@ -298,7 +298,7 @@ TEST(PictureLoader, RelativeNamesBesideTheLandmarkFileFirstAndFailuresNameTheFil
     const bool loaded = LoadPicture("large.png", landmarks, kept, error);
     SetUsableMemoryForTesting(std::nullopt);
     EXPECT_FALSE(loaded);
-    EXPECT_NE(error.find("of 1000 x 800 pixels needs 6.4 MB; this machine has 1.0 MB in all; use a smaller picture."),
+    EXPECT_NE(error.find("of 1000 x 800 pixels needs 6.4 MB; this process may use 1.0 MB in all; use a smaller picture."),
               std::string::npos)
         << error;
     EXPECT_EQ(kept.pixels, std::vector<std::uint32_t>{7u});
