@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/digitize/DigitizeWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Desktop.h"
@@ -413,6 +414,11 @@ void MainWindow::buildMenus() {
     statisticsMenu_ = analyses->addAction("&Statistics...", this, [this] { run([this] { plots_->statistics(); }); });
     statisticsMenu_->setStatusTip("Procrustes ANOVA and regression, pairwise tests of the groups, group means");
 
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    QAction* digitize = tools->addAction("&Digitize...", this, [this] { openDigitizer(); });
+    digitize->setObjectName("DigitizeMenu");
+    digitize->setStatusTip("Place landmarks and curves on photographs and write them to a TPS file");
+
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
     contents->setStatusTip("Show contents of help file");
@@ -500,7 +506,7 @@ void MainWindow::referenceCommand() {
     });
 }
 
-void MainWindow::openFiles(const std::vector<std::string>& files) {
+void MainWindow::openFiles(const std::vector<std::string>& files, std::function<void(bool)> after) {
     if (files.empty() || files.size() > 2 || isRunning()) return;
     const bool consensus = files.size() == 1;
     if (controls_.ComputereferenceChecked != consensus) computeReferenceCommand();
@@ -513,6 +519,39 @@ void MainWindow::openFiles(const std::vector<std::string>& files) {
         // Without its reference the data cannot be read in reference mode.
         if (reference && !flow.ReferenceCommand(reference)) return;
         flow.DataCommand(data);
+    }, std::move(after));
+}
+
+digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::string>& pictures,
+                                                   const std::string& landmarkFile, int landmarks) {
+    if (!digitizer_) {
+        digitizer_ = new digitize::DigitizeWindow(
+            ini_.get(), {[this](const std::string& data, const std::optional<std::string>& sliders) {
+                useDigitized(data, sliders);
+            }},
+            this);
+        digitizer_->setWindowFlag(Qt::Window);
+    }
+    if (!pictures.empty() || !landmarkFile.empty()) digitizer_->open(pictures, landmarkFile, landmarks);
+    digitizer_->show();
+    digitizer_->raise();
+    digitizer_->activateWindow();
+    return digitizer_;
+}
+
+void MainWindow::useDigitized(const std::string& data, const std::optional<std::string>& sliders) {
+    if (isRunning()) return;
+    show();
+    raise();
+    activateWindow();
+    // The sliders once the data are in: they are checked against its landmarks.
+    openFiles({data}, [this, sliders](bool completed) {
+        if (!completed || !sliders || !state_.DataList) return;
+        run([this, sliders] {
+            LoadingWorkflow flow(state_, controls_.Options(), *this);
+            controls_.SlidesemilandmarksChecked = flow.SlidersCommand(sliders) && state_.links.SlidersLoaded();
+            splineSettingsChanged();
+        });
     });
 }
 
@@ -677,6 +716,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
         closeAfterCancel_ = true;
         cancelCommand();
+        return;
+    }
+    // The digitizing window saves its work, or keeps the program open.
+    if (digitizer_ && digitizer_->isVisible() && !digitizer_->close()) {
+        event->ignore();
         return;
     }
     report_->hide();

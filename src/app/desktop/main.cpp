@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
     }
     vek::ui::MainWindow window(commandLine.settingsInProgramFolder);
     window.show();
-    window.openFiles(commandLine.files);
+    if (commandLine.digitize.on)
+        window.openDigitizer(commandLine.digitize.pictures, commandLine.digitize.landmarkFile,
+                             commandLine.digitize.landmarks);
+    else
+        window.openFiles(commandLine.files);
     vek::ReachStage("shown");
     return app.exec();
 }
