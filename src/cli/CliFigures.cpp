@@ -331,7 +331,36 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             addGroups(ws, in);
             in.xTitle = "log centroid size";
             in.yTitle = "Regression score";
-            scatterFigure(o, r, plotOptions, in, "Allometry: regression score of the shape on log centroid size");
+            // The model's predicted values, a line per combination of its factors, left to right.
+            const int lines = a.cellGroup.empty() ? 0 : *std::max_element(a.cell.begin(), a.cell.end()) + 1;
+            for (int k = 0; k < lines; ++k) {
+                ScatterLine line;
+                line.group = a.cellGroup[static_cast<std::size_t>(k)];
+                for (std::size_t s = 0; s < a.cell.size(); ++s)
+                    if (a.cell[s] == k) line.points.push_back({a.logSize[s], a.predicted[s]});
+                std::stable_sort(line.points.begin(), line.points.end(),
+                                 [](const Tcoords& p, const Tcoords& q) { return p.x < q.x; });
+                // Points on the straight line through their neighbours add only the
+                // rounding of their pixels: left out.
+                std::vector<Tcoords> kept;
+                for (std::size_t j = 0; j < line.points.size(); ++j) {
+                    const Tcoords p = line.points[j];
+                    if (kept.size() >= 1 && j + 1 < line.points.size()) {
+                        const Tcoords a = kept.back(), b = line.points[j + 1];
+                        const double span = std::abs(b.y - a.y) + std::abs(b.x - a.x);
+                        if (b.x > a.x && std::abs(a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x) - p.y) <= 1e-9 * span)
+                            continue;
+                    }
+                    kept.push_back(p);
+                }
+                line.points = std::move(kept);
+                in.lines.push_back(std::move(line));
+            }
+            // Size and score are of different units: each axis to its own data.
+            in.ownScales = true;
+            scatterFigure(o, r, plotOptions, in,
+                          "Allometry: regression score of the shape on log centroid size, and the values " + a.formula +
+                              " predicts");
             return;
         }
         case PlotRequest::Kind::AllometryShape: {

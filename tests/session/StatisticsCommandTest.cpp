@@ -4,11 +4,13 @@
 // specimens' position, size, orientation or order.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "SessionTestSupport.h"
+#include "analysis/PooledShapes.h"
 #include "core/EvekException.h"
 #include "session/StatisticsCommand.h"
 
@@ -320,6 +322,75 @@ TEST(Statistics, AllometryScoresAndPredictedShapes) {
     }
     EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.3);
     EXPECT_NE(a.small->GetXY(1).x, a.large->GetXY(1).x);
+}
+
+TEST(Statistics, AllometryPredictsWhatTheModelFitsALinePerCombinationOfItsFactors) {
+    // The fitted shapes of each model, by least squares in Eigen, scored on
+    // the direction of the slope of the shapes on log(size).
+    const struct {
+        const char* formula;  // empty: no model run, shape ~ log(size)
+        int lines;
+        bool byLake;
+    } cases[] = {
+        {"", 1, false},
+        {"shape ~ log(size) * lake", 2, true},
+        {"shape ~ log(size) + lake + sex", 4, true},
+        {"shape ~ lake", 2, true},
+        {"shape ~ log(size) + sex", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Lakes l;
+        if (*c.formula) l.Run(c.formula, false, 9);
+        const Allometry a = ComputeAllometry(l.s.state, l.s.options);
+        const SpecimenVariables& v = *l.s.state.Variables;
+        const auto column = [&](const char* name) -> const SpecimenVariables::Column* {
+            for (const auto& col : v.columns)
+                if (col.name == name) return &col;
+            return nullptr;
+        };
+        const SpecimenVariables::Column *lake = column("lake"), *sex = column("sex");
+        ASSERT_TRUE(lake && sex);
+        const PooledShapes shapes = ShapeVariablesOf(*l.s.state.DataList);
+        const int n = 40, p = 2 * shapes.landmarks;
+        const Eigen::MatrixXd Y = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(shapes.Y.data(), n, p);
+        Eigen::VectorXd x(n);
+        for (int i = 0; i < n; ++i) x[i] = std::log(l.s.state.CentroidSizesAsRead[static_cast<std::size_t>(i)]);
+        const Eigen::RowVectorXd mean = Y.colwise().mean();
+        const Eigen::MatrixXd Yc = Y.rowwise() - mean;
+        const Eigen::VectorXd xc = x.array() - x.mean();
+        const Eigen::VectorXd b = Yc.transpose() * xc / xc.squaredNorm();
+        const Eigen::VectorXd u = b / b.norm();
+        // The design of the formula.
+        std::vector<Eigen::VectorXd> cols{Eigen::VectorXd::Ones(n)};
+        Eigen::VectorXd B(n), M(n);
+        for (int i = 0; i < n; ++i) B[i] = lake->level[static_cast<std::size_t>(i)], M[i] = sex->level[static_cast<std::size_t>(i)];
+        const std::string f = c.formula;
+        if (f.empty() || f.find("log(size)") != std::string::npos) cols.push_back(x);
+        if (f.find("lake") != std::string::npos) cols.push_back(B);
+        if (f.find("sex") != std::string::npos) cols.push_back(M);
+        if (f.find('*') != std::string::npos) cols.push_back(x.cwiseProduct(B));
+        Eigen::MatrixXd X(n, static_cast<int>(cols.size()));
+        for (std::size_t k = 0; k < cols.size(); ++k) X.col(static_cast<int>(k)) = cols[k];
+        const Eigen::MatrixXd fitted = X * X.colPivHouseholderQr().solve(Y);
+        const Eigen::VectorXd predicted = (fitted.rowwise() - mean) * u, scores = Yc * u;
+        ASSERT_EQ(a.predicted.size(), 40u);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(a.scores[static_cast<std::size_t>(i)], scores[i], 1e-12) << i;
+            EXPECT_NEAR(a.predicted[static_cast<std::size_t>(i)], predicted[i], 1e-12) << i;
+        }
+        EXPECT_EQ(a.formula, f.empty() ? "shape ~ log(size)" : f);
+        // A line per combination of the model's factors, in the lake's colour when the model has it.
+        ASSERT_EQ(a.cellGroup.size(), static_cast<std::size_t>(c.lines));
+        for (int i = 0; i < n; ++i) {
+            const int k = a.cell[static_cast<std::size_t>(i)];
+            EXPECT_EQ(a.cellGroup[static_cast<std::size_t>(k)], c.byLake ? lake->level[static_cast<std::size_t>(i)] : -1);
+            for (int j = 0; j < i; ++j)
+                if (lake->level[static_cast<std::size_t>(i)] == lake->level[static_cast<std::size_t>(j)] &&
+                    sex->level[static_cast<std::size_t>(i)] == sex->level[static_cast<std::size_t>(j)])
+                    EXPECT_EQ(a.cell[static_cast<std::size_t>(j)], k) << "one cell, one line";
+        }
+    }
 }
 
 }  // namespace
