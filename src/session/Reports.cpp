@@ -160,6 +160,16 @@ void ReportSlideMethod(const AddProc& add, unsigned method) {
 // distance itself under that label was easy to quote wrongly.
 std::string EnergyLine(double energy, double distance) { return Format(kEnergyLine, energy, distance * distance); }
 
+std::string PartialWarpWeightingLine(double c) {
+    return Format("weighted by c = %g (the number of specimens, 2 for one)", c);
+}
+
+std::string PartialWarpWeightingNote() {
+    return "The energies and magnitudes of the partial warps, and their plots, are multiplied by the weighting "
+           "factor c: the number of specimens in the data file, or 2 when it holds one. They change when specimens "
+           "are added to the file, and one partial warp can show more energy than its whole spline.";
+}
+
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks) {
     if (!add) return;
     add(Format("Links read from file: %s", fileName));

@@ -23,7 +23,11 @@ public:
             r_.context_,
             [this] {
                 posted_.store(false);
-                if (r_.running_ && r_.onProgress) r_.onProgress(percent_.load());
+                if (!r_.running_) return;
+                if (r_.runProgress_)
+                    r_.runProgress_(percent_.load());
+                else if (r_.onProgress)
+                    r_.onProgress(percent_.load());
             },
             Qt::QueuedConnection);
     }
@@ -99,10 +103,11 @@ CommandRunner::~CommandRunner() {
     worker_.join();
 }
 
-bool CommandRunner::run(Work work, After after) {
+bool CommandRunner::run(Work work, After after, std::function<void(int)> progress) {
     if (running_) return false;
     running_ = true;
     after_ = std::move(after);
+    runProgress_ = std::move(progress);
     progress_->Request(false);
     workerUi_->Reset();
     if (onStarting) onStarting();
@@ -117,6 +122,8 @@ bool CommandRunner::run(Work work, After after) {
             work(*copy_, *workerUi_);
         } catch (const CancelledException&) {
             outcome = Outcome::Cancelled;
+        } catch (const CommandAbandoned&) {
+            outcome = Outcome::Abandoned;
         } catch (...) {
             outcome = Outcome::Failed;
             error = std::current_exception();
@@ -131,6 +138,7 @@ bool CommandRunner::run(Work work, After after) {
 void CommandRunner::finish(Outcome outcome, std::exception_ptr error) {
     if (worker_.joinable()) worker_.join();
     running_ = false;
+    runProgress_ = {};
     lastCancelled_ = outcome == Outcome::Cancelled;
     if (outcome == Outcome::Completed) state_ = std::move(*copy_);
     copy_.reset();

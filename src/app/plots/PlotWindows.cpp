@@ -43,9 +43,9 @@ AnalysisOptions PlotWindows::analysisOptions() const {
     return services_.analysisOptions ? services_.analysisOptions() : AnalysisOptions();
 }
 
-void PlotWindows::runInBackground(Work work, std::function<void(bool)> done) const {
+void PlotWindows::runInBackground(Work work, std::function<void(bool)> done, std::function<void(int)> progress) const {
     if (services_.runInBackground) {
-        services_.runInBackground(std::move(work), std::move(done));
+        services_.runInBackground(std::move(work), std::move(done), std::move(progress));
         return;
     }
     SessionUi ui;
@@ -56,6 +56,14 @@ void PlotWindows::runInBackground(Work work, std::function<void(bool)> done) con
         throw;
     }
     done(true);
+}
+
+void PlotWindows::cancelBackground() const {
+    if (services_.cancelBackground) services_.cancelBackground();
+}
+
+void PlotWindows::showNote(const std::string& text) const {
+    if (services_.showNote) services_.showNote(text);
 }
 
 void PlotWindows::showReport() const {
@@ -92,7 +100,14 @@ void PlotWindows::openSpecimen(int target) {
 void PlotWindows::plotReference() { openSpecimen(0); }
 void PlotWindows::plotData() { openSpecimen(1); }
 
+// Open already, the window keeps the pair the user chose.
 void PlotWindows::thinPlateSplines() {
+    if (spline_ && spline_->hasContent()) {
+        spline_->show();
+        spline_->raise();
+        spline_->activateWindow();
+        return;
+    }
     if (!spline_) spline_ = new SplineWindow(*this);
     state_.SplineRefNo = 0;
     state_.TargetNo = 1;
@@ -133,6 +148,47 @@ bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
     // New data or a new reference: its relative warps no longer hold.
     if ((spline || principal) && relative_) all = relative_->close() && all;
     return all;
+}
+
+bool PlotWindows::anyOpen(bool principal) const {
+    return specimen_ || spline_ || partial_ || relative_ || (principal && principal_);
+}
+
+void PlotWindows::redrawAll() {
+    for (PlotWindow* w : std::initializer_list<PlotWindow*>{specimen_, spline_, partial_, principal_, relative_})
+        if (w) w->redraw();
+}
+
+std::vector<Json> PlotWindows::sessionRecords() const {
+    std::vector<Json> records;
+    for (PlotWindow* w : std::initializer_list<PlotWindow*>{specimen_, principal_, spline_, partial_, relative_})
+        if (w && w->isVisible()) records.push_back(w->sessionRecord());
+    return records;
+}
+
+void PlotWindows::restore(const Json& record) {
+    const std::string kind = record.Get("kind").AsString("a window's kind");
+    PlotWindow* w = nullptr;
+    if (kind == SpecimenWindow::kKind) {
+        if (!specimen_) specimen_ = new SpecimenWindow(*this);
+        w = specimen_;
+    } else if (kind == SplineWindow::kKind) {
+        if (!spline_) spline_ = new SplineWindow(*this);
+        w = spline_;
+    } else if (kind == PartialWarpsWindow::kKind) {
+        if (!partial_) partial_ = new PartialWarpsWindow(*this);
+        w = partial_;
+    } else if (kind == PrincipalWarpsWindow::kKind) {
+        if (!principal_) principal_ = new PrincipalWarpsWindow(*this);
+        w = principal_;
+    } else if (kind == RelativeWarpsWindow::kKind) {
+        if (!relative_) relative_ = new RelativeWarpsWindow(*this);
+        w = relative_;
+    }
+    if (!w) return;
+    w->restoreRecord(record);
+    w->show();
+    w->raise();
 }
 
 void PlotWindows::setCommandRunning(bool running) {

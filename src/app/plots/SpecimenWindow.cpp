@@ -1,6 +1,7 @@
 #include "SpecimenWindow.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -73,10 +74,18 @@ bool SpecimenWindow::showSpecimen() {
         spin_->hide();
         plotLabel_->setText("Reference");
     }
+    shownForm_ = w.TargetNo;
     markFrameChanged();
     resetPlotBackColor();
     redraw();
     return true;
+}
+
+void SpecimenWindow::writeRecord(Json& r) const { r.Set("form", shownForm_); }
+
+void SpecimenWindow::readRecord(const Json& r) {
+    state().TargetNo = std::clamp(r.Get("form").AsInt("the specimen shown"), 0, state().nSpec);
+    showSpecimen();
 }
 
 Ticoords SpecimenWindow::draw(Canvas& c, int width, int height) {

@@ -30,6 +30,7 @@ private:
 
 class SpecimenWindow : public PlotWindow {
 public:
+    static constexpr const char* kKind = "specimen";
     explicit SpecimenWindow(PlotWindows& windows);
 
     // Shows the configuration TargetNo of the session (0 the reference).
@@ -40,7 +41,13 @@ public:
 
     QSpinBox* specimenSpin() const { return spin_; }
 
+protected:
+    const char* sessionKind() const override { return kKind; }
+    void writeRecord(Json& record) const override;
+    void readRecord(const Json& record) override;
+
 private:
+    int shownForm_ = 0;
     std::shared_ptr<const TSpecimen> specimen_;  // the form on show, kept whatever the session does next
     std::string pictureSource_;                  // the landmark file it came from
     QLabel* plotLabel_ = nullptr;

@@ -191,7 +191,8 @@ TEST_F(MainWindowTest, ButtonsFollowTheStagesOfReferenceMode) {
     EXPECT_TRUE(report.contains("Reference file: " + QString::fromStdString(example("fish-reference.vek"))));
     EXPECT_TRUE(report.contains("containing 30 specimens"));
 
-    // A data file that does not match the reference: an error box, back to R1.
+    // A data file that does not match the reference: an error box with both
+    // counts, and the data loaded stay.
     const std::string four = settings_.path("four.vek").toStdString();
     std::ofstream(four) << "LM=4\n0 0\n1 0\n1 1\n0 1\n";
     SeenBox seen;
@@ -200,13 +201,16 @@ TEST_F(MainWindowTest, ButtonsFollowTheStagesOfReferenceMode) {
         click("DataButton", four);
         EXPECT_EQ(answers.answered(), 1);
     }
-    EXPECT_EQ(seen.text, "Number of landmarks in data\nnot the same as in reference");
-    expectStage(R1, "data failed");
-    EXPECT_EQ(text("Data_lab"), "<-select file");
+    EXPECT_EQ(seen.text,
+              "Number of landmarks in data\nnot the same as in reference\n(4 in the data, 20 in the reference)");
+    expectStage(R2, "data failed");
+    EXPECT_EQ(text("Data_lab"), "fish.vek");
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 20 landmarks");
 
-    click("RefButton", std::nullopt);  // cancelled
-    expectStage(R0, "reference cancelled");
-    EXPECT_EQ(text("Ref_lab"), "<-select file");
+    click("RefButton", std::nullopt);  // cancelled: nothing changes
+    expectStage(R2, "reference cancelled");
+    EXPECT_EQ(text("Ref_lab"), "fish-reference.vek");
+    EXPECT_EQ(text("Data_lab"), "fish.vek");
 }
 
 TEST_F(MainWindowTest, LongFileNamesAreShortenedInTheMiddleWithTheFullPathInATooltip) {
@@ -288,7 +292,9 @@ TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
     const auto& asked = prompts_.filePrompts();
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[0].title, "Open file");
-    EXPECT_EQ(asked[0].filter, "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;ZZZ files (*.ZZZ *.zzz)");
+    // Any file may be tried: "All files" comes last.
+    EXPECT_EQ(asked[0].filter,
+              "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;ZZZ files (*.ZZZ *.zzz);;All files (*)");
     EXPECT_EQ(asked[1].title, "Link file");
     EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm)");  // ZZZ reads no matrices
     EXPECT_EQ(asked[2].filter, asked[0].filter);
@@ -342,7 +348,14 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     menuItem("Adjacent - min BE")->trigger();
     EXPECT_EQ(window_->controls().SlideMethod, 4u);
 
-    window_->close();
+    {
+        // The report's results were saved nowhere: the close asks first.
+        SeenBox asked;
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard, &asked)});
+        window_->close();
+        EXPECT_EQ(answers.answered(), 1);
+        EXPECT_TRUE(asked.text.startsWith("The report holds results that are not saved anywhere"));
+    }
     window_.reset();
     // The next start enters consensus mode from the settings.
     vek::ui::MainWindow again(false, settings_.path("vekWarp.ini").toStdString());
@@ -522,9 +535,14 @@ TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
         expectStage(R1, "reference");
         file = data;
         window_->dataCommand();
-        // The close arrives queued, as from the title bar while the file is read.
+        // The close arrives queued, as from the title bar while the file is read;
+        // after the cancel it asks about the report's results.
+        ModalAnswers answers(c.cancel ? std::vector<std::function<void(QWidget*)>>{vek::uitest::PressButton(
+                                            QMessageBox::Discard)}
+                                      : std::vector<std::function<void(QWidget*)>>{});
         QMetaObject::invokeMethod(window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
         window_->waitUntilIdle();
+        if (c.cancel) vek::uitest::WaitUntil([&] { return !window_->isVisible(); });
         EXPECT_EQ(asked, 1);
         const vek::SessionState& ws = window_->state();
         if (c.cancel) {
@@ -621,13 +639,21 @@ TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.key.toString().toStdString());
-        if (s.consensusModeFirst) trigger("Compute reference");
+        if (s.consensusModeFirst) {
+            // The switch unloads the reference and the data: asked first.
+            ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Yes)});
+            trigger("Compute reference");
+            EXPECT_EQ(answers.answered(), 1);
+            window_->activateWindow();  // the keys go to the active window
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        }
         QTest::keySequence(window_.get(), s.key);
         window_->waitUntilIdle();
         EXPECT_EQ(opened, s.opened);
         EXPECT_EQ(saved, s.saved);
         expectStage(s.stage, "after the key");
     }
+    ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});  // the report's results
     QTest::keySequence(window_.get(), QKeySequence("Ctrl+Q"));
     EXPECT_FALSE(window_->isVisible());
 }

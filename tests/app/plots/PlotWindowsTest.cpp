@@ -85,6 +85,8 @@ std::vector<std::array<int, 5>> geometry(const vek::RecordingCanvas& c) {
 class PlotWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The questions before a load drops windows have tests of their own.
+        settings_.ini().WriteString("Questions", "AskBeforeDiscarding", "False");
         window_ = std::make_unique<MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
     }
     void TearDown() override {
@@ -108,6 +110,12 @@ protected:
         return path;
     }
     PlotWindows& plots() { return window_->plotWindows(); }
+    // Closes the main window, its question about the report's unsaved results answered Discard.
+    void closeMain() {
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});
+        window_->close();
+        EXPECT_EQ(answers.answered(), 1);
+    }
     // The plot computations run on the main window's worker: wait for them.
     void click(const char* button) {
         window_->findChild<QPushButton*>(button)->click();
@@ -262,7 +270,11 @@ TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
     EXPECT_EQ(p->pwNo(), 3);  // the up button stops at the last item
     EXPECT_EQ(p->itemEdit()->text(), "1");
     EXPECT_TRUE(p->findChild<QLabel*>("lambdaLabel")->isVisibleTo(p));
-    EXPECT_EQ(p->printCaption(), "Partial warps: 1 for the spline from 0 to 1");
+    // The values carry the weighting factor: the caption and the window say so (two specimens: c = 2).
+    EXPECT_EQ(p->printCaption(),
+              "Partial warps: 1 for the spline from 0 to 1, weighted by c = 2 (the number of specimens, 2 for one)");
+    EXPECT_EQ(p->weightingLabel()->text(),
+              "Energy, magnitude and plot weighted by c = 2 (the number of specimens, 2 for one)");
     p->stepItem(-5);
     idle();
     EXPECT_EQ(p->pwNo(), 3);
@@ -298,7 +310,7 @@ TEST_F(PlotWindowsTest, DefaultsEraseTheSectionAndTheClosingSaveWritesItBack) {
     idle();
     EXPECT_EQ(ws.PlotSpecimensOp.radius, 3);
 
-    window_->close();
+    closeMain();
     const std::string ini = settings_.contents();
     EXPECT_NE(section(ini, "PlotPrinWarpsOp").find("nX=10"), std::string::npos) << ini;
     const std::string specimen = section(ini, "PlotSpecimensOp");
@@ -537,23 +549,31 @@ TEST_F(PlotWindowsTest, PrintedPlotIsTheSameOnPaperAtAnyPrinterResolution) {
     EXPECT_NEAR(inks[600].top, inks[150].top, 3);
 }
 
-TEST_F(PlotWindowsTest, SplineWindowRefusesToCloseWhileComparisonsRun) {
+// Close stays usable while the window computes: it stops the run, and the
+// window goes once the run has stopped.
+TEST_F(PlotWindowsTest, ClosingTheSplineWindowWhileItComputesStopsTheRunAndCloses) {
     loadFish();
     // The first spline computes the comparisons on the worker: the click returns
     // at once, and the command ends only when this thread handles its events.
     window_->findChild<QPushButton*>("SplinesButton")->click();
-    SplineWindow* s = plots().spline();
-    ASSERT_NE(s, nullptr);
+    QPointer<SplineWindow> s = plots().spline();
+    ASSERT_TRUE(s);
     ASSERT_TRUE(window_->isRunning());
     EXPECT_TRUE(s->busy());
     EXPECT_FALSE(s->firstSpin()->isEnabled());
-    EXPECT_FALSE(s->close());
-    EXPECT_TRUE(s->isVisible());
+    QPushButton* close = s->findChild<QPushButton*>("CloseButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isEnabled());
+    close->click();
+    EXPECT_TRUE(vek::uitest::WaitUntil([&] { return !s || !s->isVisible(); }));
     idle();
-    EXPECT_FALSE(s->busy());
-    EXPECT_TRUE(s->firstSpin()->isEnabled());
-    EXPECT_TRUE(s->hasContent());
-    EXPECT_TRUE(s->close());
+    vek::uitest::FlushDeletes();
+    EXPECT_FALSE(s);
+    EXPECT_FALSE(window_->isRunning());
+    // The main window's commands are back, and the window opens again.
+    click("SplinesButton");
+    ASSERT_NE(plots().spline(), nullptr);
+    EXPECT_TRUE(plots().spline()->hasContent());
 }
 
 TEST_F(PlotWindowsTest, CancelledFirstSplineLeavesTheWindowEmptyAndUsable) {
@@ -638,9 +658,9 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     ASSERT_EQ(w.TargetNo, 1);
     // A spline on the worker: the command ends only when this thread handles
     // its events again.
-    window_->findChild<QPushButton*>("SplinesButton")->click();
+    QTest::keyClick(plots().spline()->secondSpin(), Qt::Key_Up);
     ASSERT_TRUE(window_->isRunning());
-    ASSERT_FALSE(principal.isNull());  // the same first form keeps it open
+    ASSERT_FALSE(principal.isNull());  // a spline keeps it open
     const int warp = principal->warpSpin()->value();
     struct Control {
         const char* name;
@@ -672,10 +692,11 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     QTest::mouseClick(principal->plotArea(), Qt::RightButton);
     EXPECT_NE(principal->optionsDialog(), nullptr);
     EXPECT_TRUE(w.SplineReady);
-    EXPECT_EQ(w.TargetNo, 1);
+    EXPECT_EQ(w.TargetNo, 2);
+    QTest::keyClick(specimen->specimenSpin(), Qt::Key_Up);
     QTest::keyClick(specimen->specimenSpin(), Qt::Key_Up);
     idle();
-    EXPECT_EQ(w.TargetNo, 2);
+    EXPECT_EQ(w.TargetNo, 3);
 }
 
 // The items of one menu of the bar, by its title; a submenu as "title > item, item".
@@ -733,7 +754,7 @@ TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPla
     click("PlotRefButton");
     click("SplinesButton");
     click("PrinWarpsButton");
-    window_->close();
+    closeMain();
     vek::uitest::FlushDeletes();
     const std::string winPos = section(settings_.contents(), "WinPos");
     for (const char* name : {"vekpF", "veksF", "vekPlF"}) {
@@ -868,6 +889,7 @@ TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
 TEST_F(PlotWindowsTest, ReportOfASessionIsTheKeptOne) {
     nextFile_ = example("fish-links.dxm");
     window_->linksCommand();
+    idle();
     loadFish();
     nextFile_ = example("fish-sliders.dxm");
     window_->slidersCommand();
@@ -951,11 +973,13 @@ TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
         return rounds;
     };
 
-    // The partial warps window closes as the step begins, before the worker starts.
+    // The partial warps window shows its spline until the new one is in place (then it closes).
     const int stepRounds = paintsWhileRunning([&] { plots().spline()->secondSpin()->setValue(2); });
     EXPECT_GE(stepRounds, 2);
     EXPECT_EQ(w.TargetNo, 2);
     ASSERT_TRUE(plots().spline()->hasContent());
+    vek::uitest::FlushDeletes();
+    EXPECT_EQ(plots().partial(), nullptr);
 
     plots().spline()->partialWarpButton()->click();
     idle();
@@ -996,9 +1020,14 @@ TEST_F(PlotWindowsTest, SlidingSettingsRecomputeTheOpenSplineWithTheNewSettings)
     idle();
     EXPECT_NE(lastLines(6).find("Sliding method = 4"), std::string::npos) << lastLines(6);
 
-    // Cancelling the sliders dialog drops them and the sliding.
+    // Cancelling the sliders dialog keeps them; "Remove sliders" drops them and the sliding.
+    const QString slid = s->energyLabel()->text();
     nextFile_ = std::nullopt;
     window_->slidersCommand();
+    idle();
+    EXPECT_TRUE(item(window_.get(), "Slide semilandmarks")->isEnabled());
+    EXPECT_EQ(s->energyLabel()->text(), slid);
+    item(window_.get(), "Remove sliders")->trigger();
     idle();
     EXPECT_FALSE(item(window_.get(), "Slide semilandmarks")->isEnabled());
     EXPECT_EQ(s->energyLabel()->text(), unslid);

@@ -37,7 +37,11 @@ std::string example(const char* name) { return std::string(VEK_EXAMPLES) + "/" +
 
 class RelativeWarpsWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        // The questions before a load drops windows have tests of their own.
+        settings_.ini().WriteString("Questions", "AskBeforeDiscarding", "False");
+        open();
+    }
     void TearDown() override {
         window_.reset();
         vek::uitest::FlushDeletes();
