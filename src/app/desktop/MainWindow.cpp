@@ -571,12 +571,20 @@ void MainWindow::openFiles(const std::vector<std::string>& files) {
     if (!consensus) reference = files.front();
     const std::string data = files.back();
     RememberFolderOf(*ini_, data);
-    runner_->run([reference, data, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-        LoadingWorkflow flow(s, options, ui);
-        // Without its reference the data cannot be read in reference mode.
-        if (reference && !flow.ReferenceCommand(reference)) return;
-        flow.DataCommand(data);
-    });
+    auto loaded = std::make_shared<std::pair<bool, bool>>(false, false);
+    runner_->run(
+        [reference, data, loaded, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+            LoadingWorkflow flow(s, options, ui);
+            // Without its reference the data cannot be read in reference mode.
+            if (reference && !(loaded->first = flow.ReferenceCommand(reference))) return;
+            loaded->second = flow.DataCommand(data);
+        },
+        [this, reference, data, loaded](bool completed) {
+            if (!completed) return;
+            if (loaded->first) RecentFiles(*ini_, "Reference").Add(*reference);
+            if (loaded->second) RecentFiles(*ini_, "Data").Add(data);
+            recentFilesChanged();
+        });
 }
 
 void MainWindow::dataCommand() {

@@ -52,7 +52,11 @@ int main(int argc, char** argv) {
     }
     vek::ui::MainWindow window(commandLine.settingsInProgramFolder);
     window.show();
-    window.openFiles(commandLine.files);
+    // Work a crashed or killed program saved aside is offered back, unless files were asked for.
+    if (commandLine.files.empty())
+        window.offerRecovery();
+    else
+        window.openFiles(commandLine.files);
     vek::ReachStage("shown");
     return app.exec();
 }
