@@ -22,7 +22,7 @@
 #include "analysis/Consensus.h"
 #include "analysis/RelativeWarps.h"
 #include "analysis/Sliding.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace {
 
@@ -277,9 +277,8 @@ struct SlideCase {
 void BM_BuildBigL(benchmark::State& state) {
     SlideCase c(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        std::unique_ptr<Tmatrix> big;
-        BuildBigL(*c.R, big, vek::NoProgress());
-        benchmark::DoNotOptimize(big->data());
+        const Tmatrix big = BuildBigL(*c.R, vek::NoProgress());
+        benchmark::DoNotOptimize(big.data());
     }
 }
 BENCHMARK(BM_BuildBigL)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -295,9 +294,8 @@ void BM_SlideSemilandmarks(benchmark::State& state) {
         c.R->CopyTo(R);
         c.T->CopyTo(T);
         state.ResumeTiming();
-        std::unique_ptr<Tmatrix> big;
-        BuildBigL(*R, big, vek::NoProgress());
-        SlideSemilandmarks(method, *R, *T, c.sliders, big.get(), c.set, vek::NoProgress());
+        const Tmatrix big = BuildBigL(*R, vek::NoProgress());
+        SlideSemilandmarks(method, *R, *T, c.sliders, &big, c.set, vek::NoProgress());
         benchmark::DoNotOptimize(T->xy()->data());
     }
     state.counters["sliders"] = c.sliders.nRows();

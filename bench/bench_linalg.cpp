@@ -5,13 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
-#include <memory>
 #include <random>
 
 #include "linalg/LU.h"
-#include "linalg/Parallel.h"
 #include "linalg/Products.h"
 #include "linalg/SymmetricEigen.h"
+#include "linalg/Threads.h"
 
 namespace {
 
@@ -60,12 +59,9 @@ void BM_Vek_Product(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 1, false)), b = ToVek(RandomEigen(n, 2, false));
-    std::unique_ptr<Tmatrix> c;
     for (auto _ : state) {
-        if (P == Prod::AB) vek::MultAB(a, b, c);
-        if (P == Prod::AtB) vek::MultAtB(a, b, c);
-        if (P == Prod::ABt) vek::MultABt(a, b, c);
-        benchmark::DoNotOptimize(c->data());
+        const Tmatrix c = P == Prod::AB ? vek::MultAB(a, b) : P == Prod::AtB ? vek::MultAtB(a, b) : vek::MultABt(a, b);
+        benchmark::DoNotOptimize(c.data());
     }
 }
 
@@ -88,13 +84,12 @@ void BM_Vek_LuSolve(benchmark::State& state) {
     UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 3, false));
     Tmatrix work = a;
-    vek::TiVect indx(n);
     vek::TVect b(n);
     for (auto _ : state) {
         a.CopyTo(work);
         for (int i = 0; i < n; ++i) b.data()[i] = 1.0;
-        vek::ludcmp(work, n, indx, vek::NoProgress());
-        vek::lubksb(work, n, indx, b);
+        const vek::TiVect indx = vek::ludcmp(work, n, vek::NoProgress());
+        b = vek::lubksb(work, n, indx, std::move(b));
         benchmark::DoNotOptimize(b.data());
     }
 }
@@ -116,10 +111,9 @@ void BM_Vek_Invert(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 4, false));
-    std::unique_ptr<Tmatrix> inv;
     for (auto _ : state) {
-        vek::InvertMatrix(a, inv, vek::NoProgress());
-        benchmark::DoNotOptimize(inv->data());
+        const Tmatrix inv = vek::InvertMatrix(a, vek::NoProgress());
+        benchmark::DoNotOptimize(inv.data());
     }
 }
 
@@ -138,11 +132,9 @@ void BM_Vek_EigenDecompose(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     UseThreads(state);
     const Tmatrix s = ToVek(RandomEigen(n, 5, true));
-    Tmatrix e("E", Tkind::Rectangular, n, n);
-    vek::TVect lambda(n);
     for (auto _ : state) {
-        vek::EigenDecompose(n, s, e, lambda, vek::NoProgress());
-        benchmark::DoNotOptimize(e.data());
+        const vek::EigenResult e = vek::EigenDecompose(n, s, vek::NoProgress());
+        benchmark::DoNotOptimize(e.vectors.data());
     }
 }
 

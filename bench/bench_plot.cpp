@@ -15,7 +15,7 @@
 
 #include "analysis/Spline.h"
 #include "analysis/WarpImage.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 #include "plot/PlotOptionsFile.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/ScatterPlot.h"
@@ -48,7 +48,7 @@ struct SplineCase {
     std::unique_ptr<Txy> W;
     explicit SplineCase(int n) {
         Forms(n, 30.0, 20.0, first, second);
-        SplineCoefsFor(*first, *second, W, vek::NoProgress());
+        W = SplineCoefsFor(*first, *second, vek::NoProgress());
     }
     SplinePlotInput Input() const {
         SplinePlotInput in;
@@ -104,8 +104,7 @@ BENCHMARK(BM_VectorPlot1000Landmarks)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_WarpPicture4000x3000(benchmark::State& state) {
     std::unique_ptr<TSpecimen> first, second;
     Forms(100, 4000.0, 3000.0, first, second);
-    std::unique_ptr<Txy> inverse;
-    SplineCoefsFor(*second, *first, inverse, vek::NoProgress());
+    const std::unique_ptr<Txy> inverse = SplineCoefsFor(*second, *first, vek::NoProgress());
     RgbImage picture(4000, 3000);
     for (int y = 0; y < 3000; ++y)
         for (int x = 0; x < 4000; ++x) picture.at(x, y) = static_cast<std::uint32_t>((x / 40 + y / 40) % 2 ? 0xC0C0C0 : 0x404040);

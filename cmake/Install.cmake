@@ -21,10 +21,28 @@ add_library(vekwarp::engine ALIAS vek_engine)
 install(TARGETS ${VEK_ENGINE_LIBS} vek_engine EXPORT vekwarpTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vekwarp)
-install(DIRECTORY src/core src/io src/linalg src/analysis src/plot src/session
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vekwarp COMPONENT devel
-        FILES_MATCHING PATTERN "*.h"
-        PATTERN "qt" EXCLUDE)
+# The headers each layer keeps to itself: kernels and helpers that its own
+# sources share, never included by a header that is installed. Everything
+# else under the layer's folder is its public interface (plot/qt is drawing
+# on Qt, not part of the engine).
+set(VEK_INTERNAL_HEADERS_core Subscript.h TestStage.h)
+set(VEK_INTERNAL_HEADERS_io Tokens.h)
+set(VEK_INTERNAL_HEADERS_linalg Gemm.h Vec.h Storage.h ScalarMath.h SymmetricEigenInternal.h SvdInternal.h)
+set(VEK_INTERNAL_HEADERS_analysis Detail.h)
+set(VEK_INTERNAL_HEADERS_plot ExtentAndLandmarks.h)
+set(VEK_INTERNAL_HEADERS_session)
+foreach(lib IN LISTS VEK_ENGINE_LIBS)
+  string(REPLACE "vek_" "" layer ${lib})
+  set(excluded PATTERN "qt" EXCLUDE)
+  foreach(header IN LISTS VEK_INTERNAL_HEADERS_${layer})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/src/${layer}/${header})
+      message(FATAL_ERROR "src/${layer}/${header}, listed as internal, does not exist")
+    endif()
+    list(APPEND excluded PATTERN ${header} EXCLUDE)
+  endforeach()
+  install(DIRECTORY src/${layer} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vekwarp COMPONENT devel
+          FILES_MATCHING PATTERN "*.h" ${excluded})
+endforeach()
 install(EXPORT vekwarpTargets NAMESPACE vekwarp:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/vekwarp COMPONENT devel)
 configure_package_config_file(${VEK_PACKAGING_DIR}/vekwarpConfig.cmake.in ${PROJECT_BINARY_DIR}/vekwarpConfig.cmake
                               INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/vekwarp)

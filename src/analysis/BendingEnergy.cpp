@@ -20,27 +20,10 @@ constexpr int kInverseShare = 20;
 
 }  // namespace
 
-void BuildLMatrix(const TSpecimen& source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx,
-                  ProgressSpan progress) {
-    const int n3 = source.nLM() + 3;
-    if (!L) L = std::make_unique<Tmatrix>("L matrix", Tkind::Rectangular, n3, n3);
-    if (!indx) indx = std::make_unique<TiVect>(n3);
-    try {
-        BuildLMatrix(source, *L, *indx, progress);
-    } catch (...) {
-        L.reset();
-        indx.reset();
-        throw;
-    }
-}
-
-void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx, ProgressSpan progress) {
+FactorisedL BuildLMatrix(const TSpecimen& source, ProgressSpan progress) {
     const int n = source.nLM();
     detail::RequireLandmarks(source, n);
-    if (IsPacked(L.kind())) throw EvekException("Wrong matrix type in ludcmp");
-    for (int i = n + 1; i <= n + 3; ++i)
-        for (int j = n + 1; j <= n + 3; ++j) L.Putij(i, j, 0.0);
-    if (indx.n() < n + 3) indx.Puti(indx.n() + 1, 0);
+    Tmatrix L("L matrix", Tkind::Rectangular, n + 3, n + 3);
     const Tcoords* p = source.xy()->data();
     double* a = L.data();
     const std::size_t ld = static_cast<std::size_t>(L.nCols());
@@ -58,22 +41,19 @@ void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx, ProgressSpa
         row[n + 2] = a[(n + 2) * ld + i] = p[i].y;
     }
     try {
-        ludcmp(L, n + 3, indx, progress);
+        TiVect indx = ludcmp(L, n + 3, progress);
+        return {std::move(L), std::move(indx)};
     } catch (const EvekException&) {
         throw EvekException(kColinear);
     }
 }
 
-void InvertLMatrix(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
-                   ProgressSpan progress) {
-    if (!Linv) Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, n + 3, n + 3);
-    InvertLMatrix(n, LU, *Linv, indx, progress);
-}
-
-void InvertLMatrix(int n, const Tmatrix& LU, Tmatrix& Linv, const TiVect& indx, ProgressSpan progress) {
+Tmatrix InvertLMatrix(int n, const Tmatrix& LU, const TiVect& indx, ProgressSpan progress) {
     // The columns solved one unit vector at a time, all at once: the same
     // inverse up to rounding, from the same factors.
-    InvertFromLU(LU, n + 3, indx, Linv, progress);
+    Tmatrix Linv = InvertFromLU(LU, n + 3, indx, progress);
+    Linv.setComment("L inverse");
+    return Linv;
 }
 
 double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
@@ -121,21 +101,20 @@ ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan
                   "use a reference with fewer landmarks, or a machine with more memory.");
     // Shares of the time: factorisation, inverse, eigen-decomposition.
     ProgressScope scope(progress, 100);
-    auto L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n3, n3);
-    auto indx = std::make_unique<TiVect>(n3);
-    BuildLMatrix(RefSpecimen, *L, *indx, scope.Steps(0, kFactorShare));
-    auto Linv = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n3, n3);
-    InvertLMatrix(nLM, *L, *Linv, *indx, scope.Steps(kFactorShare, kInverseShare));
+    FactorisedL L = BuildLMatrix(RefSpecimen, scope.Steps(0, kFactorShare));
+    L.LU.setKind(Tkind::dSymmetric);
+    Tmatrix Linv = InvertLMatrix(nLM, L.LU, L.indx, scope.Steps(kFactorShare, kInverseShare));
+    Linv.setComment("L inverse matrix");
+    Linv.setKind(Tkind::dSymmetric);
     progress.SetMessage("Computing principal warps ...");
-    auto warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, nLM, nLM);
-    auto values = std::make_unique<TVect>(nLM);
-    EigenDecompose(nLM, *Linv, *warps, *values, scope.Steps(kInverseShare, 100));
+    EigenResult warps = EigenDecompose(nLM, Linv, scope.Steps(kInverseShare, 100));
+    warps.vectors.setComment("Principal warps");
     ReferenceAnalysis ref;
-    ref.RefLmx = std::move(L);
-    ref.RefLindx = std::move(indx);
-    ref.RefLinvMx = std::move(Linv);
-    ref.RefPrinWarps = std::move(warps);
-    ref.RefPrinValues = std::move(values);
+    ref.RefLmx = std::make_shared<const Tmatrix>(std::move(L.LU));
+    ref.RefLindx = std::make_shared<const TiVect>(std::move(L.indx));
+    ref.RefLinvMx = std::make_shared<const Tmatrix>(std::move(Linv));
+    ref.RefPrinWarps = std::make_shared<const Tmatrix>(std::move(warps.vectors));
+    ref.RefPrinValues = std::make_shared<const TVect>(std::move(warps.values));
     return ref;
 }
 

@@ -11,21 +11,20 @@
 
 namespace vek {
 
-// Fills L ((n+3) x (n+3), n = source.nLM()) for the source and factorises it
-// in place with ludcmp; indx receives the pivot rows. Raises "Landmarks %d
-// and %d are identical in position." or "Problem in computing bending energy
-// matrix,\nco-linear landmarks?". The pointer form creates L ("L matrix",
-// Rectangular) and indx when absent and releases both when it fails, so that
-// no partly built matrix survives.
-void BuildLMatrix(const TSpecimen& source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx,
-                  ProgressSpan progress);
-void BuildLMatrix(const TSpecimen& source, Tmatrix& L, TiVect& indx, ProgressSpan progress);
+// The L matrix of a configuration, factorised by ludcmp, with its pivot rows.
+struct FactorisedL {
+    Tmatrix LU;    // "L matrix", Rectangular, (n+3) x (n+3)
+    TiVect indx;  // n+3 entries
+};
 
-// Linv := the inverse of the L matrix of n landmarks held factorised in LU.
-// Linv is created ("L inverse", Rectangular) when absent.
-void InvertLMatrix(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
-                   ProgressSpan progress);
-void InvertLMatrix(int n, const Tmatrix& LU, Tmatrix& Linv, const TiVect& indx, ProgressSpan progress);
+// The L matrix of the source (n = source.nLM() landmarks), factorised.
+// Raises "Landmarks %d and %d are identical in position." or "Problem in
+// computing bending energy matrix,\nco-linear landmarks?".
+FactorisedL BuildLMatrix(const TSpecimen& source, ProgressSpan progress);
+
+// The inverse of the L matrix of n landmarks held factorised in LU ("L
+// inverse", Rectangular).
+Tmatrix InvertLMatrix(int n, const Tmatrix& LU, const TiVect& indx, ProgressSpan progress);
 
 // Sum over i, j and both coordinates of (A_i - B_i) M[i][j] (A_j - B_j), on
 // the stored coordinates. A and B must have the same landmark count n and M

@@ -11,7 +11,7 @@
 #include "core/MemoryCheck.h"
 #include "core/TextUtil.h"
 #include "core/Subscript.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 
@@ -89,7 +89,7 @@ PairData preparePairs(const TdataList& list, const Tmatrix& M, int n, Tcoords or
 
 }  // namespace
 
-double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, double& rho) {
+ProcrustesMeasures ProcrustesDistance(const TSpecimen& A, const TSpecimen& B) {
     const int n = A.nLM();
     detail::RequireLandmarks(A, n);
     detail::RequireLandmarks(B, n);
@@ -106,8 +106,9 @@ double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, dou
         S1 += xa * xb + ya * yb;
         S2 += xb * ya - xa * yb;
     }
-    angleToDistance(S1, S2, sA, sB, d, rho);
-    return d;
+    ProcrustesMeasures m;
+    angleToDistance(S1, S2, sA, sB, m.d, m.rho);
+    return m;
 }
 
 namespace {
@@ -133,8 +134,7 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
     for (int i = 1; i <= nSpec; ++i) {
         const TSpecimen& s = DataList[i - 1];
         const double energy = BendingEnergy(RefSpecimen, s, RefLinvMx);
-        double d = 0.0, rho = 0.0;
-        ProcrustesDistance(RefSpecimen, s, d, rho);
+        const auto [d, rho] = ProcrustesDistance(RefSpecimen, s);
         // An overflow would go on as INF and NAN through every table.
         for (const auto& [value, what] : {std::pair{energy, "bending energy"}, std::pair{d, "Procrustes distance"},
                                           std::pair{rho, "angle"}})
@@ -200,8 +200,8 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
         for (int j0 = 2; j0 <= nSpec; j0 += kRowsPerStep) {
             const int rows = std::min(kRowsPerStep, nSpec - j0 + 1);
             const double work = static_cast<double>(rows) * (j0 + rows / 2) * n2 * 3;
-            if (rows > 1 && detail::WorthThreads(work))
-                detail::ParallelFor(rows, [&](int t) { pairRow(j0 + t); });
+            if (rows > 1 && WorthThreads(work))
+                ParallelFor(rows, [&](int t) { pairRow(j0 + t); });
             else
                 for (int t = 0; t < rows; ++t) pairRow(j0 + t);
             const std::int64_t j = j0 + rows - 1;

@@ -11,12 +11,17 @@
 
 namespace vek {
 
+// The Procrustes distance d = 2 sin(rho/2) and angle rho (radians) between two shapes.
+struct ProcrustesMeasures {
+    double d = 0.0;
+    double rho = 0.0;
+};
+
 // rho = arccos of the cosine between the two shapes (0 when rounding takes
-// it to 1 or beyond), d = 2 sin(rho/2); d is also returned. Uses the stored
-// centroids and centroid sizes. Raises EvekException when a centroid size is
-// 0 (all landmarks coincide: the angle is undefined) and the subscript error
-// when the landmark counts differ.
-double ProcrustesDistance(const TSpecimen& A, const TSpecimen& B, double& d, double& rho);
+// it to 1 or beyond). Uses the stored centroids and centroid sizes. Raises
+// EvekException when a centroid size is 0 (all landmarks coincide: the angle
+// is undefined) and the subscript error when the landmark counts differ.
+ProcrustesMeasures ProcrustesDistance(const TSpecimen& A, const TSpecimen& B);
 
 // The energies, distances and angles of CompareSpecimens.
 struct ComparisonResult {

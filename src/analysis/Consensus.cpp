@@ -92,10 +92,10 @@ ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress) {
                 TSpecimen& al = (*list)[j];
                 if (n > 0) {
                     if (dims == 2) {
-                        FitConfiguration(*s.xy(), *cons, *al.xy());
+                        detail::FitConfigurationInto(*s.xy(), *cons, *al.xy());
                         al.Normalize();
                     } else {
-                        FitRotate3D(n, *s.xyz(), *cons->xyz(), *al.xyz());
+                        detail::FitRotate3DInto(n, *s.xyz(), *cons->xyz(), *al.xyz());
                     }
                 }
                 al.Centroids();

@@ -35,4 +35,12 @@ void RequireLandmarks(const TSpecimen& s, int n);
 // True when every landmark sits on the first one (or there are none).
 bool AllCoincide(const Txy& xy);
 
+// The fits of Superimpose.h written into storage of the caller's, for the
+// loops that fit many configurations. out must hold the points (t's count,
+// or n) and may be the input itself; for SuperimposeScaledInto R may be P
+// (then only its coordinates change).
+void FitConfigurationInto(const Txy& t, const TSpecimen& target, Txy& out);
+void SuperimposeScaledInto(TSpecimen& P, TSpecimen& Q, TSpecimen& R);
+void FitRotate3DInto(int n, const Txyz& X, const Txyz& Y, Txyz& out);
+
 }  // namespace vek::detail

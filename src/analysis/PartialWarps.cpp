@@ -50,22 +50,24 @@ void scores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E, int n, dou
 
 }  // namespace
 
-void PartialWarpScores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E, Txy& S) {
+Txy PartialWarpScores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E) {
     const int n = R.nLM();
-    if (n < 4) return;
+    if (n < 4) return Txy(0);
     detail::RequireLandmarks(R, n);
     detail::RequireLandmarks(X, n);
     requireWarps(E, n);
-    requirePoints(S, n - 3, "TXY.put");
     std::vector<double> sx(static_cast<std::size_t>(n - 3)), sy(static_cast<std::size_t>(n - 3));
     scores(X, R, E, n, sx.data(), sy.data());
+    Txy S(n - 3);
     for (int j = 0; j < n - 3; ++j) S.data()[j] = {sx[j], sy[j]};
+    return S;
 }
 
-void RelativePartialWarpScores(const TSpecimen& X, const TSpecimen& first, const Tmatrix& E, double c, Txy& S) {
-    PartialWarpScores(X, first, E, S);
+Txy RelativePartialWarpScores(const TSpecimen& X, const TSpecimen& first, const Tmatrix& E, double c) {
+    Txy S = PartialWarpScores(X, first, E);
     const double f = 1.0 / std::sqrt(c);
     for (int j = 0; j < first.nLM() - 3; ++j) S.data()[j] = {S.data()[j].x * f, S.data()[j].y * f};
+    return S;
 }
 
 double WeightingFactor(int nSpec) { return nSpec == 1 ? 2.0 : static_cast<double>(nSpec); }
@@ -90,32 +92,33 @@ PartialWarpMeasures MeasurePartialWarps(const Txy& S, const TVect& lambda, int n
     return m;
 }
 
-void AffinePart(const Txy& F, int n, Txy& out) {
+Txy AffinePart(const Txy& F, int n) {
     requirePoints(F, n + 3, "TXY.get");
-    requirePoints(out, n + 3, "TXY.put");
-    for (int i = 0; i < n; ++i) out.data()[i] = {0.0, 0.0};
+    Txy out(n + 3);
     for (int i = n; i < n + 3; ++i) out.data()[i] = F.data()[i];
+    return out;
 }
 
-void NonAffinePart(const Txy& F, int n, Txy& out) {
+Txy NonAffinePart(const Txy& F, int n) {
     requirePoints(F, n + 3, "TXY.get");
-    requirePoints(out, n + 3, "TXY.put");
+    Txy out(n + 3);
     for (int i = 0; i <= n; ++i) out.data()[i] = F.data()[i];
     out.data()[n + 1] = {1.0, 0.0};
     out.data()[n + 2] = {0.0, 1.0};
+    return out;
 }
 
-void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda, const Txy& S, int j, double c,
-                      Txy& out) {
+Txy PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda, const Txy& S, int j, double c) {
     const Tcoords s = S.GetXY(j);
     const double f = c * lambda.geti(j);
     if (E.nRows() < n) (void)E.Getij(E.nRows() + 1, j);
     (void)E.Getij(1, j);
-    NonAffinePart(F, n, out);
+    Txy out = NonAffinePart(F, n);
     for (int i = 0; i < n; ++i) {
         const double e = E.Getij(i + 1, j);
         out.data()[i] = {f * e * s.x, f * e * s.y};
     }
+    return out;
 }
 
 void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, const Tmatrix& PrinWarps,
@@ -127,9 +130,8 @@ void ComputeWeights(const TdataList& DataList, const TSpecimen& RefSpecimen, con
     result.WeightMx = std::make_unique<Tmatrix>("Weight matrix (rows are specimens, cols are x,y pairs)",
                                                 Tkind::Rectangular, nSpec, 2 * k);
     ProgressScope scope(progress, nSpec);
-    Txy S(k);
     for (int s = 1; s <= nSpec; ++s) {
-        PartialWarpScores(DataList[s - 1], RefSpecimen, PrinWarps, S);
+        const Txy S = PartialWarpScores(DataList[s - 1], RefSpecimen, PrinWarps);
         double* row = result.WeightMx->data() + static_cast<std::size_t>(s - 1) * result.WeightMx->nCols();
         for (int j = 0; j < k; ++j) {
             row[2 * j] = S.data()[j].x;

@@ -13,14 +13,14 @@
 
 namespace vek {
 
-// S[j] := (sum_i (X_i.x - R_i.x) E[i][j], sum_i (X_i.y - R_i.y) E[i][j]) for
-// j = 1..n-3, n = R.nLM(), on the stored coordinates. Nothing is written
-// when n < 4.
-void PartialWarpScores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E, Txy& S);
+// S (n-3 points): S[j] = (sum_i (X_i.x - R_i.x) E[i][j], sum_i (X_i.y -
+// R_i.y) E[i][j]) for j = 1..n-3, n = R.nLM(), on the stored coordinates;
+// no points when n < 4.
+Txy PartialWarpScores(const TSpecimen& X, const TSpecimen& R, const Tmatrix& E);
 
 // Scores relative to a first form other than the reference: those of
 // PartialWarpScores divided by sqrt(c).
-void RelativePartialWarpScores(const TSpecimen& X, const TSpecimen& first, const Tmatrix& E, double c, Txy& S);
+Txy RelativePartialWarpScores(const TSpecimen& X, const TSpecimen& first, const Tmatrix& E, double c);
 
 // The weighting factor c: the number of specimens, or 2 for a single one.
 double WeightingFactor(int nSpec);
@@ -35,17 +35,15 @@ struct PartialWarpMeasures {
 };
 PartialWarpMeasures MeasurePartialWarps(const Txy& S, const TVect& lambda, int n, double c);
 
-// The parts of spline coefficients F (n+3 points); out may be F and must
-// hold n+3 points.
+// The parts of spline coefficients F (n+3 points), each n+3 points.
 // Affine part: the weights set to zero.
-void AffinePart(const Txy& F, int n, Txy& out);
+Txy AffinePart(const Txy& F, int n);
 // Non-affine part: the weights and the constant of F with an identity
 // linear part.
-void NonAffinePart(const Txy& F, int n, Txy& out);
+Txy NonAffinePart(const Txy& F, int n);
 // Partial warp j: weights c lambda_j E[i][j] (s_j.x, s_j.y), the remaining
 // points those of the non-affine part.
-void PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda, const Txy& S, int j, double c,
-                      Txy& out);
+Txy PartialWarpCoefs(const Txy& F, int n, const Tmatrix& E, const TVect& lambda, const Txy& S, int j, double c);
 
 // The weight matrix: one row per specimen, the scores (x, y) of each warp.
 struct WeightsResult {

@@ -8,7 +8,7 @@
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/MemoryCheck.h"
-#include "linalg/Gemm.h"
+#include "linalg/Products.h"
 #include "linalg/SymmetricEigen.h"
 
 namespace vek {
@@ -100,6 +100,180 @@ double quadratic(const Vec& C, const Vec& v, int d) {
     return s;
 }
 
+// The tangent coordinates (n x d, row-major): each centred specimen less its
+// projections on R and on R turned by 90 degrees (what is left of the
+// rotation at the GPA's stopping tolerance), then centred over the sample.
+// r: the centred consensus.
+Vec tangentCoordinates(const TdataList& aligned, const Vec& r, int n, int k, ProgressScope& scope) {
+    const int d = 2 * k;
+    Vec rp(static_cast<std::size_t>(d));
+    for (int i = 0; i < k; ++i) rp[2 * i] = -r[2 * i + 1], rp[2 * i + 1] = r[2 * i];
+    const double rr = dot(r.data(), r.data(), d);
+    if (!(rr > 0.0)) throw EvekException("Relative warps: all landmarks of the consensus coincide.");
+    Vec T(static_cast<std::size_t>(n) * d);
+    Vec mean(static_cast<std::size_t>(d), 0.0);
+    for (int s = 0; s < n; ++s) {
+        if (s % 256 == 0) scope.Set(10LL * s / n);
+        const Vec x = centred(aligned[s]);
+        const double a = dot(x.data(), r.data(), d) / rr, b = dot(x.data(), rp.data(), d) / rr;
+        double* t = T.data() + static_cast<std::size_t>(s) * d;
+        for (int c = 0; c < d; ++c) {
+            t[c] = x[c] - a * r[c] - b * rp[c];
+            mean[c] += t[c];
+        }
+    }
+    for (double& v : mean) v /= n;
+    for (int s = 0; s < n; ++s) {
+        double* t = T.data() + static_cast<std::size_t>(s) * d;
+        for (int c = 0; c < d; ++c) t[c] -= mean[c];
+    }
+    return T;
+}
+
+// The matrix A = B' C B whose eigenvectors are the components, with B
+// (d x m) taking the coordinates to the weighted partial-warp scores, and
+// Binv taking those scores back to landmark displacements; u1, u2 the
+// uniform basis.
+struct WeightedProblem {
+    Vec A, B, Binv, u1, u2;
+};
+
+// The weight lambda_j^(-alpha/2) of each of the w warps.
+Vec warpWeights(const TVect& lambda, int w, double alpha) {
+    Vec weight(static_cast<std::size_t>(w));
+    for (int j = 0; j < w; ++j) {
+        const double l = lambda.data()[j];
+        if (!(l > 0.0) || !std::isfinite(l))
+            throw EvekException(
+                Format("Relative warps: bending-energy eigenvalue %d of the consensus is not positive.", j + 1));
+        weight[j] = std::pow(l, -alpha / 2.0);
+        if (!std::isfinite(weight[j]) || weight[j] == 0.0)
+            throw EvekException(Format("Relative warps: alpha = %g gives warp %d no finite weight.", alpha, j + 1));
+    }
+    return weight;
+}
+
+// The weighted problem for alpha != 0 from the cross products C (d x d) and
+// the principal warps of R; res gets the non-affine and uniform sums of
+// squares.
+WeightedProblem weightedProblem(const Vec& C, const Vec& r, const TSpecimen& consensus, int k, double alpha,
+                                ReferenceWarps ref, RelativeWarpsResult& res, ProgressScope& scope) {
+    const int d = 2 * k, m = 2 * (k - 3), w = k - 3;
+    ReferenceAnalysis own;
+    if (!ref.warps || !ref.values) {
+        own = ProcessNewReference(consensus, scope.Steps(40, 55));
+        ref.warps = own.RefPrinWarps.get();
+        ref.values = own.RefPrinValues.get();
+    }
+    const Tmatrix& E = *ref.warps;
+    const TVect& lambda = *ref.values;
+    if (E.nRows() < k || E.nCols() < k - 3 || lambda.n() < k - 3 || IsPacked(E.kind()))
+        throw EvekException("Relative warps: the principal warps do not match the consensus.");
+    WeightedProblem p;
+    p.B.assign(static_cast<std::size_t>(d) * m, 0.0);
+    p.Binv.assign(static_cast<std::size_t>(d) * m, 0.0);
+    const Vec weight = warpWeights(lambda, w, alpha);
+    for (int i = 0; i < k; ++i) {
+        const double* e = E.data() + static_cast<std::size_t>(i) * E.nCols();
+        for (int j = 0; j < w; ++j) {
+            p.B[static_cast<std::size_t>(2 * i) * m + 2 * j] = e[j] * weight[j];
+            p.B[static_cast<std::size_t>(2 * i + 1) * m + 2 * j + 1] = e[j] * weight[j];
+            p.Binv[static_cast<std::size_t>(2 * i) * m + 2 * j] = e[j] / weight[j];
+            p.Binv[static_cast<std::size_t>(2 * i + 1) * m + 2 * j + 1] = e[j] / weight[j];
+        }
+    }
+    const Vec CB = RowMajorProduct(d, m, d, C.data(), d, false, p.B.data(), m, false);
+    p.A = RowMajorProduct(m, m, d, p.B.data(), m, true, CB.data(), m, false);
+    for (int j = 0; j < w; ++j)
+        res.nonAffineSS += (p.A[static_cast<std::size_t>(2 * j) * m + 2 * j] +
+                            p.A[static_cast<std::size_t>(2 * j + 1) * m + 2 * j + 1]) /
+                           (weight[j] * weight[j]);
+    uniformBasis(r, k, p.u1, p.u2);
+    res.uniformSS = quadratic(C, p.u1, d) + quadratic(C, p.u2, d);
+    res.uniformPercent = 100.0 * res.uniformSS / res.totalSS;
+    return p;
+}
+
+// Makes the m x m matrix A exactly symmetric, as the eigen-solver reads one
+// triangle, and returns its trace.
+double symmetrize(Vec& A, int m) {
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < i; ++j) {
+            const double v = 0.5 * (A[static_cast<std::size_t>(i) * m + j] + A[static_cast<std::size_t>(j) * m + i]);
+            A[static_cast<std::size_t>(i) * m + j] = A[static_cast<std::size_t>(j) * m + i] = v;
+        }
+    double trace = 0.0;
+    for (int i = 0; i < m; ++i) trace += A[static_cast<std::size_t>(i) * m + i];
+    return trace;
+}
+
+// G (d x K): coordinates to scores; L (d x K): the loadings, from the first
+// K eigenvectors V (m x m), each with the sign that makes its first loading
+// of the largest magnitude positive.
+struct Loadings {
+    Vec G, L;
+};
+
+Loadings loadings(const Tmatrix& V, const WeightedProblem& p, bool weighted, int d, int m, int K) {
+    Loadings g;
+    Vec& G = g.G;
+    Vec& L = g.L;
+    if (K > 0 && weighted) {
+        G = RowMajorProduct(d, K, m, p.B.data(), m, false, V.data(), m, false);
+        L = RowMajorProduct(d, K, m, p.Binv.data(), m, false, V.data(), m, false);
+    } else {
+        G.assign(static_cast<std::size_t>(d) * K, 0.0);
+        L.assign(static_cast<std::size_t>(d) * K, 0.0);
+        for (int i = 0; i < d; ++i)
+            for (int j = 0; j < K; ++j)
+                G[static_cast<std::size_t>(i) * K + j] = L[static_cast<std::size_t>(i) * K + j] =
+                    V.data()[static_cast<std::size_t>(i) * m + j];
+    }
+    for (int j = 0; j < K; ++j) {
+        int best = 0;
+        for (int i = 1; i < d; ++i)
+            if (std::abs(L[static_cast<std::size_t>(i) * K + j]) > std::abs(L[static_cast<std::size_t>(best) * K + j]))
+                best = i;
+        if (L[static_cast<std::size_t>(best) * K + j] < 0.0)
+            for (int i = 0; i < d; ++i) {
+                G[static_cast<std::size_t>(i) * K + j] = -G[static_cast<std::size_t>(i) * K + j];
+                L[static_cast<std::size_t>(i) * K + j] = -L[static_cast<std::size_t>(i) * K + j];
+            }
+    }
+    return g;
+}
+
+// The scores of the n specimens (T, n x d) on the K components and, for
+// alpha != 0, on the uniform basis; the columns' sums of squares into ss.
+void scores(const Vec& T, const Vec& G, const WeightedProblem& p, bool weighted, int n, int d, int K,
+            RelativeWarpsResult& res, Vec& ss, ProgressScope& scope) {
+    const int cols = K + (weighted ? 2 : 0);
+    Vec P(static_cast<std::size_t>(d) * cols);
+    for (int i = 0; i < d; ++i) {
+        for (int j = 0; j < K; ++j) P[static_cast<std::size_t>(i) * cols + j] = G[static_cast<std::size_t>(i) * K + j];
+        if (weighted) {
+            P[static_cast<std::size_t>(i) * cols + K] = p.u1[static_cast<std::size_t>(i)];
+            P[static_cast<std::size_t>(i) * cols + K + 1] = p.u2[static_cast<std::size_t>(i)];
+        }
+    }
+    const Vec Z = cols > 0 ? RowMajorProduct(n, cols, d, T.data(), d, false, P.data(), cols, false) : Vec();
+    scope.Set(97);
+    res.scores.resize(static_cast<std::size_t>(n) * K);
+    if (weighted) res.uniformScores.resize(static_cast<std::size_t>(n) * 2);
+    ss.assign(static_cast<std::size_t>(K), 0.0);
+    for (int s = 0; s < n; ++s) {
+        const double* z = Z.data() + static_cast<std::size_t>(s) * cols;
+        for (int j = 0; j < K; ++j) {
+            res.scores[static_cast<std::size_t>(s) * K + j] = z[j];
+            ss[static_cast<std::size_t>(j)] += z[j] * z[j];
+        }
+        if (weighted) {
+            res.uniformScores[static_cast<std::size_t>(s) * 2] = z[K];
+            res.uniformScores[static_cast<std::size_t>(s) * 2 + 1] = z[K + 1];
+        }
+    }
+}
+
 }  // namespace
 
 double RelativeWarpsResult::StandardDeviation(int j) const {
@@ -135,38 +309,14 @@ RelativeWarpsResult ComputeRelativeWarps(const TdataList& aligned, const TSpecim
         res.specimens = n;
         res.landmarks = k;
 
-        // The tangent coordinates: each centred specimen less its projections
-        // on R and on R turned by 90 degrees (what is left of the rotation at
-        // the GPA's stopping tolerance), then centred over the sample.
         const Vec r = centred(consensus);
-        Vec rp(static_cast<std::size_t>(d));
-        for (int i = 0; i < k; ++i) rp[2 * i] = -r[2 * i + 1], rp[2 * i + 1] = r[2 * i];
-        const double rr = dot(r.data(), r.data(), d);
-        if (!(rr > 0.0)) throw EvekException("Relative warps: all landmarks of the consensus coincide.");
+        const Vec T = tangentCoordinates(aligned, r, n, k, scope);
         res.consensus.resize(static_cast<std::size_t>(k));
         for (int i = 0; i < k; ++i) res.consensus[static_cast<std::size_t>(i)] = {r[2 * i], r[2 * i + 1]};
-        Vec T(static_cast<std::size_t>(n) * d);
-        Vec mean(static_cast<std::size_t>(d), 0.0);
-        for (int s = 0; s < n; ++s) {
-            if (s % 256 == 0) scope.Set(10LL * s / n);
-            const Vec x = centred(aligned[s]);
-            const double a = dot(x.data(), r.data(), d) / rr, b = dot(x.data(), rp.data(), d) / rr;
-            double* t = T.data() + static_cast<std::size_t>(s) * d;
-            for (int c = 0; c < d; ++c) {
-                t[c] = x[c] - a * r[c] - b * rp[c];
-                mean[c] += t[c];
-            }
-        }
-        for (double& v : mean) v /= n;
-        for (int s = 0; s < n; ++s) {
-            double* t = T.data() + static_cast<std::size_t>(s) * d;
-            for (int c = 0; c < d; ++c) t[c] -= mean[c];
-        }
         scope.Set(10);
 
         // The cross products of the coordinates, d x d.
-        Vec C(static_cast<std::size_t>(d) * d);
-        detail::GemmSet(d, d, n, T.data(), d, true, T.data(), d, false, C.data(), d);
+        const Vec C = RowMajorProduct(d, d, n, T.data(), d, true, T.data(), d, false);
         scope.Set(40);
         for (int i = 0; i < d; ++i) res.totalSS += C[static_cast<std::size_t>(i) * d + i];
         if (!(res.totalSS > static_cast<double>(n) * d * kNoVariationRms * kNoVariationRms))
@@ -174,136 +324,33 @@ RelativeWarpsResult ComputeRelativeWarps(const TdataList& aligned, const TSpecim
                 "Relative warps: the specimens have no shape variation (they are all the same shape after "
                 "superimposition).");
 
-        // The matrix A = B' C B whose eigenvectors are the components, with B
-        // (d x m) taking the coordinates to the weighted partial-warp scores,
-        // and Binv taking those scores back to landmark displacements.
-        Vec A, B, Binv, u1, u2;
-        if (weighted) {
-            ReferenceAnalysis own;
-            if (!ref.warps || !ref.values) {
-                own = ProcessNewReference(consensus, scope.Steps(40, 55));
-                ref.warps = own.RefPrinWarps.get();
-                ref.values = own.RefPrinValues.get();
-            }
-            const Tmatrix& E = *ref.warps;
-            const TVect& lambda = *ref.values;
-            if (E.nRows() < k || E.nCols() < k - 3 || lambda.n() < k - 3 || IsPacked(E.kind()))
-                throw EvekException("Relative warps: the principal warps do not match the consensus.");
-            const int w = k - 3;
-            B.assign(static_cast<std::size_t>(d) * m, 0.0);
-            Binv.assign(static_cast<std::size_t>(d) * m, 0.0);
-            std::vector<double> weight(static_cast<std::size_t>(w));
-            for (int j = 0; j < w; ++j) {
-                const double l = lambda.data()[j];
-                if (!(l > 0.0) || !std::isfinite(l))
-                    throw EvekException(
-                        Format("Relative warps: bending-energy eigenvalue %d of the consensus is not positive.", j + 1));
-                weight[j] = std::pow(l, -alpha / 2.0);
-                if (!std::isfinite(weight[j]) || weight[j] == 0.0)
-                    throw EvekException(Format("Relative warps: alpha = %g gives warp %d no finite weight.", alpha, j + 1));
-            }
-            for (int i = 0; i < k; ++i) {
-                const double* e = E.data() + static_cast<std::size_t>(i) * E.nCols();
-                for (int j = 0; j < w; ++j) {
-                    B[static_cast<std::size_t>(2 * i) * m + 2 * j] = e[j] * weight[j];
-                    B[static_cast<std::size_t>(2 * i + 1) * m + 2 * j + 1] = e[j] * weight[j];
-                    Binv[static_cast<std::size_t>(2 * i) * m + 2 * j] = e[j] / weight[j];
-                    Binv[static_cast<std::size_t>(2 * i + 1) * m + 2 * j + 1] = e[j] / weight[j];
-                }
-            }
-            Vec CB(static_cast<std::size_t>(d) * m);
-            detail::GemmSet(d, m, d, C.data(), d, false, B.data(), m, false, CB.data(), m);
-            A.resize(static_cast<std::size_t>(m) * m);
-            detail::GemmSet(m, m, d, B.data(), m, true, CB.data(), m, false, A.data(), m);
-            for (int j = 0; j < w; ++j)
-                res.nonAffineSS += (A[static_cast<std::size_t>(2 * j) * m + 2 * j] +
-                                    A[static_cast<std::size_t>(2 * j + 1) * m + 2 * j + 1]) /
-                                   (weight[j] * weight[j]);
-            uniformBasis(r, k, u1, u2);
-            res.uniformSS = quadratic(C, u1, d) + quadratic(C, u2, d);
-            res.uniformPercent = 100.0 * res.uniformSS / res.totalSS;
-        } else {
-            A = C;
-        }
-        // Exactly symmetric, as the eigen-solver reads one triangle.
-        for (int i = 0; i < m; ++i)
-            for (int j = 0; j < i; ++j) {
-                const double v = 0.5 * (A[static_cast<std::size_t>(i) * m + j] + A[static_cast<std::size_t>(j) * m + i]);
-                A[static_cast<std::size_t>(i) * m + j] = A[static_cast<std::size_t>(j) * m + i] = v;
-            }
-        double trace = 0.0;
-        for (int i = 0; i < m; ++i) trace += A[static_cast<std::size_t>(i) * m + i];
+        WeightedProblem p;
+        if (weighted)
+            p = weightedProblem(C, r, consensus, k, alpha, ref, res, scope);
+        else
+            p.A = C;
+        const double trace = symmetrize(p.A, m);
         scope.Set(60);
 
         Tmatrix S("Relative warps cross products", Tkind::Rectangular, m, m);
-        std::copy(A.begin(), A.end(), S.data());
-        Tmatrix V("Relative warps", Tkind::Rectangular, m, m);
-        TVect values(m);
-        EigenDecompose(m, S, V, values, scope.Steps(60, 85));
+        std::copy(p.A.begin(), p.A.end(), S.data());
+        const EigenResult eigen = EigenDecompose(m, S, scope.Steps(60, 85));
+        const double* values = eigen.values.data();
 
         // The components that carry variance.
         const int cap = std::min(n - 1, weighted ? d - 6 : d - 4);
         int K = 0;
         const bool nonAffine = !weighted || res.nonAffineSS > kNoNonAffineShare * res.totalSS;
-        if (nonAffine && values.data()[0] > 0.0)
-            while (K < cap && values.data()[K] > kDropTolerance * values.data()[0]) ++K;
+        if (nonAffine && values[0] > 0.0)
+            while (K < cap && values[K] > kDropTolerance * values[0]) ++K;
         res.components = K;
 
-        // G (d x K): coordinates to scores; L (d x K): the loadings.
-        Vec G(static_cast<std::size_t>(d) * K), L(static_cast<std::size_t>(d) * K);
-        if (K > 0) {
-            if (weighted) {
-                detail::GemmSet(d, K, m, B.data(), m, false, V.data(), m, false, G.data(), K);
-                detail::GemmSet(d, K, m, Binv.data(), m, false, V.data(), m, false, L.data(), K);
-            } else {
-                for (int i = 0; i < d; ++i)
-                    for (int j = 0; j < K; ++j)
-                        G[static_cast<std::size_t>(i) * K + j] = L[static_cast<std::size_t>(i) * K + j] =
-                            V.data()[static_cast<std::size_t>(i) * m + j];
-            }
-        }
-        // The sign rule: the first loading of the largest magnitude is positive.
-        for (int j = 0; j < K; ++j) {
-            int best = 0;
-            for (int i = 1; i < d; ++i)
-                if (std::abs(L[static_cast<std::size_t>(i) * K + j]) > std::abs(L[static_cast<std::size_t>(best) * K + j]))
-                    best = i;
-            if (L[static_cast<std::size_t>(best) * K + j] < 0.0)
-                for (int i = 0; i < d; ++i) {
-                    G[static_cast<std::size_t>(i) * K + j] = -G[static_cast<std::size_t>(i) * K + j];
-                    L[static_cast<std::size_t>(i) * K + j] = -L[static_cast<std::size_t>(i) * K + j];
-                }
-        }
+        Loadings g = loadings(eigen.vectors, p, weighted, d, m, K);
         scope.Set(88);
 
-        // The scores, and the uniform ones beside them.
-        const int cols = K + (weighted ? 2 : 0);
-        Vec P(static_cast<std::size_t>(d) * cols);
-        for (int i = 0; i < d; ++i) {
-            for (int j = 0; j < K; ++j) P[static_cast<std::size_t>(i) * cols + j] = G[static_cast<std::size_t>(i) * K + j];
-            if (weighted) {
-                P[static_cast<std::size_t>(i) * cols + K] = u1[static_cast<std::size_t>(i)];
-                P[static_cast<std::size_t>(i) * cols + K + 1] = u2[static_cast<std::size_t>(i)];
-            }
-        }
-        Vec Z(static_cast<std::size_t>(n) * std::max(cols, 1));
-        if (cols > 0) detail::GemmSet(n, cols, d, T.data(), d, false, P.data(), cols, false, Z.data(), cols);
-        scope.Set(97);
-        res.scores.resize(static_cast<std::size_t>(n) * K);
-        if (weighted) res.uniformScores.resize(static_cast<std::size_t>(n) * 2);
-        Vec ss(static_cast<std::size_t>(K), 0.0);
-        for (int s = 0; s < n; ++s) {
-            const double* z = Z.data() + static_cast<std::size_t>(s) * cols;
-            for (int j = 0; j < K; ++j) {
-                res.scores[static_cast<std::size_t>(s) * K + j] = z[j];
-                ss[static_cast<std::size_t>(j)] += z[j] * z[j];
-            }
-            if (weighted) {
-                res.uniformScores[static_cast<std::size_t>(s) * 2] = z[K];
-                res.uniformScores[static_cast<std::size_t>(s) * 2 + 1] = z[K + 1];
-            }
-        }
-        res.loadings = std::move(L);
+        Vec ss;
+        scores(T, g.G, p, weighted, n, d, K, res, ss, scope);
+        res.loadings = std::move(g.L);
         if (!weighted) res.nonAffineSS = 0.0;
         double cum = 0.0;
         for (int j = 0; j < K; ++j) {

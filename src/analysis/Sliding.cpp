@@ -70,7 +70,7 @@ struct FullRows {
 };
 
 void superimpose(TSpecimen& T, TSpecimen& R) {
-    SuperimposeScaled(T, R, T);
+    detail::SuperimposeScaledInto(T, R, T);
     T.Normalize();
 }
 
@@ -89,8 +89,7 @@ SliderTangents ChordTangentList(int m, int n2, const TSpecimen& C, const Tmatrix
     return t;
 }
 
-void AdjacentTangentLists(int m, int n2, const TSpecimen& C, const Tmatrix& sliders, SliderTangents& U1,
-                          SliderTangents& U2) {
+AdjacentPair<SliderTangents> AdjacentTangentLists(int m, int n2, const TSpecimen& C, const Tmatrix& sliders) {
     SliderTangents t1, t2;
     t1.reserve(static_cast<std::size_t>(std::max(m, 0)));
     t2.reserve(static_cast<std::size_t>(std::max(m, 0)));
@@ -103,28 +102,19 @@ void AdjacentTangentLists(int m, int n2, const TSpecimen& C, const Tmatrix& slid
         t1.push_back(unit(r.slider, before, slider));
         t2.push_back(unit(r.slider, slider, after));
     }
-    U1 = std::move(t1);
-    U2 = std::move(t2);
+    return {std::move(t1), std::move(t2)};
 }
 
-void ChordTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders, std::unique_ptr<Tmatrix>& U) {
-    U.reset();
-    const SliderTangents t = ChordTangentList(m, n2, C, sliders, "U matrix");
-    U = std::make_unique<Tmatrix>(denseTangents(t, n2, "U matrix"));
+Tmatrix ChordTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders) {
+    return denseTangents(ChordTangentList(m, n2, C, sliders, "U matrix"), n2, "U matrix");
 }
 
-void AdjacentTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders, std::unique_ptr<Tmatrix>& U1,
-                      std::unique_ptr<Tmatrix>& U2) {
-    U1.reset();
-    U2.reset();
-    SliderTangents t1, t2;
-    AdjacentTangentLists(m, n2, C, sliders, t1, t2);
-    U1 = std::make_unique<Tmatrix>(denseTangents(t1, n2, "U1 matrix"));
-    U2 = std::make_unique<Tmatrix>(denseTangents(t2, n2, "U2 matrix"));
+AdjacentPair<Tmatrix> AdjacentTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders) {
+    const AdjacentPair<SliderTangents> t = AdjacentTangentLists(m, n2, C, sliders);
+    return {denseTangents(t.U1, n2, "U1 matrix"), denseTangents(t.U2, n2, "U2 matrix")};
 }
 
-void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, ProgressSpan progress) {
-    BigL.reset();
+Tmatrix BuildBigL(const TSpecimen& R, ProgressSpan progress) {
     const int n = R.nLM();
     detail::RequireLandmarks(R, n);
     const int n3 = n + 3;
@@ -148,29 +138,27 @@ void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, ProgressSpan 
         a[r + n + 1] = a[static_cast<std::size_t>(n + 1) * n3 + i] = p[i].x;
         a[r + n + 2] = a[static_cast<std::size_t>(n + 2) * n3 + i] = p[i].y;
     }
-    std::unique_ptr<Tmatrix> Linv;
-    InvertMatrix(*L, Linv, scope.Steps(n, 10 * static_cast<std::int64_t>(n) + 1));
+    const Tmatrix Linv = InvertMatrix(*L, scope.Steps(n, 10 * static_cast<std::int64_t>(n) + 1));
     L.reset();
     const int n2 = 2 * n;
-    auto big = std::make_unique<Tmatrix>("BigL", Tkind::sSymmetric, n2, n2);
-    double* b = big->data();
-    const double* li = Linv->data();
+    Tmatrix big("BigL", Tkind::sSymmetric, n2, n2);
+    double* b = big.data();
+    const double* li = Linv.data();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const double v = li[static_cast<std::size_t>(i) * n3 + j];
             b[static_cast<std::size_t>(2 * i) * n2 + 2 * j] = v;
             b[static_cast<std::size_t>(2 * i + 1) * n2 + 2 * j + 1] = v;
         }
-    BigL = std::move(big);
+    return big;
 }
 
-void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tmatrix>& P, ProgressSpan progress) {
+Tmatrix SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, ProgressSpan progress) {
     if (U.nRows() != BigL.nRows()) throw EvekException("Matrix operation (At*B) not defined");
     const int n2 = U.nRows(), m = U.nCols();
     const int cols = IsPacked(BigL.kind()) ? BigL.nRows() : BigL.nCols();
     if (cols != n2) throw EvekException("Matrix operation (A*B) not defined");
-    if (IsPacked(U.kind()) || (P && IsPacked(P->kind()))) throw EvekException("Wrong matrix type in SlidingProjector");
-    if (P && (P->nRows() < n2 || P->nCols() < n2)) P->Putij(n2, n2, 0.0);
+    if (IsPacked(U.kind())) throw EvekException("Wrong matrix type in SlidingProjector");
     // The non-zero entries of each column of U: two per column for tangents.
     std::vector<std::vector<std::pair<int, double>>> nz(static_cast<std::size_t>(m));
     for (int r = 0; r < n2; ++r)
@@ -197,23 +185,20 @@ void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tma
             S.data()[static_cast<std::size_t>(k) * m + l] = s;
         }
     }
-    std::unique_ptr<Tmatrix> Sinv;
     ProgressScope scope(progress, 3);
-    InvertMatrix(S, Sinv, scope.Steps(0, 2));
+    const Tmatrix Sinv = InvertMatrix(S, scope.Steps(0, 2));
     // P = U (S^-1 A): the rows of U are sparse, so the product is row sums.
-    std::unique_ptr<Tmatrix> G;
-    MultAB(*Sinv, A, G);
+    const Tmatrix G = MultAB(Sinv, A);
     scope.Set(3);
-    if (!P) P = std::make_unique<Tmatrix>("A*B=C", Tkind::Rectangular, n2, n2);
-    P->fill(0.0);
-    const int ldp = P->nCols();
+    Tmatrix P("A*B=C", Tkind::Rectangular, n2, n2);
     for (int k = 0; k < m; ++k) {
-        const double* gk = G->data() + static_cast<std::size_t>(k) * n2;
+        const double* gk = G.data() + static_cast<std::size_t>(k) * n2;
         for (const auto& [r, v] : nz[k]) {
-            double* pr = P->data() + static_cast<std::size_t>(r) * ldp;
+            double* pr = P.data() + static_cast<std::size_t>(r) * n2;
             for (int c = 0; c < n2; ++c) pr[c] += v * gk[c];
         }
     }
+    return P;
 }
 
 void SlideChordMinD2(TSpecimen& T, const TSpecimen& R, const SliderTangents& U) {
@@ -287,9 +272,8 @@ void SlideMinBE(TSpecimen& T, const TSpecimen& R, const SliderTangents& U, const
         double* sk = S.data() + static_cast<std::size_t>(k) * m;
         for (int l = 0; l < m; ++l) sk[l] = a[2 * U[l].landmark - 2] * U[l].ux + a[2 * U[l].landmark - 1] * U[l].uy;
     }
-    TiVect indx(m);
-    ludcmp(S, m, indx, progress);
-    lubksb(S, m, indx, z);
+    const TiVect indx = ludcmp(S, m, progress);
+    z = lubksb(S, m, indx, std::move(z));
     progress.CheckCancel();
     for (int k = 0; k < m; ++k)
         if (!std::isfinite(z.data()[k])) throw EvekException(kSingular);
@@ -313,9 +297,9 @@ void SlideSemilandmarks(unsigned method, TSpecimen& R, TSpecimen& T, const Tmatr
     // Everything that can be checked is checked before R or T change.
     detail::RequireLandmarks(T, n);
     detail::RequireLandmarks(R, n);
-    SliderTangents U1, U2;
-    if (chord) U1 = ChordTangentList(m, n2, T, sliders);
-    if (adjacent) AdjacentTangentLists(m, n2, T, sliders, U1, U2);
+    AdjacentPair<SliderTangents> U;
+    if (chord) U.U1 = ChordTangentList(m, n2, T, sliders);
+    if (adjacent) U = AdjacentTangentLists(m, n2, T, sliders);
     if (minBE) {
         if (!BigL) throw EvekException(Format("Sliding method %d needs the BigL matrix.", static_cast<int>(method)));
         if (BigL->nRows() < n2 || BigL->nCols() < n2) (void)BigL->Getij(n2, n2);
@@ -323,15 +307,15 @@ void SlideSemilandmarks(unsigned method, TSpecimen& R, TSpecimen& T, const Tmatr
     }
 
     superimpose(T, R);
-    if (chord) U1 = ChordTangentList(m, n2, T, sliders);
-    if (adjacent) AdjacentTangentLists(m, n2, T, sliders, U1, U2);
+    if (chord) U.U1 = ChordTangentList(m, n2, T, sliders);
+    if (adjacent) U = AdjacentTangentLists(m, n2, T, sliders);
     switch (method) {
-        case ChordMinD2: SlideChordMinD2(T, R, U1); break;
-        case ChordMinBE: SlideMinBE(T, R, U1, *BigL, sliderSet, progress); break;
-        case AdjacentMinD2: SlideAdjacentMinD2(T, R, U1, U2); break;
+        case ChordMinD2: SlideChordMinD2(T, R, U.U1); break;
+        case ChordMinBE: SlideMinBE(T, R, U.U1, *BigL, sliderSet, progress); break;
+        case AdjacentMinD2: SlideAdjacentMinD2(T, R, U.U1, U.U2); break;
         case AdjacentMinBE:
-            SlideAdjacentMinD2(T, R, U1, U2);
-            SlideMinBE(T, R, U1, *BigL, sliderSet, progress);
+            SlideAdjacentMinD2(T, R, U.U1, U.U2);
+            SlideMinBE(T, R, U.U1, *BigL, sliderSet, progress);
             break;
         default: break;
     }

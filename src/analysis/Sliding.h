@@ -3,7 +3,6 @@
 // differs less from the reference in squared distance ("min d2") or in
 // bending energy ("min BE"). Coordinates in the 2n-vectors and 2n-row
 // matrices below are interleaved: x of landmark i at 2i-1, y at 2i.
-#include <memory>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -25,31 +24,33 @@ struct SliderTangent {
 };
 using SliderTangents = std::vector<SliderTangent>;
 
+// The tangents of the adjacent methods: U1 from the point before to the
+// slider, U2 from the slider to the point after.
+template <class T>
+struct AdjacentPair {
+    T U1, U2;
+};
+
 // Tangents of the first m rows of sliders (before, slider, after; rounded
 // to the nearest integer) on configuration C, for matrices of n2 rows. A
 // landmark outside C or a slider outside the matrix raises the subscript
 // error a dense tangent matrix would give (comment names the matrix).
 SliderTangents ChordTangentList(int m, int n2, const TSpecimen& C, const Tmatrix& sliders,
                                 const char* comment = "U matrix");
-void AdjacentTangentLists(int m, int n2, const TSpecimen& C, const Tmatrix& sliders, SliderTangents& U1,
-                          SliderTangents& U2);
+AdjacentPair<SliderTangents> AdjacentTangentLists(int m, int n2, const TSpecimen& C, const Tmatrix& sliders);
 
 // The dense n2 x m tangent matrices: "U matrix" from the chord between the
-// neighbours; "U1 matrix" from the point before to the slider and "U2
-// matrix" from the slider to the point after. Previous matrices are released.
-void ChordTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders, std::unique_ptr<Tmatrix>& U);
-void AdjacentTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders, std::unique_ptr<Tmatrix>& U1,
-                      std::unique_ptr<Tmatrix>& U2);
+// neighbours; "U1 matrix" and "U2 matrix" of the adjacent segments.
+Tmatrix ChordTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders);
+AdjacentPair<Tmatrix> AdjacentTangents(int m, int n2, const TSpecimen& C, const Tmatrix& sliders);
 
 // BigL (2n x 2n, "BigL", sSymmetric): the bending-energy matrix of R (from
 // the inverse of its L matrix) on both coordinates, no x-y cross terms.
-// Any previous BigL is released; it stays absent after an error.
-void BuildBigL(const TSpecimen& R, std::unique_ptr<Tmatrix>& BigL, ProgressSpan progress);
+Tmatrix BuildBigL(const TSpecimen& R, ProgressSpan progress);
 
-// P := U (U' BigL U)^-1 U' BigL, the projection along the tangents of least
-// bending energy. P is created (2n x 2n) when absent.
-void SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, std::unique_ptr<Tmatrix>& P,
-                      ProgressSpan progress);
+// P = U (U' BigL U)^-1 U' BigL (2n x 2n), the projection along the tangents
+// of least bending energy.
+Tmatrix SlidingProjector(const Tmatrix& U, const Tmatrix& BigL, ProgressSpan progress);
 
 // The sliding steps on configurations already superimposed; T moves, R is
 // read. Differences d_b = T_b - R_b are taken from the current coordinates.

@@ -18,35 +18,33 @@ void requireCoefs(const Txy& W, int n) {
 
 }  // namespace
 
-void SolveSplineCoefs(const TSpecimen& target, const Tmatrix& LU, const TiVect& indx, Txy& W) {
+Txy SolveSplineCoefs(const TSpecimen& target, const Tmatrix& LU, const TiVect& indx) {
     const int n = LU.nRows() - 3;
-    if (n < 0) return;
+    if (n < 0) return Txy(0);
     detail::RequireLandmarks(target, n);
-    if (W.n() < n + 3) RaiseSubscript("TXY.put", W.n() + 1, 1);
     TVect bx(n + 3), by(n + 3);
     const Tcoords* t = n > 0 ? target.xy()->data() : nullptr;
     for (int i = 0; i < n; ++i) {
         bx.data()[i] = t[i].x;
         by.data()[i] = t[i].y;
     }
-    lubksb(LU, n + 3, indx, bx);
-    lubksb(LU, n + 3, indx, by);
+    bx = lubksb(LU, n + 3, indx, std::move(bx));
+    by = lubksb(LU, n + 3, indx, std::move(by));
+    Txy W(n + 3);
     Tcoords* w = W.data();
     for (int i = 0; i < n + 3; ++i) w[i] = {bx.data()[i], by.data()[i]};
+    return W;
 }
 
-void SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, std::unique_ptr<Txy>& W, ProgressSpan progress) {
+std::unique_ptr<Txy> SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, ProgressSpan progress) {
     const int n = source.nLM();
     detail::RequireLandmarks(target, n);
-    std::unique_ptr<Tmatrix> L = std::make_unique<Tmatrix>("L", Tkind::Rectangular, n + 3, n + 3);
-    std::unique_ptr<TiVect> indx = std::make_unique<TiVect>(n + 3);
-    BuildLMatrix(source, L, indx, progress);
-    if (!W) W = std::make_unique<Txy>(n + 3);
-    SolveSplineCoefs(target, *L, *indx, *W);
+    const FactorisedL L = BuildLMatrix(source, progress);
+    return std::make_unique<Txy>(SolveSplineCoefs(target, L.LU, L.indx));
 }
 
-void EvalSpline(const TSpecimen& source, const Txy* W, Tcoords p, Tcoords& out) {
-    if (!W) return;
+Tcoords EvalSpline(const TSpecimen& source, const Txy* W, Tcoords p) {
+    if (!W) return p;
     const int n = source.nLM();
     detail::RequireLandmarks(source, n);
     requireCoefs(*W, n);
@@ -63,26 +61,26 @@ void EvalSpline(const TSpecimen& source, const Txy* W, Tcoords p, Tcoords& out) 
             vy += w[j].y * u;
         }
     }
-    out = {vx, vy};
+    return {vx, vy};
 }
 
-void MappedExtent(const TSpecimen& source, const Txy* W, double x1, double y1, double x2, double y2, double& xmin,
-                  double& ymin, double& xmax, double& ymax) {
+MappedBounds MappedExtent(const TSpecimen& source, const Txy* W, double x1, double y1, double x2, double y2) {
     const double xm = (x1 + x2) / 2.0, ym = (y1 + y2) / 2.0;
     const Tcoords pts[8] = {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {xm, y1}, {xm, y2}, {x1, ym}, {x2, ym}};
+    MappedBounds b;
     for (int k = 0; k < 8; ++k) {
-        Tcoords q = pts[k];
-        EvalSpline(source, W, pts[k], q);
+        const Tcoords q = EvalSpline(source, W, pts[k]);
         if (k == 0) {
-            xmin = xmax = q.x;
-            ymin = ymax = q.y;
+            b.xmin = b.xmax = q.x;
+            b.ymin = b.ymax = q.y;
         } else {
-            xmin = std::min(xmin, q.x);
-            xmax = std::max(xmax, q.x);
-            ymin = std::min(ymin, q.y);
-            ymax = std::max(ymax, q.y);
+            b.xmin = std::min(b.xmin, q.x);
+            b.xmax = std::max(b.xmax, q.x);
+            b.ymin = std::min(b.ymin, q.y);
+            b.ymax = std::max(b.ymax, q.y);
         }
     }
+    return b;
 }
 
 }  // namespace vek

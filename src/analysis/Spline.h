@@ -12,24 +12,27 @@
 
 namespace vek {
 
-// W := the coefficients of the spline onto target, from the factorised L
-// matrix of the source (n = LU.nRows() - 3 landmarks) and its pivot rows.
-// W must hold n+3 points; it is unchanged when an error is raised.
-void SolveSplineCoefs(const TSpecimen& target, const Tmatrix& LU, const TiVect& indx, Txy& W);
+// The coefficients (n+3 points) of the spline onto target, from the
+// factorised L matrix of the source (n = LU.nRows() - 3 landmarks) and its
+// pivot rows.
+Txy SolveSplineCoefs(const TSpecimen& target, const Tmatrix& LU, const TiVect& indx);
 
 // Builds and factorises the L matrix of source privately, then solves for
-// target. W is created with n+3 points when absent. Raises the errors of
-// BuildLMatrix.
-void SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, std::unique_ptr<Txy>& W, ProgressSpan progress);
+// target. Raises the errors of BuildLMatrix.
+std::unique_ptr<Txy> SplineCoefsFor(const TSpecimen& source, const TSpecimen& target, ProgressSpan progress);
 
-// out := the image of p under the spline (source, W). An absent W leaves out
-// unchanged. Allocates nothing.
-void EvalSpline(const TSpecimen& source, const Txy* W, Tcoords p, Tcoords& out);
+// The image of p under the spline (source, W); p itself when W is absent.
+// Allocates nothing.
+Tcoords EvalSpline(const TSpecimen& source, const Txy* W, Tcoords p);
+
+// Bounds of a rectangle mapped through a spline.
+struct MappedBounds {
+    double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+};
 
 // Bounds of the rectangle (x1, y1)-(x2, y2) mapped through the spline,
 // sampled at its corners and edge midpoints. With W absent the rectangle
 // itself.
-void MappedExtent(const TSpecimen& source, const Txy* W, double x1, double y1, double x2, double y2, double& xmin,
-                  double& ymin, double& xmax, double& ymax);
+MappedBounds MappedExtent(const TSpecimen& source, const Txy* W, double x1, double y1, double x2, double y2);
 
 }  // namespace vek

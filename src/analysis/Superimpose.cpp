@@ -1,5 +1,7 @@
 #include "Superimpose.h"
 
+#include <algorithm>
+
 #include "Detail.h"
 #include "core/EvekException.h"
 #include "core/Subscript.h"
@@ -24,12 +26,28 @@ void negateColumn3(Tmatrix& m) {
 
 }  // namespace
 
-void FitConfiguration(const Txy& t, const TSpecimen& target, std::unique_ptr<Txy>& out) {
-    if (!out) out = std::make_unique<Txy>(t.n());
-    FitConfiguration(t, target, *out);
+Txy FitConfiguration(const Txy& t, const TSpecimen& target) {
+    Txy out(t.n());
+    detail::FitConfigurationInto(t, target, out);
+    return out;
 }
 
-void FitConfiguration(const Txy& t, const TSpecimen& target, Txy& out) {
+std::unique_ptr<TSpecimen> SuperimposeScaled(TSpecimen& P, TSpecimen& Q) {
+    detail::RequireLandmarks(Q, P.nLM());
+    auto R = std::make_unique<TSpecimen>(P.nLM(), 2);
+    detail::SuperimposeScaledInto(P, Q, *R);
+    return R;
+}
+
+Txyz FitRotate3D(int n, const Txyz& X, const Txyz& Y) {
+    Txyz out(std::max(n, 0));
+    detail::FitRotate3DInto(n, X, Y, out);
+    return out;
+}
+
+namespace detail {
+
+void FitConfigurationInto(const Txy& t, const TSpecimen& target, Txy& out) {
     const int n = t.n();
     if (n == 0) return;
     if (!target.xy()) RaiseSubscript("TSpecimen.GetXYc", 1);
@@ -65,15 +83,7 @@ void FitConfiguration(const Txy& t, const TSpecimen& target, Txy& out) {
     }
 }
 
-void SuperimposeScaled(TSpecimen& P, TSpecimen& Q, std::unique_ptr<TSpecimen>& R) {
-    if (!R) {
-        detail::RequireLandmarks(Q, P.nLM());
-        R = std::make_unique<TSpecimen>(P.nLM(), 2);
-    }
-    SuperimposeScaled(P, Q, *R);
-}
-
-void SuperimposeScaled(TSpecimen& P, TSpecimen& Q, TSpecimen& R) {
+void SuperimposeScaledInto(TSpecimen& P, TSpecimen& Q, TSpecimen& R) {
     const int n = P.nLM();
     // Everything is checked before P or Q change.
     detail::RequireLandmarks(P, n);
@@ -103,28 +113,25 @@ void SuperimposeScaled(TSpecimen& P, TSpecimen& Q, TSpecimen& R) {
     }
 }
 
-void FitRotate3D(int n, const Txyz& X, const Txyz& Y, Txyz& out) {
+void FitRotate3DInto(int n, const Txyz& X, const Txyz& Y, Txyz& out) {
     if (n <= 0) return;
     if (X.n() < n) RaiseSubscript("TXYZ.get", X.n() + 1, 1);
     if (Y.n() < n) RaiseSubscript("TXYZ.get", Y.n() + 1, 1);
     if (out.n() < n) RaiseSubscript("TXYZ.put", out.n() + 1, 1);
     const Tcoords3* x = X.data();
     const Tcoords3* y = Y.data();
-    auto M = std::make_unique<Tmatrix>("YtX", Tkind::Rectangular, 3, 3);
+    Tmatrix M("YtX", Tkind::Rectangular, 3, 3);
     auto comp = [](const Tcoords3& p, int i) { return i == 0 ? p.x : (i == 1 ? p.y : p.z); };
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double s = 0.0;
             for (int k = 0; k < n; ++k) s += comp(y[k], i) * comp(x[k], j);
-            M->data()[i * 3 + j] = s;
+            M.data()[i * 3 + j] = s;
         }
-    std::unique_ptr<TVect> w;
-    auto V = std::make_unique<Tmatrix>("V", Tkind::Rectangular, 3, 3);
-    SingularValueDecomp(M, 3, 3, w, V);
-    if (det3(*M) < 0.0) negateColumn3(*M);
-    if (det3(*V) < 0.0) negateColumn3(*V);
-    Tmatrix H("H", Tkind::Rectangular, 3, 3);
-    MultABt(*V, *M, H);
+    SvdResult svd = SingularValueDecomp(std::move(M), 3, 3);
+    if (det3(svd.U) < 0.0) negateColumn3(svd.U);
+    if (det3(svd.V) < 0.0) negateColumn3(svd.V);
+    const Tmatrix H = MultABt(svd.V, svd.U);
     const double* h = H.data();
     Tcoords3* o = out.data();
     for (int k = 0; k < n; ++k) {
@@ -135,4 +142,5 @@ void FitRotate3D(int n, const Txyz& X, const Txyz& Y, Txyz& out) {
     }
 }
 
+}  // namespace detail
 }  // namespace vek

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Spline.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 
@@ -51,7 +51,7 @@ void forRows(int begin, int end, int threads, const Fn& fn) {
         for (int r = begin; r < end; ++r) fn(r);
         return;
     }
-    detail::ParallelFor(runs, [&](int k) {
+    ParallelFor(runs, [&](int k) {
         for (int r = begin + k * kRun; r < std::min(end, begin + (k + 1) * kRun); ++r) fn(r);
     });
 }
@@ -100,10 +100,7 @@ void WarpImage(const TSpecimen& source, const RgbImage& picture, const Txy& W, c
     const int x0 = std::max(rect.left, 0), x1 = std::min(rect.right, dest.width - 1);
     const int y0 = std::max(rect.top, 0), y1 = std::min(rect.bottom, dest.height - 1);
     if (x0 > x1 || y0 > y1) return;
-    {  // raises the errors of a short W or source before any work
-        Tcoords probe{};
-        EvalSpline(source, &W, probe, probe);
-    }
+    (void)EvalSpline(source, &W, Tcoords{});  // raises the errors of a short W or source before any work
     ProgressScope scope(progress, y1 - y0 + 1);
     const int n = source.nLM();
     const SplineAt spline{n > 0 ? source.xy()->data() : nullptr, W.data(), n};

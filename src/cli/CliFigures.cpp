@@ -113,7 +113,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             checkedForm(ws, r.b, r.text);
             const SplineResult result = PlotSpline(ws, analysis, ui, r.a, r.b);
             const bool vectors = VectorsFor(o, r);
-            const ExaggeratedSpline s = ExaggerateSpline(ws, ScaleFactorFor(o, r));
+            const ExaggeratedSpline s = ExaggerateComputedSpline(ws, ScaleFactorFor(o, r));
             TOptionsGrid& op = plotOptions.PlotSplineOp;
             SplinePlotInput in;
             in.first = ws.SplineRefSpec.get();

@@ -188,7 +188,9 @@ void Job::Run() {
     if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
 
     ReachStage("computing");
-    for (const auto& [a, b] : o_.splines) lastSpline_ = ComputeSpline(s_, options_, ui_, a, b, true);
+    for (const auto& [a, b] : o_.splines)
+        lastSpline_ = WithContext([&] { return Format("in --spline %d:%d", a, b); },
+                                  [&] { return ComputeSpline(s_, options_, ui_, a, b, true); });
     if (o_.distanceMatrices && !s_.data.ComparisonsReported) RunComparisons(s_, options_, ui_);
     if (o_.partialWarps) {
         need(s_.spline.PrinWarps, "No principal warps");

@@ -26,8 +26,6 @@ public:
     int y1() const { return Fy1; }
     double xBar() const { return FxBar; }
     double yBar() const { return FyBar; }
-    void setXBar(double v) { FxBar = v; }
-    void setYBar(double v) { FyBar = v; }
     TOutlineKind kind() const { return FOutlineKind; }
     bool clockwise() const { return Fclockwise; }
     void setClockwise(bool v) { Fclockwise = v; }

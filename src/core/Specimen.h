@@ -43,11 +43,7 @@ public:
     double zMin() const { return FZmin; }
     double zMax() const { return FZmax; }
     void setXMin(double v) { FXmin = v; }
-    void setXMax(double v) { FXmax = v; }
-    void setYMin(double v) { FYmin = v; }
-    void setYMax(double v) { FYmax = v; }
     Tcoords3 Centroid() const { return Fcentroid; }
-    void setCentroid(Tcoords3 c) { Fcentroid = c; }
     double MeanX() const { return Fcentroid.x; }
     double csize() const { return FCsize; }
     void setCsize(double v) { FCsize = v; }

@@ -213,13 +213,6 @@ void Txy::CopyToInt(std::unique_ptr<Tixy>& other) const {
     for (int i = 1; i <= n(); ++i) other->PutXY(i, converted[static_cast<std::size_t>(i - 1)]);
 }
 
-void Txy::MultBy(double s) {
-    for (auto& p : Fxy) {
-        p.x *= s;
-        p.y *= s;
-    }
-}
-
 void Txy::Normalize(double& csize) {
     double mx = 0.0, my = 0.0;
     for (const auto& p : Fxy) {

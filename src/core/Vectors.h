@@ -49,7 +49,6 @@ public:
     const std::string& comment() const { return Fcomment; }
     void setComment(const std::string& c) { Fcomment = c; }
     double Average() const { return FAverage; }
-    void setAverage(double a) { FAverage = a; }
 
     double geti(int i) const;
     void Puti(int i, double x);
@@ -102,7 +101,6 @@ public:
     void CopyTo(std::unique_ptr<Txy>& other) const;
     void CopyTo(Txy& other) const;
     void CopyToInt(std::unique_ptr<Tixy>& other) const;
-    void MultBy(double s);
     void Normalize(double& csize);
     // Reads n lines of two numbers from the reader's current line on.
     void ReadFile(TextReader& f);

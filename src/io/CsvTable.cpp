@@ -25,12 +25,6 @@ void appendNumber(std::string& out, double value) {
 
 }  // namespace
 
-std::string CsvNumber(double value) {
-    std::string text;
-    appendNumber(text, value);
-    return text;
-}
-
 void CsvWriter::separate() {
     if (rowStarted_) writer_.Buffer().push_back(',');
     rowStarted_ = true;

@@ -32,10 +32,6 @@ private:
     bool rowStarted_ = false;
 };
 
-// The shortest text that reads back to the same double (full stop, no
-// locale); "NaN", "Inf" and "-Inf" for the values that are not finite.
-std::string CsvNumber(double value);
-
 // A table read back: the header's names and the rows' fields as texts.
 struct CsvTable {
     std::vector<std::string> names;

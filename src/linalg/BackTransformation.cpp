@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Gemm.h"
-#include "Parallel.h"
+#include "Threads.h"
 #include "Vec.h"
 
 namespace vek {
@@ -102,8 +102,8 @@ void ApplyReflectors(const double* packed, int n, const double* h, double* z, in
                         detail::SubScaled(&r[static_cast<std::size_t>(t) * n + c0], gram[static_cast<std::size_t>(t) * k + s],
                                           &r[static_cast<std::size_t>(s) * n + c0], len);
             };
-            if (detail::WorthThreads(static_cast<double>(k) * k * n))
-                detail::ParallelFor(tasks, solve, static_cast<double>(k) * k * n);
+            if (WorthThreads(static_cast<double>(k) * k * n))
+                ParallelFor(tasks, solve, static_cast<double>(k) * k * n);
             else
                 for (int c = 0; c < tasks; ++c) solve(c);
             const std::function<void(int)> onRows = [&](int rows) {

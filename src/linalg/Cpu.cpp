@@ -1,8 +1,8 @@
-#include "Cpu.h"
+#include "Threads.h"
 
 #include <atomic>
 
-namespace vek::detail {
+namespace vek {
 
 namespace {
 std::atomic<bool> gAllowed{true};
@@ -35,4 +35,4 @@ bool UseVectorKernels() { return gAllowed.load(std::memory_order_relaxed) && Has
 
 void AllowVectorKernels(bool allow) { gAllowed.store(allow); }
 
-}  // namespace vek::detail
+}  // namespace vek

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Gemm.h"
-#include "Parallel.h"
+#include "Threads.h"
 
 namespace vek {
 
@@ -111,6 +111,63 @@ bool solveSecular(int k, const double* dl, const double* w, double rho, int i, R
     return false;
 }
 
+// body(i0, i1) over [from, to) in chunks, shared over the threads when the
+// rank-one problem (order k) is large.
+void forChunks(int k, int from, int to, const std::function<void(int, int)>& body) {
+    const int chunk = 32, tasks = (to - from + chunk - 1) / chunk;
+    auto task = [&](int c) { body(from + c * chunk, std::min(to, from + (c + 1) * chunk)); };
+    if (WorthThreads(static_cast<double>(k) * k * 4))
+        ParallelFor(tasks, task, static_cast<double>(k) * k * 4);
+    else
+        for (int c = 0; c < tasks; ++c) task(c);
+}
+
+// The roots of the rank-one problem diag(dl) + rho w w^T (dl ascending and
+// distinct, rho > 0, w nonzero) and its weights recomputed from the roots
+// (Gu and Eisenstat), so that the vectors come out orthogonal however close
+// the roots are. False when a root does not converge.
+struct Secular {
+    std::vector<Root> roots;
+    std::vector<double> zh;
+};
+
+bool solveRankOne(const std::vector<double>& dl, const std::vector<double>& w, double rho, Secular& s) {
+    const int k = static_cast<int>(dl.size());
+    s.roots.assign(k, Root{});
+    std::vector<char> failed(k, 0);
+    forChunks(k, 0, k, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i)
+            if (!solveSecular(k, dl.data(), w.data(), rho, i, s.roots[i])) failed[i] = 1;
+    });
+    for (char f : failed)
+        if (f) return false;
+    s.zh.assign(k, 0.0);
+    forChunks(k, 0, k, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            double p = deltaTo(dl.data(), i, s.roots[i]);
+            for (int j = 0; j < k; ++j)
+                if (j != i) p *= deltaTo(dl.data(), i, s.roots[j]) / (dl[i] - dl[j]);
+            s.zh[i] = std::copysign(std::sqrt(std::max(0.0, -p)), w[i]);
+        }
+    });
+    return true;
+}
+
+// Eigenvector i of the rank-one problem: zh_j / (dl_j - lambda_i), normalised;
+// element j goes to out[rowOf[j] * stride].
+void rootVector(const std::vector<double>& dl, const Secular& s, int i, const int* rowOf, double* out,
+                std::size_t stride) {
+    const int k = static_cast<int>(dl.size());
+    double ss = 0.0;
+    for (int j = 0; j < k; ++j) {
+        const double v = s.zh[j] / deltaTo(dl.data(), j, s.roots[i]);
+        out[static_cast<std::size_t>(rowOf[j]) * stride] = v;
+        ss += v * v;
+    }
+    const double inv = 1.0 / std::sqrt(ss);
+    for (int j = 0; j < k; ++j) out[static_cast<std::size_t>(rowOf[j]) * stride] *= inv;
+}
+
 // Divide and conquer on the symmetric tridiagonal matrix with diagonal d
 // and off-diagonal e (e[i] couples i and i+1): eigenvalues ascending into d,
 // eigenvectors as the columns of the n x n matrix Z. Halves are solved
@@ -138,8 +195,42 @@ private:
     struct Node {
         int lo, n1, n2;
     };
+    // A value of the merged problem: a root, or a deflated value.
+    struct Out {
+        double value;
+        int root;  // root index, or -1 - deflated index
+    };
+    // What one merge works on.
+    struct Merge {
+        int lo = 0, n1 = 0, n2 = 0, n = 0;
+        double rho = 0.0;
+        std::vector<double> D, zv;  // the halves' values and the rank-one vector
+        // Column kinds: 1 nonzero in the upper half only, 2 in both, 3 in the lower half only.
+        std::vector<char> kind;
+        std::vector<int> kept, deflated;  // columns left to the rank-one problem, and the others
+        std::vector<double> dl, w;         // the rank-one problem's values and weights
+        Secular secular;
+        std::vector<Out> out;      // all values ascending
+        std::vector<int> rootPos;  // root index -> position among them
+    };
+    // The old columns in kind order 1, 2, 3, kept and deflated ones apart:
+    // A1 the upper rows of kinds 1 and 2, A2 the lower rows of kinds 2 and 3
+    // of the kept columns; D1, D2 the same of the deflated ones.
+    struct OldColumns {
+        int upper = 0, lowerFrom = 0;  // kept: columns of A1, first column of A2
+        int e1 = 0, dUpper = 0, dLower = 0;
+        double *A1 = nullptr, *A2 = nullptr, *D1 = nullptr, *D2 = nullptr;
+        std::vector<int> deflatedAt;  // index into deflated -> position in the kind order
+        std::vector<int> rowOf;       // index into kept -> row of U in kind order
+    };
     void plan(int lo, int n);
     bool merge(const Node& node, ProgressScope& scope);
+    Merge rankOne(const Node& node);
+    void deflate(Merge& m);
+    void orderValues(Merge& m);
+    OldColumns gatherOldColumns(const Merge& m);
+    void placeDeflated(const Merge& m, const OldColumns& old);
+    void formRootColumns(const Merge& m, const OldColumns& old, ProgressScope& scope);
     double& z(int i, int j) { return z_[static_cast<std::size_t>(i) * ldz_ + j]; }
 
     double* d_;
@@ -191,7 +282,7 @@ bool DivideAndConquer::run(ProgressScope& scope) {
             for (int i = 0; i < n; ++i) z(lo + i, lo + j) = zz[static_cast<std::size_t>(i) * n + order[j]];
         }
     };
-    detail::ParallelFor(static_cast<int>(leaves_.size()), leaf);
+    ParallelFor(static_cast<int>(leaves_.size()), leaf);
     for (char f : failed)
         if (f) return false;
     for (const auto& l : leaves_) done_ += static_cast<std::int64_t>(l.second) * l.second;
@@ -202,24 +293,47 @@ bool DivideAndConquer::run(ProgressScope& scope) {
 }
 
 bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
-    const int lo = node.lo, n1 = node.n1, n = node.n1 + node.n2;
+    Merge m = rankOne(node);
+    deflate(m);
+    if (!solveRankOne(m.dl, m.w, m.rho, m.secular)) return false;
+    orderValues(m);
+    const OldColumns old = gatherOldColumns(m);
+    placeDeflated(m, old);
+    formRootColumns(m, old, scope);
+    return true;
+}
+
+// The rank-one change rho v v^T with v = Q^T (unit_{n1-1} + sgn unit_{n1}) / sqrt 2.
+DivideAndConquer::Merge DivideAndConquer::rankOne(const Node& node) {
+    Merge m;
+    m.lo = node.lo;
+    m.n1 = node.n1;
+    m.n2 = node.n2;
+    m.n = node.n1 + node.n2;
+    const int lo = m.lo, n1 = m.n1, n = m.n;
     const double beta = e_[lo + n1 - 1];
     const double sgn = beta < 0.0 ? -1.0 : 1.0;
-    // The rank-one change rho v v^T with v = Q^T (unit_{n1-1} + sgn unit_{n1}) / sqrt 2.
-    double rho = 2.0 * std::fabs(beta);
+    m.rho = 2.0 * std::fabs(beta);
     const double r2 = 1.0 / std::sqrt(2.0);
-    std::vector<double> D(d_ + lo, d_ + lo + n), zv(n);
-    for (int j = 0; j < n1; ++j) zv[j] = r2 * z(lo + n1 - 1, lo + j);
-    for (int j = n1; j < n; ++j) zv[j] = r2 * sgn * z(lo + n1, lo + j);
-    // Column kinds: 1 nonzero in the upper half only, 2 in both, 3 in the lower half only.
-    std::vector<char> kind(n);
-    for (int j = 0; j < n; ++j) kind[j] = j < n1 ? 1 : 3;
+    m.D.assign(d_ + lo, d_ + lo + n);
+    m.zv.resize(n);
+    for (int j = 0; j < n1; ++j) m.zv[j] = r2 * z(lo + n1 - 1, lo + j);
+    for (int j = n1; j < n; ++j) m.zv[j] = r2 * sgn * z(lo + n1, lo + j);
+    m.kind.resize(n);
+    for (int j = 0; j < n; ++j) m.kind[j] = j < n1 ? 1 : 3;
+    return m;
+}
+
+// Deflation: a tiny weight leaves its value and vector as they are; two
+// close values are rotated so that one of them takes the other's weight.
+void DivideAndConquer::deflate(Merge& m) {
+    const int lo = m.lo, n = m.n;
+    std::vector<double>& D = m.D;
+    std::vector<double>& zv = m.zv;
+    std::vector<char>& kind = m.kind;
     std::vector<int> order(n);
     for (int j = 0; j < n; ++j) order[j] = j;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return D[a] < D[b]; });
-
-    // Deflation: a tiny weight leaves its value and vector as they are; two
-    // close values are rotated so that one of them takes the other's weight.
     const double eps = std::numeric_limits<double>::epsilon();
     double dmax = 0.0, zmax = 0.0;
     for (int j = 0; j < n; ++j) {
@@ -227,11 +341,12 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
         zmax = std::max(zmax, std::fabs(zv[j]));
     }
     const double tol = 8.0 * eps * std::max(dmax, zmax);
-    std::vector<int> kept, deflated;
+    std::vector<int>& kept = m.kept;
+    std::vector<int>& deflated = m.deflated;
     int prev = -1;
     for (int t = 0; t < n; ++t) {
         const int j = order[t];
-        if (rho * std::fabs(zv[j]) <= tol) {
+        if (m.rho * std::fabs(zv[j]) <= tol) {
             deflated.push_back(j);
             continue;
         }
@@ -264,57 +379,29 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
     // kept is ascending in D: a deflating rotation only moves values within rounding.
     std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) { return D[a] < D[b]; });
     const int k = static_cast<int>(kept.size());
-    std::vector<double> dl(k), w(k);
+    m.dl.resize(k);
+    m.w.resize(k);
     for (int t = 0; t < k; ++t) {
-        dl[t] = D[kept[t]];
-        w[t] = zv[kept[t]];
+        m.dl[t] = D[kept[t]];
+        m.w[t] = zv[kept[t]];
     }
+}
 
-    std::vector<Root> roots(k);
-    std::vector<char> failed(k, 0);
-    // body(i0, i1) over [from, to) in chunks, shared over the threads when k is large.
-    const auto chunked = [k](int from, int to, const std::function<void(int, int)>& body) {
-        const int chunk = 32, tasks = (to - from + chunk - 1) / chunk;
-        auto task = [&](int c) { body(from + c * chunk, std::min(to, from + (c + 1) * chunk)); };
-        if (detail::WorthThreads(static_cast<double>(k) * k * 4))
-            detail::ParallelFor(tasks, task, static_cast<double>(k) * k * 4);
-        else
-            for (int c = 0; c < tasks; ++c) task(c);
-    };
-    chunked(0, k, [&](int i0, int i1) {
-        for (int i = i0; i < i1; ++i)
-            if (!solveSecular(k, dl.data(), w.data(), rho, i, roots[i])) failed[i] = 1;
-    });
-    for (char f : failed)
-        if (f) return false;
-    // The weights recomputed from the roots (Gu and Eisenstat), so that the
-    // vectors come out orthogonal however close the roots are.
-    std::vector<double> zh(k);
-    chunked(0, k, [&](int i0, int i1) {
-        for (int i = i0; i < i1; ++i) {
-            double p = deltaTo(dl.data(), i, roots[i]);
-            for (int j = 0; j < k; ++j)
-                if (j != i) p *= deltaTo(dl.data(), i, roots[j]) / (dl[i] - dl[j]);
-            zh[i] = std::copysign(std::sqrt(std::max(0.0, -p)), w[i]);
-        }
-    });
+// All values ascending: the roots and the deflated ones.
+void DivideAndConquer::orderValues(Merge& m) {
+    const int k = static_cast<int>(m.kept.size());
+    const std::vector<Root>& roots = m.secular.roots;
+    m.out.reserve(m.n);
+    for (int i = 0; i < k; ++i) m.out.push_back({m.dl[roots[i].origin] + roots[i].tau, i});
+    for (int t = 0; t < static_cast<int>(m.deflated.size()); ++t) m.out.push_back({m.D[m.deflated[t]], -1 - t});
+    std::stable_sort(m.out.begin(), m.out.end(), [](const Out& a, const Out& b) { return a.value < b.value; });
+    m.rootPos.resize(k);
+    for (int p = 0; p < m.n; ++p)
+        if (m.out[p].root >= 0) m.rootPos[m.out[p].root] = p;
+}
 
-    // All values ascending: the roots and the deflated ones.
-    struct Out {
-        double value;
-        int root;  // root index, or -1 - deflated index
-    };
-    std::vector<Out> out;
-    out.reserve(n);
-    for (int i = 0; i < k; ++i) out.push_back({dl[roots[i].origin] + roots[i].tau, i});
-    for (int t = 0; t < static_cast<int>(deflated.size()); ++t) out.push_back({D[deflated[t]], -1 - t});
-    std::stable_sort(out.begin(), out.end(), [](const Out& a, const Out& b) { return a.value < b.value; });
-    std::vector<int> rootPos(k);
-    for (int p = 0; p < n; ++p)
-        if (out[p].root >= 0) rootPos[out[p].root] = p;
-
-    // The old columns in kind order 1, 2, 3, kept and deflated ones apart:
-    // the upper rows of kinds 1 and 2, the lower rows of kinds 2 and 3.
+DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) {
+    const std::vector<char>& kind = m.kind;
     struct ByKind {
         std::vector<int> order;  // position in the kind order -> index into the list
         int first = 0, last = 0;  // how many of kind 1 and of kind 3
@@ -330,43 +417,66 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
         }
         return g;
     };
+    const std::vector<int>& kept = m.kept;
+    const std::vector<int>& deflated = m.deflated;
+    const int lo = m.lo, n1 = m.n1, n2 = m.n2;
+    const int k = static_cast<int>(kept.size()), nd = static_cast<int>(deflated.size());
     const ByKind keptKinds = byKind(kept), deflatedKinds = byKind(deflated);
-    const std::vector<int>& keptOrder = keptKinds.order;
-    const int n2 = n - n1, nd = static_cast<int>(deflated.size());
-    const int upper = k - keptKinds.last, lowerFrom = keptKinds.first;
-    const int e1 = deflatedKinds.first, dUpper = nd - deflatedKinds.last, dLower = nd - e1;
-    const std::size_t sizes[4] = {static_cast<std::size_t>(n1) * upper, static_cast<std::size_t>(n2) * (k - lowerFrom),
-                                  static_cast<std::size_t>(n1) * dUpper, static_cast<std::size_t>(n2) * dLower};
+    OldColumns old;
+    old.upper = k - keptKinds.last;
+    old.lowerFrom = keptKinds.first;
+    old.e1 = deflatedKinds.first;
+    old.dUpper = nd - deflatedKinds.last;
+    old.dLower = nd - old.e1;
+    const std::size_t sizes[4] = {static_cast<std::size_t>(n1) * old.upper,
+                                  static_cast<std::size_t>(n2) * (k - old.lowerFrom),
+                                  static_cast<std::size_t>(n1) * old.dUpper, static_cast<std::size_t>(n2) * old.dLower};
     const std::size_t need = sizes[0] + sizes[1] + sizes[2] + sizes[3];
-    double* A1 = spare_;
+    old.A1 = spare_;
     if (need > spareSize_) {
         oldCols_.resize(need);
-        A1 = oldCols_.data();
+        old.A1 = oldCols_.data();
     }
-    double* A2 = A1 + sizes[0];
-    double* D1 = A2 + sizes[1];
-    double* D2 = D1 + sizes[2];
+    old.A2 = old.A1 + sizes[0];
+    old.D1 = old.A2 + sizes[1];
+    old.D2 = old.D1 + sizes[2];
     // rows rows from row r0 of the columns at kind positions [q0, q1) into dst.
     const auto gather = [&](int r0, int rows, const std::vector<int>& cols, const ByKind& g, int q0, int q1, double* dst) {
         for (int r = 0; r < rows; ++r)
             for (int q = q0; q < q1; ++q) dst[static_cast<std::size_t>(r) * (q1 - q0) + q - q0] = z(lo + r0 + r, lo + cols[g.order[q]]);
     };
-    gather(0, n1, kept, keptKinds, 0, upper, A1);
-    gather(n1, n2, kept, keptKinds, lowerFrom, k, A2);
-    gather(0, n1, deflated, deflatedKinds, 0, dUpper, D1);
-    gather(n1, n2, deflated, deflatedKinds, e1, nd, D2);
-    std::vector<int> deflatedAt(nd);  // index into deflated -> position in the kind order
-    for (int q = 0; q < nd; ++q) deflatedAt[deflatedKinds.order[q]] = q;
-    std::vector<int> rowOf(k);  // index into kept -> row of U in kind order
-    for (int q = 0; q < k; ++q) rowOf[keptOrder[q]] = q;
+    gather(0, n1, kept, keptKinds, 0, old.upper, old.A1);
+    gather(n1, n2, kept, keptKinds, old.lowerFrom, k, old.A2);
+    gather(0, n1, deflated, deflatedKinds, 0, old.dUpper, old.D1);
+    gather(n1, n2, deflated, deflatedKinds, old.e1, nd, old.D2);
+    old.deflatedAt.resize(nd);
+    for (int q = 0; q < nd; ++q) old.deflatedAt[deflatedKinds.order[q]] = q;
+    old.rowOf.resize(k);
+    for (int q = 0; q < k; ++q) old.rowOf[keptKinds.order[q]] = q;
+    return old;
+}
 
-    for (int p = 0; p < n; ++p) d_[lo + p] = out[p].value;
-    for (int p = 0; p < n; ++p)
-        if (out[p].root < 0) {
-            const int q = deflatedAt[-1 - out[p].root];
-            for (int r = 0; r < n1; ++r) z(lo + r, lo + p) = q < dUpper ? D1[static_cast<std::size_t>(r) * dUpper + q] : 0.0;
-            for (int r = 0; r < n2; ++r) z(lo + n1 + r, lo + p) = q >= e1 ? D2[static_cast<std::size_t>(r) * dLower + q - e1] : 0.0;
+// The merged values into d, and the deflated columns into their places.
+void DivideAndConquer::placeDeflated(const Merge& m, const OldColumns& old) {
+    const int lo = m.lo, n1 = m.n1, n2 = m.n2;
+    for (int p = 0; p < m.n; ++p) d_[lo + p] = m.out[p].value;
+    for (int p = 0; p < m.n; ++p)
+        if (m.out[p].root < 0) {
+            const int q = old.deflatedAt[-1 - m.out[p].root];
+            for (int r = 0; r < n1; ++r)
+                z(lo + r, lo + p) = q < old.dUpper ? old.D1[static_cast<std::size_t>(r) * old.dUpper + q] : 0.0;
+            for (int r = 0; r < n2; ++r)
+                z(lo + n1 + r, lo + p) =
+                    q >= old.e1 ? old.D2[static_cast<std::size_t>(r) * old.dLower + q - old.e1] : 0.0;
         }
+}
+
+// The columns of the roots: the old kept columns times the rank-one
+// problem's eigenvectors U, kRootBlock roots at a time.
+void DivideAndConquer::formRootColumns(const Merge& m, const OldColumns& old, ProgressScope& scope) {
+    const int lo = m.lo, n1 = m.n1, n2 = m.n2, n = m.n;
+    const int k = static_cast<int>(m.kept.size());
+    const int upper = old.upper, lowerFrom = old.lowerFrom;
     const std::int64_t start = done_, weight = static_cast<std::int64_t>(n) * n;
     std::vector<double>& U = block_;
     std::vector<double>& C1 = upperOut_;
@@ -374,17 +484,8 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
     for (int i0 = 0; i0 < k; i0 += kRootBlock) {
         const int nb = std::min(kRootBlock, k - i0);
         U.resize(static_cast<std::size_t>(k) * nb);  // every element is written below
-        chunked(i0, i0 + nb, [&](int a, int b) {
-            for (int i = a; i < b; ++i) {
-                double ss = 0.0;
-                for (int j = 0; j < k; ++j) {
-                    const double v = zh[j] / deltaTo(dl.data(), j, roots[i]);
-                    U[static_cast<std::size_t>(rowOf[j]) * nb + i - i0] = v;
-                    ss += v * v;
-                }
-                const double inv = 1.0 / std::sqrt(ss);
-                for (int j = 0; j < k; ++j) U[static_cast<std::size_t>(rowOf[j]) * nb + i - i0] *= inv;
-            }
+        forChunks(k, i0, i0 + nb, [&](int a, int b) {
+            for (int i = a; i < b; ++i) rootVector(m.dl, m.secular, i, old.rowOf.data(), U.data() + (i - i0), nb);
         });
         C1.assign(static_cast<std::size_t>(n1) * nb, 0.0);
         C2.assign(static_cast<std::size_t>(n2) * nb, 0.0);
@@ -395,13 +496,14 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
         const std::function<void(int)> upperRows = [&](int rows) { at(0.5 * rows / n1); };
         const std::function<void(int)> lowerRows = [&](int rows) { at(0.5 + 0.5 * rows / n2); };
         if (upper > 0)
-            detail::Gemm(n1, nb, upper, A1, upper, false, U.data(), nb, false, C1.data(), nb, false,
+            detail::Gemm(n1, nb, upper, old.A1, upper, false, U.data(), nb, false, C1.data(), nb, false,
                          detail::kProgressRows, &upperRows);
         if (k > lowerFrom)
-            detail::Gemm(n2, nb, k - lowerFrom, A2, k - lowerFrom, false, U.data() + static_cast<std::size_t>(lowerFrom) * nb,
-                         nb, false, C2.data(), nb, false, detail::kProgressRows, &lowerRows);
+            detail::Gemm(n2, nb, k - lowerFrom, old.A2, k - lowerFrom, false,
+                         U.data() + static_cast<std::size_t>(lowerFrom) * nb, nb, false, C2.data(), nb, false,
+                         detail::kProgressRows, &lowerRows);
         for (int i = i0; i < i0 + nb; ++i) {
-            const int col = lo + rootPos[i];
+            const int col = lo + m.rootPos[i];
             for (int r = 0; r < n1; ++r) z(lo + r, col) = C1[static_cast<std::size_t>(r) * nb + i - i0];
             for (int r = 0; r < n2; ++r) z(lo + n1 + r, col) = C2[static_cast<std::size_t>(r) * nb + i - i0];
         }
@@ -410,7 +512,6 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
     }
     done_ = start + weight;
     scope.Set(done_);
-    return true;
 }
 
 }  // namespace
@@ -418,6 +519,19 @@ bool DivideAndConquer::merge(const Node& node, ProgressScope& scope) {
 namespace detail {
 
 std::int64_t DivideAndConquerUnits(int n) { return DivideAndConquer::units(n); }
+
+bool RankOneEigen(int k, const double* dl, const double* w, double rho, double* values, double* vectors) {
+    const std::vector<double> d(dl, dl + k), z(w, w + k);
+    Secular s;
+    if (!solveRankOne(d, z, rho, s)) return false;
+    std::vector<int> rows(k);
+    for (int j = 0; j < k; ++j) rows[j] = j;
+    for (int i = 0; i < k; ++i) {
+        values[i] = d[s.roots[i].origin] + s.roots[i].tau;
+        rootVector(d, s, i, rows.data(), vectors + i, k);
+    }
+    return true;
+}
 
 bool TridiagonalDivideAndConquer(double* d, const double* e, int n, double* z, int ldz, double* spare,
                                  std::size_t spareSize, ProgressScope& scope) {

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Cpu.h"
-#include "Parallel.h"
+#include "Threads.h"
 #include "Vec.h"
 #include "core/ZeroedStorage.h"
 

@@ -9,10 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Cpu.h"
 #include "Gemm.h"
-#include "Parallel.h"
 #include "ScalarMath.h"
+#include "Threads.h"
 #include "Vec.h"
 
 namespace vek {
@@ -159,9 +158,9 @@ __attribute__((target("avx512f"))) void symvPairAvx512(const double* a0, const d
 void symmetricProduct(const double* a, int lda, int len, const double* u, double* p, double* partial) {
     const int blocks = (len + kSymvRows - 1) / kSymvRows;
     double (*rowKernel)(const double*, const double*, double, double*, int) = symvRowPortable;
-    if (detail::UseWideKernels())
+    if (UseWideKernels())
         rowKernel = symvRowAvx512;
-    else if (detail::UseVectorKernels())
+    else if (UseVectorKernels())
         rowKernel = symvRowAvx2;
     const bool pairs = rowKernel == symvRowAvx512;
     auto block = [&](int b) {
@@ -176,7 +175,7 @@ void symmetricProduct(const double* a, int lda, int len, const double* u, double
     };
     // Bound by memory rather than arithmetic: worth sharing from a few hundred rows.
     if (blocks > 1 && len >= 4 * kSymvRows)
-        detail::ParallelFor(blocks, block, static_cast<double>(len) * len);
+        ParallelFor(blocks, block, static_cast<double>(len) * len);
     else
         for (int b = 0; b < blocks; ++b) block(b);
     if (blocks == 1) return;
@@ -311,8 +310,8 @@ void ReduceBlocked(double* a, int lda, int n, double* d, double* e, ProgressScop
                 detail::Gemm(r1 - r0, r1, cols, &W[static_cast<std::size_t>(r0) * nb], nb, false, V.data(), nb, true, c,
                              lda, true);
             };
-            if (detail::WorthThreads(static_cast<double>(rows) * rows * cols))
-                detail::ParallelFor(blocks, update, static_cast<double>(rows) * rows * cols);
+            if (WorthThreads(static_cast<double>(rows) * rows * cols))
+                ParallelFor(blocks, update, static_cast<double>(rows) * rows * cols);
             else
                 for (int b = 0; b < blocks; ++b) update(b);
         }

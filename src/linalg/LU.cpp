@@ -162,17 +162,17 @@ void inverseFromFactors(const double* lu, std::size_t ldl, int n, const std::int
 
 }  // namespace
 
-void ludcmp(Tmatrix& A, int n, TiVect& indx, ProgressSpan progress) {
+TiVect ludcmp(Tmatrix& A, int n, ProgressSpan progress) {
     detail::RequireFullStorage(A, "ludcmp");
     detail::RequireGet(A, n, n);
-    if (n <= 0) return;
-    detail::RequirePut(indx, n);
-    factor(A.data(), A.nCols(), n, indx.data(), progress);
+    TiVect indx(std::max(n, 0));
+    if (n > 0) factor(A.data(), A.nCols(), n, indx.data(), progress);
+    return indx;
 }
 
-void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b) {
+TVect lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect b) {
     detail::RequireGet(A, n, n);
-    if (n <= 0) return;
+    if (n <= 0) return b;
     detail::RequireGet(indx, n);
     const std::int32_t* ix = indx.data();
     for (int i = 0; i < n; ++i) {
@@ -201,21 +201,14 @@ void lubksb(const Tmatrix& A, int n, const TiVect& indx, TVect& b) {
         if (row[i] == 0.0) throw EvekException(kSingularSolve);
         x[i] = sum / row[i];
     }
+    return b;
 }
 
-void InvertMatrix(const Tmatrix& A, std::unique_ptr<Tmatrix>& Ainv, ProgressSpan progress) {
-    if (!Ainv) {
-        // The source is checked before the result exists, as its copy comes first.
-        detail::RequireGet(A, A.nRows(), A.nRows());
-        Ainv = std::make_unique<Tmatrix>(A.comment() + "-inverse", Tkind::Rectangular, A.nCols(), A.nRows());
-    }
-    InvertMatrix(A, *Ainv, progress);
-}
-
-void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv, ProgressSpan progress) {
+Tmatrix InvertMatrix(const Tmatrix& A, ProgressSpan progress) {
     const int n = A.nRows();
     detail::RequireGet(A, n, n);
-    if (n <= 0) return;
+    Tmatrix Ainv(A.comment() + "-inverse", Tkind::Rectangular, A.nCols(), n);
+    if (n <= 0) return Ainv;
     ZeroedVector<double> lu(static_cast<std::size_t>(n) * n);
     {
         const detail::FullRead a(A);
@@ -227,11 +220,13 @@ void InvertMatrix(const Tmatrix& A, Tmatrix& Ainv, ProgressSpan progress) {
     ProgressScope scope(progress, 3);
     factor(lu.data(), n, n, indx.data(), scope.Steps(0, 1));
     inverseFromFactors(lu.data(), static_cast<std::size_t>(n), n, indx.data(), Ainv, scope.Steps(1, 3));
+    return Ainv;
 }
 
-void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv, ProgressSpan progress) {
+Tmatrix InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, ProgressSpan progress) {
     detail::RequireGet(LU, n, n);
-    if (n <= 0) return;
+    Tmatrix Ainv(LU.comment() + "-inverse", Tkind::Rectangular, std::max(n, 0), std::max(n, 0));
+    if (n <= 0) return Ainv;
     detail::RequireGet(indx, n);
     // A pivot row outside 1..n fails as the substitution would on its right-hand side.
     for (int i = 0; i < n; ++i)
@@ -239,6 +234,7 @@ void InvertFromLU(const Tmatrix& LU, int n, const TiVect& indx, Tmatrix& Ainv, P
     // The factors are read where they are (a packed triangle is expanded first).
     const detail::FullRead a(LU);
     inverseFromFactors(a.data(), static_cast<std::size_t>(a.ld()), n, indx.data(), Ainv, progress);
+    return Ainv;
 }
 
 }  // namespace vek

@@ -1,13 +1,10 @@
 #include "Products.h"
 
-#include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "Gemm.h"
 #include "Storage.h"
 #include "core/EvekException.h"
-#include "core/ZeroedStorage.h"
 
 namespace vek {
 
@@ -49,19 +46,8 @@ void productRows(Op op, const Shape& s, const detail::FullRead& a, const detail:
     detail::GemmSet(rows, s.n, s.k, a.data(), a.ld(), op == Op::AtB, b.data(), b.ld(), op == Op::ABt, c, ldc);
 }
 
-double element(Op op, const detail::FullRead& a, const detail::FullRead& b, int k, int i, int j) {
-    double sum = 0.0;
-    for (int p = 0; p < k; ++p) {
-        const double x = op == Op::AtB ? a.data()[static_cast<std::size_t>(p) * a.ld() + i]
-                                       : a.data()[static_cast<std::size_t>(i) * a.ld() + p];
-        const double y = op == Op::ABt ? b.data()[static_cast<std::size_t>(j) * b.ld() + p]
-                                       : b.data()[static_cast<std::size_t>(p) * b.ld() + j];
-        sum += x * y;
-    }
-    return sum;
-}
-
-void multiply(Op op, const Tmatrix& A, const Tmatrix& B, Tmatrix& C, const Shape& s) {
+Tmatrix multiply(Op op, const Tmatrix& A, const Tmatrix& B) {
+    const Shape s = shapeOf(op, A, B);
     // Operands are read whole: the first element an element loop could not reach is reported.
     if (op == Op::AtB)
         detail::RequireGet(A, s.k, s.m);
@@ -72,49 +58,23 @@ void multiply(Op op, const Tmatrix& A, const Tmatrix& B, Tmatrix& C, const Shape
     else
         detail::RequireGet(B, s.k, s.n);
     const detail::FullRead a(A), b(B);
-
-    // Rows that fit into C are written; an element-by-element loop would stop at the first that does not.
-    const int cCols = detail::UsableCols(C);
-    const int rowsFit = s.n <= cCols ? std::min(s.m, C.nRows()) : 0;
-    const bool direct = !IsPacked(C.kind()) && &C != &A && &C != &B;
-
     // Products are short next to the computations that use them: no progress of their own.
-    ZeroedVector<double> temp;
-    if (rowsFit > 0) {
-        if (direct) {
-            productRows(op, s, a, b, rowsFit, C.data(), C.nCols());
-        } else {
-            // Aliased or packed result: every row is computed before any is stored.
-            temp.resize(static_cast<std::size_t>(rowsFit) * s.n);
-            productRows(op, s, a, b, rowsFit, temp.data(), s.n);
-        }
-    }
-    if (!direct && rowsFit > 0)
-        for (int i = 1; i <= rowsFit; ++i)
-            for (int j = 1; j <= s.n; ++j) C.Putij(i, j, temp[static_cast<std::size_t>(i - 1) * s.n + (j - 1)]);
-    if (rowsFit == s.m) return;
-    if (s.n > cCols && C.nRows() >= 1) {
-        std::vector<double> row(static_cast<std::size_t>(cCols));
-        for (int j = 0; j < cCols; ++j) row[j] = element(op, a, b, s.k, 0, j);
-        for (int j = 0; j < cCols; ++j) C.Putij(1, j + 1, row[j]);
-        detail::FailPut(C, 1, cCols + 1);
-    }
-    detail::FailPut(C, rowsFit + 1, 1);
-}
-
-void multiply(Op op, const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C) {
-    const Shape s = shapeOf(op, A, B);
-    if (!C) C = std::make_unique<Tmatrix>(resultName(op), Tkind::Rectangular, s.m, s.n);
-    multiply(op, A, B, *C, s);
+    Tmatrix C(resultName(op), Tkind::Rectangular, s.m, s.n);
+    if (s.m > 0 && s.n > 0) productRows(op, s, a, b, s.m, C.data(), s.n);
+    return C;
 }
 
 }  // namespace
 
-void MultAB(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C) { multiply(Op::AB, A, B, C); }
-void MultAB(const Tmatrix& A, const Tmatrix& B, Tmatrix& C) { multiply(Op::AB, A, B, C, shapeOf(Op::AB, A, B)); }
-void MultAtB(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C) { multiply(Op::AtB, A, B, C); }
-void MultAtB(const Tmatrix& A, const Tmatrix& B, Tmatrix& C) { multiply(Op::AtB, A, B, C, shapeOf(Op::AtB, A, B)); }
-void MultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C) { multiply(Op::ABt, A, B, C); }
-void MultABt(const Tmatrix& A, const Tmatrix& B, Tmatrix& C) { multiply(Op::ABt, A, B, C, shapeOf(Op::ABt, A, B)); }
+Tmatrix MultAB(const Tmatrix& A, const Tmatrix& B) { return multiply(Op::AB, A, B); }
+Tmatrix MultAtB(const Tmatrix& A, const Tmatrix& B) { return multiply(Op::AtB, A, B); }
+Tmatrix MultABt(const Tmatrix& A, const Tmatrix& B) { return multiply(Op::ABt, A, B); }
+
+std::vector<double> RowMajorProduct(int m, int n, int k, const double* a, int lda, bool transA, const double* b,
+                                    int ldb, bool transB) {
+    std::vector<double> c(static_cast<std::size_t>(m) * n);
+    if (m > 0 && n > 0) detail::GemmSet(m, n, k, a, lda, transA, b, ldb, transB, c.data(), n);
+    return c;
+}
 
 }  // namespace vek

@@ -1,18 +1,22 @@
 #pragma once
-// Matrix products C := A*B, C := At*B and C := A*Bt. A result that is not
-// supplied is created (Rectangular, named "A*B=C", "At*B=C" or "A*Bt=C");
-// a supplied one keeps its name and kind and only receives the elements.
-#include <memory>
+// Matrix products C = A*B, C = At*B and C = A*Bt, returned as new
+// Rectangular matrices named "A*B=C", "At*B=C" and "A*Bt=C". Each element is
+// a running sum from 0 over the summation index in ascending order, so the
+// result does not depend on the thread count.
+#include <vector>
 
 #include "core/Matrix.h"
 
 namespace vek {
 
-void MultAB(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C);
-void MultAB(const Tmatrix& A, const Tmatrix& B, Tmatrix& C);
-void MultAtB(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C);
-void MultAtB(const Tmatrix& A, const Tmatrix& B, Tmatrix& C);
-void MultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C);
-void MultABt(const Tmatrix& A, const Tmatrix& B, Tmatrix& C);
+Tmatrix MultAB(const Tmatrix& A, const Tmatrix& B);
+Tmatrix MultAtB(const Tmatrix& A, const Tmatrix& B);
+Tmatrix MultABt(const Tmatrix& A, const Tmatrix& B);
+
+// The same sums on plain row-major storage: the m x n matrix op(A) op(B)
+// (row stride n), op(A) m x k with A[i][p] at a[i*lda+p] (a[p*lda+i] when
+// transA), op(B) k x n with B[p][j] at b[p*ldb+j] (b[j*ldb+p] when transB).
+std::vector<double> RowMajorProduct(int m, int n, int k, const double* a, int lda, bool transA, const double* b,
+                                    int ldb, bool transB);
 
 }  // namespace vek

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Cpu.h"
-#include "Parallel.h"
 #include "ScalarMath.h"
+#include "Threads.h"
 #include "Vec.h"
 
 namespace vek {
@@ -103,10 +102,10 @@ void RotationLog::flush() {
     const int width = hi_ - lo_ + 1;
     int lanes = 8;
     void (*apply)(double*, int, const Sweep*, std::size_t, const double*) = applyPortable;
-    if (detail::UseWideKernels()) {
+    if (UseWideKernels()) {
         lanes = 32;
         apply = applyAvx512;
-    } else if (detail::UseVectorKernels()) {
+    } else if (UseVectorKernels()) {
         lanes = 16;
         apply = applyAvx2;
     }
@@ -125,8 +124,8 @@ void RotationLog::flush() {
             for (int q = 0; q < rows; ++q)
                 z_[static_cast<std::size_t>(r0 + q) * ldz_ + lo_ + c] = buf[static_cast<std::size_t>(c) * lanes + q];
     };
-    if (detail::WorthThreads(static_cast<double>(cs_.size()) * n_))
-        detail::ParallelFor(groups, group, static_cast<double>(cs_.size()) * n_);
+    if (WorthThreads(static_cast<double>(cs_.size()) * n_))
+        ParallelFor(groups, group, static_cast<double>(cs_.size()) * n_);
     else
         for (int g = 0; g < groups; ++g) group(g);
     sweeps_.clear();

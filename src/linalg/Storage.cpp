@@ -1,7 +1,6 @@
 #include "Storage.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include "core/EvekException.h"
@@ -50,18 +49,6 @@ void RequirePut(Tmatrix& m, int rows, int cols) {
 
 void FailNoConvergence() { throw EvekException("problem in computation - solution does not converge"); }
 
-void FillNaN(Tmatrix& m, int rows, int cols) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    if (IsPacked(m.kind())) {
-        for (int i = 1; i <= rows; ++i)
-            for (int j = 1; j <= cols; ++j) m.Putij(i, j, nan);
-        return;
-    }
-    for (int i = 0; i < rows; ++i) std::fill_n(m.data() + static_cast<std::size_t>(i) * m.nCols(), cols, nan);
-}
-
-void FillNaN(TVect& v, int n) { std::fill_n(v.data(), n, std::numeric_limits<double>::quiet_NaN()); }
-
 void RequireFullStorage(const Tmatrix& m, const char* operation) {
     if (IsPacked(m.kind())) throw EvekException(std::string("Wrong matrix type in ") + operation);
 }
@@ -78,11 +65,6 @@ FullRead::FullRead(const Tmatrix& m) {
         for (int j = 1; j <= c; ++j) copy_[static_cast<std::size_t>(i - 1) * c + (j - 1)] = m.Getij(i, j);
     p_ = copy_.data();
     ld_ = c;
-}
-
-void PutBlock(Tmatrix& m, int rows, int cols, const double* src, int ld) {
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j) m.Putij(i, j, src[static_cast<std::size_t>(i - 1) * ld + (j - 1)]);
 }
 
 }  // namespace vek::detail

@@ -41,12 +41,6 @@ inline void RequirePut(TiVect& v, int n) {
 // The error of an iteration that does not settle within its limit.
 [[noreturn]] void FailNoConvergence();
 
-// NaN over the leading rows x cols block or the first n entries: what a
-// decomposition that failed leaves in its outputs, so that no partial
-// result passes for a valid one.
-void FillNaN(Tmatrix& m, int rows, int cols);
-void FillNaN(TVect& v, int n);
-
 // Matrices worked on in place need full row-major storage.
 void RequireFullStorage(const Tmatrix& m, const char* operation);
 
@@ -63,8 +57,5 @@ private:
     const double* p_ = nullptr;
     int ld_ = 0;
 };
-
-// Writes a row-major block into m through Putij (for packed destinations).
-void PutBlock(Tmatrix& m, int rows, int cols, const double* src, int ld);
 
 }  // namespace vek::detail

@@ -41,8 +41,10 @@ void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked, Progres
 
 }  // namespace
 
-void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, ProgressSpan progress) {
+TridiagonalForm Tridiagonalize(Tmatrix A, int n, ProgressSpan progress) {
+    TVect d(std::max(n, 0)), e(std::max(n, 0));
     tridiagonalize(A, n, d, e, true, progress);
+    return {std::move(A), std::move(d), std::move(e)};
 }
 
 namespace {
@@ -58,21 +60,16 @@ bool tridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress)
     for (int i = 1; i < n; ++i) ee[i - 1] = ee[i];
     ee[n - 1] = 0.0;
     ProgressScope scope(progress, n);
-    if (!detail::QLIterations(d.data(), ee, n, Z.data(), Z.nCols(), n, &scope)) {
-        // Values and vectors of the sweeps so far look like converged ones.
-        detail::FillNaN(d, n);
-        detail::FillNaN(e, n);
-        detail::FillNaN(Z, n, n);
-        return false;
-    }
+    if (!detail::QLIterations(d.data(), ee, n, Z.data(), Z.nCols(), n, &scope)) return false;
     scope.Set(n);
     return true;
 }
 
 }  // namespace
 
-void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress) {
+EigenResult TridiagonalQL(TVect d, TVect e, int n, Tmatrix Z, ProgressSpan progress) {
     if (!tridiagonalQL(d, e, n, Z, progress)) detail::FailNoConvergence();
+    return {std::move(Z), std::move(d)};
 }
 
 namespace {
@@ -165,11 +162,7 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
     } else {
         tridiagonalize(work, n, lambda, e, blocked, scope.Steps(0, kTridiagonalShare));
     }
-    if (!tridiagonalQL(lambda, e, n, work, scope.Steps(qlFrom, 100))) {
-        // lambda is NaN already; E may hold the divide and conquer's work.
-        detail::FillNaN(E, n, n);
-        detail::FailNoConvergence();
-    }
+    if (!tridiagonalQL(lambda, e, n, work, scope.Steps(qlFrom, 100))) detail::FailNoConvergence();
     TiVect index(n);
     for (int i = 0; i < n; ++i) index.data()[i] = i + 1;
     SortDescending(lambda, index, n);
@@ -189,14 +182,22 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
 
 }  // namespace
 
-void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, ProgressSpan progress) {
-    eigenDecompose(n, S, E, lambda, true, progress);
+namespace {
+
+EigenResult eigenResult(int n, const Tmatrix& S, bool blocked, ProgressSpan progress) {
+    EigenResult r{Tmatrix("Eigenvectors", Tkind::Rectangular, std::max(n, 0), std::max(n, 0)), TVect(std::max(n, 0))};
+    eigenDecompose(n, S, r.vectors, r.values, blocked, progress);
+    return r;
+}
+
+}  // namespace
+
+EigenResult EigenDecompose(int n, const Tmatrix& S, ProgressSpan progress) {
+    return eigenResult(n, S, true, progress);
 }
 
 namespace detail {
-void EigenDecomposeUnblocked(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda) {
-    eigenDecompose(n, S, E, lambda, false, NoProgress());
-}
+EigenResult EigenDecomposeUnblocked(int n, const Tmatrix& S) { return eigenResult(n, S, false, NoProgress()); }
 }  // namespace detail
 
 }  // namespace vek

@@ -12,28 +12,38 @@
 
 namespace vek {
 
-// Reduces the symmetric leading n x n block of A to tridiagonal form: d gets
-// the diagonal, e the sub-diagonal in e[2..n] (e[1] = 0), and A becomes the
-// orthogonal matrix of the accumulated transformations.
-void Tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, ProgressSpan progress);
+// Eigenvectors as the columns of an n x n Rectangular matrix "Eigenvectors",
+// with their eigenvalues.
+struct EigenResult {
+    Tmatrix vectors;
+    TVect values;
+};
 
-// Eigenvalues (unordered) of the tridiagonal matrix (d, e) into d, with the
-// rotations applied to the columns of Z; e is destroyed. After 30 sweeps
-// without convergence for one eigenvalue it raises the error, with d[1..n],
-// e[1..n] and the leading n x n block of Z set to NaN.
-void TridiagonalQL(TVect& d, TVect& e, int n, Tmatrix& Z, ProgressSpan progress);
+// The tridiagonal form of a symmetric matrix: d the diagonal, e the
+// sub-diagonal in e[2..n] (e[1] = 0), Q the orthogonal matrix of the
+// accumulated transformations.
+struct TridiagonalForm {
+    Tmatrix Q;
+    TVect d, e;
+};
 
-// Eigenvalues of the leading n x n block of S in descending order into
-// lambda and the matching unit eigenvectors as the columns of E. S is not
-// changed; E and lambda must hold at least n x n and n entries. E serves as
-// work space, so a cancelled run leaves its leading block undefined; after
-// the error it and lambda[1..n] are NaN.
-void EigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, ProgressSpan progress);
+// Reduces the symmetric leading n x n block of A to tridiagonal form; A's
+// storage becomes Q.
+TridiagonalForm Tridiagonalize(Tmatrix A, int n, ProgressSpan progress);
+
+// Eigenvalues (unordered) of the tridiagonal matrix (d, e), with the
+// rotations applied to the columns of Z, whose storage becomes the vectors.
+// After 30 sweeps without convergence for one eigenvalue it raises the error.
+EigenResult TridiagonalQL(TVect d, TVect e, int n, Tmatrix Z, ProgressSpan progress);
+
+// Eigenvalues of the leading n x n block of S in descending order and the
+// matching unit eigenvectors. S is not changed.
+EigenResult EigenDecompose(int n, const Tmatrix& S, ProgressSpan progress);
 
 namespace detail {
 // EigenDecompose with the reduction done one row at a time throughout, as it
 // was before the blocked form; kept to check the blocked form against.
-void EigenDecomposeUnblocked(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda);
+EigenResult EigenDecomposeUnblocked(int n, const Tmatrix& S);
 }  // namespace detail
 
 }  // namespace vek

@@ -47,5 +47,10 @@ bool TridiagonalDivideAndConquer(double* d, const double* e, int n, double* z, i
                                  std::size_t spareSize, ProgressScope& scope);
 // Work units of such a run, for its progress scope.
 std::int64_t DivideAndConquerUnits(int n);
+// The step of a merge on its own: the eigenvalues (ascending, into values)
+// and unit eigenvectors (the columns of the k x k row-major vectors) of
+// diag(dl) + rho w w^T, for dl ascending and distinct, rho > 0 and no w[i]
+// zero. Returns false when a root does not converge.
+bool RankOneEigen(int k, const double* dl, const double* w, double rho, double* values, double* vectors);
 
 }  // namespace vek::detail

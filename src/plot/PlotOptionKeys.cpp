@@ -16,8 +16,6 @@ TOptionsGrid& G(TOptions& o) { return static_cast<TOptionsGrid&>(o); }
 
 int asInt(double v) { return static_cast<int>(std::lround(v)); }
 
-#define VEK_BASE(field) [](const TOptions& o) { return static_cast<double>(o.field); }, \
-                        [](TOptions& o, double v) { o.field = static_cast<decltype(o.field)>(v); }
 #define VEK_BASE_INT(field) [](const TOptions& o) { return static_cast<double>(o.field); }, \
                             [](TOptions& o, double v) { o.field = asInt(v); }
 #define VEK_BASE_BOOL(field) [](const TOptions& o) { return o.field ? 1.0 : 0.0; }, \
@@ -60,7 +58,6 @@ const PlotOptionKey kKeys[] = {
      VEK_GRID_BOOL(ShowSource)},
 };
 
-#undef VEK_BASE
 #undef VEK_BASE_INT
 #undef VEK_BASE_BOOL
 #undef VEK_GRID_INT

@@ -1,9 +1,11 @@
 #pragma once
 // Every stored key of the four plot option sections in one table: its type,
 // the range the option dialogs allow, its default and what it means. The
-// dialogs take their ranges from here, the options-file checker its names,
-// types and ranges, the desktop its clamping of stored values, and the
-// README's list of keys is tested against it.
+// records take their defaults from here and load and save their sections
+// key by key in its order; the dialogs take their ranges from here, the
+// options-file checker its names, types and ranges, the desktop its
+// clamping of stored values, and the README's list of keys is tested
+// against it.
 #include <span>
 #include <string>
 #include <string_view>

@@ -6,74 +6,68 @@
 
 namespace vek {
 
-TOptions::TOptions(std::string section) : name(std::move(section)) {}
+namespace {
 
-TOptions::TOptions(const TSettingsStore& ini, std::string section) : name(std::move(section)) { LoadBase(ini); }
+// The records hold the key table's keys: the base keys in TOptions, the
+// grid keys in TOptionsGrid. Each half is set, read and written here in
+// the table's order.
+template <class Each>
+void forKeys(bool grid, Each each) {
+    for (const PlotOptionKey& k : PlotOptionKeys())
+        if (k.grid == grid) each(k);
+}
+
+void setDefaults(TOptions& op, bool grid) {
+    forKeys(grid, [&](const PlotOptionKey& k) { k.set(op, k.def); });
+}
+
+// Absent keys take the table's default; a bad number raises the store's
+// conversion error.
+void load(const TSettingsStore& ini, TOptions& op, bool grid) {
+    forKeys(grid, [&](const PlotOptionKey& k) {
+        switch (k.type) {
+            case PlotKeyType::Bool: k.set(op, IniReadBool(ini, op.name, k.name, k.def != 0) ? 1.0 : 0.0); break;
+            case PlotKeyType::Decimal: k.set(op, IniReadFloat(ini, op.name, k.name, k.def)); break;
+            default: k.set(op, IniReadInt(ini, op.name, k.name, static_cast<int>(k.def))); break;
+        }
+    });
+}
+
+void save(TSettingsStore& ini, const TOptions& op, bool grid) {
+    forKeys(grid, [&](const PlotOptionKey& k) {
+        const double v = k.get(op);
+        switch (k.type) {
+            case PlotKeyType::Bool: IniWriteBool(ini, op.name, k.name, v != 0); break;
+            case PlotKeyType::Decimal: IniWriteFloat(ini, op.name, k.name, v); break;
+            default: IniWriteInt(ini, op.name, k.name, static_cast<int>(v)); break;
+        }
+    });
+}
+
+}  // namespace
+
+TOptions::TOptions(std::string section) : name(std::move(section)) { setDefaults(*this, false); }
+
+TOptions::TOptions(const TSettingsStore& ini, std::string section) : TOptions(std::move(section)) { LoadBase(ini); }
 
 void TOptions::LoadBase(const TSettingsStore& ini) {
-    const TOptions d;
-    radius = IniReadInt(ini, name, "Radius", d.radius);
-    PointFill = IniReadBool(ini, name, "PointFill", d.PointFill);
-    LabelPoints = IniReadBool(ini, name, "LabelPoints", d.LabelPoints);
-    LabelSize = IniReadInt(ini, name, "LabelSize", d.LabelSize);
-    CurveWidth = IniReadInt(ini, name, "CurveWidth", d.CurveWidth);
-    CurveStyle = IniReadInt(ini, name, "CurveStyle", d.CurveStyle);
-    xMargin = IniReadInt(ini, name, "xMargin", d.xMargin);
-    yMargin = IniReadInt(ini, name, "yMargin", d.yMargin);
-    BackgroundColor = IniReadInt(ini, name, "BackgroundColor", d.BackgroundColor);
-    PointColor = IniReadInt(ini, name, "PointColor", d.PointColor);
-    SlidPointColor = IniReadInt(ini, name, "SlidPointColor", d.SlidPointColor);
-    CurveColor = IniReadInt(ini, name, "CurveColor", d.CurveColor);
-    ShowImage = IniReadBool(ini, name, "Image", d.ShowImage);
+    load(ini, *this, false);
     ClampToRanges(*this);
 }
 
-void TOptions::Save(TSettingsStore& ini) const {
-    IniWriteInt(ini, name, "Radius", radius);
-    IniWriteBool(ini, name, "PointFill", PointFill);
-    IniWriteBool(ini, name, "LabelPoints", LabelPoints);
-    IniWriteInt(ini, name, "LabelSize", LabelSize);
-    IniWriteInt(ini, name, "CurveWidth", CurveWidth);
-    IniWriteInt(ini, name, "CurveStyle", CurveStyle);
-    IniWriteInt(ini, name, "xMargin", xMargin);
-    IniWriteInt(ini, name, "yMargin", yMargin);
-    IniWriteInt(ini, name, "BackgroundColor", BackgroundColor);
-    IniWriteInt(ini, name, "PointColor", PointColor);
-    IniWriteInt(ini, name, "SlidPointColor", SlidPointColor);
-    IniWriteInt(ini, name, "CurveColor", CurveColor);
-    IniWriteBool(ini, name, "Image", ShowImage);
-}
+void TOptions::Save(TSettingsStore& ini) const { save(ini, *this, false); }
 
-TOptionsGrid::TOptionsGrid(std::string section) : TOptions(std::move(section)) {}
+TOptionsGrid::TOptionsGrid(std::string section) : TOptions(std::move(section)) { setDefaults(*this, true); }
 
-TOptionsGrid::TOptionsGrid(const TSettingsStore& ini, std::string section) : TOptions(std::move(section)) {
-    const TOptionsGrid d;
-    GridColor = IniReadInt(ini, name, "GridColor", d.GridColor);
-    GridWidth = IniReadInt(ini, name, "GridWidth", d.GridWidth);
-    GridStyle = IniReadInt(ini, name, "GridStyle", d.GridStyle);
-    nX = IniReadInt(ini, name, "nX", d.nX);
-    nY = IniReadInt(ini, name, "nY", d.nY);
-    SquareGrid = IniReadBool(ini, name, "SquareGrid", d.SquareGrid);
-    Vectors = IniReadBool(ini, name, "Vectors", d.Vectors);
-    MaxArrowProp = IniReadFloat(ini, name, "MaxArrowProp", d.MaxArrowProp);
-    GridExtend = IniReadFloat(ini, name, "GridExtend", d.GridExtend);
-    ShowSource = IniReadBool(ini, name, "ShowSource", d.ShowSource);
+TOptionsGrid::TOptionsGrid(const TSettingsStore& ini, std::string section) : TOptionsGrid(std::move(section)) {
+    load(ini, *this, true);
     LoadBase(ini);
     ClampToRanges(*this);
 }
 
 void TOptionsGrid::Save(TSettingsStore& ini) const {
     TOptions::Save(ini);
-    IniWriteInt(ini, name, "GridColor", GridColor);
-    IniWriteInt(ini, name, "GridWidth", GridWidth);
-    IniWriteInt(ini, name, "GridStyle", GridStyle);
-    IniWriteInt(ini, name, "nX", nX);
-    IniWriteInt(ini, name, "nY", nY);
-    IniWriteBool(ini, name, "SquareGrid", SquareGrid);
-    IniWriteBool(ini, name, "Vectors", Vectors);
-    IniWriteFloat(ini, name, "MaxArrowProp", MaxArrowProp);
-    IniWriteFloat(ini, name, "GridExtend", GridExtend);
-    IniWriteBool(ini, name, "ShowSource", ShowSource);
+    save(ini, *this, true);
 }
 
 void SetPaperStyle(TOptions& op) {

@@ -18,6 +18,8 @@ enum TPenStyle : int { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDash
 inline constexpr std::array<const char*, 5> PenStyleNames = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot"};
 inline constexpr std::array<int, 5> PenStyles = {psSolid, psDash, psDot, psDashDot, psDashDotDot};
 
+// The stored fields are the keys of the key table (PlotOptionKeys.cpp),
+// which holds their defaults; the constructors set them from it.
 class TOptions {
 public:
     // Every field at its default; name as given, nothing read.
@@ -29,22 +31,22 @@ public:
     TOptions(const TOptions&) = default;
     TOptions& operator=(const TOptions&) = default;
 
-    // Writes the base keys to section name, "Radius" first, "Image" last.
+    // Writes the base keys to section name in the key table's order.
     void Save(TSettingsStore& ini) const;
 
     std::string name;
-    std::int32_t radius = 3;
-    bool PointFill = false;
-    bool LabelPoints = false;
-    std::int32_t LabelSize = 10;
-    std::int32_t CurveWidth = 1;
-    int CurveStyle = psDot;
-    std::int32_t xMargin = 5;
-    std::int32_t yMargin = 5;
-    TColor BackgroundColor = 0xFFFFFF;
-    TColor PointColor = 0x000000;
-    TColor SlidPointColor = 0xFF0000;
-    TColor CurveColor = 0x0000FF;
+    std::int32_t radius{};
+    bool PointFill{};
+    bool LabelPoints{};
+    std::int32_t LabelSize{};
+    std::int32_t CurveWidth{};
+    int CurveStyle{};
+    std::int32_t xMargin{};
+    std::int32_t yMargin{};
+    TColor BackgroundColor{};
+    TColor PointColor{};
+    TColor SlidPointColor{};
+    TColor CurveColor{};
     double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
     double FactX = 0.0, FactY = 0.0;
     double range_x = 0.0, range_y = 0.0;
@@ -52,7 +54,7 @@ public:
     // drawn around the data points, and the growth of the margins on a
     // device of more pixels per inch (see FitFrame).
     std::int32_t padLeft = 0, padTop = 0, padRight = 0, padBottom = 0;
-    bool ShowImage = false;
+    bool ShowImage{};
 
 protected:
     void LoadBase(const TSettingsStore& ini);
@@ -64,23 +66,23 @@ public:
     // Reads the grid keys first, then the base keys.
     TOptionsGrid(const TSettingsStore& ini, std::string section);
 
-    // The base keys, then "GridColor" .. "MaxArrowProp", "GridExtend", "ShowSource".
+    // The base keys, then the grid keys, each in the key table's order.
     void Save(TSettingsStore& ini) const;
 
-    std::int32_t GridWidth = 1;
-    TColor GridColor = 0x008000;
-    int GridStyle = psDot;
-    std::int32_t nX = 10;
-    std::int32_t nY = 10;
-    bool SquareGrid = true;
-    bool Vectors = false;
-    double MaxArrowProp = 0.03;
+    std::int32_t GridWidth{};
+    TColor GridColor{};
+    int GridStyle{};
+    std::int32_t nX{};
+    std::int32_t nY{};
+    bool SquareGrid{};
+    bool Vectors{};
+    double MaxArrowProp{};
     // The grid reaches beyond the landmarks' box by this fraction of its
     // width and height on every side; 0 is the box itself.
-    double GridExtend = 0.0;
+    double GridExtend{};
     // Grid plots also show the first form's landmarks with arrows to where
     // the spline takes them.
-    bool ShowSource = false;
+    bool ShowSource{};
 };
 
 // The four records of the plot windows. The program loads them when it

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "DrawingPrimitives.h"
+#include "ExtentAndLandmarks.h"
 #include "Frame.h"
-#include "PlotParts.h"
-#include "Primitives.h"
 #include "core/Format.h"
 
 namespace vek {

@@ -1,6 +1,6 @@
 #include "SpecimenPlot.h"
 
-#include "PlotParts.h"
+#include "ExtentAndLandmarks.h"
 
 namespace vek {
 

@@ -1,6 +1,6 @@
 #include "SplinePlot.h"
 
-#include "PlotParts.h"
+#include "ExtentAndLandmarks.h"
 #include "analysis/Spline.h"
 #include "analysis/WarpImage.h"
 
@@ -52,10 +52,9 @@ Ticoords DrawSplineGrid(Canvas& c, const SplinePlotInput& in, TOptionsGrid& op, 
     e.box = nodes.Box();
     e.Pen(op.GridWidth);
     if (image) {
-        double fx0, fy0, fx1, fy1;
-        MappedExtent(first, in.coefs, 0, 0, image->width - 1, image->height - 1, fx0, fy0, fx1, fy1);
-        e.Take({fx0, fy0});
-        e.Take({fx1, fy1});
+        const MappedBounds b = MappedExtent(first, in.coefs, 0, 0, image->width - 1, image->height - 1);
+        e.Take({b.xmin, b.ymin});
+        e.Take({b.xmax, b.ymax});
     }
     const std::vector<Tcoords> mapped = plotparts::Mapped(first, spline);
     e.Take(mapped);

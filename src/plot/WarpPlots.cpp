@@ -1,6 +1,6 @@
 #include "WarpPlots.h"
 
-#include "PlotParts.h"
+#include "ExtentAndLandmarks.h"
 #include "analysis/Spline.h"
 #include "analysis/Superimpose.h"
 
@@ -92,10 +92,10 @@ Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOpt
     if (!in.specimen) return {0, 0};
     const TSpecimen& specimen = *in.specimen;
     const int n = specimen.nLM();
-    Txy mapped(n), tips(n);
+    Txy mapped(n);
     const SplineMap spline{&specimen, in.coefs};
     for (int i = 1; i <= n; ++i) mapped.PutXY(i, spline(specimen.GetXY(i)));
-    FitConfiguration(mapped, specimen, tips);
+    const Txy tips = FitConfiguration(mapped, specimen);
     return warpVectors(c, op, specimen, [&](int i) { return tips.GetXY(i); }, in.links, true, in.plotBackColor,
                        in.setFrame, width, height);
 }

@@ -1,6 +1,8 @@
 #include "LinksSliders.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -36,6 +38,25 @@ std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char
     return mx;
 }
 
+// The table of the chosen file, read under the name it is kept by. Without a
+// file nothing comes back; without a file or when it cannot be read (the
+// error is then raised), drop() forgets what was loaded before.
+std::optional<std::unique_ptr<Tmatrix>> chosenDefinitions(const std::optional<std::string>& fileName,
+                                                          std::string& keptName, const char* name, int columns,
+                                                          int nLM, const std::function<void()>& drop) {
+    if (!fileName) {
+        drop();
+        return std::nullopt;
+    }
+    keptName = *fileName;
+    try {
+        return readDefinitions(keptName, name, columns, nLM);
+    } catch (...) {
+        drop();
+        throw;
+    }
+}
+
 }  // namespace
 
 std::string LinksSliders::DefinitionsText() const { return Format("%d links, %d sliders", nLinks, nSliders); }
@@ -52,39 +73,19 @@ void LinksSliders::DropSliders() {
 }
 
 void LinksSliders::LoadLinks(const std::optional<std::string>& fileName, const AddProc& report, int nLM) {
-    if (!fileName) {
-        DropLinks();
-        return;
-    }
-    LinksFn = *fileName;
-    std::unique_ptr<Tmatrix> links;
-    try {
-        links = readDefinitions(LinksFn, "Links", 2, nLM);
-    } catch (...) {
-        DropLinks();
-        throw;
-    }
-    LinksMx = std::move(links);
+    auto links = chosenDefinitions(fileName, LinksFn, "Links", 2, nLM, [this] { DropLinks(); });
+    if (!links) return;
+    LinksMx = std::move(*links);
     nLinks = LinksMx ? LinksMx->nRows() : 0;
     ReportLinks(report, LinksFn, nLinks);
 }
 
 void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const AddProc& report, int nLM) {
-    if (!fileName) {
-        DropSliders();
-        return;
-    }
-    SlidersFn = *fileName;
-    std::unique_ptr<Tmatrix> sliders;
-    try {
-        sliders = readDefinitions(SlidersFn, "Sliders", 3, nLM);
-    } catch (...) {
-        DropSliders();
-        throw;
-    }
+    auto sliders = chosenDefinitions(fileName, SlidersFn, "Sliders", 3, nLM, [this] { DropSliders(); });
+    if (!sliders) return;
     // A file without rows still counts as loaded: sliding can be switched on, with nothing to slide.
-    if (!sliders) sliders = std::make_unique<Tmatrix>("Sliders matrix", Tkind::Rectangular, 0, 3);
-    SlidersMx = std::move(sliders);
+    if (!*sliders) *sliders = std::make_unique<Tmatrix>("Sliders matrix", Tkind::Rectangular, 0, 3);
+    SlidersMx = std::move(*sliders);
     nSliders = SlidersMx->nRows();
     ReportSliders(report, SlidersFn, nSliders);
     SliderSet.reset();

@@ -7,11 +7,11 @@
 
 namespace vek {
 
-ExaggeratedSpline ExaggerateSpline(const SessionState& s, double factor) {
+ExaggeratedSpline ExaggerateComputedSpline(const SessionState& s, double factor) {
     if (!s.SplineReady || !s.SplineRefSpec || !s.SplineTargetSpec) throw EvekException("No spline has been computed");
     // The spline's own factors: a solve, nothing to show progress for.
-    return ExaggerateSpline(*s.SplineRefSpec, *s.SplineTargetSpec, factor, s.spline.SplineLmx.get(),
-                            s.spline.SplineLindx.get(), NoProgress());
+    return SplineToExaggeratedTarget(*s.SplineRefSpec, *s.SplineTargetSpec, factor, s.spline.SplineLmx.get(),
+                                     s.spline.SplineLindx.get(), NoProgress());
 }
 
 PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
@@ -45,10 +45,11 @@ PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
         in.values = s.spline.PrinValues;
         in.splineEnergy = s.spline.SplineEnergy;
     }
-    in.scores = Txy(n);
     if (s.SplineRefNo != 0) {
-        RelativePartialWarpScores(*in.target, *in.specimen, *in.warps, in.c, in.scores);
+        in.scores = RelativePartialWarpScores(*in.target, *in.specimen, *in.warps, in.c);
+        in.scores.Resize(n);
     } else {
+        in.scores = Txy(n);
         if (!s.data.WeightMx) throw EvekException("No weight matrix");
         for (int j = 1; j <= n - 3; ++j)
             in.scores.PutXY(j, {s.data.WeightMx->Getij(s.TargetNo, 2 * j - 1), s.data.WeightMx->Getij(s.TargetNo, 2 * j)});

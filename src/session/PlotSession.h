@@ -7,7 +7,7 @@
 #include "SessionState.h"
 #include "SessionUi.h"
 #include "SplineComputation.h"
-#include "plot/PlotSteps.h"
+#include "plot/PlotComputations.h"
 
 namespace vek {
 
@@ -22,7 +22,7 @@ inline SplineResult PlotSpline(SessionState& s, const AnalysisOptions& options, 
 // The spline plot's exaggeration: B = SplineRefSpec (also for the vector
 // plot, so that the arrows start where the exaggerated target was built
 // from), with the spline matrices held for it. Raises without a spline.
-ExaggeratedSpline ExaggerateSpline(const SessionState& s, double factor);
+ExaggeratedSpline ExaggerateComputedSpline(const SessionState& s, double factor);
 
 // The partial warps of the last spline (SplineRefNo to TargetNo): the
 // weights are computed and reported once per data set. Raises when there is

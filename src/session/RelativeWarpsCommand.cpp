@@ -19,7 +19,7 @@ std::unique_ptr<TdataList> superimposed(const TdataList& data, const TSpecimen& 
         if (s.nDims() != 2 || s.nLM() != consensus.nLM())
             throw EvekException("Relative warps work on 2-D landmarks only.");
         auto a = std::make_unique<TSpecimen>(s.nLM(), 2);
-        FitConfiguration(*s.xy(), consensus, *a->xy());
+        FitConfiguration(*s.xy(), consensus).CopyTo(*a->xy());
         a->Normalize();
         list->Add(std::move(a));
     }
@@ -85,11 +85,9 @@ RelativeWarpShape shapeOf(const RelativeWarpsResult& result, double m, const std
     shape->setID(id);
     shape->Centroids();
     shape->MinMax();
-    std::unique_ptr<Txy> w;
-    SplineCoefsFor(*consensus, *shape, w, NoProgress());
+    out.coefs = SplineCoefsFor(*consensus, *shape, NoProgress());
     out.consensus = std::move(consensus);
     out.shape = std::move(shape);
-    out.coefs = std::move(w);
     return out;
 }
 

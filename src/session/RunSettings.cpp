@@ -2,7 +2,7 @@
 
 #include "core/EvekException.h"
 #include "core/Format.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 

@@ -25,18 +25,16 @@ double procrustesDistance(const TSpecimen& first, const TSpecimen& second, doubl
     std::unique_ptr<TSpecimen> a = copyOf(first), b = copyOf(second);
     a->Normalize();
     b->Normalize();
-    double d = 0.0;
-    ProcrustesDistance(*a, *b, d, angle);
-    return d;
+    const ProcrustesMeasures m = ProcrustesDistance(*a, *b);
+    angle = m.rho;
+    return m.d;
 }
 
 // Energy and distance of the spline from first to second, each with its own L matrix.
 void energyAndDistance(const TSpecimen& first, const TSpecimen& second, double& energy, double& distance) {
-    std::unique_ptr<Tmatrix> L, Linv;
-    std::unique_ptr<TiVect> indx;
-    BuildLMatrix(first, L, indx, NoProgress());
-    InvertLMatrix(first.nLM(), *L, Linv, *indx, NoProgress());
-    energy = BendingEnergy(first, second, *Linv);
+    const FactorisedL L = BuildLMatrix(first, NoProgress());
+    const Tmatrix Linv = InvertLMatrix(first.nLM(), L.LU, L.indx, NoProgress());
+    energy = BendingEnergy(first, second, Linv);
     double angle = 0.0;
     distance = procrustesDistance(first, second, angle);
 }
@@ -76,35 +74,31 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
         ReportSlideMethod(report, method);
         energyAndDistance(*first, *second, result.energyBeforeSliding, result.distanceBeforeSliding);
         std::unique_ptr<Tmatrix> bigL;
-        if (method == 2 || method == 4) BuildBigL(*first, bigL, progress->Steps(0, 25));
+        if (method == 2 || method == 4) bigL = std::make_unique<Tmatrix>(BuildBigL(*first, progress->Steps(0, 25)));
         SlideSemilandmarks(method, *first, *second, *s.links.SlidersMx, bigL.get(), s.links.SliderSet,
                            progress->Steps(25, 30));
         result.slid = true;
     }
 
-    std::unique_ptr<Tmatrix> L, Linv;
-    std::unique_ptr<TiVect> indx;
     RequireMemory(4.0 * (n + 3.0) * (n + 3.0) * sizeof(double),
                   Format("The spline from a form of %d landmarks", n) + " (its bending-energy matrices)",
                   "use forms with fewer landmarks, or a machine with more memory.");
-    BuildLMatrix(*first, L, indx, progress->Steps(30, 34));
-    auto coefs = std::make_unique<Txy>(n + 3);
-    SolveSplineCoefs(*second, *L, *indx, *coefs);
-    InvertLMatrix(n, *L, Linv, *indx, progress->Steps(34, 45));
-    auto warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
-    auto values = std::make_unique<TVect>(n);
-    EigenDecompose(n, *Linv, *warps, *values, progress->Steps(45, 100));
-    result.energy = BendingEnergy(*first, *second, *Linv);
+    FactorisedL L = BuildLMatrix(*first, progress->Steps(30, 34));
+    auto coefs = std::make_unique<Txy>(SolveSplineCoefs(*second, L.LU, L.indx));
+    Tmatrix Linv = InvertLMatrix(n, L.LU, L.indx, progress->Steps(34, 45));
+    EigenResult warps = EigenDecompose(n, Linv, progress->Steps(45, 100));
+    warps.vectors.setComment("Principal warps");
+    result.energy = BendingEnergy(*first, *second, Linv);
     result.distance = procrustesDistance(*first, *second, result.angle);
     result.coefs = std::move(coefs);
 
     SplineAnalysis fresh;
     fresh.SplineEnergy = result.energy;
-    fresh.SplineLmx = std::move(L);
-    fresh.SplineLindx = std::move(indx);
-    fresh.SplineLinvMx = std::move(Linv);
-    fresh.PrinWarps = std::move(warps);
-    fresh.PrinValues = std::move(values);
+    fresh.SplineLmx = std::make_shared<const Tmatrix>(std::move(L.LU));
+    fresh.SplineLindx = std::make_shared<const TiVect>(std::move(L.indx));
+    fresh.SplineLinvMx = std::make_shared<const Tmatrix>(std::move(Linv));
+    fresh.PrinWarps = std::make_shared<const Tmatrix>(std::move(warps.vectors));
+    fresh.PrinValues = std::make_shared<const TVect>(std::move(warps.values));
     fresh.Slid = result.slid;
     s.spline = std::move(fresh);
     s.SplineRefSpec = std::move(first);
@@ -174,9 +168,7 @@ void RunWeights(SessionState& s, SessionUi& ui) {
 }
 
 Tcoords MapPoint(const SessionState& s, const SplineResult& spline, Tcoords p) {
-    Tcoords out = p;
-    if (s.SplineRefSpec) EvalSpline(*s.SplineRefSpec, spline.coefs.get(), p, out);
-    return out;
+    return s.SplineRefSpec ? EvalSpline(*s.SplineRefSpec, spline.coefs.get(), p) : p;
 }
 
 }  // namespace vek

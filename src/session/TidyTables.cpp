@@ -43,14 +43,11 @@ void ExportAligned(const SessionState& ws, const std::string& fileName) {
     csv.Text("index").Text("id");
     for (int i = 1; i <= n; ++i) csv.Text("x" + std::to_string(i)).Text("y" + std::to_string(i));
     csv.EndRow();
-    Txy fitted(n);
     for (int k = 0; k < list.Count(); ++k) {
-        if (aligned) {
+        if (aligned)
             coordinateRow(csv, k + 1, (*aligned)[k], *(*aligned)[k].xy());
-        } else {
-            FitConfiguration(*list[k].xy(), *ws.RefSpecimen, fitted);
-            coordinateRow(csv, k + 1, list[k], fitted);
-        }
+        else
+            coordinateRow(csv, k + 1, list[k], FitConfiguration(*list[k].xy(), *ws.RefSpecimen));
     }
     csv.Commit();
 }

@@ -30,19 +30,16 @@ Eigen::MatrixXd Unfactor(const Tmatrix& LU, const TiVect& indx) {
 TEST(BuildLMatrix, FactorsTheLMatrixOfItsDefinition) {
     for (const auto& pts : {kSquare, test::RandomPoints(9, 2)}) {
         auto s = Shape(pts);
-        std::unique_ptr<Tmatrix> L;
-        std::unique_ptr<TiVect> indx;
-        BuildLMatrix(*s, L, indx, vek::NoProgress());
-        ASSERT_EQ(L->nRows(), s->nLM() + 3);
-        EXPECT_EQ(L->comment(), "L matrix");
+        const FactorisedL L = BuildLMatrix(*s, vek::NoProgress());
+        ASSERT_EQ(L.LU.nRows(), s->nLM() + 3);
+        EXPECT_EQ(L.LU.comment(), "L matrix");
+        EXPECT_EQ(L.indx.n(), s->nLM() + 3);
         const Eigen::MatrixXd want = EigenL(*s);
-        EXPECT_LT((Unfactor(*L, *indx) - want).cwiseAbs().maxCoeff(), 1e-12 * want.cwiseAbs().maxCoeff());
+        EXPECT_LT((Unfactor(L.LU, L.indx) - want).cwiseAbs().maxCoeff(), 1e-12 * want.cwiseAbs().maxCoeff());
     }
     auto sq = Shape(kSquare);
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*sq, L, indx, vek::NoProgress());
-    const Eigen::MatrixXd a = Unfactor(*L, *indx);
+    const FactorisedL L = BuildLMatrix(*sq, vek::NoProgress());
+    const Eigen::MatrixXd a = Unfactor(L.LU, L.indx);
     EXPECT_NEAR(a(0, 1), 0.0, 1e-15);                  // 1 ln 1
     EXPECT_NEAR(a(0, 2), 2.0 * std::log(2.0), 1e-15);  // 2 ln 2
     EXPECT_NEAR(a(0, 0), 0.0, 1e-15);
@@ -56,18 +53,14 @@ struct BadSource {
 
 class BuildLMatrixBad : public ::testing::TestWithParam<BadSource> {};
 
-TEST_P(BuildLMatrixBad, RaisesAndKeepsNoMatrix) {
+TEST_P(BuildLMatrixBad, Raises) {
     auto s = Shape(GetParam().points);
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
     try {
-        BuildLMatrix(*s, L, indx, vek::NoProgress());
+        (void)BuildLMatrix(*s, vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), GetParam().message);
     }
-    EXPECT_FALSE(L);
-    EXPECT_FALSE(indx);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,20 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuildLMatrix, LandmarksOnAnotherLineFactoriseWithoutError) {
     auto s = Shape({{0, 1}, {1, 1}, {2, 1}, {5, 1}});
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
-    EXPECT_NO_THROW(BuildLMatrix(*s, L, indx, vek::NoProgress()));
+    EXPECT_NO_THROW((void)BuildLMatrix(*s, vek::NoProgress()));
 }
 
 TEST(InvertLMatrix, InvertsLAndItsBlockAnnihilatesTheAffineTerms) {
     for (int n : {4, 10, 60}) {
         auto s = Shape(test::RandomPoints(n, 30 + n));
-        std::unique_ptr<Tmatrix> L, Linv;
-        std::unique_ptr<TiVect> indx;
-        BuildLMatrix(*s, L, indx, vek::NoProgress());
-        InvertLMatrix(n, *L, Linv, *indx, vek::NoProgress());
-        EXPECT_EQ(Linv->comment(), "L inverse");
-        const Eigen::MatrixXd l = EigenL(*s), li = ToEigen(*Linv);
+        const FactorisedL L = BuildLMatrix(*s, vek::NoProgress());
+        const Tmatrix Linv = InvertLMatrix(n, L.LU, L.indx, vek::NoProgress());
+        EXPECT_EQ(Linv.comment(), "L inverse");
+        const Eigen::MatrixXd l = EigenL(*s), li = ToEigen(Linv);
         const double cond = l.norm() * li.norm();
         EXPECT_LT((l * li - Eigen::MatrixXd::Identity(n + 3, n + 3)).cwiseAbs().maxCoeff(), 1e-14 * cond) << n;
         const Eigen::MatrixXd B = li.topLeftCorner(n, n);
@@ -112,23 +101,21 @@ struct AffineMap {
 
 TEST(BendingEnergy, ZeroForAffineImagesSymmetricAndAQuadraticForm) {
     auto src = Shape(test::RandomPoints(12, 7));
-    std::unique_ptr<Tmatrix> L, Linv;
-    std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*src, L, indx, vek::NoProgress());
-    InvertLMatrix(12, *L, Linv, *indx, vek::NoProgress());
-    EXPECT_EQ(BendingEnergy(*src, *src, *Linv), 0.0);
+    const FactorisedL L = BuildLMatrix(*src, vek::NoProgress());
+    const Tmatrix Linv = InvertLMatrix(12, L.LU, L.indx, vek::NoProgress());
+    EXPECT_EQ(BendingEnergy(*src, *src, Linv), 0.0);
     for (const AffineMap& m : {AffineMap{1, 0, 0, 1, 5, -3}, AffineMap{0, -2, 2, 0, 1, 1},
                                AffineMap{1.5, 0.3, -0.2, 0.7, 100, 0}}) {
         auto t = test::Affine(*src, m.a, m.b, m.c, m.d, m.tx, m.ty);
-        EXPECT_NEAR(BendingEnergy(*src, *t, *Linv), 0.0, 1e-9) << m.a << " " << m.b;
+        EXPECT_NEAR(BendingEnergy(*src, *t, Linv), 0.0, 1e-9) << m.a << " " << m.b;
     }
     auto t = test::Jitter(*src, 1.0, 5);
     auto u = test::Jitter(*src, 2.0, 6);
     const Eigen::MatrixXd B = EigenB(*src);
     const Eigen::VectorXd dx = test::Xs(*t) - test::Xs(*u), dy = test::Ys(*t) - test::Ys(*u);
     const double want = dx.dot(B * dx) + dy.dot(B * dy);
-    EXPECT_NEAR(BendingEnergy(*t, *u, *Linv), want, 1e-10 * std::fabs(want));
-    EXPECT_NEAR(BendingEnergy(*u, *t, *Linv), BendingEnergy(*t, *u, *Linv), 1e-12 * std::fabs(want));
+    EXPECT_NEAR(BendingEnergy(*t, *u, Linv), want, 1e-10 * std::fabs(want));
+    EXPECT_NEAR(BendingEnergy(*u, *t, Linv), BendingEnergy(*t, *u, Linv), 1e-12 * std::fabs(want));
     EXPECT_GT(want, 0.0);
 }
 

@@ -8,7 +8,7 @@
 #include "TestShapes.h"
 #include "analysis/BendingEnergy.h"
 #include "core/EvekException.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 namespace {
@@ -40,12 +40,10 @@ TEST(ProcrustesDistance, TrianglesAtAKnownAngleWhereverTheyLie) {
         for (const Move& mb : {Move{0, 1, 0, 0}, Move{0.4, 20.0, -3, 7}}) {
             auto a = test::Similar(*A, ma.angle, ma.scale, ma.tx, ma.ty);
             auto b = test::Similar(*B, mb.angle, mb.scale, mb.tx, mb.ty);
-            double d = -1, rho = -1;
-            EXPECT_NEAR(ProcrustesDistance(*a, *b, d, rho), 0.517638090205, 1e-11);
+            const auto [d, rho] = ProcrustesDistance(*a, *b);
             EXPECT_NEAR(d, 0.517638090205, 1e-11);
             EXPECT_NEAR(rho, M_PI / 6, 1e-11);
-            double d2, rho2;
-            ProcrustesDistance(*b, *a, d2, rho2);
+            const auto [d2, rho2] = ProcrustesDistance(*b, *a);
             EXPECT_NEAR(d2, d, 1e-14);
             EXPECT_NEAR(rho2, rho, 1e-14);
         }
@@ -55,8 +53,7 @@ TEST(ProcrustesDistance, SameShapeIsZeroNeverNaN) {
     auto ref = Shape(test::RandomPoints(10, 3));
     for (const Move& m : {Move{0, 1, 0, 0}, Move{M_PI / 2, 2.0, 7, 7}, Move{0.1, 1e-3, 1e3, 1e3}}) {
         auto s = test::Similar(*ref, m.angle, m.scale, m.tx, m.ty);
-        double d, rho;
-        ProcrustesDistance(*ref, *s, d, rho);
+        const auto [d, rho] = ProcrustesDistance(*ref, *s);
         EXPECT_FALSE(std::isnan(d));
         EXPECT_GE(rho, 0.0);
         EXPECT_LT(rho, 1e-7);
@@ -67,16 +64,15 @@ TEST(ProcrustesDistance, SameShapeIsZeroNeverNaN) {
 TEST(ProcrustesDistance, UndefinedAndMismatchedInputsRaise) {
     auto sq = Shape(kSquare);
     auto point = Shape({{2, 2}, {2, 2}, {2, 2}, {2, 2}});
-    double d, rho;
     try {
-        ProcrustesDistance(*sq, *point, d, rho);
+        (void)ProcrustesDistance(*sq, *point);
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Procrustes distance undefined: all landmarks of a configuration coincide.");
     }
     auto tri = Shape({{0, 0}, {1, 0}, {0, 1}});
-    EXPECT_THROW(ProcrustesDistance(*sq, *tri, d, rho), EvekException);
-    EXPECT_THROW(ProcrustesDistance(*tri, *sq, d, rho), EvekException);
+    EXPECT_THROW((void)ProcrustesDistance(*sq, *tri), EvekException);
+    EXPECT_THROW((void)ProcrustesDistance(*tri, *sq), EvekException);
 }
 
 struct Data {
@@ -142,8 +138,7 @@ TEST(CompareSpecimens, PairTablesMatchTheDefinitions) {
         for (int i = 1; i < j; ++i) {
             const double e = BendingEnergy(data.list[j - 1], data.list[i - 1], data.Linv());
             EXPECT_NEAR(results.EnergyMx->Getij(j, i), e, 1e-12 * (1.0 + std::fabs(e)));
-            double d, rho;
-            ProcrustesDistance(data.list[j - 1], data.list[i - 1], d, rho);
+            const auto [d, rho] = ProcrustesDistance(data.list[j - 1], data.list[i - 1]);
             EXPECT_NEAR(results.ProcDistMx->Getij(j, i), d, 1e-12);
             EXPECT_NEAR(results.AngleMx->Getij(j, i), rho, 1e-12);
         }

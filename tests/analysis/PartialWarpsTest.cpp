@@ -27,32 +27,29 @@ TEST(PartialWarpScores, AffineImagesScoreZero) {
     const double maps[][6] = {{1, 0, 0, 1, 4, 4}, {0.5, 0.5, -0.5, 0.5, 0, 9}, {2, 0.3, 0.1, 0.7, -1, 1}};
     for (const auto& m : maps) {
         auto X = test::Affine(*r.R, m[0], m[1], m[2], m[3], m[4], m[5]);
-        Txy S(8);
-        PartialWarpScores(*X, *r.R, r.E(), S);
+        const Txy S = PartialWarpScores(*X, *r.R, r.E());
+        ASSERT_EQ(S.n(), 8);
         for (int j = 1; j <= 8; ++j) {
             EXPECT_NEAR(S.GetXY(j).x, 0.0, 1e-11) << j;
             EXPECT_NEAR(S.GetXY(j).y, 0.0, 1e-11) << j;
         }
     }
-    // Fewer than four landmarks: nothing to score, nothing written.
+    // Fewer than four landmarks: nothing to score.
     const Reference tri({{0, 0}, {1, 0}, {0, 1}});
-    Txy none(0);
-    EXPECT_NO_THROW(PartialWarpScores(*tri.R, *tri.R, tri.E(), none));
+    EXPECT_EQ(PartialWarpScores(*tri.R, *tri.R, tri.E()).n(), 0);
 }
 
 TEST(PartialWarps, SumOverWarpsOverCIsTheNonAffineWeights) {
     const int n = 14;
     const Reference r(test::RandomPoints(n, 8));
     auto X = test::Jitter(*test::Affine(*r.R, 1.1, 0.2, -0.1, 0.9, 3, 3), 1.5, 9);
-    std::unique_ptr<Txy> F;
-    SplineCoefsFor(*r.R, *X, F, vek::NoProgress());
-    Txy S(n - 3);
-    PartialWarpScores(*X, *r.R, r.E(), S);
+    const std::unique_ptr<Txy> F = SplineCoefsFor(*r.R, *X, vek::NoProgress());
+    const Txy S = PartialWarpScores(*X, *r.R, r.E());
     for (double c : {2.0, 7.0}) {
         std::vector<Tcoords> sum(n);
-        Txy part(n + 3);
         for (int j = 1; j <= n - 3; ++j) {
-            PartialWarpCoefs(*F, n, r.E(), r.lambda(), S, j, c, part);
+            const Txy part = PartialWarpCoefs(*F, n, r.E(), r.lambda(), S, j, c);
+            ASSERT_EQ(part.n(), n + 3);
             for (int i = 0; i < n; ++i) {
                 sum[i].x += part.GetXY(i + 1).x / c;
                 sum[i].y += part.GetXY(i + 1).y / c;
@@ -72,24 +69,21 @@ TEST(PartialWarps, AffineAndNonAffinePartsAddUpToTheSpline) {
     const int n = 9;
     auto R = Shape(test::RandomPoints(n, 15));
     auto X = test::Jitter(*test::Affine(*R, 0.8, -0.4, 0.3, 1.2, 5, -2), 1.0, 16);
-    std::unique_ptr<Txy> F;
-    SplineCoefsFor(*R, *X, F, vek::NoProgress());
-    Txy affine(n + 3), nonAffine(n + 3);
-    AffinePart(*F, n, affine);
-    NonAffinePart(*F, n, nonAffine);
+    const std::unique_ptr<Txy> F = SplineCoefsFor(*R, *X, vek::NoProgress());
+    const Txy affine = AffinePart(*F, n), nonAffine = NonAffinePart(*F, n);
+    ASSERT_EQ(affine.n(), n + 3);
+    ASSERT_EQ(nonAffine.n(), n + 3);
     const Tcoords a = F->GetXY(n + 1);
     for (const Tcoords& p : test::RandomPoints(10, 17)) {
-        Tcoords f, fa, fn;
-        EvalSpline(*R, F.get(), p, f);
-        EvalSpline(*R, &affine, p, fa);
-        EvalSpline(*R, &nonAffine, p, fn);
+        const Tcoords f = EvalSpline(*R, F.get(), p);
+        const Tcoords fa = EvalSpline(*R, &affine, p);
+        const Tcoords fn = EvalSpline(*R, &nonAffine, p);
         // f = (a + A p) + (a + p + sum w U) - p - a
         EXPECT_NEAR(f.x, fa.x + fn.x - p.x - a.x, 1e-9);
         EXPECT_NEAR(f.y, fa.y + fn.y - p.y - a.y, 1e-9);
     }
-    // Over itself: the affine part may be the coefficients themselves.
-    AffinePart(*F, n, *F);
-    EXPECT_EQ(F->GetXY(1).x, 0.0);
+    EXPECT_EQ(affine.GetXY(1).x, 0.0);
+    EXPECT_EQ(affine.GetXY(n + 2).x, F->GetXY(n + 2).x);
 }
 
 TEST(PartialWarps, MeasuresAndRelativeScores) {
@@ -111,9 +105,9 @@ TEST(PartialWarps, MeasuresAndRelativeScores) {
 
     const Reference r(test::RandomPoints(7, 2));
     auto X = test::Jitter(*r.R, 1.0, 3);
-    Txy s(4), t(4);
-    PartialWarpScores(*X, *r.R, r.E(), s);
-    RelativePartialWarpScores(*X, *r.R, r.E(), 4.0, t);
+    const Txy s = PartialWarpScores(*X, *r.R, r.E());
+    const Txy t = RelativePartialWarpScores(*X, *r.R, r.E(), 4.0);
+    ASSERT_EQ(t.n(), 4);
     for (int j = 1; j <= 4; ++j) EXPECT_DOUBLE_EQ(t.GetXY(j).x, s.GetXY(j).x / 2.0);
 }
 

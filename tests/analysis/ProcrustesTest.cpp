@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "TestShapes.h"
+#include "analysis/Detail.h"
 #include "core/EvekException.h"
 
 namespace vek {
@@ -43,16 +44,18 @@ TEST_P(FitConfigurationSimilarity, RecoversTheTargetExactly) {
     const SimilarityCase c = GetParam();
     auto t = Shape(test::RandomPoints(7, 11));
     auto target = Similar(*t, c.angle, c.scale, c.tx, c.ty);
-    std::unique_ptr<Txy> out;
-    FitConfiguration(*t->xy(), *target, out);
-    ASSERT_EQ(out->n(), 7);
-    std::vector<Tcoords> got(out->data(), out->data() + 7);
+    const Txy out = FitConfiguration(*t->xy(), *target);
+    ASSERT_EQ(out.n(), 7);
+    std::vector<Tcoords> got(out.data(), out.data() + 7);
     ExpectPointsNear(got, Points(*target), 1e-11 * (1 + c.scale));
 
-    // The fit may be written over its own input.
+    // The form for loops may write the fit over its own input: the same points.
     Txy& same = *t->xy();
-    FitConfiguration(same, *target, same);
-    ExpectPointsNear(Points(*t), Points(*target), 1e-11 * (1 + c.scale));
+    detail::FitConfigurationInto(same, *target, same);
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(same.GetXY(i).x, out.GetXY(i).x) << i;
+        EXPECT_EQ(same.GetXY(i).y, out.GetXY(i).y) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitConfigurationSimilarity,
@@ -63,32 +66,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitConfigurationSimilarity,
 TEST(FitConfiguration, NeverReflects) {
     auto t = Shape(test::RandomPoints(6, 5));
     auto mirrored = test::Affine(*t, -1, 0, 0, 1, 2, 3);
-    Txy out(6);
-    FitConfiguration(*t->xy(), *mirrored, out);
+    const Txy out = FitConfiguration(*t->xy(), *mirrored);
     const std::vector<Tcoords> got(out.data(), out.data() + 6);
     EXPECT_GT(SignedArea(got) * SignedArea(Points(*t)), 0.0) << "orientation kept";
     EXPECT_GT(std::fabs(got[0].x - mirrored->GetXY(1).x) + std::fabs(got[0].y - mirrored->GetXY(1).y), 1e-3);
 }
 
-TEST(FitConfiguration, BadInputLeavesTheOutputAlone) {
+TEST(FitConfiguration, BadInputRaises) {
     auto target = Shape({{0, 0}, {1, 0}, {0, 1}});
-    Txy out(3);
-    out.PutXY(1, {7, 7});
     auto same = Shape({{2, 2}, {2, 2}, {2, 2}});
     try {
-        FitConfiguration(*same->xy(), *target, out);
+        (void)FitConfiguration(*same->xy(), *target);
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "All landmarks of the configuration coincide: it cannot be fitted.");
     }
     auto four = Shape({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
     try {
-        FitConfiguration(*four->xy(), *target, out);
+        (void)FitConfiguration(*four->xy(), *target);
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "subscript out of bounds in\nTSpecimen.GetXYc: 4");
     }
-    EXPECT_EQ(out.GetXY(1).x, 7.0);
 }
 
 // Centred triangles of unit size: u the equilateral one, v orthogonal to it
@@ -114,13 +113,23 @@ TEST(SuperimposeScaled, OntoItselfRotatesAndScalesByTheCosine) {
     for (auto& q : zp) q = 3.0 * std::polar(1.0, turn) * q + cplx(5, -2);
     auto P = Shape(ToPoints(zp), "P");
     P->setComment("comment");
-    SuperimposeScaled(*P, *Q, *P);
+    auto P2 = Shape(ToPoints(zp), "P");
+    auto Q2 = Shape(ToPoints(Triangle(0.0)));
+    const std::unique_ptr<TSpecimen> R = SuperimposeScaled(*P, *Q);
 
     std::vector<cplx> want = Triangle(a);
     for (auto& q : want) q *= std::cos(a);
-    ExpectPointsNear(Points(*P), ToPoints(want), 1e-12);
-    EXPECT_EQ(P->ID(), "P");
+    ExpectPointsNear(Points(*R), ToPoints(want), 1e-12);
+    EXPECT_EQ(R->ID(), "P");
+    EXPECT_EQ(R->comment(), "comment");
     EXPECT_NEAR(Q->csize(), 1.0, 1e-15);
+    // Written over P by the form for loops (sliding): the same points, P's texts kept.
+    detail::SuperimposeScaledInto(*P2, *Q2, *P2);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(P2->GetXY(i).x, R->GetXY(i).x) << i;
+        EXPECT_EQ(P2->GetXY(i).y, R->GetXY(i).y) << i;
+    }
+    EXPECT_EQ(P2->ID(), "P");
 }
 
 TEST(SuperimposeScaled, IdenticalShapesGiveTheNormalisedTarget) {
@@ -128,8 +137,7 @@ TEST(SuperimposeScaled, IdenticalShapesGiveTheNormalisedTarget) {
     auto P = Similar(*Q, 2.0, 0.3, 4, 4);
     P->setID("copy");
     P->setVariables("vars");
-    std::unique_ptr<TSpecimen> R;
-    SuperimposeScaled(*P, *Q, R);
+    const std::unique_ptr<TSpecimen> R = SuperimposeScaled(*P, *Q);
     auto normalQ = Shape(Points(*Q));
     normalQ->Normalize();
     ExpectPointsNear(Points(*R), Points(*normalQ), 1e-12);
@@ -142,7 +150,7 @@ TEST(SuperimposeScaled, IdenticalShapesGiveTheNormalisedTarget) {
 TEST(SuperimposeScaled, ShorterTargetChangesNothing) {
     auto P = Shape({{0, 0}, {3, 0}, {0, 4}, {1, 1}});
     auto Q = Shape({{0, 0}, {1, 0}, {0, 1}});
-    EXPECT_THROW(SuperimposeScaled(*P, *Q, *P), EvekException);
+    EXPECT_THROW((void)SuperimposeScaled(*P, *Q), EvekException);
     EXPECT_EQ(P->GetXY(2).x, 3.0);
     EXPECT_EQ(Q->GetXY(2).x, 1.0);
 }
@@ -165,12 +173,13 @@ TEST(FitRotate3D, RecoversARotationAndNeverReflects) {
     for (bool mirror : {false, true}) {
         Eigen::MatrixXd Y = X * rot.transpose();
         if (mirror) Y.col(2) *= -1.0;
-        Txyz x(n), y(n), out(n);
+        Txyz x(n), y(n);
         for (int k = 0; k < n; ++k) {
             x.PutXYZ(k + 1, {X(k, 0), X(k, 1), X(k, 2)});
             y.PutXYZ(k + 1, {Y(k, 0), Y(k, 1), Y(k, 2)});
         }
-        FitRotate3D(n, x, y, out);
+        const Txyz out = FitRotate3D(n, x, y);
+        ASSERT_EQ(out.n(), n);
         Eigen::MatrixXd O(n, 3);
         for (int k = 0; k < n; ++k) O.row(k) << out.GetXYZ(k + 1).x, out.GetXYZ(k + 1).y, out.GetXYZ(k + 1).z;
         // The map X -> out, solved back, is a proper rotation.

@@ -8,7 +8,7 @@
 #include "analysis/BendingEnergy.h"
 #include "analysis/Consensus.h"
 #include "core/EvekException.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 namespace {

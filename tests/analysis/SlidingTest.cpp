@@ -65,13 +65,12 @@ double MaxDiff(const TSpecimen& a, const TSpecimen& b) {
 
 TEST(BuildBigL, BendingEnergyBlockOnBothCoordinates) {
     auto R = Shape(test::RandomPoints(9, 1));
-    std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big, vek::NoProgress());
-    EXPECT_EQ(big->comment(), "BigL");
-    EXPECT_EQ(big->kind(), Tkind::sSymmetric);
-    ASSERT_EQ(big->nRows(), 18);
+    const Tmatrix big = BuildBigL(*R, vek::NoProgress());
+    EXPECT_EQ(big.comment(), "BigL");
+    EXPECT_EQ(big.kind(), Tkind::sSymmetric);
+    ASSERT_EQ(big.nRows(), 18);
     const Eigen::MatrixXd B = test::EigenB(*R);
-    const Eigen::MatrixXd G = ToEigen(*big);
+    const Eigen::MatrixXd G = ToEigen(big);
     const double tol = 1e-10 * B.cwiseAbs().maxCoeff();
     for (int i = 0; i < 9; ++i)
         for (int j = 0; j < 9; ++j) {
@@ -82,33 +81,33 @@ TEST(BuildBigL, BendingEnergyBlockOnBothCoordinates) {
         }
     auto twin = Shape({{0, 0}, {1, 0}, {0, 1}, {1, 0}});
     try {
-        BuildBigL(*twin, big, vek::NoProgress());
+        (void)BuildBigL(*twin, vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Landmarks 2 and 4 are identical in position.");
     }
-    EXPECT_FALSE(big);
 }
 
 TEST(Tangents, ChordAndAdjacentDirectionsWithRoundedNumbers) {
     auto C = Shape({{0, 0}, {3, 4}, {3, 0}, {5, 5}, {5, 5}});
     // Row 2 names its slider 1.6 (2) and row 3 has coincident neighbours.
     const Tmatrix s = Sliders({{1, 2, 3}, {3, 1.6, 1}, {4, 3, 5}, {2.5, 5, 1}});
-    std::unique_ptr<Tmatrix> U, U1, U2;
-    ChordTangents(4, 10, *C, s, U);
-    EXPECT_EQ(U->comment(), "U matrix");
-    ASSERT_EQ(U->nRows(), 10);
-    ASSERT_EQ(U->nCols(), 4);
+    const Tmatrix U = ChordTangents(4, 10, *C, s);
+    EXPECT_EQ(U.comment(), "U matrix");
+    ASSERT_EQ(U.nRows(), 10);
+    ASSERT_EQ(U.nCols(), 4);
     Eigen::MatrixXd want = Eigen::MatrixXd::Zero(10, 4);
     want.block<2, 1>(2, 0) << 1, 0;   // (3,0) - (0,0)
     want.block<2, 1>(2, 1) << -1, 0;  // (0,0) - (3,0)
     want.block<2, 1>(4, 2) << 0, 0;   // neighbours coincide
     want.block<2, 1>(8, 3) << -0.6, -0.8;  // (0,0) - (3,4), row 2.5 rounds to 2
-    EXPECT_LT((ToEigen(*U) - want).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_LT((ToEigen(U) - want).cwiseAbs().maxCoeff(), 1e-15);
 
-    AdjacentTangents(4, 10, *C, s, U1, U2);
-    EXPECT_EQ(U1->comment(), "U1 matrix");
-    EXPECT_EQ(U2->comment(), "U2 matrix");
+    const AdjacentPair<Tmatrix> adjacent = AdjacentTangents(4, 10, *C, s);
+    const Tmatrix& U1 = adjacent.U1;
+    const Tmatrix& U2 = adjacent.U2;
+    EXPECT_EQ(U1.comment(), "U1 matrix");
+    EXPECT_EQ(U2.comment(), "U2 matrix");
     Eigen::MatrixXd w1 = Eigen::MatrixXd::Zero(10, 4), w2 = w1;
     w1.block<2, 1>(2, 0) << 0.6, 0.8;   // before 1 -> slider 2
     w2.block<2, 1>(2, 0) << 0, -1;      // slider 2 -> after 3
@@ -118,14 +117,14 @@ TEST(Tangents, ChordAndAdjacentDirectionsWithRoundedNumbers) {
     w2.block<2, 1>(4, 2) << 2 / std::sqrt(29.0), 5 / std::sqrt(29.0);   // 3 -> 5
     w1.block<2, 1>(8, 3) << 2 / std::sqrt(5.0), 1 / std::sqrt(5.0);     // 2 -> 5
     w2.block<2, 1>(8, 3) << -1 / std::sqrt(2.0), -1 / std::sqrt(2.0);   // 5 -> 1
-    EXPECT_LT((ToEigen(*U1) - w1).cwiseAbs().maxCoeff(), 1e-15);
-    EXPECT_LT((ToEigen(*U2) - w2).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_LT((ToEigen(U1) - w1).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_LT((ToEigen(U2) - w2).cwiseAbs().maxCoeff(), 1e-15);
 
     // A zero-length segment: slider on top of its predecessor.
     const Tmatrix z = Sliders({{4, 5, 1}});
-    AdjacentTangents(1, 10, *C, z, U1, U2);
-    EXPECT_EQ(U1->Getij(9, 1), 0.0);
-    EXPECT_EQ(U1->Getij(10, 1), 0.0);
+    const AdjacentPair<Tmatrix> zero = AdjacentTangents(1, 10, *C, z);
+    EXPECT_EQ(zero.U1.Getij(9, 1), 0.0);
+    EXPECT_EQ(zero.U1.Getij(10, 1), 0.0);
 }
 
 struct BadSliders {
@@ -143,10 +142,9 @@ TEST_P(SlideBadSliders, RaiseTheSubscriptErrorAndChangeNothing) {
     auto T = test::Jitter(*R, 0.2, 4);
     const auto r0 = Copy(*R), t0 = Copy(*T);
     const Tmatrix s = Sliders({{1, 2, 3}, c.row});
-    std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big, vek::NoProgress());
+    const Tmatrix big = BuildBigL(*R, vek::NoProgress());
     try {
-        SlideSemilandmarks(c.method, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
+        SlideSemilandmarks(c.method, *R, *T, s, &big, SetOf(s), vek::NoProgress());
         FAIL() << c.name;
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), c.message) << c.name;
@@ -173,11 +171,10 @@ TEST(SlidingProjector, MatchesItsDefinitionAndLeavesNoEnergyAlongTheTangents) {
     auto R = Shape(Curve(n, 5));
     auto T = test::Jitter(*R, 0.3, 6);
     const Tmatrix s = Chain(2, n - 1);
-    std::unique_ptr<Tmatrix> U, big, P;
-    ChordTangents(s.nRows(), 2 * n, *T, s, U);
-    BuildBigL(*R, big, vek::NoProgress());
-    SlidingProjector(*U, *big, P, vek::NoProgress());
-    const Eigen::MatrixXd u = ToEigen(*U), L = ToEigen(*big), p = ToEigen(*P);
+    const Tmatrix U = ChordTangents(s.nRows(), 2 * n, *T, s);
+    const Tmatrix big = BuildBigL(*R, vek::NoProgress());
+    const Tmatrix P = SlidingProjector(U, big, vek::NoProgress());
+    const Eigen::MatrixXd u = ToEigen(U), L = ToEigen(big), p = ToEigen(P);
     const Eigen::MatrixXd want = Projector(u, L);
     EXPECT_LT((p - want).cwiseAbs().maxCoeff(), 1e-9 * want.cwiseAbs().maxCoeff());
     const Eigen::VectorXd D = Interleaved(*T) - Interleaved(*R);
@@ -236,12 +233,11 @@ TEST(SlideMinBE, LeavesNoEnergyAlongTheTangents) {
     auto R = Shape(Curve(n, 7));
     auto T = test::Jitter(*R, 0.2, 8);
     const Tmatrix s = Chain(2, n - 1);
-    std::unique_ptr<Tmatrix> big, U;
-    BuildBigL(*R, big, vek::NoProgress());
-    ChordTangents(s.nRows(), 2 * n, *T, s, U);
+    const Tmatrix big = BuildBigL(*R, vek::NoProgress());
+    const Tmatrix U = ChordTangents(s.nRows(), 2 * n, *T, s);
     const Eigen::VectorXd D = Interleaved(*T) - Interleaved(*R);
-    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), *big, SetOf(s), vek::NoProgress());
-    const Eigen::MatrixXd u = ToEigen(*U), L = ToEigen(*big);
+    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), big, SetOf(s), vek::NoProgress());
+    const Eigen::MatrixXd u = ToEigen(U), L = ToEigen(big);
     const Eigen::VectorXd rest = u.transpose() * L * (Interleaved(*T) - Interleaved(*R));
     EXPECT_LT(rest.cwiseAbs().maxCoeff(), 1e-9 * (u.transpose() * L * D).cwiseAbs().maxCoeff());
     EXPECT_EQ(T->GetXY(1).x, R->GetXY(1).x + D(0)) << "end points stay";
@@ -258,10 +254,9 @@ TEST(SlideMinBE, OnlyMembersOfTheSliderSetMove) {
     const Tmatrix s = Sliders(rows);
     TSetOfByte set = SetOf(s);
     set.reset(5);  // a slider left out of the set stays too
-    std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big, vek::NoProgress());
+    const Tmatrix big = BuildBigL(*R, vek::NoProgress());
     const auto t0 = Copy(*T);
-    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), *big, set, vek::NoProgress());
+    SlideMinBE(*T, *R, ChordTangentList(s.nRows(), 2 * n, *T, s), big, set, vek::NoProgress());
     for (int i = 1; i <= n; ++i) {
         const bool moved = T->GetXY(i).x != t0->GetXY(i).x || T->GetXY(i).y != t0->GetXY(i).y;
         EXPECT_EQ(moved, i <= 255 && set.test(i)) << i;
@@ -269,7 +264,7 @@ TEST(SlideMinBE, OnlyMembersOfTheSliderSetMove) {
 }
 
 void Superimpose(TSpecimen& T, TSpecimen& R) {
-    SuperimposeScaled(T, R, T);
+    SuperimposeScaled(T, R)->xy()->CopyTo(*T.xy());
     T.Normalize();
 }
 
@@ -280,9 +275,8 @@ TEST(SlideSemilandmarks, TargetEqualToReferenceEndsAsTheNormalisedReference) {
         auto want = Copy(*R);
         want->Normalize();
         const Tmatrix s = Chain(2, 7);
-        std::unique_ptr<Tmatrix> big;
-        BuildBigL(*R, big, vek::NoProgress());
-        SlideSemilandmarks(method, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
+        const Tmatrix big = BuildBigL(*R, vek::NoProgress());
+        SlideSemilandmarks(method, *R, *T, s, &big, SetOf(s), vek::NoProgress());
         EXPECT_LT(MaxDiff(*T, *want), 1e-12) << method;
         EXPECT_LT(MaxDiff(*R, *want), 1e-15) << method;
     }
@@ -296,25 +290,22 @@ TEST(SlideSemilandmarks, MinimumBendingEnergyMethodsFollowTheProjector) {
         auto R = Shape(Curve(n, 10));
         auto T = test::Similar(*test::Jitter(*R, 0.4, 11), 0.3, 2.0, 5, 5);
         const Tmatrix s = Chain(3, n - 2);
-        std::unique_ptr<Tmatrix> big;
-        BuildBigL(*R, big, vek::NoProgress());
+        const Tmatrix big = BuildBigL(*R, vek::NoProgress());
 
         auto r1 = Copy(*R), t1 = Copy(*T);
         Superimpose(*t1, *r1);
-        std::unique_ptr<Tmatrix> U;
+        Tmatrix U("U", Tkind::Rectangular, 2 * n, s.nRows());
         if (method == 2) {
-            ChordTangents(s.nRows(), 2 * n, *t1, s, U);
+            U = ChordTangents(s.nRows(), 2 * n, *t1, s);
         } else {
-            SliderTangents u1, u2;
-            AdjacentTangentLists(s.nRows(), 2 * n, *t1, s, u1, u2);
-            SlideAdjacentMinD2(*t1, *r1, u1, u2);
-            U = std::make_unique<Tmatrix>("U", Tkind::Rectangular, 2 * n, s.nRows());
+            AdjacentPair<SliderTangents> t = AdjacentTangentLists(s.nRows(), 2 * n, *t1, s);
+            SlideAdjacentMinD2(*t1, *r1, t.U1, t.U2);
             for (int k = 0; k < s.nRows(); ++k) {
-                U->Putij(2 * u1[k].landmark - 1, k + 1, u1[k].ux);
-                U->Putij(2 * u1[k].landmark, k + 1, u1[k].uy);
+                U.Putij(2 * t.U1[k].landmark - 1, k + 1, t.U1[k].ux);
+                U.Putij(2 * t.U1[k].landmark, k + 1, t.U1[k].uy);
             }
         }
-        const Eigen::MatrixXd u = ToEigen(*U), L = ToEigen(*big);
+        const Eigen::MatrixXd u = ToEigen(U), L = ToEigen(big);
         const Eigen::VectorXd D = Interleaved(*t1) - Interleaved(*r1);
         const Eigen::VectorXd slid = Interleaved(*t1) - Projector(u, L) * D;
         EXPECT_LT((u.transpose() * L * (slid - Interleaved(*r1))).cwiseAbs().maxCoeff(),
@@ -322,7 +313,7 @@ TEST(SlideSemilandmarks, MinimumBendingEnergyMethodsFollowTheProjector) {
         for (int i = 1; i <= n; ++i) t1->PutXY(i, {slid(2 * i - 2), slid(2 * i - 1)});
         Superimpose(*t1, *r1);
 
-        SlideSemilandmarks(method, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
+        SlideSemilandmarks(method, *R, *T, s, &big, SetOf(s), vek::NoProgress());
         EXPECT_LT(MaxDiff(*T, *t1), 1e-10) << method;
         EXPECT_LT(MaxDiff(*R, *r1), 1e-15) << method;
         EXPECT_GT((Interleaved(*T) - Interleaved(*R)).norm(), 1e-3);
@@ -335,12 +326,11 @@ TEST(SlideSemilandmarks, SingularTangentSystemLeavesTheFirstSuperimposition) {
     T->PutXY(5, T->GetXY(3));  // slider 4 has coincident neighbours in T
     T->Centroids();
     const Tmatrix s = Sliders({{1, 2, 3}, {3, 4, 5}});
-    std::unique_ptr<Tmatrix> big;
-    BuildBigL(*R, big, vek::NoProgress());
+    const Tmatrix big = BuildBigL(*R, vek::NoProgress());
     auto r1 = Copy(*R), t1 = Copy(*T);
     Superimpose(*t1, *r1);
     try {
-        SlideSemilandmarks(2, *R, *T, s, big.get(), SetOf(s), vek::NoProgress());
+        SlideSemilandmarks(2, *R, *T, s, &big, SetOf(s), vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "LUDCMP: Problem in calculation - matrix is singular");

@@ -12,8 +12,7 @@ namespace {
 using test::Shape;
 
 std::unique_ptr<Txy> Coefs(const TSpecimen& src, const TSpecimen& tgt) {
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(src, tgt, W, vek::NoProgress());
+    std::unique_ptr<Txy> W = SplineCoefsFor(src, tgt, vek::NoProgress());
     return W;
 }
 
@@ -54,16 +53,14 @@ TEST(Spline, SourceOntoItselfIsTheIdentity) {
         EXPECT_NEAR(W->GetXY(11 + k).x, want[k].x, 1e-11);
         EXPECT_NEAR(W->GetXY(11 + k).y, want[k].y, 1e-11);
     }
-    Tcoords out;
-    EvalSpline(*src, W.get(), {3.25, -7.5}, out);
+    const Tcoords out = EvalSpline(*src, W.get(), {3.25, -7.5});
     EXPECT_NEAR(out.x, 3.25, 1e-10);
     EXPECT_NEAR(out.y, -7.5, 1e-10);
-    double x0, y0, x1, y1;
-    MappedExtent(*src, W.get(), -2, -3, 4, 5, x0, y0, x1, y1);
-    EXPECT_NEAR(x0, -2, 1e-10);
-    EXPECT_NEAR(y0, -3, 1e-10);
-    EXPECT_NEAR(x1, 4, 1e-10);
-    EXPECT_NEAR(y1, 5, 1e-10);
+    const MappedBounds b = MappedExtent(*src, W.get(), -2, -3, 4, 5);
+    EXPECT_NEAR(b.xmin, -2, 1e-10);
+    EXPECT_NEAR(b.ymin, -3, 1e-10);
+    EXPECT_NEAR(b.xmax, 4, 1e-10);
+    EXPECT_NEAR(b.ymax, 5, 1e-10);
 }
 
 struct AffineCase {
@@ -89,8 +86,7 @@ TEST_P(SplineOfAffineTarget, HasNoWeightsAndTheAffineCoefficients) {
     EXPECT_NEAR(W->GetXY(12).x, m.b, 1e-11);
     EXPECT_NEAR(W->GetXY(12).y, m.d, 1e-11);
     // The map is that affine map everywhere, and so is its extent.
-    Tcoords out;
-    EvalSpline(*src, W.get(), {20, -30}, out);
+    const Tcoords out = EvalSpline(*src, W.get(), {20, -30});
     EXPECT_NEAR(out.x, m.a * 20 - m.b * 30 + m.tx, 1e-9);
     EXPECT_NEAR(out.y, m.c * 20 - m.d * 30 + m.ty, 1e-9);
 }
@@ -119,16 +115,14 @@ TEST(Spline, MatchesAnIndependentSolveAndInterpolatesTheLandmarks) {
                 sw[1][c] += wc * p.x;
                 sw[2][c] += wc * p.y;
             }
-            Tcoords out;
-            EvalSpline(*src, W.get(), p, out);
+            const Tcoords out = EvalSpline(*src, W.get(), p);
             EXPECT_NEAR(out.x, tgt->GetXY(j).x, 1e-9) << n << " " << j;
             EXPECT_NEAR(out.y, tgt->GetXY(j).y, 1e-9) << n << " " << j;
         }
         for (auto& row : sw)
             for (double v : row) EXPECT_NEAR(v, 0.0, 1e-11 * scale * n);
         for (const Tcoords& p : test::RandomPoints(20, 9, 15.0)) {
-            Tcoords out;
-            EvalSpline(*src, W.get(), p, out);
+            const Tcoords out = EvalSpline(*src, W.get(), p);
             const Tcoords want = ref(p);
             EXPECT_NEAR(out.x, want.x, 1e-9 * (1 + std::fabs(want.x)));
             EXPECT_NEAR(out.y, want.y, 1e-9 * (1 + std::fabs(want.y)));
@@ -140,59 +134,54 @@ TEST(Spline, MappedExtentSamplesCornersAndEdgeMidpoints) {
     auto src = Shape({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
     auto tgt = test::Affine(*src, 2, 0, 0, 2, 3, -1);
     auto W = Coefs(*src, *tgt);
-    double x0, y0, x1, y1;
-    MappedExtent(*src, W.get(), 1, 1, 3, 2, x0, y0, x1, y1);
-    EXPECT_NEAR(x0, 5, 1e-10);
-    EXPECT_NEAR(y0, 1, 1e-10);
-    EXPECT_NEAR(x1, 9, 1e-10);
-    EXPECT_NEAR(y1, 3, 1e-10);
+    const MappedBounds b = MappedExtent(*src, W.get(), 1, 1, 3, 2);
+    EXPECT_NEAR(b.xmin, 5, 1e-10);
+    EXPECT_NEAR(b.ymin, 1, 1e-10);
+    EXPECT_NEAR(b.xmax, 9, 1e-10);
+    EXPECT_NEAR(b.ymax, 3, 1e-10);
     // A bulge at the middle of an edge is sampled.
     auto bent = Shape({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 0}, {2, 2}});
     auto bentTgt = Shape({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, -3}, {2, 2}});
     auto Wb = Coefs(*bent, *bentTgt);
-    MappedExtent(*bent, Wb.get(), 0, 0, 4, 4, x0, y0, x1, y1);
-    EXPECT_NEAR(y0, -3, 1e-9);
+    EXPECT_NEAR(MappedExtent(*bent, Wb.get(), 0, 0, 4, 4).ymin, -3, 1e-9);
+    // Without coefficients: the rectangle itself.
+    const MappedBounds none = MappedExtent(*bent, nullptr, 0.5, -1, 4, 3);
+    EXPECT_EQ(none.xmin, 0.5);
+    EXPECT_EQ(none.ymin, -1);
+    EXPECT_EQ(none.xmax, 4);
+    EXPECT_EQ(none.ymax, 3);
 }
 
 TEST(Spline, AbsentOrShortCoefficientsAndShortTargets) {
     auto src = Shape({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
-    Tcoords out{-1, -2};
-    EvalSpline(*src, nullptr, {1, 1}, out);
-    EXPECT_EQ(out.x, -1);
+    const Tcoords out = EvalSpline(*src, nullptr, {1, -2});
+    EXPECT_EQ(out.x, 1);
     EXPECT_EQ(out.y, -2);
     Txy shortW(6);
     try {
-        EvalSpline(*src, &shortW, {1, 1}, out);
+        (void)EvalSpline(*src, &shortW, {1, 1});
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "subscript out of bounds in\nTXY.get: 7 1");
     }
 
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*src, L, indx, vek::NoProgress());
-    Txy W(7);
-    W.PutXY(1, {9, 9});
+    const FactorisedL L = BuildLMatrix(*src, vek::NoProgress());
+    EXPECT_EQ(SolveSplineCoefs(*src, L.LU, L.indx).n(), 7);
     auto three = Shape({{0, 0}, {1, 0}, {0, 1}});
     try {
-        SolveSplineCoefs(*three, *L, *indx, W);
+        (void)SolveSplineCoefs(*three, L.LU, L.indx);
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "subscript out of bounds in\nTSpecimen.getXY: 4");
     }
-    EXPECT_EQ(W.GetXY(1).x, 9);
-    Txy small(6);
-    EXPECT_THROW(SolveSplineCoefs(*src, *L, *indx, small), EvekException);
 
-    std::unique_ptr<Txy> none;
     auto twin = Shape({{0, 0}, {4, 0}, {4, 0}, {0, 4}});
     try {
-        SplineCoefsFor(*twin, *src, none, vek::NoProgress());
+        (void)SplineCoefsFor(*twin, *src, vek::NoProgress());
         FAIL();
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Landmarks 2 and 3 are identical in position.");
     }
-    EXPECT_FALSE(none);
 }
 
 }  // namespace

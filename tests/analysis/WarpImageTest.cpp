@@ -1,5 +1,5 @@
 #include "analysis/WarpImage.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Fixture {
     std::unique_ptr<Txy> W;
     void MapBy(double a, double tx, double ty) {
         auto tgt = test::Affine(*src, a, 0, 0, a, tx, ty);
-        SplineCoefsFor(*src, *tgt, W, vek::NoProgress());
+        W = SplineCoefsFor(*src, *tgt, vek::NoProgress());
     }
 };
 
@@ -102,16 +102,14 @@ TEST(WarpImage, ProgressAtTheEventRowsAndCancel) {
 TEST(WarpImage, CurvedWarpMatchesPixelByPixelMappingForAnyThreadCount) {
     auto src = Shape({{20, 20}, {280, 30}, {270, 180}, {30, 170}, {150, 100}, {100, 60}});
     auto tgt = Shape({{25, 10}, {290, 45}, {250, 190}, {20, 160}, {170, 80}, {90, 75}});
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(*src, *tgt, W, vek::NoProgress());
+    const std::unique_ptr<Txy> W = SplineCoefsFor(*src, *tgt, vek::NoProgress());
     const RgbImage pic = Numbered(300, 200);
     const WarpFrame frame{4, 6, 0.8, 0.8, -10, 215};
     const PixelRect rect{3, 5, 262, 186};
     RgbImage exact(270, 190, 1u);
     for (int py = rect.top; py <= rect.bottom; ++py)
         for (int px = rect.left; px <= rect.right; ++px) {
-            Tcoords uv;
-            EvalSpline(*src, W.get(), {frame.min_x + (px - 4) / 0.8, frame.max_y - (py - 6) / 0.8}, uv);
+            const Tcoords uv = EvalSpline(*src, W.get(), {frame.min_x + (px - 4) / 0.8, frame.max_y - (py - 6) / 0.8});
             const int col = std::clamp(static_cast<int>(std::nearbyint(uv.x)), 0, 299);
             const int row = 199 - std::clamp(static_cast<int>(std::nearbyint(uv.y)), 0, 199);
             exact.at(px, py) = pic.at(col, row);

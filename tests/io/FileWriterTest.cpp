@@ -84,15 +84,17 @@ TEST(FileWriterTest, ReadOnlyFileIsNotReplaced) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A folder the ordinary user cannot reach (a private TMPDIR) leaves nothing to check.
         if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-            ::setresuid(nobody, nobody, nobody) != 0)
+            ::setresuid(nobody, nobody, nobody) != 0 || ::access(dir.File("").c_str(), W_OK | X_OK) != 0)
             ::_exit(kNoUser);
         ::_exit(check());
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kNoUser) GTEST_SKIP() << "cannot become an ordinary user here";
+    if (WEXITSTATUS(status) == kNoUser)
+        GTEST_SKIP() << "cannot become an ordinary user here, or reach " << dir.File("") << " as one";
     EXPECT_EQ(WEXITSTATUS(status), kRefused) << "1: replaced, 2: refused but changed, 3: another error";
     EXPECT_EQ(ReadText(dir.File("locked.vek")), "old\n");
 }

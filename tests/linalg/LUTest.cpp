@@ -56,8 +56,7 @@ TEST(Ludcmp, PivotRuleOnSmallMatrices) {
     };
     for (const auto& c : cases) {
         Tmatrix a = c.a;
-        TiVect indx(a.nRows());
-        ludcmp(a, a.nRows(), indx, vek::NoProgress());
+        const TiVect indx = ludcmp(a, a.nRows(), vek::NoProgress());
         EXPECT_EQ(Pivots(indx), c.pivots) << c.what;
         std::vector<double> f;
         for (int i = 1; i <= a.nRows(); ++i)
@@ -70,16 +69,14 @@ TEST(Ludcmp, ZeroRowIsSingular) {
     const Tmatrix cases[] = {FromRows({{0}}), FromRows({{1, 2}, {0, 0}}), FromRows({{0, 0, 0}, {1, 2, 3}, {4, 5, 7}})};
     for (const Tmatrix& m : cases) {
         Tmatrix a = m;
-        TiVect indx(a.nRows());
         try {
-            ludcmp(a, a.nRows(), indx, vek::NoProgress());
+            (void)ludcmp(a, a.nRows(), vek::NoProgress());
             ADD_FAILURE() << "no exception for " << a.nRows();
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), kSingular);
         }
-        std::unique_ptr<Tmatrix> inv;
         try {
-            InvertMatrix(m, inv, vek::NoProgress());
+            (void)InvertMatrix(m, vek::NoProgress());
             ADD_FAILURE() << "no exception for " << a.nRows();
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), kSingular);
@@ -92,8 +89,7 @@ TEST(Ludcmp, FactorsReproduceTheRowExchangedMatrix) {
     for (int n : {3, 63, 64, 65, 150, 300}) {
         const Eigen::MatrixXd a = RandomMatrix(n, n, 100 + n);
         Tmatrix lu = FromEigen(a);
-        TiVect indx(n);
-        ludcmp(lu, n, indx, vek::NoProgress());
+        const TiVect indx = ludcmp(lu, n, vek::NoProgress());
         for (int j = 1; j <= n; ++j) {
             EXPECT_GE(indx.geti(j), j);
             EXPECT_LE(indx.geti(j), n);
@@ -111,9 +107,8 @@ TEST(Ludcmp, PivotsDoNotDependOnRowScaling) {
     Eigen::MatrixXd scaled = a;
     for (int i = 0; i < n; ++i) scaled.row(i) *= std::ldexp(1.0, (i * 37) % 41 - 20);
     Tmatrix fa = FromEigen(a), fs = FromEigen(scaled);
-    TiVect ia(n), is(n);
-    ludcmp(fa, n, ia, vek::NoProgress());
-    ludcmp(fs, n, is, vek::NoProgress());
+    const TiVect ia = ludcmp(fa, n, vek::NoProgress());
+    const TiVect is = ludcmp(fs, n, vek::NoProgress());
     EXPECT_EQ(Pivots(ia), Pivots(is));
     // Plain partial pivoting (largest absolute value) would have chosen differently.
     Eigen::Index largest = 0;
@@ -124,8 +119,7 @@ TEST(Ludcmp, PivotsDoNotDependOnRowScaling) {
 TEST(Ludcmp, WorksOnTheLeadingBlockOfALargerMatrix) {
     const Eigen::MatrixXd big = RandomMatrix(6, 8, 21);
     Tmatrix a = FromEigen(big);
-    TiVect indx(4);
-    ludcmp(a, 4, indx, vek::NoProgress());
+    const TiVect indx = ludcmp(a, 4, vek::NoProgress());
     EXPECT_LE((LowerTimesUpper(a, 4) - PermutedRows(big.topLeftCorner(4, 4), indx)).cwiseAbs().maxCoeff(), 1e-13);
     EXPECT_EQ(ToEigen(a).rightCols(4), big.rightCols(4));
     EXPECT_EQ(ToEigen(a).bottomRows(2), big.bottomRows(2));
@@ -133,37 +127,29 @@ TEST(Ludcmp, WorksOnTheLeadingBlockOfALargerMatrix) {
 
 TEST(Ludcmp, TooSmallArgumentsRaiseTheSubscriptError) {
     Tmatrix a = FromRows({{1, 2}, {3, 4}});
-    TiVect indx(2);
-    EXPECT_THROW(ludcmp(a, 3, indx, vek::NoProgress()), EvekException);
-    TiVect shortIndx(1);
-    EXPECT_THROW(ludcmp(a, 2, shortIndx, vek::NoProgress()), EvekException);
-    TVect b(1);
-    TiVect ok(2);
-    ludcmp(a, 2, ok, vek::NoProgress());
-    EXPECT_THROW(lubksb(a, 2, ok, b), EvekException);
+    EXPECT_THROW((void)ludcmp(a, 3, vek::NoProgress()), EvekException);
+    const TiVect ok = ludcmp(a, 2, vek::NoProgress());
+    EXPECT_THROW((void)lubksb(a, 2, ok, TVect(1)), EvekException);
+    EXPECT_THROW((void)lubksb(a, 2, TiVect(1), TVect(2)), EvekException);
 }
 
 TEST(Lubksb, SeveralRightHandSidesFromOneFactorisation) {
     for (int n : {1, 5, 64, 129, 250}) {
         const Eigen::MatrixXd a = RandomMatrix(n, n, 300 + n);
         Tmatrix lu = FromEigen(a);
-        TiVect indx(n);
-        ludcmp(lu, n, indx, vek::NoProgress());
+        const TiVect indx = ludcmp(lu, n, vek::NoProgress());
         const Tmatrix before = lu;
         for (unsigned k = 0; k < 4; ++k) {
             Eigen::VectorXd rhs = RandomMatrix(n, 1, 400 + k);
             // The last right-hand side starts with zeros, whose terms are skipped.
             if (k == 3) rhs.head(n / 2).setZero();
-            TVect b = test::VectFromEigen(rhs);
-            lubksb(lu, n, indx, b);
+            const TVect b = lubksb(lu, n, indx, test::VectFromEigen(rhs));
             const Eigen::VectorXd x = test::ToEigen(b);
             EXPECT_LE((a * x - rhs).cwiseAbs().maxCoeff(), 1e-10) << n << " rhs " << k;
 
             Tmatrix fresh = FromEigen(a);
-            TiVect freshIndx(n);
-            ludcmp(fresh, n, freshIndx, vek::NoProgress());
-            TVect again = test::VectFromEigen(rhs);
-            lubksb(fresh, n, freshIndx, again);
+            const TiVect freshIndx = ludcmp(fresh, n, vek::NoProgress());
+            const TVect again = lubksb(fresh, n, freshIndx, test::VectFromEigen(rhs));
             EXPECT_EQ(test::ToEigen(again), x) << n << " rhs " << k;
         }
         EXPECT_EQ(ToEigen(lu), ToEigen(before)) << "the factorisation is not changed";
@@ -175,8 +161,7 @@ TEST(Lubksb, ZeroRightHandSideAndZeroDiagonal) {
     TiVect indx(2);
     indx.Puti(1, 1);
     indx.Puti(2, 2);
-    TVect zero(2);
-    lubksb(lu, 2, indx, zero);
+    const TVect zero = lubksb(lu, 2, indx, TVect(2));
     EXPECT_EQ(zero.geti(1), 0.0);
     EXPECT_EQ(zero.geti(2), 0.0);
 
@@ -186,7 +171,7 @@ TEST(Lubksb, ZeroRightHandSideAndZeroDiagonal) {
     b.Puti(1, 1);
     b.Puti(2, 1);
     try {
-        lubksb(bad, 2, indx, b);
+        (void)lubksb(bad, 2, indx, b);
         FAIL() << "no exception";
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Error in lubksb: matrix singular, unable to invert.");
@@ -197,8 +182,7 @@ TEST(InvertMatrix, ProgressRisesToTheEndAndCancelStopsIt) {
     const int n = 400;
     const Tmatrix a = FromEigen(test::RandomMatrix(n, n, 9) + 50.0 * Eigen::MatrixXd::Identity(n, n));
     test::ProgressLog log;
-    std::unique_ptr<Tmatrix> inv;
-    InvertMatrix(a, inv, &log);
+    (void)InvertMatrix(a, &log);
     EXPECT_TRUE(log.Rising());
     ASSERT_GE(log.percents.size(), 10u);  // the factor's panels and the solve's blocks
     EXPECT_EQ(log.percents.front(), 0);
@@ -207,25 +191,22 @@ TEST(InvertMatrix, ProgressRisesToTheEndAndCancelStopsIt) {
 
     test::ProgressLog cancelling;
     cancelling.cancelAfter = 3;
-    std::unique_ptr<Tmatrix> none;
-    EXPECT_THROW(InvertMatrix(a, none, &cancelling), CancelledException);
+    EXPECT_THROW((void)InvertMatrix(a, &cancelling), CancelledException);
     EXPECT_EQ(cancelling.percents.size(), 4u);
     EXPECT_EQ(cancelling.stops, 1);
 }
 
 TEST(InvertMatrix, SmallCases) {
-    std::unique_ptr<Tmatrix> inv;
-    InvertMatrix(FromRows({{4}}, "four"), inv, vek::NoProgress());
-    EXPECT_EQ(inv->Getij(1, 1), 0.25);
-    EXPECT_EQ(inv->comment(), "four-inverse");
-    EXPECT_EQ(inv->kind(), Tkind::Rectangular);
+    const Tmatrix inv = InvertMatrix(FromRows({{4}}, "four"), vek::NoProgress());
+    EXPECT_EQ(inv.Getij(1, 1), 0.25);
+    EXPECT_EQ(inv.comment(), "four-inverse");
+    EXPECT_EQ(inv.kind(), Tkind::Rectangular);
 
     // The singular [[1, 2], [2, 4]] inverts through its 1e-20 pivot.
-    std::unique_ptr<Tmatrix> huge;
-    InvertMatrix(FromRows({{1, 2}, {2, 4}}), huge, vek::NoProgress());
+    const Tmatrix huge = InvertMatrix(FromRows({{1, 2}, {2, 4}}), vek::NoProgress());
     const double want[2][2] = {{4e20, -2e20}, {-2e20, 1e20}};
     for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) EXPECT_NEAR(huge->Getij(i + 1, j + 1), want[i][j], 1e-12 * std::abs(want[i][j])) << i << "," << j;
+        for (int j = 0; j < 2; ++j) EXPECT_NEAR(huge.Getij(i + 1, j + 1), want[i][j], 1e-12 * std::abs(want[i][j])) << i << "," << j;
 }
 
 TEST(InvertMatrix, PermutationInvertsToItsTranspose) {
@@ -233,21 +214,19 @@ TEST(InvertMatrix, PermutationInvertsToItsTranspose) {
     const int image[n] = {3, 0, 6, 1, 5, 2, 4};
     Tmatrix p("P", Tkind::Rectangular, n, n);
     for (int i = 0; i < n; ++i) p.Putij(i + 1, image[i] + 1, 1.0);
-    std::unique_ptr<Tmatrix> inv;
-    InvertMatrix(p, inv, vek::NoProgress());
+    const Tmatrix inv = InvertMatrix(p, vek::NoProgress());
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j) EXPECT_EQ(inv->Getij(i, j), p.Getij(j, i)) << i << "," << j;
+        for (int j = 1; j <= n; ++j) EXPECT_EQ(inv.Getij(i, j), p.Getij(j, i)) << i << "," << j;
 }
 
 TEST(InvertMatrix, RandomNonSymmetricAgainstEigen) {
     for (int n : {2, 3, 17, 95, 96, 97, 200, 301}) {
         const Eigen::MatrixXd a = RandomMatrix(n, n, 500 + n);
         const Tmatrix ta = FromEigen(a, "random");
-        std::unique_ptr<Tmatrix> inv;
-        InvertMatrix(ta, inv, vek::NoProgress());
-        ASSERT_EQ(inv->nRows(), n);
-        ASSERT_EQ(inv->nCols(), n);
-        const Eigen::MatrixXd x = ToEigen(*inv);
+        const Tmatrix inv = InvertMatrix(ta, vek::NoProgress());
+        ASSERT_EQ(inv.nRows(), n);
+        ASSERT_EQ(inv.nCols(), n);
+        const Eigen::MatrixXd x = ToEigen(inv);
         const double cond = a.norm() * a.inverse().norm();
         EXPECT_LE((a * x - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-15 * n * cond) << n;
         EXPECT_LE((x - a.inverse()).cwiseAbs().maxCoeff(), 1e-15 * n * cond * a.inverse().cwiseAbs().maxCoeff()) << n;
@@ -262,78 +241,60 @@ TEST(InvertFromLU, ReusesTheFactorsOfTheLeadingBlock) {
         Tmatrix lu("L", Tkind::Rectangular, n + 2, n + 2);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) lu.Putij(i + 1, j + 1, a(i, j));
-        TiVect indx(n);
-        ludcmp(lu, n, indx, vek::NoProgress());
-        Tmatrix inv("inv", Tkind::Rectangular, n, n);
-        InvertFromLU(lu, n, indx, inv, vek::NoProgress());
+        const TiVect indx = ludcmp(lu, n, vek::NoProgress());
+        const Tmatrix inv = InvertFromLU(lu, n, indx, vek::NoProgress());
+        EXPECT_EQ(inv.comment(), "L-inverse");
+        ASSERT_EQ(inv.nRows(), n);
+        ASSERT_EQ(inv.nCols(), n);
         const double cond = a.norm() * a.inverse().norm();
         EXPECT_LE((a * ToEigen(inv) - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-15 * n * cond) << n;
     }
+    // Pivot rows that do not fit the order raise the subscript error.
     Tmatrix lu = FromRows({{2, 1}, {1, 3}});
-    TiVect indx(2);
-    ludcmp(lu, 2, indx, vek::NoProgress());
-    Tmatrix small("small", Tkind::Rectangular, 1, 2);
-    EXPECT_THROW(InvertFromLU(lu, 2, indx, small, vek::NoProgress()), EvekException);
+    const TiVect indx = ludcmp(lu, 2, vek::NoProgress());
+    EXPECT_THROW((void)InvertFromLU(lu, 2, TiVect(1), vek::NoProgress()), EvekException);
+    TiVect outside = indx;
+    outside.Puti(2, 3);
+    EXPECT_THROW((void)InvertFromLU(lu, 2, outside, vek::NoProgress()), EvekException);
 }
 
-TEST(InvertFromLU, GivenResultsAndSingularFactors) {
+TEST(InvertFromLU, WiderStorageAndSingularFactors) {
     const int n = 130;  // more than one block of rows
     const Eigen::MatrixXd a = RandomMatrix(n, n, 4242);
     Tmatrix lu = FromEigen(a, "L");
-    TiVect indx(n);
-    ludcmp(lu, n, indx, vek::NoProgress());
+    const TiVect indx = ludcmp(lu, n, vek::NoProgress());
     const double cond = a.norm() * a.inverse().norm();
     const Eigen::MatrixXd id = Eigen::MatrixXd::Identity(n, n);
-    // A result holding old numbers, wider and taller than the inverse; and
-    // the factors themselves as the result.
+    const Tmatrix inv = InvertFromLU(lu, n, indx, vek::NoProgress());
+    EXPECT_LE((a * ToEigen(inv) - id).cwiseAbs().maxCoeff(), 1e-15 * n * cond);
+    // The same factors read from wider storage give the same numbers.
     Tmatrix wide("wide", Tkind::Rectangular, n + 2, n + 3);
     test::Fill(wide, 7);
-    InvertFromLU(lu, n, indx, wide, vek::NoProgress());
-    EXPECT_LE((a * ToEigen(wide, n, n) - id).cwiseAbs().maxCoeff(), 1e-15 * n * cond);
-    EXPECT_EQ(wide.Getij(n + 1, 1), 7);
-    EXPECT_EQ(wide.Getij(1, n + 3), 7);
-    Tmatrix self = lu;
-    InvertFromLU(self, n, indx, self, vek::NoProgress());
-    EXPECT_EQ(ToEigen(self), ToEigen(wide, n, n));
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) wide.Putij(i, j, lu.Getij(i, j));
+    EXPECT_EQ(ToEigen(InvertFromLU(wide, n, indx, vek::NoProgress())), ToEigen(inv));
 
-    // A zero pivot fails before the result is touched.
+    // A zero pivot fails with the substitution's message.
     Tmatrix singular = lu;
     singular.Putij(n / 2, n / 2, 0.0);
-    for (Tkind kind : {Tkind::Rectangular, Tkind::HalfdSymmetric}) {
-        Tmatrix out("out", kind, n, n);
-        test::Fill(out, 3);
-        try {
-            InvertFromLU(singular, n, indx, out, vek::NoProgress());
-            ADD_FAILURE() << "no error";
-        } catch (const EvekException& e) {
-            EXPECT_STREQ(e.what(), "Error in lubksb: matrix singular, unable to invert.");
-        }
-        EXPECT_EQ(out.Getij(1, 1), 3);
-        EXPECT_EQ(out.Getij(n, n), 3);
+    try {
+        (void)InvertFromLU(singular, n, indx, vek::NoProgress());
+        ADD_FAILURE() << "no error";
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), "Error in lubksb: matrix singular, unable to invert.");
     }
 }
 
-TEST(InvertMatrix, SuppliedResultAndTooSmallOnes) {
+TEST(InvertMatrix, ShapesOfTheResultAndOfBadSources) {
     const Eigen::MatrixXd a = RandomMatrix(5, 5, 77);
-    Tmatrix out("mine", Tkind::dSymmetric, 6, 6);
-    test::Fill(out, 9);
-    InvertMatrix(FromEigen(a), out, vek::NoProgress());
-    EXPECT_EQ(out.comment(), "mine");
-    EXPECT_EQ(out.kind(), Tkind::dSymmetric);
-    EXPECT_LE((ToEigen(out, 5, 5) - a.inverse()).cwiseAbs().maxCoeff(), 1e-12);
-    EXPECT_EQ(out.Getij(6, 6), 9);
-
-    // The result may be the source itself.
-    Tmatrix self = FromEigen(a);
-    InvertMatrix(self, self, vek::NoProgress());
-    EXPECT_LE((ToEigen(self) - a.inverse()).cwiseAbs().maxCoeff(), 1e-12);
-
-    Tmatrix small("small", Tkind::Rectangular, 4, 5);
-    EXPECT_THROW(InvertMatrix(FromEigen(a), small, vek::NoProgress()), EvekException);
+    // Symmetric kinds of the source change nothing of what is computed.
+    const Tmatrix sym = InvertMatrix(FromEigen(a, "mine", Tkind::dSymmetric), vek::NoProgress());
+    EXPECT_EQ(sym.comment(), "mine-inverse");
+    EXPECT_EQ(sym.kind(), Tkind::Rectangular);
+    EXPECT_LE((ToEigen(sym) - a.inverse()).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_EQ(ToEigen(sym), ToEigen(InvertMatrix(FromEigen(a), vek::NoProgress())));
     // More rows than columns: the copy of the source fails.
-    std::unique_ptr<Tmatrix> none;
-    EXPECT_THROW(InvertMatrix(Tmatrix("tall", Tkind::Rectangular, 3, 2), none, vek::NoProgress()), EvekException);
-    EXPECT_EQ(none, nullptr);
+    EXPECT_THROW((void)InvertMatrix(Tmatrix("tall", Tkind::Rectangular, 3, 2), vek::NoProgress()), EvekException);
 }
 
 }  // namespace

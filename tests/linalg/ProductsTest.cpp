@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <vector>
 
 #include "TestUtil.h"
 #include "core/EvekException.h"
@@ -17,19 +17,11 @@ using test::ToEigen;
 
 enum class Op { AB, AtB, ABt };
 
-void Multiply(Op op, const Tmatrix& a, const Tmatrix& b, std::unique_ptr<Tmatrix>& c) {
+Tmatrix Multiply(Op op, const Tmatrix& a, const Tmatrix& b) {
     switch (op) {
-        case Op::AB: MultAB(a, b, c); break;
-        case Op::AtB: MultAtB(a, b, c); break;
-        case Op::ABt: MultABt(a, b, c); break;
-    }
-}
-
-void Multiply(Op op, const Tmatrix& a, const Tmatrix& b, Tmatrix& c) {
-    switch (op) {
-        case Op::AB: MultAB(a, b, c); break;
-        case Op::AtB: MultAtB(a, b, c); break;
-        case Op::ABt: MultABt(a, b, c); break;
+        case Op::AB: return MultAB(a, b);
+        case Op::AtB: return MultAtB(a, b);
+        default: return MultABt(a, b);
     }
 }
 
@@ -45,44 +37,39 @@ TEST(Products, SizeRulesNamesAndErrorsOfTheTwoByThreePair) {
     const Tmatrix a = FromRows({{1, 2, 3}, {4, 5, 6}});
     const Tmatrix b = FromRows({{1, 0, -1}, {2, 1, 0}});
 
-    std::unique_ptr<Tmatrix> c;
     try {
-        MultAB(a, b, c);
+        (void)MultAB(a, b);
         FAIL() << "no exception";
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Matrix operation (A*B) not defined");
     }
-    EXPECT_EQ(c, nullptr) << "nothing is created on a size error";
 
-    MultAtB(a, b, c);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->comment(), "At*B=C");
-    EXPECT_EQ(c->kind(), Tkind::Rectangular);
-    EXPECT_EQ(c->nRows(), 3);
-    EXPECT_EQ(c->nCols(), 3);
+    const Tmatrix c = MultAtB(a, b);
+    EXPECT_EQ(c.comment(), "At*B=C");
+    EXPECT_EQ(c.kind(), Tkind::Rectangular);
+    EXPECT_EQ(c.nRows(), 3);
+    EXPECT_EQ(c.nCols(), 3);
     const double atb[3][3] = {{9, 4, -1}, {12, 5, -2}, {15, 6, -3}};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(c->Getij(i + 1, j + 1), atb[i][j]) << i << "," << j;
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(c.Getij(i + 1, j + 1), atb[i][j]) << i << "," << j;
 
-    std::unique_ptr<Tmatrix> d;
-    MultABt(a, b, d);
-    EXPECT_EQ(d->comment(), "A*Bt=C");
-    EXPECT_EQ(d->nRows(), 2);
-    EXPECT_EQ(d->nCols(), 2);
-    EXPECT_EQ(d->Getij(1, 1), -2);
-    EXPECT_EQ(d->Getij(1, 2), 4);
-    EXPECT_EQ(d->Getij(2, 1), -2);
-    EXPECT_EQ(d->Getij(2, 2), 13);
+    const Tmatrix d = MultABt(a, b);
+    EXPECT_EQ(d.comment(), "A*Bt=C");
+    EXPECT_EQ(d.nRows(), 2);
+    EXPECT_EQ(d.nCols(), 2);
+    EXPECT_EQ(d.Getij(1, 1), -2);
+    EXPECT_EQ(d.Getij(1, 2), 4);
+    EXPECT_EQ(d.Getij(2, 1), -2);
+    EXPECT_EQ(d.Getij(2, 2), 13);
 
-    std::unique_ptr<Tmatrix> e;
-    MultAB(a, FromRows({{1}, {1}, {1}}), e);
-    EXPECT_EQ(e->comment(), "A*B=C");
-    EXPECT_EQ(e->nRows(), 2);
-    EXPECT_EQ(e->nCols(), 1);
-    EXPECT_EQ(e->Getij(2, 1), 15);
+    const Tmatrix e = MultAB(a, FromRows({{1}, {1}, {1}}));
+    EXPECT_EQ(e.comment(), "A*B=C");
+    EXPECT_EQ(e.nRows(), 2);
+    EXPECT_EQ(e.nCols(), 1);
+    EXPECT_EQ(e.Getij(2, 1), 15);
 }
 
-TEST(Products, MismatchLeavesASuppliedResultUntouched) {
+TEST(Products, MismatchedSizesRaiseTheOperationsMessage) {
     const struct {
         Op op;
         int ar, ac, br, bc;
@@ -94,40 +81,35 @@ TEST(Products, MismatchLeavesASuppliedResultUntouched) {
     };
     for (const auto& c : cases) {
         const Tmatrix a("A", Tkind::Rectangular, c.ar, c.ac), b("B", Tkind::Rectangular, c.br, c.bc);
-        Tmatrix out = FromRows({{7, 7}, {7, 7}}, "out");
         try {
-            Multiply(c.op, a, b, out);
+            (void)Multiply(c.op, a, b);
             ADD_FAILURE() << c.message;
         } catch (const EvekException& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
-        EXPECT_EQ(out.Getij(1, 1), 7);
-        EXPECT_EQ(out.Getij(2, 2), 7);
     }
 }
 
-TEST(Products, SuppliedResultKeepsNameKindAndCellsOutsideTheProduct) {
-    const Tmatrix a = FromRows({{1, 2}, {3, 4}});
-    const Tmatrix b = FromRows({{0, 1}, {1, 0}});
-    Tmatrix c("keep me", Tkind::sSymmetric, 3, 3);
-    test::Fill(c, -5);
-    MultAB(a, b, c);
-    EXPECT_EQ(c.comment(), "keep me");
-    EXPECT_EQ(c.kind(), Tkind::sSymmetric);
-    EXPECT_EQ(c.Getij(1, 1), 2);
-    EXPECT_EQ(c.Getij(1, 2), 1);
-    EXPECT_EQ(c.Getij(2, 1), 4);
-    EXPECT_EQ(c.Getij(2, 2), 3);
-    EXPECT_EQ(c.Getij(3, 3), -5);
-    EXPECT_EQ(c.Getij(1, 3), -5);
-
-    // A result that is already there is overwritten, not accumulated into.
-    std::unique_ptr<Tmatrix> p;
-    MultAB(a, b, p);
-    Tmatrix* first = p.get();
-    MultAB(a, b, p);
-    EXPECT_EQ(p.get(), first);
-    EXPECT_EQ(p->Getij(2, 1), 4);
+TEST(Products, RowMajorProductIsTheProductOfTheMatrices) {
+    // Strided operands: the leading blocks of wider storage.
+    const Eigen::MatrixXd a = RandomMatrix(7, 9, 21), b = RandomMatrix(9, 6, 22);
+    const Tmatrix ta = FromEigen(a), tb = FromEigen(b);
+    const std::vector<double> c = RowMajorProduct(7, 4, 5, ta.data(), 9, false, tb.data(), 6, false);
+    const Eigen::MatrixXd want = a.leftCols(5) * b.topRows(5).leftCols(4);
+    ASSERT_EQ(c.size(), 28u);
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(c[i * 4 + j], want(i, j), 1e-13) << i << "," << j;
+    // Transposed operands, and the same sums as MultAtB.
+    const std::vector<double> t = RowMajorProduct(9, 6, 7, ta.data(), 9, true, ta.data(), 9, false);
+    const Tmatrix m = MultAtB(ta, FromEigen(a.leftCols(6)));
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 6; ++j) EXPECT_EQ(t[i * 6 + j], m.Getij(i + 1, j + 1)) << i << "," << j;
+    const Eigen::MatrixXd c3 = RandomMatrix(3, 5, 23);
+    const Eigen::MatrixXd abt = a.leftCols(5) * c3.transpose();
+    const Tmatrix tc = FromEigen(c3);
+    const std::vector<double> u = RowMajorProduct(7, 3, 5, ta.data(), 9, false, tc.data(), 5, true);
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(u[i * 3 + j], abt(i, j), 1e-13) << i << "," << j;
 }
 
 TEST(Products, AgreeWithEigenAcrossBlockEdges) {
@@ -142,29 +124,13 @@ TEST(Products, AgreeWithEigenAcrossBlockEdges) {
         for (Op op : {Op::AB, Op::AtB, Op::ABt}) {
             const Eigen::MatrixXd a = op == Op::AtB ? RandomMatrix(s.k, s.m, ++seed) : RandomMatrix(s.m, s.k, ++seed);
             const Eigen::MatrixXd b = op == Op::ABt ? RandomMatrix(s.n, s.k, ++seed) : RandomMatrix(s.k, s.n, ++seed);
-            std::unique_ptr<Tmatrix> c;
-            Multiply(op, FromEigen(a), FromEigen(b), c);
+            const Tmatrix c = Multiply(op, FromEigen(a), FromEigen(b));
             const Eigen::MatrixXd want = Expected(op, a, b);
-            ASSERT_EQ(c->nRows(), want.rows());
-            ASSERT_EQ(c->nCols(), want.cols());
-            EXPECT_LE((ToEigen(*c) - want).cwiseAbs().maxCoeff(), 1e-12 * (1 + s.k))
+            ASSERT_EQ(c.nRows(), want.rows());
+            ASSERT_EQ(c.nCols(), want.cols());
+            EXPECT_LE((ToEigen(c) - want).cwiseAbs().maxCoeff(), 1e-12 * (1 + s.k))
                 << "m=" << s.m << " k=" << s.k << " n=" << s.n << " op=" << static_cast<int>(op);
-            // A supplied result's old numbers are never read.
-            Tmatrix given("given", Tkind::Rectangular, s.m, s.n);
-            test::Fill(given, std::nan(""));
-            Multiply(op, FromEigen(a), FromEigen(b), given);
-            EXPECT_EQ(ToEigen(given), ToEigen(*c)) << "m=" << s.m << " k=" << s.k << " n=" << s.n;
         }
-}
-
-TEST(Products, ResultMayBeOneOfTheOperands) {
-    const Eigen::MatrixXd a = RandomMatrix(9, 9, 3), b = RandomMatrix(9, 9, 4);
-    Tmatrix ta = FromEigen(a);
-    MultAB(ta, FromEigen(b), ta);
-    EXPECT_LE((ToEigen(ta) - a * b).cwiseAbs().maxCoeff(), 1e-13);
-    Tmatrix tb = FromEigen(b);
-    MultAtB(FromEigen(a), tb, tb);
-    EXPECT_LE((ToEigen(tb) - a.transpose() * b).cwiseAbs().maxCoeff(), 1e-13);
 }
 
 TEST(Products, PackedSymmetricOperandsReadAsFullMatrices) {
@@ -172,28 +138,7 @@ TEST(Products, PackedSymmetricOperandsReadAsFullMatrices) {
     Tmatrix packed("S", Tkind::HalfdSymmetric, 5, 5);
     for (int i = 1; i <= 5; ++i)
         for (int j = 1; j <= i; ++j) packed.Putij(i, j, s(i - 1, j - 1));
-    std::unique_ptr<Tmatrix> c;
-    MultAB(packed, FromEigen(b), c);
-    EXPECT_LE((ToEigen(*c) - s * b).cwiseAbs().maxCoeff(), 1e-14);
-}
-
-TEST(Products, TooSmallResultRaisesTheSubscriptError) {
-    const Tmatrix a = FromRows({{1, 2}, {3, 4}, {5, 6}});
-    const Tmatrix b = FromRows({{1, 0}, {0, 1}});
-    Tmatrix shortC("short", Tkind::Rectangular, 2, 2);
-    try {
-        MultAB(a, b, shortC);
-        FAIL() << "no exception";
-    } catch (const EvekException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("subscript out of bounds in\n", 0), 0u) << e.what();
-        EXPECT_NE(std::string(e.what()).find("short"), std::string::npos) << e.what();
-    }
-    // The rows that fit were written before the element that did not.
-    EXPECT_EQ(shortC.Getij(1, 1), 1);
-    EXPECT_EQ(shortC.Getij(2, 2), 4);
-
-    Tmatrix narrow("narrow", Tkind::Rectangular, 3, 1);
-    EXPECT_THROW(MultAB(a, b, narrow), EvekException);
+    EXPECT_LE((ToEigen(MultAB(packed, FromEigen(b))) - s * b).cwiseAbs().maxCoeff(), 1e-14);
 }
 
 }  // namespace

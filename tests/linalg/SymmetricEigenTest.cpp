@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "TestUtil.h"
 #include "core/EvekException.h"
 #include "linalg/LU.h"
+#include "linalg/SymmetricEigenInternal.h"
 
 namespace vek {
 namespace {
@@ -26,10 +28,8 @@ struct Decomposition {
 };
 
 Decomposition Decompose(const Tmatrix& s, int n) {
-    Tmatrix e("E", Tkind::Rectangular, n, n);
-    TVect lambda(n);
-    EigenDecompose(n, s, e, lambda, vek::NoProgress());
-    return {test::ToEigen(lambda), ToEigen(e)};
+    const EigenResult r = EigenDecompose(n, s, vek::NoProgress());
+    return {test::ToEigen(r.values), ToEigen(r.vectors)};
 }
 
 // Column j of got equals column j of want up to its sign.
@@ -109,9 +109,7 @@ Tmatrix BendingEnergyMatrix(int n, unsigned seed, double jitter = 0.3) {
         const double border[3] = {1.0, x[i], y[i]};
         for (int k = 0; k < 3; ++k) l.data()[i * (n + 3) + n + k] = l.data()[(n + k) * (n + 3) + i] = border[k];
     }
-    std::unique_ptr<Tmatrix> linv;
-    InvertMatrix(l, linv, vek::NoProgress());
-    return *linv;
+    return InvertMatrix(l, vek::NoProgress());
 }
 
 // Q diag(values) Q^T for a random orthogonal Q.
@@ -152,11 +150,9 @@ TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
         SCOPED_TRACE(c.what);
         const int n = c.n;
         const Decomposition got = Decompose(c.s, n);
-        Tmatrix oldVectors("E", Tkind::Rectangular, n, n);
-        TVect oldValues(n);
-        detail::EigenDecomposeUnblocked(n, c.s, oldVectors, oldValues);
-        const Eigen::VectorXd want = test::ToEigen(oldValues);
-        const Eigen::MatrixXd wantVectors = ToEigen(oldVectors);
+        const EigenResult old = detail::EigenDecomposeUnblocked(n, c.s);
+        const Eigen::VectorXd want = test::ToEigen(old.values);
+        const Eigen::MatrixXd wantVectors = ToEigen(old.vectors);
         const double scale = want.cwiseAbs().maxCoeff();
         EXPECT_LE((got.values - want).cwiseAbs().maxCoeff(), 1e-12 * scale);
         const Eigen::MatrixXd s = ToEigen(c.s, n, n);
@@ -195,38 +191,31 @@ TEST(EigenDecompose, UsesTheLeadingBlockOnly) {
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(big.topLeftCorner(5, 5));
     EXPECT_LE((d.values - ref.eigenvalues().reverse()).cwiseAbs().maxCoeff(), 1e-13);
 
-    // Larger outputs keep their cells beyond n.
-    Tmatrix e("E", Tkind::Rectangular, 6, 6);
-    test::Fill(e, 3);
-    TVect lambda(6);
-    lambda.Puti(6, 3);
-    EigenDecompose(5, s, e, lambda, vek::NoProgress());
-    EXPECT_EQ(e.Getij(6, 6), 3);
-    EXPECT_EQ(e.Getij(1, 6), 3);
-    EXPECT_EQ(lambda.geti(6), 3);
+    // The results are of the order decomposed.
+    const EigenResult r = EigenDecompose(5, s, vek::NoProgress());
+    EXPECT_EQ(r.vectors.nRows(), 5);
+    EXPECT_EQ(r.vectors.nCols(), 5);
+    EXPECT_EQ(r.vectors.comment(), "Eigenvectors");
+    EXPECT_EQ(r.values.n(), 5);
 }
 
-TEST(EigenDecompose, TooSmallOutputsRaiseTheSubscriptError) {
+TEST(EigenDecompose, AnOrderBeyondTheMatrixRaisesTheSubscriptError) {
     const Tmatrix s = FromRows({{2, 1}, {1, 2}});
-    Tmatrix e("E", Tkind::Rectangular, 1, 2), ok("E", Tkind::Rectangular, 2, 2);
-    TVect lambda(2), shortLambda(1);
-    EXPECT_THROW(EigenDecompose(2, s, e, lambda, vek::NoProgress()), EvekException);
-    EXPECT_THROW(EigenDecompose(2, s, ok, shortLambda, vek::NoProgress()), EvekException);
-    EXPECT_THROW(EigenDecompose(3, s, ok, lambda, vek::NoProgress()), EvekException);
+    EXPECT_THROW((void)EigenDecompose(3, s, vek::NoProgress()), EvekException);
 }
 
 TEST(Tridiagonalize, OrthogonalMatrixThatTridiagonalises) {
     for (int n : {1, 2, 5, 50, 101}) {
         SCOPED_TRACE(n);
         const Eigen::MatrixXd s = test::RandomSymmetric(n, 700 + n);
-        Tmatrix a = FromEigen(s);
-        TVect d(n), e(n);
-        Tridiagonalize(a, n, d, e, vek::NoProgress());
+        const TridiagonalForm f = Tridiagonalize(FromEigen(s), n, vek::NoProgress());
+        const TVect& d = f.d;
+        const TVect& e = f.e;
         EXPECT_EQ(e.geti(1), 0.0);
         Eigen::MatrixXd t = Eigen::MatrixXd::Zero(n, n);
         for (int i = 1; i <= n; ++i) t(i - 1, i - 1) = d.geti(i);
         for (int i = 2; i <= n; ++i) t(i - 1, i - 2) = t(i - 2, i - 1) = e.geti(i);
-        const Eigen::MatrixXd q = ToEigen(a);
+        const Eigen::MatrixXd q = ToEigen(f.Q);
         EXPECT_LE((q.transpose() * q - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
         EXPECT_LE((q.transpose() * s * q - t).cwiseAbs().maxCoeff(), 1e-13 * n);
     }
@@ -242,10 +231,10 @@ TEST(TridiagonalQL, EigenvaluesOfATridiagonalMatrixWithIdentityStart) {
         if (i > 1) e.Puti(i, -1.0);
         z.Putij(i, i, 1.0);
     }
-    TridiagonalQL(d, e, n, z, vek::NoProgress());
+    const EigenResult r = TridiagonalQL(d, e, n, z, vek::NoProgress());
     std::vector<double> got, want;
     for (int k = 1; k <= n; ++k) {
-        got.push_back(d.geti(k));
+        got.push_back(r.values.geti(k));
         want.push_back(2 - 2 * std::cos(k * M_PI / (n + 1)));
     }
     std::sort(got.begin(), got.end());
@@ -256,34 +245,14 @@ TEST(TridiagonalQL, EigenvaluesOfATridiagonalMatrixWithIdentityStart) {
         t(i, i) = 2;
         if (i > 0) t(i, i - 1) = t(i - 1, i) = -1;
     }
-    const Eigen::MatrixXd zz = ToEigen(z);
+    const Eigen::MatrixXd zz = ToEigen(r.vectors);
     for (int j = 0; j < n; ++j)
-        EXPECT_LE((t * zz.col(j) - d.geti(j + 1) * zz.col(j)).cwiseAbs().maxCoeff(), 1e-13) << j;
+        EXPECT_LE((t * zz.col(j) - r.values.geti(j + 1) * zz.col(j)).cwiseAbs().maxCoeff(), 1e-13) << j;
 }
 
 constexpr const char* kNoConvergence = "problem in computation - solution does not converge";
 
-// The n x n block from (1, 1) is all NaN and every other cell still holds keep.
-void ExpectNaNBlockOnly(const Tmatrix& m, int n, double keep) {
-    for (int i = 1; i <= m.nRows(); ++i)
-        for (int j = 1; j <= m.nCols(); ++j) {
-            if (i <= n && j <= n)
-                ASSERT_TRUE(std::isnan(m.Getij(i, j))) << i << ", " << j;
-            else
-                ASSERT_EQ(m.Getij(i, j), keep) << i << ", " << j;
-        }
-}
-
-void ExpectNaNHeadOnly(const TVect& v, int n, double keep) {
-    for (int i = 1; i <= v.n(); ++i) {
-        if (i <= n)
-            ASSERT_TRUE(std::isnan(v.geti(i))) << i;
-        else
-            ASSERT_EQ(v.geti(i), keep) << i;
-    }
-}
-
-TEST(TridiagonalQL, NonConvergenceRaisesTheErrorAndLeavesNaN) {
+TEST(TridiagonalQL, NonConvergenceRaisesTheError) {
     // The 1-2-1 matrix: with a NaN coupling, and scaled into the subnormal
     // range, where the sweeps stall on the last bits and the partial values
     // are finite and close to the true ones.
@@ -309,45 +278,39 @@ TEST(TridiagonalQL, NonConvergenceRaisesTheErrorAndLeavesNaN) {
         e.Puti(2, c.coupling2);
         testing::internal::CaptureStderr();
         try {
-            TridiagonalQL(d, e, n, z, vek::NoProgress());
+            (void)TridiagonalQL(d, e, n, z, vek::NoProgress());
             ADD_FAILURE() << "no error";
         } catch (const EvekException& x) {
             EXPECT_STREQ(x.what(), kNoConvergence);
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        ExpectNaNHeadOnly(d, n, 7);
-        ExpectNaNHeadOnly(e, n, 7);
-        ExpectNaNBlockOnly(z, n, 7);
     }
 
     // Nothing happens below two values.
     TVect one(1), none(1);
     one.Puti(1, 4);
     Tmatrix z1("Z", Tkind::Rectangular, 1, 1);
-    TridiagonalQL(one, none, 1, z1, vek::NoProgress());
-    EXPECT_EQ(one.geti(1), 4);
-    EXPECT_EQ(z1.Getij(1, 1), 0);
+    const EigenResult r = TridiagonalQL(one, none, 1, z1, vek::NoProgress());
+    EXPECT_EQ(r.values.geti(1), 4);
+    EXPECT_EQ(r.vectors.Getij(1, 1), 0);
 }
 
 // Failing iterations raise the error on both paths (QL iterations below
-// about 200, divide and conquer with QL as its fallback above), with the
-// outputs' leading parts NaN rather than half-finished values, the rest of
-// them and S as they were, and the progress bar stopped.
-TEST(EigenDecompose, NonConvergenceRaisesTheErrorAndLeavesNaN) {
+// about 200, divide and conquer with QL as its fallback above), with S as it
+// was and the progress bar stopped.
+TEST(EigenDecompose, NonConvergenceRaisesTheError) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* what;
         int n;
         double scale;   // of the random entries
         double entry;   // put at (1, 2) and (2, 1) unless 0
-        Tkind eKind;
     } cases[] = {
-        {"a NaN pair", 10, 1.0, nan, Tkind::Rectangular},
-        {"a NaN pair", 300, 1.0, nan, Tkind::Rectangular},
-        {"subnormal entries", 10, 1e-310, 0.0, Tkind::Rectangular},
-        {"subnormal entries", 300, 1e-310, 0.0, Tkind::Rectangular},
-        {"entries whose squares overflow", 100, 1e307, 0.0, Tkind::Rectangular},
-        {"a NaN pair, packed E", 10, 1.0, nan, Tkind::HalfdSymmetric},
+        {"a NaN pair", 10, 1.0, nan},
+        {"a NaN pair", 300, 1.0, nan},
+        {"subnormal entries", 10, 1e-310, 0.0},
+        {"subnormal entries", 300, 1e-310, 0.0},
+        {"entries whose squares overflow", 100, 1e307, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", n = " << c.n);
@@ -358,21 +321,15 @@ TEST(EigenDecompose, NonConvergenceRaisesTheErrorAndLeavesNaN) {
             s.Putij(1, 2, c.entry);
         }
         const Tmatrix before = s;
-        Tmatrix e("E", c.eKind, n + 1, n + 1);
-        test::Fill(e, 3);
-        TVect lambda(n + 1);
-        for (int i = 1; i <= n + 1; ++i) lambda.Puti(i, 3);
         test::ProgressLog log;
         testing::internal::CaptureStderr();
         try {
-            EigenDecompose(n, s, e, lambda, &log);
+            (void)EigenDecompose(n, s, &log);
             ADD_FAILURE() << "no error";
         } catch (const EvekException& x) {
             EXPECT_STREQ(x.what(), kNoConvergence);
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        ExpectNaNHeadOnly(lambda, n, 3);
-        ExpectNaNBlockOnly(e, n, 3);
         EXPECT_EQ(std::memcmp(s.data(), before.data(), sizeof(double) * n * n), 0) << "S is not changed";
         EXPECT_EQ(log.stops, 1);
     }
@@ -381,30 +338,70 @@ TEST(EigenDecompose, NonConvergenceRaisesTheErrorAndLeavesNaN) {
 TEST(EigenDecompose, ProgressThroughBothStagesAndCancelStopsIt) {
     const int n = 420;
     const Tmatrix s = FromEigen(test::RandomSymmetric(n, 5));
-    Tmatrix e("E", Tkind::Rectangular, n, n);
-    TVect lambda(n);
     test::ProgressLog log;
-    EigenDecompose(n, s, e, lambda, &log);
+    const EigenResult r = EigenDecompose(n, s, &log);
     EXPECT_TRUE(log.Rising());
     EXPECT_GE(log.percents.size(), 50u);
     EXPECT_EQ(log.percents.back(), 100);
     EXPECT_EQ(log.stops, 1);
     // The same results with and without a callback.
-    Tmatrix e2("E", Tkind::Rectangular, n, n);
-    TVect lambda2(n);
-    EigenDecompose(n, s, e2, lambda2, vek::NoProgress());
-    for (int i = 1; i <= n; ++i) ASSERT_EQ(lambda.geti(i), lambda2.geti(i));
+    const EigenResult r2 = EigenDecompose(n, s, vek::NoProgress());
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(r.values.geti(i), r2.values.geti(i));
 
     // Cancelled in the QL iterations, past the reduction.
     test::ProgressLog cancelling;
     cancelling.cancelAfter = 60;
-    EXPECT_THROW(EigenDecompose(n, s, e, lambda, &cancelling), CancelledException);
+    EXPECT_THROW((void)EigenDecompose(n, s, &cancelling), CancelledException);
     EXPECT_GT(cancelling.percents.back(), 40);
     EXPECT_EQ(cancelling.stops, 1);
 }
 
 // The bending-energy matrix of a reference: the upper-left n x n block of
 // the inverse of the L matrix built with U(r) = r^2 ln r^2.
+// The rank-one problem a merge of the divide and conquer solves, against
+// Eigen on the same matrix diag(d) + rho w w^T: spread values, values closer
+// than the weights (the recomputed weights keep the vectors orthogonal) and
+// weights of very different sizes.
+TEST(RankOneEigen, EigenpairsOfADiagonalPlusRankOne) {
+    const struct {
+        const char* what;
+        int k;
+        double spacing, rho;
+        bool close;
+    } cases[] = {
+        {"spread", 7, 1.0, 0.8, false},
+        {"one value", 1, 1.0, 2.0, false},
+        {"close values", 40, 1e-3, 5.0, true},
+        {"large", 200, 0.05, 0.3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int k = c.k;
+        std::mt19937 gen(k);
+        std::uniform_real_distribution<double> u(0.1, 1.0);
+        std::vector<double> d(k), w(k);
+        for (int i = 0; i < k; ++i) {
+            d[i] = i * c.spacing + (c.close && i % 2 ? 1e-9 : 0.0) + (c.close ? (i / 2) * 1e-3 : 0.0);
+            w[i] = (i % 3 ? 1.0 : -1.0) * u(gen) * (i % 5 == 0 ? 1e-4 : 1.0);
+        }
+        std::sort(d.begin(), d.end());
+        std::vector<double> values(k), vectors(static_cast<std::size_t>(k) * k);
+        ASSERT_TRUE(detail::RankOneEigen(k, d.data(), w.data(), c.rho, values.data(), vectors.data()));
+        Eigen::MatrixXd m = c.rho * Eigen::Map<const Eigen::VectorXd>(w.data(), k) *
+                            Eigen::Map<const Eigen::VectorXd>(w.data(), k).transpose();
+        for (int i = 0; i < k; ++i) m(i, i) += d[i];
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(m);
+        const Eigen::Map<const Eigen::VectorXd> got(values.data(), k);
+        const double scale = ref.eigenvalues().cwiseAbs().maxCoeff();
+        EXPECT_LE((got - ref.eigenvalues()).cwiseAbs().maxCoeff(), 1e-14 * k * scale);
+        for (int i = 1; i < k; ++i) EXPECT_GT(values[i], values[i - 1]) << i;
+        const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> v(
+            vectors.data(), k, k);
+        EXPECT_LE((v.transpose() * v - Eigen::MatrixXd::Identity(k, k)).cwiseAbs().maxCoeff(), 1e-13 * k);
+        EXPECT_LE((m * v - v * got.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * k * scale);
+    }
+}
+
 TEST(EigenDecompose, BendingEnergyOfFiveHundredLandmarks) {
     const int n = 500;
     std::mt19937 gen(2024);
@@ -426,11 +423,10 @@ TEST(EigenDecompose, BendingEnergyOfFiveHundredLandmarks) {
             l.Putij(n + 1 + k, i, border[k]);
         }
     }
-    std::unique_ptr<Tmatrix> linv;
-    InvertMatrix(l, linv, vek::NoProgress());
-    const Decomposition d = Decompose(*linv, n);
+    const Tmatrix linv = InvertMatrix(l, vek::NoProgress());
+    const Decomposition d = Decompose(linv, n);
 
-    const Eigen::MatrixXd be = ToEigen(*linv, n, n);
+    const Eigen::MatrixXd be = ToEigen(linv, n, n);
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(0.5 * (be + be.transpose()));
     const double largest = d.values(0);
     EXPECT_GT(largest, 0.0);

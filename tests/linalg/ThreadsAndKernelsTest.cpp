@@ -13,11 +13,10 @@
 #endif
 
 #include "TestUtil.h"
-#include "linalg/Cpu.h"
 #include "linalg/LU.h"
-#include "linalg/Parallel.h"
 #include "linalg/Products.h"
 #include "linalg/SymmetricEigen.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 namespace {
@@ -44,15 +43,12 @@ Results Compute() {
     const int n = 600;
     const Tmatrix s = FromEigen(test::RandomSymmetric(n, 4));
     Results r;
-    r.product = Tmatrix("P", Tkind::Rectangular, 301, 257);
-    MultAB(a, b, r.product);
-    r.productT = Tmatrix("P", Tkind::Rectangular, 301, 261);
-    MultABt(a, c, r.productT);
-    r.inverse = Tmatrix("I", Tkind::Rectangular, 307, 307);
-    InvertMatrix(sq, r.inverse, vek::NoProgress());
-    r.vectors = Tmatrix("E", Tkind::Rectangular, n, n);
-    r.values = TVect(n);
-    EigenDecompose(n, s, r.vectors, r.values, vek::NoProgress());
+    r.product = MultAB(a, b);
+    r.productT = MultABt(a, c);
+    r.inverse = InvertMatrix(sq, vek::NoProgress());
+    EigenResult e = EigenDecompose(n, s, vek::NoProgress());
+    r.vectors = std::move(e.vectors);
+    r.values = std::move(e.values);
     return r;
 }
 
@@ -123,17 +119,17 @@ TEST(Threads, EveryTaskRunsOnceAndErrorsReachTheCaller) {
             SCOPED_TRACE(testing::Message() << threads << " threads, " << tasks << " tasks");
             ThreadCountScope scope(threads);
             std::vector<std::atomic<int>> runs(tasks);
-            detail::ParallelFor(tasks, [&](int t) {
+            ParallelFor(tasks, [&](int t) {
                 ++runs[t];
                 // A nested loop runs on the thread of its task.
-                detail::ParallelFor(3, [&](int) {});
+                ParallelFor(3, [&](int) {});
             });
             int wrong = 0;
             for (const auto& r : runs) wrong += r.load() != 1;
             EXPECT_EQ(wrong, 0);
 
             std::atomic<int> done{0};
-            EXPECT_THROW(detail::ParallelFor(50,
+            EXPECT_THROW(ParallelFor(50,
                                              [&](int t) {
                                                  ++done;
                                                  if (t == 7) throw std::runtime_error("task 7");
@@ -155,7 +151,7 @@ TEST(Threads, DefaultCountFollowsTheCoresTheProcessMayUse) {
     EXPECT_EQ(detail::CoresFromCfsQuota("250000\n", "100000\n"), 3);
     EXPECT_EQ(detail::CoresFromCfsQuota("", ""), 0);
 
-    const int all = detail::UsableCores();
+    const int all = UsableCores();
     EXPECT_GE(all, 1);
 #if defined(__linux__)
     // Held to one processor, the thread sees one usable core.
@@ -166,10 +162,10 @@ TEST(Threads, DefaultCountFollowsTheCoresTheProcessMayUse) {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const int held = detail::UsableCores();
+    const int held = UsableCores();
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
     EXPECT_EQ(held, 1);
-    EXPECT_EQ(detail::UsableCores(), all);
+    EXPECT_EQ(UsableCores(), all);
 #endif
 }
 
@@ -179,10 +175,10 @@ double RelativeDifference(const Eigen::MatrixXd& got, const Eigen::MatrixXd& wan
 }
 
 TEST(Kernels, VectorFormsAgreeWithThePortableOnesToRounding) {
-    if (!detail::HasVectorKernels()) GTEST_SKIP() << "no AVX2/FMA on this processor";
-    detail::AllowVectorKernels(false);
+    if (!HasVectorKernels()) GTEST_SKIP() << "no AVX2/FMA on this processor";
+    AllowVectorKernels(false);
     const Results portable = Compute();
-    detail::AllowVectorKernels(true);
+    AllowVectorKernels(true);
     const Results vector = Compute();
     EXPECT_LE(RelativeDifference(ToEigen(vector.product), ToEigen(portable.product)), 1e-13);
     EXPECT_LE(RelativeDifference(ToEigen(vector.productT), ToEigen(portable.productT)), 1e-13);

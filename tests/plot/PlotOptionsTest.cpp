@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryStore.h"
-#include "core/Format.h"
+#include "plot/PlotOptionKeys.h"
 #include "plot/PlotOptions.h"
 
 namespace {
@@ -20,35 +20,31 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-TEST(PlotOptions, EmptySectionGivesTheDefaultsOfTheKeyTable) {
-    MemoryStore ini;
-    vek::TOptionsGrid g(ini, "PlotSplineOp");
-    EXPECT_EQ(g.name, "PlotSplineOp");
-    EXPECT_EQ(g.radius, 3);
-    EXPECT_FALSE(g.PointFill);
-    EXPECT_FALSE(g.LabelPoints);
-    EXPECT_EQ(g.LabelSize, 10);
-    EXPECT_EQ(g.CurveWidth, 1);
-    EXPECT_EQ(g.CurveStyle, vek::psDot);
-    EXPECT_EQ(g.xMargin, 5);
-    EXPECT_EQ(g.yMargin, 5);
-    EXPECT_EQ(g.BackgroundColor, 16777215);
-    EXPECT_EQ(g.PointColor, 0);
-    EXPECT_EQ(g.SlidPointColor, 16711680);
-    EXPECT_EQ(g.CurveColor, 255);
-    EXPECT_FALSE(g.ShowImage);
-    EXPECT_EQ(g.GridColor, 32768);
-    EXPECT_EQ(g.GridWidth, 1);
-    EXPECT_EQ(g.GridStyle, vek::psDot);
-    EXPECT_EQ(g.nX, 10);
-    EXPECT_EQ(g.nY, 10);
-    EXPECT_TRUE(g.SquareGrid);
-    EXPECT_FALSE(g.Vectors);
-    EXPECT_DOUBLE_EQ(g.MaxArrowProp, 0.03);
-    EXPECT_DOUBLE_EQ(g.GridExtend, 0.0);
-    EXPECT_FALSE(g.ShowSource);
-    // The absent MaxArrowProp is offered to the reader as "%6.3f" text.
-    EXPECT_EQ(vek::Format("%6.3f", 0.03), " 0.030");
+// The key table holds the defaults (the README's list of keys is checked
+// against it): records made from nothing or from an empty section hold
+// them, and the run-time frame fields start at zero.
+TEST(PlotOptions, RecordsStartAtTheKeyTableDefaults) {
+    MemoryStore empty;
+    const vek::TOptions base("PlotSpecimensOp"), baseLoaded(empty, "PlotSpecimensOp");
+    const vek::TOptionsGrid grid("PlotSplineOp"), gridLoaded(empty, "PlotSplineOp");
+    for (const vek::PlotOptionKey& k : vek::PlotOptionKeys()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.get(grid), k.def);
+        EXPECT_EQ(k.get(gridLoaded), k.def);
+        if (k.grid) continue;
+        EXPECT_EQ(k.get(base), k.def);
+        EXPECT_EQ(k.get(baseLoaded), k.def);
+    }
+    EXPECT_EQ(gridLoaded.name, "PlotSplineOp");
+    EXPECT_EQ(baseLoaded.name, "PlotSpecimensOp");
+    for (const vek::TOptions* r : {static_cast<const vek::TOptions*>(&grid), &baseLoaded}) {
+        EXPECT_EQ(r->min_x, 0.0);
+        EXPECT_EQ(r->max_y, 0.0);
+        EXPECT_EQ(r->FactX, 0.0);
+        EXPECT_EQ(r->range_y, 0.0);
+        EXPECT_EQ(r->padLeft, 0);
+        EXPECT_EQ(r->padBottom, 0);
+    }
 }
 
 TEST(PlotOptions, ReadOrderAndSaveOrder) {

@@ -4,8 +4,8 @@
 #include "PixelSupport.h"
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
+#include "plot/DrawingPrimitives.h"
 #include "plot/Frame.h"
-#include "plot/Primitives.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/SpecimenPlot.h"
 #include "plot/SplinePlot.h"
@@ -44,8 +44,7 @@ void expectNear(const std::vector<Ticoords>& a, const std::vector<Ticoords>& b) 
 
 TEST(SplinePlot, FactorZeroDrawsTheFirstFormOverARegularGrid) {
     auto first = fish();
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(*first, *first, W, vek::NoProgress());  // T = first: factor 0
+    std::unique_ptr<Txy> W = SplineCoefsFor(*first, *first, vek::NoProgress());  // T = first: factor 0
     TOptionsGrid op;
     op.nX = 7;
     SplinePlotInput in;
@@ -77,8 +76,7 @@ TEST(SplinePlot, FactorZeroDrawsTheFirstFormOverARegularGrid) {
 TEST(SplinePlot, GridFrameGrowsWithTheWarpAndVectorsHoldTheirTips) {
     auto first = fish();
     auto target = test::Affine(*first, 3, 0, 0, 3, 0, 0);  // three times as large
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(*first, *target, W, vek::NoProgress());
+    std::unique_ptr<Txy> W = SplineCoefsFor(*first, *target, vek::NoProgress());
     SplinePlotInput in;
     in.first = first.get();
     in.target = target.get();
@@ -134,9 +132,8 @@ TEST(SplinePlot, SlidColourOnlyForCheckedSlidersBelow256) {
 TEST(SplinePlot, PictureIsWarpedIntoThePlotRectangleForTwoForms) {
     auto first = test::Shape({{5, 5}, {35, 5}, {35, 25}, {5, 25}, {20, 12}});
     auto target = test::Shape({{5, 5}, {38, 2}, {35, 25}, {5, 25}, {22, 14}});
-    std::unique_ptr<Txy> W, inv;
-    SplineCoefsFor(*first, *target, W, vek::NoProgress());
-    SplineCoefsFor(*target, *first, inv, vek::NoProgress());
+    const std::unique_ptr<Txy> W = SplineCoefsFor(*first, *target, vek::NoProgress());
+    const std::unique_ptr<Txy> inv = SplineCoefsFor(*target, *first, vek::NoProgress());
     RgbImage picture(40, 30, 0x00FF00u);
     SplinePlotInput in;
     in.first = first.get();
@@ -241,8 +238,7 @@ TEST(SpecimenPlot, BadLinkIsARangeErrorNamingTheFile) {
 TEST(WarpPlots, AffineSimilarityShowsNoArrowsAndZeroAmplitudeARegularGrid) {
     auto specimen = fish();
     auto turned = test::Similar(*specimen, 0.3, 1.5, 4, -2);
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(*specimen, *turned, W, vek::NoProgress());
+    std::unique_ptr<Txy> W = SplineCoefsFor(*specimen, *turned, vek::NoProgress());
     PartialWarpsPlotInput pw;
     pw.specimen = specimen.get();
     pw.coefs = W.get();

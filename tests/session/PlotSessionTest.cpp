@@ -50,9 +50,7 @@ struct Fixture : vek::test::Session<> {
 };
 
 vek::Tcoords map(const vek::TSpecimen& base, const vek::Txy& coefs, vek::Tcoords p) {
-    vek::Tcoords out{};
-    vek::EvalSpline(base, &coefs, p, out);
-    return out;
+    return vek::EvalSpline(base, &coefs, p);
 }
 
 double maxWeight(const vek::Txy& coefs, int n) {
@@ -61,7 +59,7 @@ double maxWeight(const vek::Txy& coefs, int n) {
     return m;
 }
 
-TEST(PlotSteps, ExaggeratedSplineAndItsInverse) {
+TEST(PlotComputations, ExaggeratedSplineAndItsInverse) {
     Fixture f;
     vek::PlotSpline(f.ws, f.options, f.ui, 0, 1);
     const vek::TSpecimen& B = *f.ws.SplineRefSpec;
@@ -69,7 +67,7 @@ TEST(PlotSteps, ExaggeratedSplineAndItsInverse) {
     const vek::Tcoords probes[] = {{1.0, 1.0}, {3.5, 4.0}, {-0.5, 2.5}, {10.0, -7.0}};
 
     // Factor 0 is the identity spline: every point stays where it is.
-    const vek::ExaggeratedSpline identity = vek::ExaggerateSpline(f.ws, 0.0);
+    const vek::ExaggeratedSpline identity = vek::ExaggerateComputedSpline(f.ws, 0.0);
     EXPECT_LT(maxWeight(*identity.coefs, 6), 1e-12);
     for (const vek::Tcoords p : probes) {
         const vek::Tcoords q = map(B, *identity.coefs, p);
@@ -81,8 +79,9 @@ TEST(PlotSteps, ExaggeratedSplineAndItsInverse) {
     // the held matrices or without them alike.
     for (const double factor : {1.0, 2.0, 3.0, 50.0}) {
         SCOPED_TRACE(factor);
-        const vek::ExaggeratedSpline s = vek::ExaggerateSpline(f.ws, factor);
-        const vek::ExaggeratedSpline own = vek::ExaggerateSpline(B, target, factor, nullptr, nullptr, vek::NoProgress());
+        const vek::ExaggeratedSpline s = vek::ExaggerateComputedSpline(f.ws, factor);
+        const vek::ExaggeratedSpline own =
+            vek::SplineToExaggeratedTarget(B, target, factor, nullptr, nullptr, vek::NoProgress());
         for (int i = 1; i <= 6; ++i) {
             const vek::Tcoords b = B.GetXY(i), t = target.GetXY(i);
             const vek::Tcoords want{b.x + factor * (t.x - b.x), b.y + factor * (t.y - b.y)};
@@ -96,7 +95,7 @@ TEST(PlotSteps, ExaggeratedSplineAndItsInverse) {
 
     // The inverse takes the exaggerated target back to B exactly at the
     // landmarks and nearly so between them (the deformation is mild).
-    const vek::ExaggeratedSpline forward = vek::ExaggerateSpline(f.ws, 1.0);
+    const vek::ExaggeratedSpline forward = vek::ExaggerateComputedSpline(f.ws, 1.0);
     const vek::InverseSpline inverse = vek::InverseSplineFor(B, forward, vek::NoProgress());
     for (int i = 1; i <= 6; ++i) {
         const vek::Tcoords back = map(*inverse.base, *inverse.coefs, forward.target->GetXY(i));
@@ -113,15 +112,16 @@ TEST(PlotSteps, ExaggeratedSplineAndItsInverse) {
     vek::TSpecimen folded(6, 2);
     for (int i = 1; i <= 6; ++i) folded.PutXY(i, B.GetXY(i));
     folded.PutXY(2, B.GetXY(1));
-    const vek::ExaggeratedSpline fold = vek::ExaggerateSpline(B, folded, 1.0, nullptr, nullptr, vek::NoProgress());
+    const vek::ExaggeratedSpline fold =
+        vek::SplineToExaggeratedTarget(B, folded, 1.0, nullptr, nullptr, vek::NoProgress());
     EXPECT_THROW(vek::InverseSplineFor(B, fold, vek::NoProgress()), vek::EvekException);
 
     EXPECT_EQ(vek::VectorEnergyLabel(0.25), "Energy = 0.25000   ");
     f.ws.SplineReady = false;
-    EXPECT_THROW(vek::ExaggerateSpline(f.ws, 1.0), vek::EvekException);
+    EXPECT_THROW(vek::ExaggerateComputedSpline(f.ws, 1.0), vek::EvekException);
 }
 
-TEST(PlotSteps, PartialWarpsDecomposeTheSpline) {
+TEST(PlotComputations, PartialWarpsDecomposeTheSpline) {
     struct Case {
         int refNo, targetNo;
         double energyFactor;  // sum of the partial-warp energies / spline energy
@@ -146,8 +146,7 @@ TEST(PlotSteps, PartialWarpsDecomposeTheSpline) {
         const vek::Txy& A = sel.AffineCoefs();
         const vek::Txy& N = sel.NonAffineCoefs();
         for (const vek::Tcoords p : {vek::Tcoords{1, 1}, vek::Tcoords{4, 3}}) {
-            std::unique_ptr<vek::Txy> full;
-            vek::SplineCoefsFor(sel.Specimen(), sel.TargetSpec(), full, vek::NoProgress());
+            std::unique_ptr<vek::Txy> full = vek::SplineCoefsFor(sel.Specimen(), sel.TargetSpec(), vek::NoProgress());
             const vek::Tcoords whole = map(sel.Specimen(), *full, p);
             const vek::Tcoords a = map(sel.Specimen(), A, p), na = map(sel.Specimen(), N, p);
             EXPECT_NEAR(a.x + na.x - p.x - full->GetXY(7).x, whole.x, 1e-9);
@@ -185,7 +184,7 @@ TEST(PlotSteps, PartialWarpsDecomposeTheSpline) {
     }
 }
 
-TEST(PlotSteps, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
+TEST(PlotComputations, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
     // Sliding leaves the spline window with normalised, slid copies; the
     // partial warps are drawn on the forms themselves, so their spline must
     // belong to those.
@@ -203,7 +202,7 @@ TEST(PlotSteps, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond) {
     }
 }
 
-TEST(PlotSteps, SlidingLeavesThePartialWarpsAsTheyAre) {
+TEST(PlotComputations, SlidingLeavesThePartialWarpsAsTheyAre) {
     // Scores, eigenvalues, energies and the weight matrix all belong to the
     // forms as loaded, so sliding the spline changes none of them. (The
     // eigenvalues of the slid, normalised copy once gave energies a million
@@ -244,7 +243,7 @@ TEST(PlotSteps, SlidingLeavesThePartialWarpsAsTheyAre) {
     }
 }
 
-TEST(PlotSteps, WarpItemsLabelsAndOrders) {
+TEST(PlotComputations, WarpItemsLabelsAndOrders) {
     Fixture f;
     const vek::SplineResult spline = vek::PlotSpline(f.ws, f.options, f.ui, 0, 1);
     vek::PartialWarpSelection sel;
@@ -303,7 +302,7 @@ TEST(PlotSteps, WarpItemsLabelsAndOrders) {
     EXPECT_EQ(vek::SortLabel(vek::WarpOrder::Magnitude), "Sorting by magnitude");
 }
 
-TEST(PlotSteps, AffineTargetHasNoPartialWarps) {
+TEST(PlotComputations, AffineTargetHasNoPartialWarps) {
     Fixture f;
     vek::PlotSpline(f.ws, f.options, f.ui, 0, 2);
     vek::PartialWarpSelection sel;
@@ -319,7 +318,7 @@ TEST(PlotSteps, AffineTargetHasNoPartialWarps) {
     }
 }
 
-TEST(PlotSteps, FourLandmarksHaveOneWarpAndPairsMustDiffer) {
+TEST(PlotComputations, FourLandmarksHaveOneWarpAndPairsMustDiffer) {
     Fixture f("four.vek", "fourdata.vek");
     vek::PlotSpline(f.ws, f.options, f.ui, 0, 1);
     vek::PartialWarpSelection sel;
@@ -336,7 +335,7 @@ TEST(PlotSteps, FourLandmarksHaveOneWarpAndPairsMustDiffer) {
     EXPECT_THROW(vek::PartialWarpsOfSpline(f.ws, f.ui), vek::EvekException);
 }
 
-TEST(PlotSteps, PrincipalWarpCoefficients) {
+TEST(PlotComputations, PrincipalWarpCoefficients) {
     Fixture f;
     const int n = 6;
     // Amplitude 0 draws the reference undeformed.

@@ -100,8 +100,7 @@ TEST(RelativeWarpsCommand, TheShapeAlongAComponentIsTheSplinesTarget) {
             const Tcoords c = shape.consensus->GetXY(i), t = shape.shape->GetXY(i), e = expected->GetXY(i);
             EXPECT_EQ(t.x, e.x);
             EXPECT_EQ(t.y, e.y);
-            Tcoords mapped;
-            EvalSpline(*shape.consensus, shape.coefs.get(), c, mapped);
+            const Tcoords mapped = EvalSpline(*shape.consensus, shape.coefs.get(), c);
             EXPECT_NEAR(mapped.x, t.x, 1e-9);
             EXPECT_NEAR(mapped.y, t.y, 1e-9);
         }

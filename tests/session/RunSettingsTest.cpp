@@ -7,7 +7,7 @@
 
 #include "core/Format.h"
 #include "io/IniFile.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 #include "session/RunSettings.h"
 
 namespace {

@@ -78,7 +78,7 @@ TEST_P(TidyTablesTest, TablesReadBackToTheResultsInMemory) {
         if (GetParam().consensus)
             expected = *(ws.AlignedList ? (*ws.AlignedList)[k] : list[k]).xy();
         else
-            vek::FitConfiguration(*list[k].xy(), *ws.RefSpecimen, expected);
+            expected = vek::FitConfiguration(*list[k].xy(), *ws.RefSpecimen);
         double cx = 0.0;
         for (int i = 1; i <= n; ++i) {
             EXPECT_EQ(aligned.Number(row, aligned.Column("x" + std::to_string(i))), expected.data()[i - 1].x);
@@ -101,8 +101,7 @@ TEST_P(TidyTablesTest, TablesReadBackToTheResultsInMemory) {
     for (int k = 0; k < nSpec; ++k) {
         const std::size_t row = static_cast<std::size_t>(k);
         EXPECT_EQ(summary.Number(row, 2), (*asRead)[k].csize());
-        double d = 0.0, rho = 0.0;
-        vek::ProcrustesDistance(*ws.RefSpecimen, list[k], d, rho);
+        const auto [d, rho] = vek::ProcrustesDistance(*ws.RefSpecimen, list[k]);
         EXPECT_EQ(summary.Number(row, 3), vek::BendingEnergy(*ws.RefSpecimen, list[k], *ws.ref.RefLinvMx));
         EXPECT_EQ(summary.Number(row, 4), d);
         EXPECT_EQ(summary.Number(row, 5), rho);

@@ -2,7 +2,7 @@
 // The partial warps window: the affine part, the non-affine part and each
 // partial warp of the spline window's spline.
 #include "PlotWindow.h"
-#include "plot/PlotSteps.h"
+#include "plot/PlotComputations.h"
 
 class QActionGroup;
 class QLabel;

@@ -120,95 +120,134 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    const bool principal = kind == PlotKind::PrincipalWarps;
-    const bool spline = kind == PlotKind::Spline;
 
+    // The panels are built whole before they join the dialog, so that the
+    // tab order follows the layout.
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(panelColumns());
+    if (kind == PlotKind::PrincipalWarps) outer->addWidget(scalePanel());
+    outer->addLayout(buttonRow());
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    connectPenRules();
+
+    setVectorLayout(false);
+    fill();
+    RestoreWinPos(this, settings_, objectName().toStdString());
+}
+
+QGroupBox* PlotOptionsDialog::marginsPanel() {
+    const bool principal = kind_ == PlotKind::PrincipalWarps;
     auto* margins = panel("Margins:");
-    {
-        auto* g = new QGridLayout(margins);
-        xMargin_ = spin(principal ? "XmargSpin" : "XMargSpin", "xMargin", "Change amount of space in X margins");
-        yMargin_ = spin(principal ? "YmargSpin" : "YMargSpin", "yMargin", "Change amount of space in Y margins");
-        addRow(g, 0, "X", xMargin_);
-        addRow(g, 1, "Y", yMargin_);
-    }
+    auto* g = new QGridLayout(margins);
+    xMargin_ = spin(principal ? "XmargSpin" : "XMargSpin", "xMargin", "Change amount of space in X margins");
+    yMargin_ = spin(principal ? "YmargSpin" : "YMargSpin", "yMargin", "Change amount of space in Y margins");
+    addRow(g, 0, "X", xMargin_);
+    addRow(g, 1, "Y", yMargin_);
+    return margins;
+}
+
+QGroupBox* PlotOptionsDialog::pointsPanel() {
+    const bool principal = kind_ == PlotKind::PrincipalWarps;
     auto* points = panel("Points:");
-    {
-        auto* g = new QGridLayout(points);
-        radius_ = spin("RadiusSpin", "Radius", "Radius of dot at landmark");
-        labelPoints_ = check("LabelPointsCheck", principal ? "Label points" : "Label points?", "Label the landmarks?");
-        labelSize_ = spin("LabelSizeSpin", "LabelSize", "Size of labels in points");
-        pointFill_ = check("PointFillCheck", "Fill", "Show landmarks as solid dots?");
-        addRow(g, 0, "Radius", radius_);
-        g->addWidget(labelPoints_, 1, 0, 1, 2);
-        addRow(g, 2, "Size", labelSize_);
-        g->addWidget(pointFill_, 3, 0);
-        g->addWidget(colourButton(Point, "PointColorButton", "Change color of landmark points"), 3, 1);
-    }
-    auto* curves = panel(spline ? "Curves && links:" : "Curves:");
-    {
-        auto* g = new QGridLayout(curves);
-        width_ = spin("WidthSpin", "CurveWidth", "Width (in pixels) of line");
-        curveStyle_ = styleCombo("CurveStyleCombo");
-        addRow(g, 0, "Width", width_);
-        addRow(g, 1, "Style", curveStyle_);
-        g->addWidget(colourButton(Curve, "CurveColorButton", "Change color of curves"), 2, 1);
-    }
+    auto* g = new QGridLayout(points);
+    radius_ = spin("RadiusSpin", "Radius", "Radius of dot at landmark");
+    labelPoints_ = check("LabelPointsCheck", principal ? "Label points" : "Label points?", "Label the landmarks?");
+    labelSize_ = spin("LabelSizeSpin", "LabelSize", "Size of labels in points");
+    pointFill_ = check("PointFillCheck", "Fill", "Show landmarks as solid dots?");
+    addRow(g, 0, "Radius", radius_);
+    g->addWidget(labelPoints_, 1, 0, 1, 2);
+    addRow(g, 2, "Size", labelSize_);
+    g->addWidget(pointFill_, 3, 0);
+    g->addWidget(colourButton(Point, "PointColorButton", "Change color of landmark points"), 3, 1);
+    return points;
+}
+
+QGroupBox* PlotOptionsDialog::curvesPanel() {
+    auto* curves = panel(kind_ == PlotKind::Spline ? "Curves && links:" : "Curves:");
+    auto* g = new QGridLayout(curves);
+    width_ = spin("WidthSpin", "CurveWidth", "Width (in pixels) of line");
+    curveStyle_ = styleCombo("CurveStyleCombo");
+    addRow(g, 0, "Width", width_);
+    addRow(g, 1, "Style", curveStyle_);
+    g->addWidget(colourButton(Curve, "CurveColorButton", "Change color of curves"), 2, 1);
+    return curves;
+}
+
+QGroupBox* PlotOptionsDialog::backgroundPanel() {
     auto* background = panel("Background:");
-    {
-        auto* g = new QHBoxLayout(background);
-        g->addWidget(colourButton(Background, "BackgroundColorButton", "Change color of background"));
+    auto* g = new QHBoxLayout(background);
+    g->addWidget(colourButton(Background, "BackgroundColorButton", "Change color of background"));
+    return background;
+}
+
+QGroupBox* PlotOptionsDialog::imagePanel() {
+    const bool spline = kind_ == PlotKind::Spline;
+    if (kind_ != PlotKind::Specimen && !spline) return nullptr;
+    auto* imageBox = panel("Image");
+    auto* g = new QHBoxLayout(imageBox);
+    image_ = check("ImageCheck", "Image?", nullptr);
+    g->addWidget(image_);
+    // The spline plot's picture is a setting of the file only.
+    imageBox->setEnabled(!spline);
+    return imageBox;
+}
+
+QGroupBox* PlotOptionsDialog::slidPanel() {
+    if (kind_ != PlotKind::Spline) return nullptr;
+    auto* slidBox = panel("Slid points:");
+    auto* g = new QHBoxLayout(slidBox);
+    colourButtons_[SlidPoint] = nullptr;
+    g->addWidget(colourButton(SlidPoint, "SlidPointsColorBtn", "Change color of slid points"));
+    return slidBox;
+}
+
+QGroupBox* PlotOptionsDialog::gridPanel() {
+    const bool principal = kind_ == PlotKind::PrincipalWarps;
+    const bool spline = kind_ == PlotKind::Spline;
+    auto* box = panel("Grid:");
+    auto* g = new QGridLayout(box);
+    gridWidth_ = spin(spline ? "GridSpin" : "GridWidthSpin", "GridWidth", "Width (in pixels) of line");
+    gridStyle_ = styleCombo("GridStyleCombo");
+    nX_ = spin(principal ? "nXspin" : "nXSpin", "nX", "Change number of grid lines in X");
+    nY_ = spin(principal ? "nYspin" : "nYSpin", "nY", "Change number of grid lines in Y");
+    square_ = check("SquareCheck", "Square?", nullptr);
+    arrowEdit_ = new QLineEdit;
+    arrowEdit_->setObjectName("ArrowEdit");
+    arrowEdit_->setToolTip("Maximum arrowhead size");
+    arrowEdit_->setMaximumWidth(70);
+    addRow(g, 0, "Width", gridWidth_);
+    addRow(g, 1, "Style", gridStyle_);
+    g->addWidget(colourButton(Grid, spline ? "GridColorBtn" : "GridColorButton", "Change color of grid lines"), 2, 1);
+    addRow(g, 3, "nX", nX_, &nXLabel_);
+    addRow(g, 4, "nY", nY_, &nYLabel_);
+    addRow(g, 5, principal ? "Max.size" : "Max size", arrowEdit_, &arrowLabel_);
+    arrowLabel_->setObjectName("ArrowLabel");
+    g->addWidget(square_, 6, 0, 1, 2);
+    // How far the grid reaches beyond the landmarks, in percent of their box.
+    const PlotOptionKey* extendKey = FindPlotOptionKey("GridExtend", true);
+    extend_ = new QDoubleSpinBox;
+    extend_->setObjectName("GridExtendSpin");
+    extend_->setRange(extendKey->min * 100.0, extendKey->max * 100.0);
+    extend_->setDecimals(0);
+    extend_->setSuffix(" %");
+    extend_->setToolTip("Grid beyond the landmarks, in percent of their width and height");
+    addRow(g, 7, "Extend", extend_, &extendLabel_);
+    if (!principal) {
+        // The first form's landmarks with arrows to where the spline takes them.
+        source_ = check("ShowSourceCheck", "Source?", "Also show the first form's landmarks with arrows");
+        g->addWidget(source_, 8, 0, 1, 2);
     }
-    QGroupBox* imageBox = nullptr;
-    if (kind == PlotKind::Specimen || spline) {
-        imageBox = panel("Image");
-        auto* g = new QHBoxLayout(imageBox);
-        image_ = check("ImageCheck", "Image?", nullptr);
-        g->addWidget(image_);
-        // The spline plot's picture is a setting of the file only.
-        imageBox->setEnabled(!spline);
-    }
-    QGroupBox* slidBox = nullptr;
-    if (spline) {
-        slidBox = panel("Slid points:");
-        auto* g = new QHBoxLayout(slidBox);
-        colourButtons_[SlidPoint] = nullptr;
-        g->addWidget(colourButton(SlidPoint, "SlidPointsColorBtn", "Change color of slid points"));
-    }
-    if (isGrid()) {
-        gridBox_ = panel("Grid:");
-        auto* g = new QGridLayout(gridBox_);
-        gridWidth_ = spin(spline ? "GridSpin" : "GridWidthSpin", "GridWidth", "Width (in pixels) of line");
-        gridStyle_ = styleCombo("GridStyleCombo");
-        nX_ = spin(principal ? "nXspin" : "nXSpin", "nX", "Change number of grid lines in X");
-        nY_ = spin(principal ? "nYspin" : "nYSpin", "nY", "Change number of grid lines in Y");
-        square_ = check("SquareCheck", "Square?", nullptr);
-        arrowEdit_ = new QLineEdit;
-        arrowEdit_->setObjectName("ArrowEdit");
-        arrowEdit_->setToolTip("Maximum arrowhead size");
-        arrowEdit_->setMaximumWidth(70);
-        addRow(g, 0, "Width", gridWidth_);
-        addRow(g, 1, "Style", gridStyle_);
-        g->addWidget(colourButton(Grid, spline ? "GridColorBtn" : "GridColorButton", "Change color of grid lines"), 2, 1);
-        addRow(g, 3, "nX", nX_, &nXLabel_);
-        addRow(g, 4, "nY", nY_, &nYLabel_);
-        addRow(g, 5, principal ? "Max.size" : "Max size", arrowEdit_, &arrowLabel_);
-        arrowLabel_->setObjectName("ArrowLabel");
-        g->addWidget(square_, 6, 0, 1, 2);
-        // How far the grid reaches beyond the landmarks, in percent of their box.
-        const PlotOptionKey* extendKey = FindPlotOptionKey("GridExtend", true);
-        extend_ = new QDoubleSpinBox;
-        extend_->setObjectName("GridExtendSpin");
-        extend_->setRange(extendKey->min * 100.0, extendKey->max * 100.0);
-        extend_->setDecimals(0);
-        extend_->setSuffix(" %");
-        extend_->setToolTip("Grid beyond the landmarks, in percent of their width and height");
-        addRow(g, 7, "Extend", extend_, &extendLabel_);
-        if (!principal) {
-            // The first form's landmarks with arrows to where the spline takes them.
-            source_ = check("ShowSourceCheck", "Source?", "Also show the first form's landmarks with arrows");
-            g->addWidget(source_, 8, 0, 1, 2);
-        }
-    }
+    return box;
+}
+
+QLayout* PlotOptionsDialog::panelColumns() {
+    QGroupBox* margins = marginsPanel();
+    QGroupBox* points = pointsPanel();
+    QGroupBox* curves = curvesPanel();
+    QGroupBox* background = backgroundPanel();
+    QGroupBox* imageBox = imagePanel();
+    QGroupBox* slidBox = slidPanel();
+    if (isGrid()) gridBox_ = gridPanel();
 
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -231,33 +270,34 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     }
     for (QGroupBox* box : {margins, points, curves, background, imageBox, slidBox, gridBox_})
         if (box) plainChildren(box);
+    return columns;
+}
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(columns);
-    if (principal) {
-        auto* scaleBox = panel("Scale factor");
-        auto* row = new QHBoxLayout(scaleBox);
-        scaleScroll_ = new QScrollBar(Qt::Horizontal);
-        scaleScroll_->setObjectName("ScaleScroll");
-        scaleScroll_->setRange(0, 500);
-        scaleScroll_->setPageStep(25);
-        scaleScroll_->setValue(250);
-        scaleScroll_->setToolTip("Change amplitude of principal warp");
-        scaleScroll_->setMinimumWidth(200);
-        scaleLabel_ = new QLabel;
-        scaleLabel_->setObjectName("ScaleLabel");
-        row->addWidget(scaleScroll_, 1);
-        row->addWidget(scaleLabel_);
-        plainChildren(scaleBox);
-        outer->addWidget(scaleBox);
-        auto showScale = [this](int pos) { scaleLabel_->setText(QString::fromStdString(Format("%8.5f", pos / 500.0))); };
-        showScale(250);
-        connect(scaleScroll_, &QScrollBar::valueChanged, this, [this, showScale](int pos) {
-            showScale(pos);
-            if (onScale) RunGuarded([&] { onScale(pos); });
-        });
-    }
+QGroupBox* PlotOptionsDialog::scalePanel() {
+    auto* scaleBox = panel("Scale factor");
+    auto* row = new QHBoxLayout(scaleBox);
+    scaleScroll_ = new QScrollBar(Qt::Horizontal);
+    scaleScroll_->setObjectName("ScaleScroll");
+    scaleScroll_->setRange(0, 500);
+    scaleScroll_->setPageStep(25);
+    scaleScroll_->setValue(250);
+    scaleScroll_->setToolTip("Change amplitude of principal warp");
+    scaleScroll_->setMinimumWidth(200);
+    scaleLabel_ = new QLabel;
+    scaleLabel_->setObjectName("ScaleLabel");
+    row->addWidget(scaleScroll_, 1);
+    row->addWidget(scaleLabel_);
+    plainChildren(scaleBox);
+    auto showScale = [this](int pos) { scaleLabel_->setText(QString::fromStdString(Format("%8.5f", pos / 500.0))); };
+    showScale(250);
+    connect(scaleScroll_, &QScrollBar::valueChanged, this, [this, showScale](int pos) {
+        showScale(pos);
+        if (onScale) RunGuarded([&] { onScale(pos); });
+    });
+    return scaleBox;
+}
 
+QLayout* PlotOptionsDialog::buttonRow() {
     auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel");
     cancel->setObjectName("CancelButton");
     cancel->setToolTip("Close this window");
@@ -266,7 +306,7 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     ok->setObjectName("OKButton");
     ok->setToolTip("Save and then close this window");
     auto* applyBtn = new QPushButton("Apply");
-    applyBtn->setObjectName(principal ? "ApplyButton" : "Apply");
+    applyBtn->setObjectName(kind_ == PlotKind::PrincipalWarps ? "ApplyButton" : "Apply");
     applyBtn->setToolTip("Save the changes to the plot");
     applyBtn->setAutoDefault(false);
     auto* paper = new QPushButton("Paper style");
@@ -279,17 +319,7 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     buttons->addWidget(applyBtn);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Wide pens are drawn solid only.
-    connect(width_, &QSpinBox::valueChanged, this, [this](int w) {
-        if (w != 1) curveStyle_->setCurrentText("Solid");
-    });
-    if (spline)
-        connect(gridWidth_, &QSpinBox::valueChanged, this, [this](int w) {
-            if (w != 1) gridStyle_->setCurrentText("Solid");
-        });
     connect(paper, &QPushButton::clicked, this, [this] { fillPaperStyle(); });
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(applyBtn, &QPushButton::clicked, this, [this] { applyOrReport(); });
@@ -297,10 +327,18 @@ PlotOptionsDialog::PlotOptionsDialog(PlotKind kind, TOptions* record, TIniFile* 
         // A bad arrow size keeps the dialog open so that it can be mended.
         if (RunGuarded([this] { apply(); })) close();
     });
+    return buttons;
+}
 
-    setVectorLayout(false);
-    fill();
-    RestoreWinPos(this, settings_, objectName().toStdString());
+// Wide pens are drawn solid only.
+void PlotOptionsDialog::connectPenRules() {
+    connect(width_, &QSpinBox::valueChanged, this, [this](int w) {
+        if (w != 1) curveStyle_->setCurrentText("Solid");
+    });
+    if (kind_ == PlotKind::Spline)
+        connect(gridWidth_, &QSpinBox::valueChanged, this, [this](int w) {
+            if (w != 1) gridStyle_->setCurrentText("Solid");
+        });
 }
 
 QPushButton* PlotOptionsDialog::colourButton(Slot slot, const char* name, const char* hint) {

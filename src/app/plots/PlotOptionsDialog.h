@@ -15,6 +15,7 @@ class QDoubleSpinBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
@@ -61,6 +62,21 @@ protected:
 private:
     enum Slot { Background, Point, Curve, SlidPoint, Grid, SlotCount };
     bool isGrid() const { return kind_ != PlotKind::Specimen; }
+    // The panels, each made whole without a parent; imagePanel and slidPanel
+    // give nothing for the kinds that do not have them.
+    QGroupBox* marginsPanel();
+    QGroupBox* pointsPanel();
+    QGroupBox* curvesPanel();
+    QGroupBox* backgroundPanel();
+    QGroupBox* imagePanel();
+    QGroupBox* slidPanel();
+    QGroupBox* gridPanel();
+    // The panels in their three columns (two without a grid panel).
+    QLayout* panelColumns();
+    // Principal warps: the scroll bar of the warp's amplitude.
+    QGroupBox* scalePanel();
+    QLayout* buttonRow();
+    void connectPenRules();
     TOptionsGrid* grid() const { return static_cast<TOptionsGrid*>(record_); }
     QPushButton* colourButton(Slot slot, const char* name, const char* hint);
     void chooseColour(Slot slot);

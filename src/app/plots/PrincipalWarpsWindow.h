@@ -2,7 +2,7 @@
 // The principal warps window: one principal warp of the reference at a
 // time, as a deformation grid or as arrows.
 #include "PlotWindow.h"
-#include "plot/PlotSteps.h"
+#include "plot/PlotComputations.h"
 
 class QLabel;
 class QSpinBox;

@@ -114,7 +114,7 @@ bool SplineWindow::plotSpline(int first, int second) {
         [result, ex, factor, options, first, second](SessionState& s, SessionUi& ui) {
             // With the energy lines, as the command line reports a spline.
             result->emplace(ComputeSpline(s, options, ui, first, second, true));
-            *ex = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(s, factor));
+            *ex = std::make_unique<ExaggeratedSpline>(ExaggerateComputedSpline(s, factor));
         },
         [this, result, ex, options] {
             const SessionState& w = state();
@@ -158,7 +158,7 @@ const ExaggeratedSpline& SplineWindow::exaggerated() {
     if (!exaggerated_) {
         if (!shown_.base) throw EvekException("No spline has been computed");
         // The spline's own factors: a solve on this thread.
-        exaggerated_ = std::make_unique<ExaggeratedSpline>(ExaggerateSpline(
+        exaggerated_ = std::make_unique<ExaggeratedSpline>(SplineToExaggeratedTarget(
             *shown_.base, *shown_.target, scaleFactor_, shown_.lu.get(), shown_.indx.get(), NoProgress()));
     }
     return *exaggerated_;

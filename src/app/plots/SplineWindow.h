@@ -5,7 +5,7 @@
 
 #include "PlotWindow.h"
 #include "SpecimenWindow.h"
-#include "plot/PlotSteps.h"
+#include "plot/PlotComputations.h"
 #include "session/SplineComputation.h"
 
 class QActionGroup;

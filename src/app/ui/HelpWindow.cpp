@@ -129,6 +129,5 @@ bool HelpWindow::find(const QString& text) {
 
 void ShowHelpTopic(int topic) { HelpWindow::Instance()->showTopic(topic); }
 void ShowHelpContents() { HelpWindow::Instance()->showContents(); }
-void ShowHelpSearch() { HelpWindow::Instance()->showSearch(); }
 
 }  // namespace vek::ui

@@ -65,6 +65,5 @@ private:
 // Shortcuts for the windows' Help menus.
 void ShowHelpTopic(int topic);
 void ShowHelpContents();
-void ShowHelpSearch();
 
 }  // namespace vek::ui

@@ -936,8 +936,8 @@ TEST_F(PlotWindowsTest, ReportOfASessionIsTheKeptOne) {
 // ended. Two commands: a spline step (the partial warps window closes for
 // it), then the partial warps window's own step with all four windows open.
 TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
-    // 400 landmarks: a spline step takes long enough to paint many times.
-    load(write("ring-ref.vek", ring(1, 400)), write("ring.vek", ring(3, 400)));
+    // 600 landmarks: a spline step takes long enough to paint the four windows many times.
+    load(write("ring-ref.vek", ring(1, 600)), write("ring.vek", ring(3, 600)));
     click("PlotDataButton");
     click("SplinesButton");
     click("PrinWarpsButton");

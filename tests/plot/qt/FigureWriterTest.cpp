@@ -13,8 +13,8 @@
 #include "../../analysis/TestShapes.h"
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
+#include "plot/DrawingPrimitives.h"
 #include "plot/Frame.h"
-#include "plot/Primitives.h"
 #include "plot/SplinePlot.h"
 #include "plot/WarpPlots.h"
 #include "plot/qt/FigureWriter.h"
@@ -45,7 +45,7 @@ struct GridFigure {
     TOptionsGrid op;
     SplinePlotInput in;
     GridFigure() {
-        SplineCoefsFor(*first, *target, W, vek::NoProgress());
+        W = SplineCoefsFor(*first, *target, vek::NoProgress());
         in.first = first.get();
         in.target = target.get();
         in.coefs = W.get();
@@ -80,8 +80,7 @@ TEST(FigureWriter, PicturesHaveTheSizeAskedWithThePlotCentredOnThePaper) {
         EXPECT_TRUE(ext.x == 600 || ext.y == 500) << "drawn at the requested size";
         const int dx = (600 - ext.x) / 2, dy = (500 - ext.y) / 2;
         for (int i = 1; i <= f.first->nLM(); ++i) {
-            Tcoords q;
-            EvalSpline(*f.first, f.W.get(), f.first->GetXY(i), q);
+            const Tcoords q = EvalSpline(*f.first, f.W.get(), f.first->GetXY(i));
             const Ticoords p = MapPoint(f.op, q.x, q.y);
             EXPECT_EQ(image.pixelColor(p.x + dx, p.y + dy), ToQColor(f.op.PointColor)) << name << " landmark " << i;
         }

@@ -1,4 +1,4 @@
-#include "Parallel.h"
+#include "Threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +35,7 @@ std::atomic<bool> gHelpersPinned{false};
 std::atomic<std::uint64_t> gHelperTasks{0};
 
 int defaultThreads() {
-    static const int cores = std::clamp(detail::UsableCores(), 1, 256);
+    static const int cores = std::clamp(UsableCores(), 1, 256);
     return cores;
 }
 
@@ -379,6 +379,8 @@ int CoresFromCfsQuota(const std::string& quotaText, const std::string& periodTex
     return std::max(1, static_cast<int>(std::ceil(quota / period - 1e-9)));
 }
 
+}  // namespace detail
+
 int UsableCores() {
     int cores = static_cast<int>(std::thread::hardware_concurrency());
 #if defined(__linux__)
@@ -391,8 +393,12 @@ int UsableCores() {
     return std::max(cores, 1);
 }
 
+namespace detail {
+
 void PinHelpersForTesting(bool pinned) { gHelpersPinned.store(pinned); }
 std::uint64_t HelperTasksRun() { return gHelperTasks.load(); }
+
+}  // namespace detail
 
 bool HelpersLikely() { return ThreadCount() > 1 && !tInTask && !pool().runningAlone(Clock::now()); }
 
@@ -414,5 +420,4 @@ void ParallelFor(int tasks, const std::function<void(int)>& body, double work) {
     runEveryTask(tasks, body);
 }
 
-}  // namespace detail
 }  // namespace vek

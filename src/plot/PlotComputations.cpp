@@ -1,4 +1,4 @@
-#include "PlotSteps.h"
+#include "PlotComputations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,23 +25,21 @@ std::unique_ptr<TSpecimen> ExaggeratedTarget(const TSpecimen& B, const TSpecimen
     return T;
 }
 
-ExaggeratedSpline ExaggerateSpline(const TSpecimen& B, const TSpecimen& target, double factor, const Tmatrix* LU,
-                                   const TiVect* indx, ProgressSpan progress) {
+ExaggeratedSpline SplineToExaggeratedTarget(const TSpecimen& B, const TSpecimen& target, double factor,
+                                            const Tmatrix* LU, const TiVect* indx, ProgressSpan progress) {
     ExaggeratedSpline s;
     s.target = ExaggeratedTarget(B, target, factor);
-    if (LU && indx && LU->nRows() == B.nLM() + 3) {
-        s.coefs = std::make_unique<Txy>(B.nLM() + 3);
-        SolveSplineCoefs(*s.target, *LU, *indx, *s.coefs);
-    } else {
-        SplineCoefsFor(B, *s.target, s.coefs, progress);
-    }
+    if (LU && indx && LU->nRows() == B.nLM() + 3)
+        s.coefs = std::make_unique<Txy>(SolveSplineCoefs(*s.target, *LU, *indx));
+    else
+        s.coefs = SplineCoefsFor(B, *s.target, progress);
     return s;
 }
 
 InverseSpline InverseSplineFor(const TSpecimen& B, const ExaggeratedSpline& forward, ProgressSpan progress) {
     InverseSpline inv;
     forward.target->CopyTo(inv.base);
-    SplineCoefsFor(*inv.base, B, inv.coefs, progress);
+    inv.coefs = SplineCoefsFor(*inv.base, B, progress);
     return inv;
 }
 
@@ -85,13 +83,9 @@ void PartialWarpSelection::Compute(PartialWarpInput input, ProgressSpan progress
     // spline window holds would give the same numbers for an unslid pair, but
     // after sliding they belong to the slid, normalised copy, not to the form
     // the partial warps are drawn on.
-    std::unique_ptr<Txy> full;
-    SplineCoefsFor(*in_.specimen, *in_.target, full, progress);
-    full_ = std::move(*full);
-    affine_ = Txy(n + 3);
-    nonAffine_ = Txy(n + 3);
-    AffinePart(full_, n, affine_);
-    NonAffinePart(full_, n, nonAffine_);
+    full_ = std::move(*SplineCoefsFor(*in_.specimen, *in_.target, progress));
+    affine_ = AffinePart(full_, n);
+    nonAffine_ = NonAffinePart(full_, n);
 
     measures_ = MeasurePartialWarps(in_.scores, *in_.values, n, in_.c);
     byMagnitude_ = decreasingOrder(measures_.magnitude);
@@ -130,7 +124,7 @@ void PartialWarpSelection::Select(int pwNo, WarpOrder order) {
     energyLabel_ = Format("Energy = %-10.5g", measures_.energy[warp_ - 1]);
     magnitudeLabel_ = Format("Magnitude = %-10.5g", measures_.magnitude[warp_ - 1]);
     pwnumLabel_ = Format("[%d] = %-10.5g", warp_, lambda);
-    PartialWarpCoefs(full_, n_, *in_.warps, *in_.values, in_.scores, warp_, in_.c, coefs_);
+    coefs_ = PartialWarpCoefs(full_, n_, *in_.warps, *in_.values, in_.scores, warp_, in_.c);
 }
 
 int PartialWarpSelection::ItemNumber(const std::string& name) const {

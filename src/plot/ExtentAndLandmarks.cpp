@@ -1,10 +1,10 @@
-#include "PlotParts.h"
+#include "ExtentAndLandmarks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek::plotparts {
 
@@ -104,8 +104,8 @@ std::vector<Tcoords> Mapped(const TSpecimen& specimen, const SplineMap& spline) 
     const auto block = [&](int b) {
         for (int i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) out[i] = spline(specimen.GetXY(i + 1));
     };
-    if (detail::WorthThreads(static_cast<double>(n) * base * 10.0))
-        detail::ParallelFor(blocks, block);
+    if (WorthThreads(static_cast<double>(n) * base * 10.0))
+        ParallelFor(blocks, block);
     else
         for (int b = 0; b < blocks; ++b) block(b);
     return out;

@@ -29,8 +29,8 @@ struct ExaggeratedSpline {
     std::unique_ptr<Txy> coefs;         // B -> T, base B
 };
 // With the factorised L matrix of B (LU, indx) when given, else B's own.
-ExaggeratedSpline ExaggerateSpline(const TSpecimen& B, const TSpecimen& target, double factor, const Tmatrix* LU,
-                                   const TiVect* indx, ProgressSpan progress);
+ExaggeratedSpline SplineToExaggeratedTarget(const TSpecimen& B, const TSpecimen& target, double factor,
+                                            const Tmatrix* LU, const TiVect* indx, ProgressSpan progress);
 
 // The spline used to warp a picture into the grid plot. A picture pixel lies
 // in the drawn (warped) space, so its colour comes from the first form: the

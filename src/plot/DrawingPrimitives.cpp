@@ -1,4 +1,4 @@
-#include "Primitives.h"
+#include "DrawingPrimitives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,15 +7,13 @@
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
-#include "linalg/Parallel.h"
+#include "linalg/Threads.h"
 
 namespace vek {
 
 Tcoords SplineMap::operator()(Tcoords p) const {
     if (!coefs || !base) return p;
-    Tcoords out = p;
-    EvalSpline(*base, coefs, p, out);
-    return out;
+    return EvalSpline(*base, coefs, p);
 }
 
 namespace {
@@ -98,8 +96,8 @@ GridNodes MapGridNodes(const TOptionsGrid& op, const SplineMap& spline, double x
         for (int j = 0; j < g.ny; ++j) nodes.points[static_cast<std::size_t>(i) * g.ny + j] = spline({xs[i], ys[j]});
     };
     const int n = spline.coefs && spline.base ? spline.base->nLM() : 0;
-    if (detail::WorthThreads(static_cast<double>(g.nx) * g.ny * n * 10.0))
-        detail::ParallelFor(g.nx, column);
+    if (WorthThreads(static_cast<double>(g.nx) * g.ny * n * 10.0))
+        ParallelFor(g.nx, column);
     else
         for (int i = 0; i < g.nx; ++i) column(i);
     return nodes;

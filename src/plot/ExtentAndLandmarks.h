@@ -1,5 +1,8 @@
 #pragma once
-// Steps the plots share; internal to src/plot.
+// What the plots share beyond the drawing primitives, internal to
+// src/plot: the extent their frames fit (the data box and the room around
+// it), and the landmarks drawn as a whole (pixels, dots, labels, links, the
+// source arrows).
 //
 // Every plot fits its frame to the extent of all it draws (grid nodes,
 // dots and labels, arrows with their heads, curves, outlines) on purpose:
@@ -8,8 +11,8 @@
 // become room inside the margins; the margins stay blank.
 #include <vector>
 
+#include "DrawingPrimitives.h"
 #include "PlotCommon.h"
-#include "Primitives.h"
 
 namespace vek::plotparts {
 

@@ -8,8 +8,8 @@
 #include "../analysis/TestShapes.h"
 #include "PixelSupport.h"
 #include "analysis/Spline.h"
+#include "plot/DrawingPrimitives.h"
 #include "plot/Frame.h"
-#include "plot/Primitives.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/ScatterPlot.h"
 #include "plot/SpecimenPlot.h"
@@ -33,7 +33,7 @@ struct Forms {
             t.push_back({a.x + 3 * (b.x - a.x), a.y + 3 * (b.y - a.y)});
         }
         exaggerated = test::Shape(t);
-        SplineCoefsFor(*first, *exaggerated, W, vek::NoProgress());
+        W = SplineCoefsFor(*first, *exaggerated, vek::NoProgress());
         links.Putij(1, 1, 1), links.Putij(1, 2, 5);
         links.Putij(2, 1, 3), links.Putij(2, 2, 6);
     }
@@ -264,8 +264,7 @@ TEST(PlotExtent, GridExtendGrowsTheGridOnEverySide) {
     // The identity spline: the grid lies where its rectangle is, and it is
     // the outermost thing drawn, so the frame's data box is the grid's.
     const Forms f;
-    std::unique_ptr<Txy> identity;
-    SplineCoefsFor(*f.first, *f.first, identity, vek::NoProgress());
+    std::unique_ptr<Txy> identity = SplineCoefsFor(*f.first, *f.first, vek::NoProgress());
     const std::vector<std::pair<const char*, Draw>> grids = {
         {"spline grid",
          [&](Canvas& c, TOptionsGrid& op, int w, int h) {

@@ -2,8 +2,8 @@
 
 #include "analysis/Spline.h"
 #include "core/EvekException.h"
-#include "linalg/Parallel.h"
-#include "plot/Primitives.h"
+#include "linalg/Threads.h"
+#include "plot/DrawingPrimitives.h"
 #include "plot/RecordingCanvas.h"
 #include "../analysis/TestShapes.h"
 #include "PixelSupport.h"
@@ -54,8 +54,7 @@ TEST(Grid, LayoutOfSquareAndPlainGrids) {
 
 TEST(Grid, IdentitySplineDrawsTheRegularGridWithTheGridPen) {
     auto base = test::Shape({{0, 0}, {10, 0}, {10, 4}, {0, 4}, {3, 1}});
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(*base, *base, W, vek::NoProgress());
+    std::unique_ptr<Txy> W = SplineCoefsFor(*base, *base, vek::NoProgress());
     TOptionsGrid op = unitFrame();
     op.FactX = op.FactY = 10.0;
     op.max_y = 4.0;
@@ -83,8 +82,7 @@ TEST(Grid, SameLinesOnAnyNumberOfThreads) {
     std::vector<Tcoords> from = test::RandomPoints(200, 5, 10.0), to = from;
     for (Tcoords& p : to) p = {p.x + 0.3 * std::sin(p.y), p.y + 0.2 * std::cos(p.x)};
     auto base = test::Shape(from), target = test::Shape(to);
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(*base, *target, W, vek::NoProgress());
+    std::unique_ptr<Txy> W = SplineCoefsFor(*base, *target, vek::NoProgress());
     TOptionsGrid op = unitFrame();
     op.FactX = op.FactY = 37.3;
     op.nX = 50;
@@ -250,8 +248,7 @@ TEST(Curves, EachCurveIsAPolylineThroughItsMappedPoints) {
     curve.PutXY(1, {1, 1}), curve.PutXY(2, {2, 3}), curve.PutXY(3, {4, 4});
     // A spline that moves everything by (10, -1).
     auto moved = test::Affine(*specimen, 1, 0, 0, 1, 10, -1);
-    std::unique_ptr<Txy> W;
-    SplineCoefsFor(*specimen, *moved, W, vek::NoProgress());
+    std::unique_ptr<Txy> W = SplineCoefsFor(*specimen, *moved, vek::NoProgress());
     TOptionsGrid op = unitFrame();
     RecordingCanvas c;
     DrawCurves(c, op, *specimen, {specimen.get(), W.get()});
