@@ -49,6 +49,10 @@ public:
     bool cancelRequested() const;
     // The last command ended by Cancel.
     bool lastCancelled() const { return lastCancelled_; }
+    // A notice raised on the worker (a reader's): kept with the command's
+    // errors, so that a notice and the error it leads to make one box.
+    // False when called on another thread (the caller shows it itself).
+    bool noticeFromWorker(const std::string& text);
     // Handles events until no command runs.
     void waitUntilIdle();
 
@@ -78,6 +82,7 @@ private:
     bool running_ = false;
     bool lastCancelled_ = false;
     std::atomic<bool> workerDone_{true};
+    std::atomic<std::thread::id> workerId_{};
 };
 
 }  // namespace vek::ui

@@ -134,8 +134,11 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     ini_ = std::make_unique<TIniFile>(iniFileName_);
     // The program's run: numbers in the user's convention, the stored thread
     // count, notices in a message box.
-    runSettings_ = std::make_unique<ScopedRunSettings>(
-        RunSettings{QLocale().decimalPoint().at(0).toLatin1(), StoredThreadCount(*ini_), UiNoticeHook()});
+    // A notice of a command's worker goes in one box with the error it leads to.
+    runSettings_ = std::make_unique<ScopedRunSettings>(RunSettings{
+        QLocale().decimalPoint().at(0).toLatin1(), StoredThreadCount(*ini_), [this](const std::string& text) {
+            if (!runner_ || !runner_->noticeFromWorker(text)) UiNoticeHook()(text);
+        }});
     std::string optionsError;
     try {
         // Read once: the settings file class reads its file again for every key.
@@ -303,7 +306,11 @@ void MainWindow::buildControls() {
     gauge_ = new QProgressBar;
     gauge_->setObjectName("Gauge");
     gauge_->setRange(0, 100);
-    gauge_->setTextVisible(false);
+    // The percent in figures: the first steps of a long command (the bending
+    // energy matrix of a large reference) fill only a sliver of the bar.
+    gauge_->setTextVisible(true);
+    gauge_->setFormat("%p %");
+    gauge_->setAlignment(Qt::AlignCenter);
     gauge_->setMaximumWidth(140);
     gauge_->setStyleSheet("QProgressBar::chunk { background: #32cd32; }");
     gauge_->hide();

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "PlotWindows.h"
 #include "io/FileFormats.h"
@@ -263,7 +264,8 @@ void PlotWindow::printPlot(QPrinter& printer) {
         p.setFont(font);
         p.setPen(Qt::black);
         const QString text = QString::fromStdString(caption);
-        const int x = RoundPixel(5 * scale);
+        // A third of an inch from the edge, inside what printers print.
+        const int x = RoundPixel(kCaptionInset * scale);
         if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(x, H - band, fm.horizontalAdvance(text), fm.height()), Qt::white);
         p.drawText(QPoint(x, H - band + fm.ascent()), text);
     }
@@ -314,7 +316,12 @@ QMimeData* PlotWindow::plotMimeData() {
         generator.setTitle(windowTitle());
         drawAt(*this, generator, e);
     }
-    QImage image(e.x, e.y, QImage::Format_RGB32);
+    // At the screen's pixel ratio, as a saved picture: a ratio of 2 copies
+    // twice the pixels each way, drawn as sharp as on screen.
+    const qreal ratio = plotArea_->devicePixelRatioF();
+    QImage image(static_cast<int>(std::lround(e.x * ratio)), static_cast<int>(std::lround(e.y * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     drawAt(*this, image, e);
     auto* data = new QMimeData;
@@ -331,7 +338,10 @@ void PlotWindow::copyCommand() {
 bool PlotWindow::savePicture(const std::string& fileName) {
     const std::optional<FigureFormat> format = FigureFormatOf(fileName);
     if (!format) {
-        ShowNoticeBox("Unsupported file type for pictures of screen");
+        // The fixed text, then the extensions that would do.
+        ShowNoticeBox(QString::fromStdString("Unsupported file type for pictures of screen\n" +
+                                             std::filesystem::path(fileName).filename().string() + ": use " +
+                                             FigureExtensionsText()));
         return false;
     }
     PushBusyCursor();

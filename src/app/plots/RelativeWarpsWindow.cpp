@@ -106,7 +106,11 @@ RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
     bar_ = new QProgressBar;
     bar_->setObjectName("RwProgress");
     bar_->setRange(0, 100);
-    bar_->setTextVisible(false);
+    // The percent in figures: the first steps of a long command (the bending
+    // energy matrix of a large reference) fill only a sliver of the bar.
+    bar_->setTextVisible(true);
+    bar_->setFormat("%p %");
+    bar_->setAlignment(Qt::AlignCenter);
     bar_->setMaximumWidth(110);
     bar_->setStyleSheet("QProgressBar::chunk { background: #32cd32; }");
     cancel_ = new QPushButton("Cancel");

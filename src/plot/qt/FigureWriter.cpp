@@ -140,7 +140,7 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
             replay(rec, ext, pdf, paper, pw, plotHeight, [&](QtCanvas& c) {
                 c.SetFont(captionFont());
                 c.SetBrush({0xFFFFFF, false});
-                c.TextOut(static_cast<int>(std::lround(5 * scale)), ph - band, caption);
+                c.TextOut(static_cast<int>(std::lround(kCaptionInset * scale)), ph - band, caption);
             });
         }
         writeBytes(bytes, fileName);

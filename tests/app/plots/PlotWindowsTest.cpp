@@ -441,7 +441,9 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
                 ModalAnswers answers({RecordBox(seen)});
                 EXPECT_FALSE(s->savePicture(path));
             }
-            EXPECT_EQ(seen.text, "Unsupported file type for pictures of screen");
+            // The fixed text, then the choices.
+            EXPECT_TRUE(seen.text.startsWith("Unsupported file type for pictures of screen\n")) << seen.text.toStdString();
+            EXPECT_TRUE(seen.text.endsWith("use .png, .bmp, .svg or .pdf")) << seen.text.toStdString();
             EXPECT_FALSE(std::filesystem::exists(path));
             continue;
         }
