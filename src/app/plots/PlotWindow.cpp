@@ -453,10 +453,12 @@ void PlotWindow::keepEnabledWhileBusy(QWidget* w) { outerRow_->insertWidget(oute
 
 void PlotWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
-        // Its run stops at its next progress point; then the window closes.
+        // Gone at once for the user; its run stops at its next progress
+        // point, and then the window closes for good.
         closeWhenDone_ = true;
         cancelComputation();
         event->ignore();
+        hide();
         return;
     }
     if (dialog_) dialog_->close();

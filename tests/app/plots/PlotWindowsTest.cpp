@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <cstdlib>
 #include <cmath>
@@ -38,7 +41,9 @@
 #include "app/ui/ReportWindow.h"
 #include "app/ui/Messages.h"
 #include "app/ui/Styles.h"
+#include "app/ui/TypedNumbers.h"
 #include "app/ui/WindowPlacement.h"
+#include "core/Format.h"
 #include "plot/RecordingCanvas.h"
 
 namespace {
@@ -468,9 +473,15 @@ TEST_F(PlotWindowsTest, CopyPutsSvgAndPictureOfThePlotExtent) {
     std::unique_ptr<QMimeData> data(w->plotMimeData());
     ASSERT_TRUE(data->hasFormat("image/svg+xml"));
     EXPECT_TRUE(data->data("image/svg+xml").contains("<svg"));
+    // As many pixels as a saved picture: the extent at the screen's pixel
+    // ratio (2 under QT_SCALE_FACTOR=2, a test of its own).
     const QImage image = qvariant_cast<QImage>(data->imageData());
-    EXPECT_EQ(image.width(), w->plotExtent().x);
-    EXPECT_EQ(image.height(), w->plotExtent().y);
+    const qreal ratio = w->plotArea()->devicePixelRatioF();
+    EXPECT_EQ(image.width(), qRound(w->plotExtent().x * ratio));
+    EXPECT_EQ(image.height(), qRound(w->plotExtent().y * ratio));
+    const std::string png = settings_.path("copied.png").toStdString();
+    ASSERT_TRUE(w->savePicture(png));
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), image.size());
 }
 
 // Green pixels of the first page of a PDF, and its text.
@@ -1033,6 +1044,238 @@ TEST_F(PlotWindowsTest, SlidingSettingsRecomputeTheOpenSplineWithTheNewSettings)
     idle();
     EXPECT_FALSE(item(window_.get(), "Slide semilandmarks")->isEnabled());
     EXPECT_EQ(s->energyLabel()->text(), unslid);
+}
+
+}  // namespace
+
+namespace {
+
+// What the workspace holds, by identity: a load that did not happen leaves
+// every part the very same object.
+struct Held {
+    const void *reference, *data, *links, *sliders, *warps;
+    int first, second;
+    bool operator==(const Held&) const = default;
+};
+Held held(const vek::SessionState& s, SplineWindow* spline) {
+    return {s.RefSpecimen.get(),   s.DataList.get(),           s.links.LinksMx.get(),
+            s.links.SlidersMx.get(), s.ref.RefPrinWarps.get(), spline ? spline->firstSpin()->value() : -1,
+            spline ? spline->secondSpin()->value() : -1};
+}
+
+// Esc in each load dialog, and a load that fails, keep the reference, the
+// data, the links and sliders, the windows and the spline's pair.
+TEST_F(PlotWindowsTest, ACancelledOrFailedLoadKeepsTheWorkAndItsWindows) {
+    nextFile_ = example("fish-links.dxm");
+    window_->linksCommand();
+    idle();
+    loadFish();
+    nextFile_ = example("fish-sliders.dxm");
+    window_->slidersCommand();
+    idle();
+    click("PlotDataButton");
+    click("SplinesButton");
+    plots().spline()->secondSpin()->setValue(5);
+    idle();
+    click("PrinWarpsButton");
+    plots().spline()->partialWarpButton()->click();
+    idle();
+    QPointer<PlotWindow> windows[] = {plots().specimen(), plots().spline(), plots().principal(), plots().partial()};
+    for (const auto& w : windows) ASSERT_TRUE(w);
+    const Held before = held(window_->state(), plots().spline());
+    ASSERT_EQ(before.second, 5);
+    const std::string report = window_->reportWindow()->editor()->toPlainText().toStdString();
+
+    const std::string text = write("text.vek", "just some text\nmore text\n");
+    const std::string four = write("four.vek", "LM=4\n0 0\n1 0\n1 1\n0 1\n");
+    const std::string wide = write("wide.dxm", "\" links\n1 1 3 0\n1 2 3\n");
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        std::optional<std::string> file;
+        int boxes;
+    } cases[] = {
+        {"Esc in the reference dialog", [this] { window_->referenceCommand(); }, std::nullopt, 0},
+        {"Esc in the data dialog", [this] { window_->dataCommand(); }, std::nullopt, 0},
+        {"Esc in the links dialog", [this] { window_->linksCommand(); }, std::nullopt, 0},
+        {"Esc in the sliders dialog", [this] { window_->slidersCommand(); }, std::nullopt, 0},
+        {"a text file as reference", [this] { window_->referenceCommand(); }, text, 1},
+        {"a text file as data", [this] { window_->dataCommand(); }, text, 1},
+        {"data of another landmark count", [this] { window_->dataCommand(); }, four, 1},
+        {"a reference that is not there", [this] { window_->referenceCommand(); }, settings_.path("gone.vek").toStdString(), 1},
+        {"links of three columns", [this] { window_->linksCommand(); }, wide, 1},
+        {"sliders of another shape", [this] { window_->slidersCommand(); }, example("fish-links.dxm"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nextFile_ = c.file;
+        std::vector<SeenBox> seen(2);
+        {
+            ModalAnswers answers({RecordBox(seen[0]), RecordBox(seen[1])});
+            c.command();
+            idle();
+            // One box for a file that cannot be used: the reader's notice goes in it.
+            EXPECT_EQ(answers.answered(), c.boxes);
+        }
+        EXPECT_TRUE(held(window_->state(), plots().spline()) == before);
+        for (const auto& w : windows) EXPECT_TRUE(w && w->isVisible());
+        EXPECT_TRUE(plots().spline()->hasContent());
+        EXPECT_EQ(window_->reportWindow()->editor()->toPlainText().toStdString(), report);
+        EXPECT_EQ(window_->state().status.stage, vek::Stage::R2);
+    }
+}
+
+TEST_F(PlotWindowsTest, ATextFileReadAsAReferenceGivesOneBoxWithTheNoticeAndTheError) {
+    nextFile_ = write("text.vek", "just some text\nmore text\n");
+    SeenBox seen;
+    {
+        ModalAnswers answers({RecordBox(seen)});
+        window_->referenceCommand();
+        idle();
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_TRUE(seen.text.startsWith("Error in input file, \"=\" not found\n\n")) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains("Invalid format: a vek file must begin with LM= or LM3=")) << seen.text.toStdString();
+}
+
+// The spline is computed to the number typed, not to its first digit. The
+// pause is long here and its timer's signal ends it: no test waits on the clock.
+TEST_F(PlotWindowsTest, TypedTwoDigitNumbersComputeTheSplineToThatSpecimen) {
+    // Longer than the gap between two keys of a number typed at any usual speed (150 ms).
+    EXPECT_GE(TypingPause(), std::chrono::milliseconds(500));
+    const auto usual = TypingPause();
+    SetTypingPause(std::chrono::hours(1));
+    struct Restore {
+        std::chrono::milliseconds pause;
+        ~Restore() { SetTypingPause(pause); }
+    } restore{usual};
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    QSpinBox* to = s->secondSpin();
+    QTimer* pause = TypingPauseTimer(to);
+    ASSERT_NE(pause, nullptr);
+    const vek::SessionState& w = window_->state();
+    ASSERT_EQ(w.data.RefEnergies.size(), 30u);
+    for (const char* typed : {"15", "30", "12", "21"}) {
+        SCOPED_TRACE(typed);
+        const int target = std::atoi(typed);
+        to->setFocus();
+        to->selectAll();
+        QTest::keyClick(to, typed[0]);
+        // The first digit alone starts nothing: the box waits for the next key.
+        EXPECT_TRUE(pause->isActive());
+        EXPECT_FALSE(window_->isRunning());
+        EXPECT_EQ(w.TargetNo, s->secondSpin()->value());
+        QTest::keyClick(to, typed[1]);
+        EXPECT_TRUE(pause->isActive());
+        EXPECT_FALSE(window_->isRunning());
+        // The pause after the last key ends (its timer's own signal).
+        pause->start(0);
+        ASSERT_TRUE(vek::uitest::WaitUntil([&] { return !pause->isActive(); }));
+        idle();
+        EXPECT_EQ(to->value(), target);
+        EXPECT_EQ(w.TargetNo, target);
+        EXPECT_EQ(w.SplineRefNo, 0);
+        // The spline of that specimen: its energy is the one the comparisons
+        // computed for it on their own, and its target has its coordinates.
+        EXPECT_NEAR(w.spline.SplineEnergy, w.data.RefEnergies[static_cast<std::size_t>(target - 1)], 1e-9);
+        EXPECT_EQ(w.SplineTargetSpec->GetXY(7).x, (*w.DataList)[target - 1].GetXY(7).x);
+        EXPECT_TRUE(s->energyLabel()->text().startsWith(
+            QString::fromStdString(vek::Format("Energy = %-10.5f", w.data.RefEnergies[static_cast<std::size_t>(target - 1)]))));
+    }
+    // Enter takes the number at once; so do the arrows.
+    to->selectAll();
+    QTest::keyClicks(to, "9");
+    QTest::keyClick(to, Qt::Key_Return);
+    EXPECT_TRUE(window_->isRunning());
+    idle();
+    EXPECT_EQ(w.TargetNo, 9);
+    QTest::keyClick(to, Qt::Key_Up);
+    EXPECT_TRUE(window_->isRunning());
+    EXPECT_FALSE(pause->isActive());
+    idle();
+    EXPECT_EQ(w.TargetNo, 10);
+
+    // The principal warp box too.
+    click("PrinWarpsButton");
+    QSpinBox* warp = plots().principal()->warpSpin();
+    warp->setFocus();
+    warp->selectAll();
+    QTest::keyClicks(warp, "12");
+    EXPECT_FALSE(window_->isRunning());
+    TypingPauseTimer(warp)->start(0);
+    ASSERT_TRUE(vek::uitest::WaitUntil([&] { return !TypingPauseTimer(warp)->isActive(); }));
+    idle();
+    EXPECT_EQ(plots().principal()->warpNo(), 12);
+    EXPECT_TRUE(plots().principal()->findChild<QLabel*>("EigenvalueLabel")->text().startsWith("[12] = "));
+}
+
+// Opened again, the spline window keeps the pair; it closes no other window
+// but the partial warps window, whose spline it replaced, and says so.
+TEST_F(PlotWindowsTest, WindowsKeepTheirContentWhileItHolds) {
+    loadFish();
+    click("PrinWarpsButton");
+    click("SplinesButton");  // the first spline of the data
+    ASSERT_NE(plots().principal(), nullptr);
+    plots().principal()->warpSpin()->setValue(3);
+    idle();
+    SplineWindow* s = plots().spline();
+    s->secondSpin()->setValue(5);
+    idle();
+    const QString energy = s->energyLabel()->text();
+    click("SplinesButton");
+    EXPECT_FALSE(window_->isRunning());
+    EXPECT_EQ(s->firstSpin()->value(), 0);
+    EXPECT_EQ(s->secondSpin()->value(), 5);
+    EXPECT_EQ(s->energyLabel()->text(), energy);
+    ASSERT_NE(plots().principal(), nullptr);
+    EXPECT_EQ(plots().principal()->warpNo(), 3);
+    // Another first form keeps the principal warps too: they are the reference's own.
+    s->firstSpin()->setValue(2);
+    idle();
+    vek::uitest::FlushDeletes();
+    ASSERT_NE(plots().principal(), nullptr);
+    EXPECT_EQ(plots().principal()->warpNo(), 3);
+
+    s->partialWarpButton()->click();
+    idle();
+    ASSERT_NE(plots().partial(), nullptr);
+    s->secondSpin()->setValue(7);
+    idle();
+    vek::uitest::FlushDeletes();
+    EXPECT_EQ(plots().partial(), nullptr);
+    EXPECT_EQ(window_->state().status.message,
+              "The partial warps window closed: it showed the spline from 2 to 5, which is no longer the one on show.");
+}
+
+TEST_F(PlotWindowsTest, TheEnergyLineKeepsItsDistanceAndTheCaptionItsFactor) {
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    const QString line = s->energyLabel()->text();
+    ASSERT_TRUE(line.contains("d²"));
+    for (const bool vectors : {true, false}) {
+        s->setVectorMode(vectors);
+        s->plotArea()->repaint();
+        EXPECT_EQ(s->energyLabel()->text(), line) << vectors;
+    }
+    EXPECT_EQ(s->printCaption(), "Spline from 0 to 1");
+    s->setScaleFactor(3);
+    EXPECT_EQ(s->printCaption(), "Spline from 0 to 1, exaggerated 3 times");
+    // On paper too, a third of an inch (24 points) from the page's edge.
+    const QString pdf = settings_.path("spline.pdf");
+    ASSERT_TRUE(s->savePicture(pdf.toStdString()));
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    if (!p.waitForStarted()) GTEST_SKIP() << "pdftotext not found";
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression first("<word xMin=\"([0-9.]+)\"[^>]*>Spline</word>");
+    const auto m = first.match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    EXPECT_GE(m.captured(1).toDouble(), 18.0);
+    EXPECT_TRUE(html.contains(">exaggerated</word>"));
 }
 
 }  // namespace
