@@ -91,10 +91,9 @@ std::optional<std::string> PlotWindows::chooseSaveFile(QWidget* parent, const QS
 
 void PlotWindows::openSpecimen(int target) {
     if (!specimen_) specimen_ = new SpecimenWindow(*this);
-    state_.TargetNo = target;
     specimen_->show();
     specimen_->raise();
-    specimen_->showSpecimen();
+    specimen_->showSpecimen(target);
 }
 
 void PlotWindows::plotReference() { openSpecimen(0); }
@@ -116,9 +115,9 @@ void PlotWindows::thinPlateSplines() {
     RunGuarded([this] { spline_->plotSpline(); });
 }
 
+// The window shows the reference's own warps: the spline's first form stays.
 void PlotWindows::principalWarps() {
     if (!principal_) principal_ = new PrincipalWarpsWindow(*this);
-    state_.SplineRefNo = 0;
     principal_->startOver();
     principal_->raise();
     RunGuarded([this] { principal_->warpPlot(); });

@@ -33,8 +33,10 @@ public:
     static constexpr const char* kKind = "specimen";
     explicit SpecimenWindow(PlotWindows& windows);
 
-    // Shows the configuration TargetNo of the session (0 the reference).
-    bool showSpecimen();
+    // Shows configuration form (0 the reference, k the k-th specimen). The
+    // window keeps its own form: the session's TargetNo is the spline's.
+    bool showSpecimen(int form);
+    int form() const { return shownForm_; }
 
     Ticoords draw(Canvas& c, int width, int height) override;
     bool hasContent() const override { return specimen_ != nullptr; }

@@ -755,6 +755,59 @@ TEST_F(MainWindowTest, AFileOfTheCommandLineThatCannotBeReadIsReportedAsTheMenuR
     }
 }
 
+// "Compute reference" unloads everything: asked first; No keeps it all, and
+// "Do not ask again" with Yes is kept in the settings.
+TEST_F(MainWindowTest, SwitchingComputeReferenceAsksBeforeItUnloads) {
+    click("RefButton", example("fish-reference.vek"));
+    click("DataButton", example("fish.vek"));
+    SeenBox asked;
+    {
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::No, &asked)});
+        trigger("Compute reference");
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_TRUE(asked.text.startsWith("Switching \"Compute reference\" unloads the reference and the data"))
+        << asked.text.toStdString();
+    expectStage(R2, "kept");
+    EXPECT_FALSE(menuItem("Compute reference")->isChecked());
+    EXPECT_EQ(window_->state().nSpec, 30);
+    {
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Yes, nullptr, true)});
+        trigger("Compute reference");
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    expectStage(C0, "switched");
+    EXPECT_EQ(settings_.ini().ReadString("Questions", "AskBeforeDiscarding", ""), "False");
+    click("DataButton", example("fish.vek"));
+    {
+        ModalAnswers none({});  // not asked again
+        trigger("Compute reference");
+    }
+    expectStage(R0, "switched back without a question");
+}
+
+// Yes to "Cancel it and close the program?" closes it, also when the command
+// has ended while the question was open.
+TEST_F(MainWindowTest, YesClosesTheProgramWhenTheCommandEndedWhileAsked) {
+    const std::string data = settings_.path("many.vek").toStdString();
+    writeSpecimens(data, 2000, 60);
+    trigger("Compute reference");
+    window_->show();
+    nextFile_ = data;
+    window_->dataCommand();
+    ASSERT_TRUE(window_->isRunning());
+    window_->setCloseQuestion([this] {
+        // The command ends while the user reads the question.
+        EXPECT_TRUE(vek::uitest::WaitUntil([this] { return !window_->isRunning(); }));
+        return true;
+    });
+    // Then the report's results not saved anywhere: discarded.
+    ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});
+    window_->close();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(answers.answered(), 1);
+}
+
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
     const std::pair<QStringList, bool> cases[] = {
         {{"vekwarp", "-E"}, true}, {{"vekwarp", "-e"}, true}, {{"vekwarp", "x", "-E"}, false}, {{"vekwarp"}, false},

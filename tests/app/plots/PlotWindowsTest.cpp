@@ -153,11 +153,11 @@ TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
     EXPECT_EQ(w->specimenSpin()->maximum(), 30);
     w->specimenSpin()->setValue(7);
     idle();
-    EXPECT_EQ(window_->state().TargetNo, 7);
+    EXPECT_EQ(w->form(), 7);
 
     click("PlotRefButton");
     EXPECT_EQ(plots().specimen(), w);  // the same window
-    EXPECT_EQ(window_->state().TargetNo, 0);
+    EXPECT_EQ(w->form(), 0);
     EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "Reference");
     EXPECT_FALSE(w->specimenSpin()->isVisible());
     // Landmarks, unmapped: twenty dots.
@@ -707,9 +707,9 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     EXPECT_TRUE(w.SplineReady);
     EXPECT_EQ(w.TargetNo, 2);
     QTest::keyClick(specimen->specimenSpin(), Qt::Key_Up);
-    QTest::keyClick(specimen->specimenSpin(), Qt::Key_Up);
     idle();
-    EXPECT_EQ(w.TargetNo, 3);
+    EXPECT_EQ(specimen->form(), 2);
+    EXPECT_EQ(w.TargetNo, 2);  // the spline's, which the specimen window leaves alone
 }
 
 // The items of one menu of the bar, by its title; a submenu as "title > item, item".
