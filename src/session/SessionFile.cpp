@@ -65,7 +65,18 @@ bool IsSessionFile(const std::string& fileName) {
 
 namespace {
 constexpr const char* kAutosavePrefix = "vekWarp-autosave-";
+
+// A process of that number runs (or runs for another user). One that ended
+// but whose parent has not yet taken its exit status (a zombie) runs no more.
+bool runs(long pid) {
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
 }
+}  // namespace
 
 std::string AutosaveFileName(const std::string& settingsFile) {
     const fs::path folder = fs::path(settingsFile).parent_path();
@@ -84,8 +95,7 @@ std::vector<std::string> LeftAutosaves(const std::string& settingsFile) {
                                                                                std::strlen(kSessionExtension));
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const long pid = std::stol(digits);
-        // A process of that number still runs (or runs for another user): its save is not left.
-        if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+        if (pid == ::getpid() || runs(pid)) continue;
         std::error_code tec;
         found.emplace_back(fs::last_write_time(it->path(), tec), it->path().string());
     }

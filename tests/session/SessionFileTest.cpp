@@ -253,9 +253,16 @@ TEST(SessionFile, SavesAsideOfProgramsThatEndedAreFound) {
     const std::string ini = f("vekWarp.ini");
     EXPECT_EQ(vek::AutosaveFileName(ini), f("vekWarp-autosave-" + std::to_string(::getpid()) + ".vekwarp"));
     // A process that has ended: its number is free (until it is taken again).
+    // Before its parent takes its exit status it is a zombie, and ended all the same.
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ASSERT_GT(child, 0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, not yet reaped
+    const std::string zombie = f("vekWarp-autosave-" + std::to_string(child) + ".vekwarp");
+    f.write(fs::path(zombie).filename().string(), "{}");
+    EXPECT_EQ(vek::LeftAutosaves(ini), std::vector<std::string>{zombie});
+    fs::remove(zombie);
     ::waitpid(child, nullptr, 0);
     const std::string ended = f("vekWarp-autosave-" + std::to_string(child) + ".vekwarp");
     const std::string older = f("vekWarp-autosave-" + std::to_string(child) + "1.vekwarp");

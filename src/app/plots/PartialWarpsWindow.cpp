@@ -141,8 +141,11 @@ bool PartialWarpsWindow::warpSelection() {
                        lambda_->setVisible(sel_.ShowLambda());
                        energy_->setText(QString::fromStdString(sel_.EnergyLabel()));
                        magnitude_->setText(QString::fromStdString(sel_.MagnitudeLabel()));
-                       weighting_->setText(QString::fromStdString("Energy, magnitude and plot " +
-                                                                  PartialWarpWeightingLine(sel_.c())));
+                       {
+                           QString line = QString::fromStdString(PartialWarpWeightingLine(sel_.c()));
+                           line[0] = line[0].toUpper();
+                           weighting_->setText(line);
+                       }
                        markFrameChanged();
                        resetPlotBackColor();
                        ready_ = true;

@@ -279,7 +279,7 @@ TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
     EXPECT_EQ(p->printCaption(),
               "Partial warps: 1 for the spline from 0 to 1, weighted by c = 2 (the number of specimens, 2 for one)");
     EXPECT_EQ(p->weightingLabel()->text(),
-              "Energy, magnitude and plot weighted by c = 2 (the number of specimens, 2 for one)");
+              "Weighted by c = 2 (the number of specimens, 2 for one)");
     p->stepItem(-5);
     idle();
     EXPECT_EQ(p->pwNo(), 3);
