@@ -2,6 +2,7 @@
 // files and sessions, the save aside and what a crash left of it.
 #include <QAction>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -165,7 +166,7 @@ std::vector<std::string> MainWindow::leftAutosaves() const { return LeftAutosave
 bool MainWindow::offerRecovery() {
     const std::vector<std::string> left = leftAutosaves();
     if (left.empty()) return false;
-    const QString when = QFileInfo(q(left.front())).lastModified().toString(Qt::TextDate);
+    const QString when = QLocale().toString(QFileInfo(q(left.front())).lastModified(), QLocale::ShortFormat);
     QMessageBox box(QMessageBox::Question, "Thin-plate spline",
                     QString("vekWarp did not close properly last time. Reopen the work it saved aside at %1?")
                         .arg(when),

@@ -186,9 +186,11 @@ Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
     return e;
 }
 
-std::string PartialWarpsWindow::splineText() const {
-    return "from " + std::to_string(shownFirst_) + " to " + std::to_string(shownSecond_);
+std::string PartialWarpsWindow::splinePair() const {
+    return std::to_string(shownFirst_) + " to " + std::to_string(shownSecond_);
 }
+
+std::string PartialWarpsWindow::splineText() const { return "from " + splinePair(); }
 
 std::string PartialWarpsWindow::printCaption() const {
     const std::string item = computed_ ? sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)] : std::string("Affine");

@@ -30,8 +30,9 @@ public:
 
     int pwNo() const { return pwNo_; }
     WarpOrder order() const { return order_; }
-    // "from 0 to 3": the spline of the selection on show.
+    // "from 0 to 3" and "0 to 3": the spline of the selection on show.
     std::string splineText() const;
+    std::string splinePair() const;
     // The weighting factor c the energies, magnitudes and drawings carry.
     QLabel* weightingLabel() const { return weighting_; }
     const PartialWarpSelection& selection() const { return sel_; }

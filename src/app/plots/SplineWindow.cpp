@@ -119,10 +119,9 @@ bool SplineWindow::plotSpline(int first, int second) {
         [this, result, ex, options] {
             const SessionState& w = state();
             if (PartialWarpsWindow* partial = windows_.partial(); partial && partial->isVisible()) {
-                const std::string was = partial->splineText();
+                const std::string was = partial->splinePair();
                 if (windows_.closePartial())
-                    windows_.showNote("The partial warps window closed: it showed the spline " + was +
-                                      ", which is no longer the one on show.");
+                    windows_.showNote("Partial warps window closed: its spline " + was + " was replaced");
             }
             energy_ = (*result)->energy;
             showEnergy(QString::fromStdString((*result)->EnergyLabel()));

@@ -1246,7 +1246,7 @@ TEST_F(PlotWindowsTest, WindowsKeepTheirContentWhileItHolds) {
     vek::uitest::FlushDeletes();
     EXPECT_EQ(plots().partial(), nullptr);
     EXPECT_EQ(window_->state().status.message,
-              "The partial warps window closed: it showed the spline from 2 to 5, which is no longer the one on show.");
+              "Partial warps window closed: its spline 2 to 5 was replaced");
 }
 
 TEST_F(PlotWindowsTest, TheEnergyLineKeepsItsDistanceAndTheCaptionItsFactor) {
