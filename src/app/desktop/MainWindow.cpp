@@ -546,16 +546,20 @@ void MainWindow::referenceCommand() {
         loadReference(*file);
 }
 
-void MainWindow::loadReference(const std::string& file) {
-    if (isRunning() || !mayReplaceReference()) return;
+void MainWindow::loadReference(const std::string& file) { loadForms(file, true); }
+
+// On the worker; a file read goes to the recent files.
+void MainWindow::loadForms(const std::string& file, bool asReference) {
+    if (isRunning() || !(asReference ? mayReplaceReference() : mayReplaceData())) return;
     auto loaded = std::make_shared<bool>(false);
     runner_->run(
-        [file, loaded, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-            *loaded = LoadingWorkflow(s, options, ui).ReferenceCommand(file);
+        [file, loaded, asReference, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+            LoadingWorkflow flow(s, options, ui);
+            *loaded = asReference ? flow.ReferenceCommand(file) : flow.DataCommand(file);
         },
-        [this, file, loaded](bool completed) {
+        [this, file, loaded, asReference](bool completed) {
             if (!completed || !*loaded) return;
-            RecentFiles(*ini_, "Reference").Add(file);
+            RecentFiles(*ini_, asReference ? "Reference" : "Data").Add(file);
             recentFilesChanged();
         });
 }
@@ -600,19 +604,7 @@ void MainWindow::dataCommand() {
         loadData(*file);
 }
 
-void MainWindow::loadData(const std::string& file) {
-    if (isRunning() || !mayReplaceData()) return;
-    auto loaded = std::make_shared<bool>(false);
-    runner_->run(
-        [file, loaded, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-            *loaded = LoadingWorkflow(s, options, ui).DataCommand(file);
-        },
-        [this, file, loaded](bool completed) {
-            if (!completed || !*loaded) return;
-            RecentFiles(*ini_, "Data").Add(file);
-            recentFilesChanged();
-        });
-}
+void MainWindow::loadData(const std::string& file) { loadForms(file, false); }
 
 // Links and sliders are read on the worker as well; what the windows show
 // changes once they are in place.

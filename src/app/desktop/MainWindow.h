@@ -162,6 +162,7 @@ private:
     // What a load would drop, asked about first: false when the user keeps it.
     bool mayReplaceReference();
     bool mayReplaceData();
+    void loadForms(const std::string& file, bool asReference);
     void recentFilesChanged();
     void buildRecentMenu(QMenu* menu, const char* list, const QString& suffix, int& n,
                          const std::function<void(const std::string&)>& open);

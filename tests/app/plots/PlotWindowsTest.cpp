@@ -109,6 +109,16 @@ protected:
         }
     }
     void loadFish() { load(example("fish-reference.vek"), example("fish.vek")); }
+    // The fish with their links (read before the data) and sliders (after).
+    void loadFishWithLinksAndSliders() {
+        nextFile_ = example("fish-links.dxm");
+        window_->linksCommand();
+        idle();
+        loadFish();
+        nextFile_ = example("fish-sliders.dxm");
+        window_->slidersCommand();
+        idle();
+    }
     std::string write(const char* name, const std::string& text) {
         const std::string path = settings_.path(name).toStdString();
         std::ofstream(path) << text;
@@ -900,13 +910,7 @@ TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
 // in tests/data/reports (written by the program before its analyses and
 // report writing were reorganised). VEK_WRITE_REPORTS=1 writes it anew.
 TEST_F(PlotWindowsTest, ReportOfASessionIsTheKeptOne) {
-    nextFile_ = example("fish-links.dxm");
-    window_->linksCommand();
-    idle();
-    loadFish();
-    nextFile_ = example("fish-sliders.dxm");
-    window_->slidersCommand();
-    idle();
+    loadFishWithLinksAndSliders();
     click("SplinesButton");
     plots().spline()->secondSpin()->setValue(4);
     idle();
@@ -1066,13 +1070,7 @@ Held held(const vek::SessionState& s, SplineWindow* spline) {
 // Esc in each load dialog, and a load that fails, keep the reference, the
 // data, the links and sliders, the windows and the spline's pair.
 TEST_F(PlotWindowsTest, ACancelledOrFailedLoadKeepsTheWorkAndItsWindows) {
-    nextFile_ = example("fish-links.dxm");
-    window_->linksCommand();
-    idle();
-    loadFish();
-    nextFile_ = example("fish-sliders.dxm");
-    window_->slidersCommand();
-    idle();
+    loadFishWithLinksAndSliders();
     click("PlotDataButton");
     click("SplinesButton");
     plots().spline()->secondSpin()->setValue(5);
