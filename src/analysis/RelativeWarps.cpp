@@ -359,7 +359,8 @@ RelativeWarpsResult ComputeRelativeWarps(const TdataList& aligned, const TSpecim
             const double pct = trace > 0.0 ? 100.0 * ss[static_cast<std::size_t>(j)] / trace : 0.0;
             cum += pct;
             res.percent.push_back(pct);
-            res.cumulativePercent.push_back(cum);
+            // Never past the whole by the rounding of the sum.
+            res.cumulativePercent.push_back(std::min(cum, 100.0));
         }
         scope.Set(100);
         return res;

@@ -24,6 +24,10 @@ void WriteCsvMatrix(const Tmatrix& m, const std::string& fileName);
 // (DXM layout without labels), whatever the extension.
 void WriteReversedMatrixFile(const Tmatrix& m, const std::string& fileName, int width, int decimal);
 
+// A matrix of whole numbers (links, sliders) in the DXM layout, the values
+// rounded, readable as such whatever the decimal separator.
+void WriteIntegerMatrixFile(const Tmatrix& m, const std::string& fileName, const std::string& comment);
+
 // The eigenvalues of the bending energy matrix of nLM landmarks (the first
 // nLM - 3 of values) as a one-column DXM file.
 void WritePrincipalValuesFile(const TVect& values, int nLM, const std::string& fileName);

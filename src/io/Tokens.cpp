@@ -33,7 +33,7 @@ void ReadKeywordLine(TextReader& f, KeywordLine& kw) {
 int ParseCount(std::string_view text) {
     if (text.empty()) return -1;
     long long v;
-    if (!TryParseInt(text, v)) throw EvekException("Error in file,\n\"" + std::string(text) + "\" not a valid integer");
+    if (!TryParseInt(text, v)) throw EvekException("Error in file,\n\"" + Printable(text) + "\" not a valid integer");
     return static_cast<int>(v);
 }
 

@@ -2,6 +2,8 @@
 // What the user chose for the analyses: the session's input besides the
 // files. The desktop fills it from its menu check marks, the command-line
 // tool from its options.
+#include <vector>
+
 namespace vek {
 
 struct AnalysisOptions {
@@ -19,6 +21,16 @@ struct AnalysisOptions {
     // In consensus mode the aligned specimens are kept beside the data as
     // read (for the table of aligned specimens).
     bool keepAlignedList = false;
+    // The curves of each specimen become semilandmarks after its landmarks,
+    // with the sliders that follow from their order.
+    bool curvesAsSemilandmarks = false;
+    // Points per curve: none keeps the curves as digitized, one count
+    // resamples every curve, otherwise one count per curve.
+    std::vector<int> resampleCurves;
+    // A landmark with a negative coordinate is missing ("NA" always is).
+    bool negativeMissing = false;
+    // Missing landmarks are estimated instead of refused.
+    bool estimateMissing = false;
 };
 
 }  // namespace vek

@@ -85,9 +85,20 @@ void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const
     if (!sliders) return;
     // A file without rows still counts as loaded: sliding can be switched on, with nothing to slide.
     if (!*sliders) *sliders = std::make_unique<Tmatrix>("Sliders matrix", Tkind::Rectangular, 0, 3);
-    SlidersMx = std::move(*sliders);
-    nSliders = SlidersMx->nRows();
+    UseSliders(std::move(*sliders), SlidersFn);
     ReportSliders(report, SlidersFn, nSliders);
+}
+
+void LinksSliders::UseLinks(std::unique_ptr<Tmatrix> links, const std::string& fileName) {
+    LinksFn = fileName;
+    nLinks = links ? links->nRows() : 0;
+    LinksMx = std::move(links);
+}
+
+void LinksSliders::UseSliders(std::unique_ptr<Tmatrix> sliders, const std::string& fileName) {
+    SlidersFn = fileName;
+    SlidersMx = std::move(sliders);
+    nSliders = SlidersMx ? SlidersMx->nRows() : 0;
     SliderSet.reset();
     for (int i = 1; i <= nSliders; ++i) {
         // Values are whole numbers already, but may lie far outside any integer

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "LoadingWorkflow.h"
+#include "StatisticsCommand.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "io/FileWriter.h"
@@ -110,9 +111,19 @@ SessionFile SessionOf(const SessionState& state, const AnalysisOptions& options)
     // A consensus is made from the data, not read.
     if (state.RefSpecimen && !state.ConsensusIsReference) f.reference = state.RefFn;
     if (state.DataList) f.data = state.DataFn;
-    if (state.links.LinksMx) f.links = state.links.LinksFn;
-    if (state.links.SlidersMx) f.sliders = state.links.SlidersFn;
+    // Links and sliders a landmark file brought (its wireframe, its curves) come with it again.
+    const auto ownFile = [&](const std::string& fn) { return !fn.empty() && (fn == state.RefFn || fn == state.DataFn); };
+    if (state.links.LinksMx && !ownFile(state.links.LinksFn)) f.links = state.links.LinksFn;
+    if (state.links.SlidersMx && !ownFile(state.links.SlidersFn)) f.sliders = state.links.SlidersFn;
     f.options = options;
+    if (const SpecimenVariables* v = state.Variables.get()) {
+        const std::string ids = "IDs matching ";
+        if (v->source.rfind(ids, 0) == 0)
+            f.groupsPattern = v->source.substr(ids.size());
+        else
+            f.groupsTable = v->source;
+        if (const SpecimenVariables::Column* g = v->Group()) f.groupsFactor = g->name;
+    }
     return f;
 }
 
@@ -131,7 +142,20 @@ std::string SessionText(const SessionFile& s, const std::string& fileName) {
     options.Set("distanceMatrices", s.options.distanceMatrices);
     options.Set("slide", s.options.slide);
     options.Set("slideMethod", static_cast<int>(s.options.slideMethod));
+    options.Set("curvesAsSemilandmarks", s.options.curvesAsSemilandmarks);
+    Json points = Json::Array();
+    for (int n : s.options.resampleCurves) points.Add(n);
+    options.Set("curvePoints", std::move(points));
+    options.Set("negativeMissing", s.options.negativeMissing);
+    options.Set("estimateMissing", s.options.estimateMissing);
     root.Set("options", std::move(options));
+    if (!s.groupsTable.empty() || !s.groupsPattern.empty()) {
+        Json groups = Json::Object();
+        if (!s.groupsTable.empty()) groups.Set("table", fileEntry(s.groupsTable, folder));
+        if (!s.groupsPattern.empty()) groups.Set("pattern", s.groupsPattern);
+        if (!s.groupsFactor.empty()) groups.Set("factor", s.groupsFactor);
+        root.Set("groups", std::move(groups));
+    }
     Json windows = Json::Array();
     for (const Json& w : s.windows) windows.Add(w);
     root.Set("windows", std::move(windows));
@@ -170,12 +194,32 @@ SessionFile ParseSession(const std::string& text, const std::string& fileName) {
         flag("useAlignedData", s.options.useAlignedData);
         flag("distanceMatrices", s.options.distanceMatrices);
         flag("slide", s.options.slide);
+        flag("curvesAsSemilandmarks", s.options.curvesAsSemilandmarks);
+        flag("negativeMissing", s.options.negativeMissing);
+        flag("estimateMissing", s.options.estimateMissing);
+        if (o.Has("curvePoints")) {
+            const Json& points = o.Get("curvePoints");
+            points.Require(Json::Kind::Array, "options.curvePoints");
+            for (const Json& n : points.Items()) {
+                const int v = n.AsInt("a curve's points");
+                if (v < 2)
+                    throw EvekException(Format("line %d: a curve's points must be 2 or more, not %d", n.Line(), v));
+                s.options.resampleCurves.push_back(v);
+            }
+        }
         if (o.Has("slideMethod")) {
             const int m = o.Get("slideMethod").AsInt("options.slideMethod");
             if (m < 1 || m > 4)
                 throw EvekException(Format("line %d: options.slideMethod must be 1 to 4, not %d",
                                            o.Get("slideMethod").Line(), m));
             s.options.slideMethod = static_cast<unsigned>(m);
+        }
+        const Json& groups = root.Get("groups");
+        if (!groups.IsNull()) {
+            groups.Require(Json::Kind::Object, "groups");
+            if (groups.Has("table")) s.groupsTable = resolve(groups.Get("table"), folder, "groups.table");
+            if (groups.Has("pattern")) s.groupsPattern = groups.Get("pattern").AsString("groups.pattern");
+            if (groups.Has("factor")) s.groupsFactor = groups.Get("factor").AsString("groups.factor");
         }
         const Json& windows = root.Get("windows");
         if (!windows.IsNull()) {
@@ -216,6 +260,16 @@ bool LoadSessionFiles(SessionState& state, const SessionFile& session, SessionUi
     // After the data: a consensus is a new reference, which drops the links.
     if (!session.links.empty() && !flow.LinksCommand(session.links)) return false;
     if (!session.sliders.empty() && !flow.SlidersCommand(session.sliders)) return false;
+    // The groups last: they are matched to the specimens loaded.
+    try {
+        if (!session.groupsTable.empty())
+            LoadVariablesTable(state, session.groupsTable, session.groupsFactor, ui);
+        else if (!session.groupsPattern.empty())
+            LoadVariablesFromIds(state, session.groupsPattern, session.groupsFactor, ui);
+    } catch (const std::exception& e) {
+        ui.ShowError(e.what());
+        return false;
+    }
     return true;
 }
 

@@ -8,7 +8,9 @@
 //     "files": {"reference": {"relative": "fish-reference.vek", "absolute": "/data/fish-reference.vek"},
 //               "data": {...}, "links": {...}, "sliders": {...}},
 //     "options": {"computeReference": false, "useAlignedData": false, "distanceMatrices": false,
-//                 "slide": true, "slideMethod": 2},
+//                 "slide": true, "slideMethod": 2, "curvesAsSemilandmarks": false, "curvePoints": [],
+//                 "negativeMissing": false, "estimateMissing": false},
+//     "groups": {"table": {"relative": ..., "absolute": ...}, "factor": "sex"}   (or "pattern": "^(.)")
 //     "windows": [{"kind": "spline", "first": 0, "second": 3, ...}, ...],
 //     "report": {"rtf": "{\rtf1 ...}"}
 //   }
@@ -35,6 +37,9 @@ struct SessionFile {
     // Absolute paths of the files loaded; empty: none.
     std::string reference, data, links, sliders;
     AnalysisOptions options;
+    // The groups: a table of variables (or a pattern of the IDs) and the
+    // factor that forms them; all empty without groups.
+    std::string groupsTable, groupsPattern, groupsFactor;
     // One object for each open plot window, its "kind" first, as the window wrote it.
     std::vector<Json> windows;
     // The report in rich text (what "Save RT file ..." writes).

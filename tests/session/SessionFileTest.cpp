@@ -132,6 +132,11 @@ vek::SessionFile sample(const Files& f) {
     w.Set("second", 3);
     s.windows.push_back(w);
     s.reportRtf = "{\\rtf1 Reference = 0, target = 3\\par}";
+    s.options.curvesAsSemilandmarks = true;
+    s.options.resampleCurves = {12};
+    s.options.estimateMissing = true;
+    s.groupsTable = f("work/data/groups.csv");
+    s.groupsFactor = "sex";
     return s;
 }
 
@@ -145,6 +150,13 @@ void expectSame(const vek::SessionFile& a, const vek::SessionFile& b) {
     EXPECT_EQ(a.options.distanceMatrices, b.options.distanceMatrices);
     EXPECT_EQ(a.options.slide, b.options.slide);
     EXPECT_EQ(a.options.slideMethod, b.options.slideMethod);
+    EXPECT_EQ(a.options.curvesAsSemilandmarks, b.options.curvesAsSemilandmarks);
+    EXPECT_EQ(a.options.resampleCurves, b.options.resampleCurves);
+    EXPECT_EQ(a.options.negativeMissing, b.options.negativeMissing);
+    EXPECT_EQ(a.options.estimateMissing, b.options.estimateMissing);
+    EXPECT_EQ(a.groupsTable, b.groupsTable);
+    EXPECT_EQ(a.groupsPattern, b.groupsPattern);
+    EXPECT_EQ(a.groupsFactor, b.groupsFactor);
     ASSERT_EQ(a.windows.size(), b.windows.size());
     for (std::size_t i = 0; i < a.windows.size(); ++i) EXPECT_EQ(a.windows[i].Write(), b.windows[i].Write());
     EXPECT_EQ(a.reportRtf, b.reportRtf);
@@ -244,6 +256,37 @@ TEST(SessionFile, LoadsAsTheFileMenuLoads) {
         ASSERT_EQ(failed.errors.size(), 1u);
         EXPECT_NE(failed.errors[0].find("gone.dxm"), std::string::npos);
     }
+}
+
+// The groups come back last, matched to the specimens loaded; links and
+// sliders that a landmark file brought itself are not named apart.
+TEST(SessionFile, GroupsComeBackAndAFilesOwnSlidersStayWithIt) {
+    Files f;
+    f.write("work/data/sexes.vek", "LM=5\n0 0\n2 0\n3 2\n1 3\n-1 2\nID=m1\nLM=5\n0 0\n2.2 0\n3 2.1\n1 3.3\n-1 2\n"
+                                   "ID=f1\nLM=5\n0.1 0\n2 0.2\n3 2\n1 2.8\n-1.2 2\nID=m2\n");
+    vek::SessionFile s;
+    s.reference = f("work/data/ref.vek");
+    s.data = f("work/data/sexes.vek");
+    s.groupsPattern = "^(.)";
+    vek::SessionState state;
+    vek::test::RecordingSessionUi ui;
+    ASSERT_TRUE(vek::LoadSessionFiles(state, s, ui)) << (ui.errors.empty() ? "" : ui.errors.front());
+    ASSERT_TRUE(state.Variables);
+    EXPECT_EQ(state.Variables->GroupOfSpecimens(), (std::vector<std::string>{"m", "f", "m"}));
+    const vek::SessionFile again = vek::SessionOf(state, s.options);
+    EXPECT_EQ(again.groupsPattern, "^(.)");
+    EXPECT_EQ(again.groupsFactor, "group");
+    // A pattern the IDs do not all match: the session's loads fail with its reason.
+    s.groupsPattern = "^(m)";
+    vek::test::RecordingSessionUi failed;
+    EXPECT_FALSE(vek::LoadSessionFiles(state, s, failed));
+    EXPECT_EQ(failed.errors.size(), 1u);
+
+    state.links.SlidersMx = std::make_shared<vek::Tmatrix>("Sliders matrix", vek::Tkind::Rectangular, 1, 3);
+    state.links.SlidersFn = state.DataFn;  // made from the data file's curves
+    EXPECT_EQ(vek::SessionOf(state, s.options).sliders, "");
+    state.links.SlidersFn = f("work/data/sliders.dxm");
+    EXPECT_EQ(vek::SessionOf(state, s.options).sliders, f("work/data/sliders.dxm"));
 }
 
 // A save aside whose program still runs is not left; one whose program

@@ -30,7 +30,7 @@ const char* kAbout =
     "The desktop program of vekWarp: thin-plate splines, principal warps, partial warps, the GPA consensus "
     "and Procrustes distances of 2-D landmark data, with plot windows and a report.\n"
     "\n"
-    "A landmark file (.vek or .dxm) on the command line is loaded when the window opens, as Load data... of "
+    "A file of forms (.vek, .tps, .nts, .dxm, .txt, .csv or .tsv) on the command line is loaded when the window opens, as Load data... of "
     "the File menu loads it. One file is the data, and Options > Compute reference is switched on so that "
     "the reference is their GPA consensus. Two files are the reference and then the data, and Compute "
     "reference is switched off. The switch is kept in the settings, as when it is made in the Options menu. "
@@ -53,7 +53,8 @@ const std::pair<std::string, std::string> kFiles[] = {
     {"share/doc/vekwarp/examples/",
      "The example data under the installation prefix (/usr/share/doc/vekwarp/examples from the Debian "
      "package): fish.vek (thirty fish, twelve landmarks and eight semilandmarks), fish-reference.vek, "
-     "fish-links.dxm and fish-sliders.dxm."},
+     "fish-links.dxm, fish-sliders.dxm and fish.tps (the same fish with the head profile as a curve, for "
+     "Options > Curves as semilandmarks)."},
     {"share/doc/vekwarp/README.md", "The file formats and the command-line tool."},
 };
 

@@ -23,11 +23,7 @@ public:
             r_.context_,
             [this] {
                 posted_.store(false);
-                if (!r_.running_) return;
-                if (r_.runProgress_)
-                    r_.runProgress_(percent_.load());
-                else if (r_.onProgress)
-                    r_.onProgress(percent_.load());
+                if (r_.running_ && r_.onProgress) r_.onProgress(percent_.load());
             },
             Qt::QueuedConnection);
     }
@@ -112,11 +108,10 @@ CommandRunner::~CommandRunner() {
     worker_.join();
 }
 
-bool CommandRunner::run(Work work, After after, std::function<void(int)> progress) {
+bool CommandRunner::run(Work work, After after) {
     if (running_) return false;
     running_ = true;
     after_ = std::move(after);
-    runProgress_ = std::move(progress);
     progress_->Request(false);
     workerUi_->Reset();
     if (onStarting) onStarting();
@@ -149,7 +144,6 @@ bool CommandRunner::run(Work work, After after, std::function<void(int)> progres
 void CommandRunner::finish(Outcome outcome, std::exception_ptr error) {
     if (worker_.joinable()) worker_.join();
     running_ = false;
-    runProgress_ = {};
     lastCancelled_ = outcome == Outcome::Cancelled;
     if (outcome == Outcome::Completed) state_ = std::move(*copy_);
     copy_.reset();

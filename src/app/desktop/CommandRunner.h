@@ -38,11 +38,10 @@ public:
 
     // Starts work on the worker; after(completed) follows on the window
     // thread once the state is committed or dropped. False when a command
-    // runs already: nothing happens then. With progress, the bar's percent
-    // goes there instead of onProgress (a window with a bar of its own).
-    // A command that raises CommandAbandoned is dropped as a cancelled one,
-    // but what it said (its errors) is shown.
-    bool run(Work work, After after = {}, std::function<void(int percent)> progress = {});
+    // runs already: nothing happens then. A command that raises
+    // CommandAbandoned is dropped as a cancelled one, but what it said (its
+    // errors) is shown.
+    bool run(Work work, After after = {});
     bool running() const { return running_; }
     // Asks the command to stop at its next progress point.
     void cancel();
@@ -77,7 +76,6 @@ private:
     std::unique_ptr<WorkerUi> workerUi_;
     std::unique_ptr<SessionState> copy_;
     After after_;
-    std::function<void(int)> runProgress_;
     std::thread worker_;
     bool running_ = false;
     bool lastCancelled_ = false;

@@ -189,12 +189,10 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                                   about_->raise();
                               },
                               [this](bool on) { computeDistanceMenu_->setEnabled(on); },
-                              [this](CommandRunner::Work work, std::function<void(bool)> done,
-                                     std::function<void(int)> progress) {
-                                  if (!runner_->run(std::move(work), done, std::move(progress))) done(false);
+                              [this](CommandRunner::Work work, std::function<void(bool)> done) {
+                                  if (!runner_->run(std::move(work), done)) done(false);
                               },
-                              [this] { return controls_.Options(); },
-                              [this] { runner_->cancel(); },
+                              [this] { return controls_.Options(); }, [this] { cancelCommand(); },
                               [this](const std::string& note) { showNote(note); }});
     connect(plotRefButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotReference(); }); });
     connect(plotDataButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotData(); }); });
@@ -416,6 +414,28 @@ void MainWindow::buildMenus() {
         a->setData(m);
         slideMethods_->addAction(a);
     }
+    // How the next reference or data file is read.
+    const auto readingSwitch = [&](const char* caption, bool MainControls::*field) {
+        QAction* a = options->addAction(caption);
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, field](bool on) { controls_.*field = on; });
+        return a;
+    };
+    options->addSeparator();
+    readingSwitch("Curves as semilandmarks", &MainControls::CurvesassemilandmarksChecked);
+    QMenu* curvePoints = options->addMenu("Points per curve");
+    curvePoints->setObjectName("CurvepointsMenu");
+    QActionGroup* pointChoices = new QActionGroup(this);
+    for (int n : {0, 10, 15, 20, 30, 50}) {
+        QAction* a = curvePoints->addAction(n == 0 ? QString("As digitized") : QString("%1 points").arg(n), this,
+                                            [this, n] { controls_.CurvePoints = n; });
+        a->setCheckable(true);
+        a->setChecked(n == 0);
+        pointChoices->addAction(a);
+    }
+    readingSwitch("Negative coordinates are missing", &MainControls::NegativemissingChecked);
+    readingSwitch("Estimate missing landmarks", &MainControls::EstimatemissingChecked);
+    options->addSeparator();
     options->addAction("Windows style options", this, [this] {
         auto* dialog = new StyleDialog(ini_.get(), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -426,6 +446,11 @@ void MainWindow::buildMenus() {
     relativeWarpsMenu_ = analyses->addAction("&Relative warps...", this, [this] { run([this] { plots_->relativeWarps(); }); });
     relativeWarpsMenu_->setStatusTip("Relative warps and shape PCA of the specimens about the GPA consensus");
     relativeWarpsMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    analyses->addSeparator();
+    groupsMenu_ = analyses->addAction("&Groups...", this, [this] { run([this] { plots_->groups(); }); });
+    groupsMenu_->setStatusTip("The specimens' groups and variables, from a table or from their IDs");
+    statisticsMenu_ = analyses->addAction("&Statistics...", this, [this] { run([this] { plots_->statistics(); }); });
+    statisticsMenu_->setStatusTip("Procrustes ANOVA and regression, pairwise tests of the groups, group means");
 
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
@@ -508,6 +533,7 @@ void MainWindow::showProgress(int percent) {
     if (!isRunning()) return;
     gauge_->setValue(percent);
     gauge_->show();
+    plots_->commandProgress(percent);
 }
 
 std::string MainWindow::rememberedFolder() const { return RememberedFolder(*ini_); }
@@ -743,6 +769,8 @@ void MainWindow::showControls(const LoadingStatus& status) {
     relativeWarpsMenu_->setEnabled(c.SplinesButton && state_.ConsensusIsReference && idle);
     relativeWarpsMenu_->setToolTip(state_.ConsensusIsReference ? QString()
                                                                : "Needs data and Options > Compute reference");
+    groupsMenu_->setEnabled(state_.DataList && idle);
+    statisticsMenu_->setEnabled(c.SplinesButton && state_.ConsensusIsReference && idle);
     saveReferenceMenu_->setEnabled(c.SavereferenceMenu && idle);
     loadLinksMenu_->setEnabled(idle);
     openSlidersMenu_->setEnabled(idle);

@@ -228,6 +228,8 @@ private:
     QAction* openSessionMenu_ = nullptr;
     QMenu* recentSessionsMenu_ = nullptr;
     QMenu* recentFilesMenu_ = nullptr;
+    QAction* groupsMenu_ = nullptr;
+    QAction* statisticsMenu_ = nullptr;
     QActionGroup* slideMethods_ = nullptr;
 };
 

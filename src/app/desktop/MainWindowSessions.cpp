@@ -110,11 +110,16 @@ void MainWindow::openSession(const std::string& fileName) {
             controls_.ComputedistancemxsChecked = session.options.distanceMatrices;
             controls_.SlidesemilandmarksChecked = session.options.slide;
             controls_.SlideMethod = session.options.slideMethod;
+            controls_.CurvesassemilandmarksChecked = session.options.curvesAsSemilandmarks;
+            controls_.CurvePoints = session.options.resampleCurves.empty() ? 0 : session.options.resampleCurves.front();
+            controls_.NegativemissingChecked = session.options.negativeMissing;
+            controls_.EstimatemissingChecked = session.options.estimateMissing;
             IniWriteBool(*ini_, "Options", "ComputeReference", session.options.computeReference);
             RecentFiles(*ini_, "Session").Add(fileName);
             recentFilesChanged();
             plots_->close(true, true, true);
             plots_->closePartial();
+            plots_->groupsChanged();
             if (!session.reportRtf.empty())
                 RunGuarded([&] { report_->setRichText(QByteArray::fromStdString(session.reportRtf)); });
             // The windows compute again what they showed: the report has it already.

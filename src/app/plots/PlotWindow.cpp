@@ -408,8 +408,7 @@ void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, bool 
     });
 }
 
-void PlotWindow::runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo,
-                                std::function<void(int)> progress) {
+void PlotWindow::runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo) {
     if (busy_) return;  // its controls are off; the running one shows the latest choice
     busy_ = true;
     updateEnabled();
@@ -431,12 +430,11 @@ void PlotWindow::runComputation(PlotWindows::Work work, std::function<void()> ap
             }
             if (undo) undo();
             self->redraw();
-        },
-        std::move(progress));
+        });
 }
 
 void PlotWindow::cancelComputation() {
-    if (busy_) windows_.cancelBackground();
+    if (busy_) windows_.cancelCommand();
 }
 
 bool PlotWindow::locked() const { return busy_ || windows_.commandRunning(); }
@@ -468,6 +466,7 @@ void PlotWindow::closeEvent(QCloseEvent* event) {
 }
 
 Json PlotWindow::sessionRecord() const {
+    if (!sessionKind()) return Json();
     Json r = Json::Object();
     r.Set("kind", sessionKind());
     const QRect g = geometry();

@@ -68,20 +68,20 @@ public:
     // Repaints the plot area now.
     void redraw();
 
-    // Runs work on the main window's worker (its progress bar and Cancel,
-    // or the window's own bar when progress is given) over a copy of the
-    // session, then apply here once the copy is committed. Meanwhile the
-    // window is busy and its controls are off but Close, which cancels the
-    // run and closes the window once it has stopped (so does Esc, without
-    // closing); it keeps drawing what it shows. A cancelled or failed run
-    // calls undo.
-    void runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo = {},
-                        std::function<void(int)> progress = {});
+    // Runs work on the main window's worker (its progress bar and Cancel;
+    // a window with a bar of its own gets the percent through PlotWindows)
+    // over a copy of the session, then apply here once the copy is
+    // committed. Meanwhile the window is busy and its controls are off but
+    // Close, which cancels the run and closes the window once it has stopped
+    // (so does Esc, without closing); it keeps drawing what it shows. A
+    // cancelled or failed run calls undo.
+    void runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo = {});
     // Asks the window's own run to stop.
     void cancelComputation();
 
     // What a session keeps of the window: its kind, place, vector mode and
-    // links, and what the window adds (writeRecord).
+    // links, and what the window adds (writeRecord); null for a window a
+    // session does not keep.
     Json sessionRecord() const;
     // The window's choices from a record, then its computation (readRecord).
     void restoreRecord(const Json& record);
@@ -95,10 +95,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    virtual const char* sessionKind() const = 0;
+    // The window's kind in a session; none: a session does not keep it.
+    virtual const char* sessionKind() const { return nullptr; }
     virtual void writeRecord(Json& record) const { (void)record; }
     // Sets the window's own choices and starts what shows them.
-    virtual void readRecord(const Json& record) = 0;
+    virtual void readRecord(const Json& record) { (void)record; }
     // What the plot area says while it has nothing to draw (empty: nothing).
     virtual QString emptyText() const { return {}; }
     // Puts a control beside Close, usable while the window computes (its Cancel).

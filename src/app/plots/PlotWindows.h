@@ -28,6 +28,7 @@ class SplineWindow;
 class PartialWarpsWindow;
 class PrincipalWarpsWindow;
 class RelativeWarpsWindow;
+class StatisticsWindow;
 
 class PlotWindows {
 public:
@@ -40,15 +41,13 @@ public:
         // The main window's long-command runner: work on its worker over a
         // copy of the session, then done(completed) on the window thread once
         // the copy is committed or dropped; done(false) when it refuses.
-        // With progress, the bar's percent goes there (a window's own bar).
-        std::function<void(Work work, std::function<void(bool)> done, std::function<void(int)> progress)>
-            runInBackground;
+        std::function<void(Work work, std::function<void(bool)> done)> runInBackground;
         // The analysis options of the main window's check marks.
         std::function<AnalysisOptions()> analysisOptions;
-        // Asks the command on the worker to stop.
-        std::function<void()> cancelBackground;
+        // Asks the main window's running command to stop.
+        std::function<void()> cancel = {};
         // A note on the main window's message line.
-        std::function<void(const std::string&)> showNote;
+        std::function<void(const std::string&)> showNote = {};
     };
     PlotWindows(QWidget* owner, SessionState& state, PlotOptionsSet& plotOptions, TIniFile* settings,
                 Services services);
@@ -61,6 +60,14 @@ public:
     void principalWarps();
     // The main window's "Relative warps..." item (consensus mode with data).
     void relativeWarps();
+    // The main window's "Groups..." and "Statistics..." items.
+    void groups();
+    void statistics();
+    // The specimens' variables changed: the windows that show groups anew.
+    void groupsChanged();
+    // The running command's progress, for a window with a bar of its own.
+    void commandProgress(int percent);
+    void cancelCommand() const;
     // The spline window's "Partial warps" button.
     void partialWarps();
     // Closes the named windows when open; false when one refused (busy).
@@ -90,6 +97,7 @@ public:
     PartialWarpsWindow* partial() const;
     PrincipalWarpsWindow* principal() const;
     RelativeWarpsWindow* relative() const;
+    StatisticsWindow* statisticsWindow() const;
 
     // For the windows. The session is the committed one: read it on the
     // window thread; commands change it only through runInBackground.
@@ -103,8 +111,7 @@ public:
     void setComputeDistanceEnabled(bool on) const;
     // Without a runner (a window on its own) the work runs here and now, on
     // the session itself.
-    void runInBackground(Work work, std::function<void(bool)> done, std::function<void(int)> progress = {}) const;
-    void cancelBackground() const;
+    void runInBackground(Work work, std::function<void(bool)> done) const;
     void showNote(const std::string& text) const;
 
     // The save dialog; nothing when cancelled or refused.
@@ -125,6 +132,7 @@ private:
     QPointer<PartialWarpsWindow> partial_;
     QPointer<PrincipalWarpsWindow> principal_;
     QPointer<RelativeWarpsWindow> relative_;
+    QPointer<StatisticsWindow> statistics_;
 };
 
 }  // namespace vek::ui

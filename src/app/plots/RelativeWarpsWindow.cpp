@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kSliderSteps = 300;  // hundredths of a standard deviation each way
 constexpr int kPickRadius = 8;     // pixels from a point that still pick it
+constexpr int kMaxStoredAxis = 9999;
 constexpr TColor kMarkColor = 0xC00000;  // the shape's place in the scatter (blue, as 0xBBGGRR)
 constexpr TColor kBarColor = 0xB07040;   // the scree plot's bars
 constexpr int kScreeBars = 12;           // components shown in the scree plot at the most
@@ -165,10 +166,14 @@ RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
         const TSettingsStore& s = *ini;
         const double a = IniReadFloat(s, kSection, "Alpha", 1.0);
         alpha_->setCurrentText(alphaText(std::isfinite(a) ? a : 1.0));
-        xSpin_->setMaximum(std::max(1, IniReadInt(s, kSection, "AxisX", 1)));
-        ySpin_->setMaximum(std::max(1, IniReadInt(s, kSection, "AxisY", 2)));
-        xSpin_->setValue(IniReadInt(s, kSection, "AxisX", 1));
-        ySpin_->setValue(IniReadInt(s, kSection, "AxisY", 2));
+        // The axes the analysis finds replace these; a stored number far
+        // beyond any is dropped, not shown.
+        const int x = IniReadInt(s, kSection, "AxisX", 1, 1, kMaxStoredAxis);
+        const int y = IniReadInt(s, kSection, "AxisY", 2, 1, kMaxStoredAxis);
+        xSpin_->setMaximum(x);
+        ySpin_->setMaximum(y);
+        xSpin_->setValue(x);
+        ySpin_->setValue(y);
         const QSignalBlocker block(vectorItem_);
         vectorItem_->setChecked(IniReadBool(s, kSection, "Vectors", false));
         screeItem_->setChecked(IniReadBool(s, kSection, "Scree", true));
@@ -255,6 +260,7 @@ void RelativeWarpsWindow::compute() {
             for (QSpinBox* s : {xSpin_, ySpin_}) {
                 const QSignalBlocker block(s);
                 s->setMaximum(k);
+                s->setPrefix(result_->alpha == 0.0 ? "PC" : "RW");
             }
             if (xSpin_->value() == ySpin_->value() && k > 1) {
                 const QSignalBlocker block(ySpin_);
@@ -270,10 +276,6 @@ void RelativeWarpsWindow::compute() {
             running(false);
             keepShape_ = {};
             if (result_) alpha_->setCurrentText(alphaText(drawnAlpha_));
-        },
-        [this](int percent) {
-            bar_->setValue(percent);
-            bar_->show();
         });
 }
 
@@ -314,13 +316,12 @@ void RelativeWarpsWindow::showSpecimen(int i) {
     const int x = xComponent(), y = yComponent();
     if (showsUniformScores())
         shapeLabel_->setText(QString::fromStdString(
-            Format("%s: U1 = %.4g, U2 = %.4g", i < static_cast<int>(names_.size()) ? names_[i].c_str() : "?",
-                   result_->uniformScores[2 * static_cast<std::size_t>(i)],
+            Format("%s: U1 = %.4g, U2 = %.4g", nameOf(i), result_->uniformScores[2 * static_cast<std::size_t>(i)],
                    result_->uniformScores[2 * static_cast<std::size_t>(i) + 1])));
     else
-        shapeLabel_->setText(QString::fromStdString(Format("%s: RW%d = %.4g, RW%d = %.4g",
-                                                           i < static_cast<int>(names_.size()) ? names_[i].c_str() : "?",
-                                                           x + 1, result_->Score(i, x), y + 1, result_->Score(i, y))));
+        shapeLabel_->setText(QString::fromStdString(Format("%s: %s%d = %.4g, %s%d = %.4g", nameOf(i), axisName(), x + 1,
+                                                           result_->Score(i, x), axisName(), y + 1,
+                                                           result_->Score(i, y))));
     redraw();
 }
 
@@ -330,7 +331,8 @@ void RelativeWarpsWindow::showPoint(Tcoords scores) {
     shape_ = ShapeAtScores(*result_, x, scores.x, y, scores.y, magnification());
     shown_ = -2;
     point_ = scores;
-    shapeLabel_->setText(QString::fromStdString(Format("RW%d = %.4g, RW%d = %.4g", x + 1, scores.x, y + 1, scores.y)));
+    shapeLabel_->setText(QString::fromStdString(
+        Format("%s%d = %.4g, %s%d = %.4g", axisName(), x + 1, scores.x, axisName(), y + 1, scores.y)));
     redraw();
 }
 
@@ -449,10 +451,12 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
         in.yTitle = "U2";
     } else {
         for (int s = 0; s < rw.specimens; ++s) in.points.push_back({rw.Score(s, x), rw.Score(s, y)});
-        in.xTitle = Format("RW%d (%.1f %%)", x + 1, rw.percent[static_cast<std::size_t>(x)]);
-        in.yTitle = Format("RW%d (%.1f %%)", y + 1, rw.percent[static_cast<std::size_t>(y)]);
+        // At alpha 0 the components are the shape's principal components.
+        in.xTitle = Format("%s%d (%.1f %%)", axisName(), x + 1, rw.percent[static_cast<std::size_t>(x)]);
+        in.yTitle = Format("%s%d (%.1f %%)", axisName(), y + 1, rw.percent[static_cast<std::size_t>(y)]);
     }
     in.labels = names_;
+    addGroups(in);
     in.plotBackColor = plotBackColor();
     // Each plot keeps one scale on both axes: measured first, then centred
     // in its part.
@@ -538,13 +542,38 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     return {width, height};
 }
 
+std::string RelativeWarpsWindow::nameOf(int i) const {
+    std::string name = i >= 0 && i < static_cast<int>(names_.size()) ? names_[static_cast<std::size_t>(i)] : "?";
+    const std::vector<std::string> groups =
+        state().Variables ? state().Variables->GroupOfSpecimens() : std::vector<std::string>();
+    if (i >= 0 && i < static_cast<int>(groups.size())) name += " (" + groups[static_cast<std::size_t>(i)] + ")";
+    return name;
+}
+
+void RelativeWarpsWindow::progress(int percent) {
+    if (!busy()) return;
+    bar_->setValue(percent);
+    bar_->show();
+}
+
+const char* RelativeWarpsWindow::axisName() const { return result_ && result_->alpha == 0.0 ? "PC" : "RW"; }
+
+void RelativeWarpsWindow::addGroups(ScatterPlotInput& in) const {
+    const SessionState& s = state();
+    const SpecimenVariables::Column* g = s.Variables ? s.Variables->Group() : nullptr;
+    if (!g || g->level.size() != in.points.size()) return;
+    in.group = g->level;
+    in.groupNames = g->levels;
+}
+
 std::string RelativeWarpsWindow::printCaption() const {
     if (!result_) return {};
     std::string what;
     if (shown_ >= 0 && shown_ < static_cast<int>(names_.size()))
         what = names_[static_cast<std::size_t>(shown_)];
     else if (shown_ == -2)
-        what = Format("RW%d = %.4g, RW%d = %.4g", xComponent() + 1, point_.x, yComponent() + 1, point_.y);
+        what = Format("%s%d = %.4g, %s%d = %.4g", axisName(), xComponent() + 1, point_.x, axisName(), yComponent() + 1,
+                      point_.y);
     else
         what = Format("RW%d at %+.2f SD", xComponent() + 1, sliderSd());
     if (magnification() != 1.0) what += Format(", grid magnified %g times", magnification());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PlotWindow.h"
+#include "plot/ScatterPlot.h"
 #include "session/RelativeWarpsCommand.h"
 
 class QComboBox;
@@ -47,6 +48,8 @@ public:
     QLabel* shapeLabel() const { return shapeLabel_; }
     QDoubleSpinBox* magnificationBox() const { return magnification_; }
     QProgressBar* progressBar() const { return bar_; }
+    // The running command's percent, while the window's own analysis runs.
+    void progress(int percent);
     QPushButton* cancelButton() const { return cancel_; }
     const RelativeWarpsResult* result() const { return result_.get(); }
     // The specimen whose grid is shown (0-based), -1 for the slider's shape,
@@ -91,6 +94,12 @@ private:
     void exportTable(int which);
     void running(bool on);
     Ticoords drawScree(Canvas& c, int left, int top, int width, int height);
+    // Each specimen's group and the legend's names, when groups are loaded.
+    void addGroups(ScatterPlotInput& in) const;
+    // "PC" at alpha 0, where the components are the shape's principal components, else "RW".
+    const char* axisName() const;
+    // "fish03" or "fish03 (females)": the specimen's name, with its group when groups are loaded.
+    std::string nameOf(int i) const;
 
     std::shared_ptr<const RelativeWarpsResult> result_;
     std::shared_ptr<const TdataList> aligned_;

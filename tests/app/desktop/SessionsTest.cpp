@@ -374,7 +374,7 @@ TEST_F(SessionsTest, FilesDroppedOnTheMainWindowLoad) {
         idle();
         return true;
     };
-    EXPECT_FALSE(drop(settings_.path("notes.txt").toStdString()));
+    EXPECT_FALSE(drop(settings_.path("notes.odt").toStdString()));  // not a landmark file
     EXPECT_TRUE(drop(example("fish-reference.vek")));
     EXPECT_EQ(window_->state().status.stage, vek::Stage::R1);
     EXPECT_TRUE(drop(example("fish.vek")));
