@@ -636,7 +636,7 @@ void MainWindow::loadData(const std::string& file) { loadForms(file, false); }
 // changes once they are in place.
 void MainWindow::linksCommand() {
     if (isRunning()) return;
-    const std::optional<std::string> file = askOpen("Link file", filterFor(FileUse::ReadMatrix));
+    const std::optional<std::string> file = askOpen("Link file", filterFor(FileUse::ReadMatrix, {}, true));
     if (!file) return;
     runner_->run(
         [file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
@@ -647,7 +647,7 @@ void MainWindow::linksCommand() {
 
 void MainWindow::slidersCommand() {
     if (isRunning()) return;
-    const std::optional<std::string> file = askOpen("Sliders file", filterFor(FileUse::ReadMatrix));
+    const std::optional<std::string> file = askOpen("Sliders file", filterFor(FileUse::ReadMatrix, {}, true));
     if (!file) return;
     auto read = std::make_shared<bool>(false);
     runner_->run(

@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
               "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt);;"
               "ZZZ files (*.ZZZ *.zzz);;All files (*)");
     EXPECT_EQ(asked[1].title, "Link file");
-    EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm)");  // ZZZ reads no matrices
+    EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm);;All files (*)");  // ZZZ reads no matrices
     EXPECT_EQ(asked[2].filter, asked[0].filter);
     EXPECT_TRUE(asked[3].save);
     EXPECT_EQ(asked[3].filter,
