@@ -77,6 +77,7 @@ AnalysisOptions analysisOptions(const CliOptions& o) {
     a.resampleCurves = o.resampleCurves;
     a.negativeMissing = o.negativeMissing;
     a.estimateMissing = o.estimateMissing;
+    a.consensusStop = o.consensusStop;
     return a;
 }
 

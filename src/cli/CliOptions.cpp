@@ -165,6 +165,16 @@ std::vector<CliOption> builtIn() {
     add(data(needs({"use-aligned", nullptr, "Analyse the GPA-aligned specimens (with --compute-reference)."},
                    kComputeReference, "use-aligned")))
         .store = flag(&CliOptions::useAligned);
+    CliOption& gpaStop = add(data({"gpa-stop", "WHEN",
+                                   "When the GPA's iterations stop: converged (default: once the consensus no longer "
+                                   "moves, so that the order of the specimens changes nothing) or 1e-7 (once it moves "
+                                   "by less than 1e-7, at most 16 iterations, as reports of earlier versions were made).",
+                                   Role::Value}));
+    gpaStop.choices = {"converged", "1e-7"};
+    gpaStop.store = [](CliOptions& o, const QString& v) {
+        o.consensusStop = v == "1e-7" ? ConsensusStop::FirstLoop : ConsensusStop::Converged;
+        return std::string();
+    };
     add({"apply-scale", nullptr,
          "Multiply each configuration by the SCALE= of its file record (when present and not 0) before any analysis."})
         .store = flag(&CliOptions::applyScale);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "FigureOptions.h"
+#include "analysis/Consensus.h"
 #include "io/FileFormats.h"
 
 namespace vek {
@@ -31,6 +32,7 @@ struct CliOptions {
     bool list = false;
     bool computeReference = false;
     bool useAligned = false;
+    ConsensusStop consensusStop = ConsensusStop::Converged;
     bool applyScale = false;
     std::string links;
     std::string sliders;

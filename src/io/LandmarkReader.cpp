@@ -39,6 +39,7 @@ private:
     int count(std::string_view text);
     std::string blockIOError() const;
     void readKeyword();
+    const char* firstKeywordError() const;
     template <class Points>
     std::unique_ptr<Points> points(int count);
     std::string text() const;
@@ -138,8 +139,22 @@ std::unique_ptr<Points> LandmarkFileReader::points(int count) {
     return tps_ ? readTpsPoints<Points>(f_, count) : readPoints<Points>(f_, count);
 }
 
+const char* LandmarkFileReader::firstKeywordError() const {
+    return tps_ ? "Invalid format: a tps file must begin with LM= or LM3="
+                : "Invalid format: a vek file must begin with LM= or LM3=";
+}
+
 void LandmarkFileReader::readKeyword() {
-    ReadKeywordLine(f_, kw_);
+    // Read on as the last keyword again, such a line would empty an ID or end
+    // the file without a reason: refused where it stands.
+    const bool atEnd = f_.Eof();
+    if (!ReadKeywordLine(f_, kw_)) {
+        if (first_) throw EvekException(firstKeywordError());
+        // Past the end a block is cut short: its own check says so.
+        if (!atEnd) throw EvekException("Error in input file, \"=\" not found");
+        kw_.value.clear();
+        kw_.rest.clear();
+    }
     if (tps_) kw_.key = std::string(Trim(kw_.key));
 }
 
@@ -356,9 +371,7 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
         if (f_.SeekEof()) break;
         readKeyword();
         const std::string& key = kw_.key;
-        if (first_ && key != "LM" && key != "LM3")
-            throw EvekException(tps_ ? "Invalid format: a tps file must begin with LM= or LM3="
-                                     : "Invalid format: a vek file must begin with LM= or LM3=");
+        if (first_ && key != "LM" && key != "LM3") throw EvekException(firstKeywordError());
         first_ = false;
         if (key == "LM")
             readLM(2);

@@ -72,11 +72,31 @@ void WriteDxmMatrix(const Tmatrix& m, const std::string& fileName) {
     writer.Commit();
 }
 
+std::string MatlabName(std::string_view name) {
+    std::string out;
+    bool partStart = true;
+    for (const char c : name) {
+        if (c == '.') {
+            if (partStart) out += 'x';
+            out += '.';
+            partStart = true;
+            continue;
+        }
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (partStart && !letter) out += 'x';
+        out += letter || (c >= '0' && c <= '9') || c == '_' ? c : '_';
+        partStart = false;
+    }
+    if (partStart) out += 'x';
+    return out;
+}
+
+// MATLAB reads only full stops: the file keeps them whatever the program's separator.
 void WriteMatlabMatrix(const Tmatrix& m, const std::string& fileName) {
-    const char sep = DecimalSeparator();
+    const char sep = '.';
     AtomicFileWriter writer(fileName);
     std::string& out = writer.Buffer();
-    out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
+    out += MatlabName(withoutBlanks(LowerCase(NamePart(fileName)))) + "Mx = [";
     TmatrixRows rows(m);
     for (int r = 1; r <= m.nRows(); ++r) {
         if (r > 1) out.push_back('\n');
@@ -152,7 +172,10 @@ void WritePrincipalValuesFile(const TVect& values, int nLM, const std::string& f
     out += "1 " + std::to_string(nLM - 3) + " 1 0\n";
     for (int j = 1; j <= nLM - 3; ++j) {
         RequireFinite(values.geti(j), fileName, j, 1);
+        // With the separator the matrix reader reads it with.
+        const std::size_t from = out.size();
         AppendFixedWidth(out, values.geti(j), 10, 7);
+        if (DecimalSeparator() != '.') std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', DecimalSeparator());
         out += "\n";
     }
     WriteFileAtomically(fileName, out);

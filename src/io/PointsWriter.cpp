@@ -1,7 +1,10 @@
 #include "PointsWriter.h"
 
+#include <algorithm>
+
 #include "FileFormats.h"
 #include "FileWriter.h"
+#include "MatrixWriter.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/TextUtil.h"
@@ -25,10 +28,9 @@ std::string blanksToUnderscores(std::string s) {
 
 // A fixed-width coordinate with the decimal separator the program reads
 // with, so that a file written with decimal commas reads back.
-void appendCoordinate(std::string& out, double v, int width, int decimals) {
+void appendCoordinate(std::string& out, double v, int width, int decimals, char sep = DecimalSeparator()) {
     const std::size_t from = out.size();
     AppendFixedWidth(out, v, width, decimals);
-    const char sep = DecimalSeparator();
     if (sep != '.')
         for (std::size_t i = from; i < out.size(); ++i)
             if (out[i] == '.') out[i] = sep;
@@ -36,14 +38,15 @@ void appendCoordinate(std::string& out, double v, int width, int decimals) {
 
 // One line per point: x and y in fields of 10 with 8 decimals. Rows of the
 // file count from firstRow.
-void appendPointLines(std::string& out, const Txy& points, const std::string& fileName, long firstRow) {
+void appendPointLines(std::string& out, const Txy& points, const std::string& fileName, long firstRow,
+                      char sep = DecimalSeparator()) {
     const Tcoords* p = points.data();
     for (int i = 0; i < points.n(); ++i) {
         RequireFinite(p[i].x, fileName, firstRow + i, 1);
         RequireFinite(p[i].y, fileName, firstRow + i, 2);
-        appendCoordinate(out, p[i].x, 10, 8);
+        appendCoordinate(out, p[i].x, 10, 8, sep);
         out.push_back(' ');
-        appendCoordinate(out, p[i].y, 10, 8);
+        appendCoordinate(out, p[i].y, 10, 8, sep);
         out.push_back('\n');
     }
 }
@@ -94,9 +97,10 @@ void WriteDxmForm(const Txy& points, const std::string& fileName, const std::str
 void WriteMatlabForm(const Txy& points, const std::string& fileName, const std::string&) {
     // The first point follows "=[" on its line; "];" closes the last one.
     std::string lines;
-    appendPointLines(lines, points, fileName, 1);
+    // MATLAB reads only full stops.
+    appendPointLines(lines, points, fileName, 1, '.');
     if (!lines.empty()) lines.pop_back();
-    WriteFileAtomically(fileName, UpperCase(NamePart(fileName)) + "=[" + lines + "];\n");
+    WriteFileAtomically(fileName, MatlabName(UpperCase(NamePart(fileName))) + "=[" + lines + "];\n");
 }
 
 void WritePointsFile(const Txy& points, const std::string& fileName, const std::string& comment) {
@@ -178,9 +182,12 @@ void WriteCsvVector(const TVect& v, const std::string& fileName, int width, int 
 
 void WriteMatlabVector(const TVect& v, const std::string& fileName, int width, int decimal) {
     const int n = v.n();
-    std::string out = noBlanks(UpperCase(NamePart(fileName))) + "=[\n";
+    std::string out = MatlabName(noBlanks(UpperCase(NamePart(fileName)))) + "=[\n";
     for (int i = 0; i < n; ++i) {
-        out += vectorValue(v.data()[i], width, decimal, fileName, i + 1);
+        // MATLAB reads only full stops.
+        std::string value = vectorValue(v.data()[i], width, decimal, fileName, i + 1);
+        std::replace(value.begin(), value.end(), DecimalSeparator(), '.');
+        out += value;
         out += (i == n - 1) ? " ];\n" : "\n";
     }
     if (n == 0) out += " ];\n";

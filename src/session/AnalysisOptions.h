@@ -4,6 +4,8 @@
 // tool from its options.
 #include <vector>
 
+#include "analysis/Consensus.h"
+
 namespace vek {
 
 struct AnalysisOptions {
@@ -31,6 +33,8 @@ struct AnalysisOptions {
     bool negativeMissing = false;
     // Missing landmarks are estimated instead of refused.
     bool estimateMissing = false;
+    // When the GPA's iterations stop.
+    ConsensusStop consensusStop = ConsensusStop::Converged;
 };
 
 }  // namespace vek

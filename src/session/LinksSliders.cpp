@@ -27,6 +27,20 @@ void checkLandmarks(const Tmatrix* mx, const char* name, const std::string& file
         }
 }
 
+// A sliding point slides along the line through the landmarks before and
+// after it: with two of the three the same there is no line, and the
+// methods would fail each its own way (or not at all).
+void checkSliders(const Tmatrix* mx, const std::string& fileName) {
+    if (!mx || mx->nCols() != 3) return;
+    for (int r = 1; r <= mx->nRows(); ++r) {
+        const double before = mx->Getij(r, 1), point = mx->Getij(r, 2), after = mx->Getij(r, 3);
+        if (before != point && point != after && before != after) continue;
+        throw EvekException(Format("Sliders file %s, row %d: a sliding point needs two other landmarks, one before "
+                                   "and one after it (got %s %s %s)",
+                                   fileName, r, Format("%g", before), Format("%g", point), Format("%g", after)));
+    }
+}
+
 // A links or sliders table: read through the matrix format, every entry a
 // landmark of the reference. Raises with the file and line.
 std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char* name, int columns, int nLM) {
@@ -35,6 +49,7 @@ std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char
     std::unique_ptr<Tmatrix> mx =
         WithReadLocation(fileName, f, [&] { return format.readIntegerMatrix(f, name, columns); });
     checkLandmarks(mx.get(), name, fileName, nLM);
+    if (columns == 3) checkSliders(mx.get(), fileName);
     return mx;
 }
 

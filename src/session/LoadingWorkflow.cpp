@@ -321,7 +321,7 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
             std::unique_ptr<TdataList> asRead;
             for (int k = 0; k < list.Count() && !asRead; ++k)
                 if (list[k].nCurves() > 0) list.CopyTo(asRead);
-            gpa = ComputeConsensus(list, ui_.Progress());
+            gpa = ComputeConsensus(list, ui_.Progress(), options_.consensusStop);
             if (asRead)
                 for (int k = 0; k < list.Count(); ++k) {
                     CarryCurves((*asRead)[k], list[k]);

@@ -43,6 +43,10 @@ void ReportConsensus(const AddProc& add, const ConsensusResult& result) {
     add(Format("%5s %10s", "iter", "change"));
     for (std::size_t i = 0; i < result.changes.size(); ++i)
         add(Format("%5d %10.8f", static_cast<int>(i) + 1, result.changes[i]));
+    if (result.convergingIterations > 0)
+        add(Format("Converged in %d more iteration%s, until the consensus no longer moved: the order of the "
+                   "specimens changes nothing.",
+                   result.convergingIterations, result.convergingIterations == 1 ? "" : "s"));
     if (!result.consensus) return;
     add(" ");
     add("Consensus configuration:");

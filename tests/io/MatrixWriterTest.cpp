@@ -108,6 +108,28 @@ TEST_F(MatrixWriterTest, MatlabLayout) {
               "2.00000000000000E+000 ,3.00000000000000E+000 ];\n");
 }
 
+// MATLAB reads full stops only, and names that are its identifiers.
+TEST_F(MatrixWriterTest, MatlabFilesRunWhateverTheSeparatorAndTheName) {
+    const std::pair<const char*, const char*> names[] = {
+        {"m.m", "m.m"}, {"my-dist.m", "my_dist.m"}, {"1st.m", "x1st.m"}, {"a.b.m", "a.b.m"},
+        {"ok_2.m", "ok_2.m"}, {"a..m", "a.x.m"}, {"\xc3\xa9t\xc3\xa9.m", "x__t__.m"}, {"", "x"},
+    };
+    for (const auto& [name, want] : names) EXPECT_EQ(MatlabName(name), want) << name;
+    SetDecimalSeparator(',');
+    WriteMatrixFile(Rows2x2(), dir.File("my-dist.m"));
+    EXPECT_EQ(ReadText(dir.File("my-dist.m")),
+              "my_dist.mMx = [1.00000000000000E+000 ,2.00000000000000E+000 \n"
+              "3.00000000000000E+000 ,4.00000000000000E+000 ];\n");
+    Txy xy(1);
+    xy.PutXY(1, {1.5, -2.25});
+    WritePointsFile(xy, dir.File("2-ref.m"), "c");
+    EXPECT_EQ(ReadText(dir.File("2-ref.m")), "x2_REF.M=[1.50000000 -2.25000000];\n");
+    TVect v(1);
+    v.Puti(1, 0.5);
+    WriteVectorFile(v, dir.File("v.m"), 5, 2);
+    EXPECT_EQ(ReadText(dir.File("v.m")), "V.M=[\n 0.50  ];\n");
+}
+
 TEST_F(MatrixWriterTest, CsvLayoutAndItsSeparatorUnderACommaDecimal) {
     WriteMatrixFile(Rows2x2(), dir.File("My Mat.csv"));
     EXPECT_EQ(ReadText(dir.File("My Mat.csv")),
@@ -195,11 +217,14 @@ TEST_F(MatrixWriterTest, PrincipalValuesFileHoldsTheFirstNlmMinusThreeValues) {
     TVect values(4);
     const double v[] = {12.5, 0.0312, -0.000001, 99};
     for (int i = 1; i <= 4; ++i) values.Puti(i, v[i - 1]);
-    SetDecimalSeparator(',');  // the file keeps its full stop
+    const std::string header = std::string("\" Eigenvalues of bending energy matrix\n\" (from vekWarp, ver. ") +
+                               VEK_VERSION + ")\n1 3 1 0\n";
     WritePrincipalValuesFile(values, 6, dir.File("values.DXM"));
-    EXPECT_EQ(ReadText(dir.File("values.DXM")),
-              std::string("\" Eigenvalues of bending energy matrix\n\" (from vekWarp, ver. ") + VEK_VERSION +
-                  ")\n1 3 1 0\n12.5000000\n 0.0312000\n-0.0000010\n");
+    EXPECT_EQ(ReadText(dir.File("values.DXM")), header + "12.5000000\n 0.0312000\n-0.0000010\n");
+    // With the separator the matrix reader reads it with.
+    SetDecimalSeparator(',');
+    WritePrincipalValuesFile(values, 6, dir.File("values.DXM"));
+    EXPECT_EQ(ReadText(dir.File("values.DXM")), header + "12,5000000\n 0,0312000\n-0,0000010\n");
 }
 
 // Too few values for the landmarks: the error comes before the file is touched.

@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/digitize/DigitizeWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Desktop.h"
@@ -452,6 +453,11 @@ void MainWindow::buildMenus() {
     statisticsMenu_ = analyses->addAction("&Statistics...", this, [this] { run([this] { plots_->statistics(); }); });
     statisticsMenu_->setStatusTip("Procrustes ANOVA and regression, pairwise tests of the groups, group means");
 
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    QAction* digitize = tools->addAction("&Digitize...", this, [this] { openDigitizer(); });
+    digitize->setObjectName("DigitizeMenu");
+    digitize->setStatusTip("Place landmarks and curves on photographs and write them to a TPS file");
+
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
     contents->setStatusTip("Show contents of help file");
@@ -590,7 +596,7 @@ void MainWindow::loadForms(const std::string& file, bool asReference) {
         });
 }
 
-void MainWindow::openFiles(const std::vector<std::string>& files) {
+void MainWindow::openFiles(const std::vector<std::string>& files, std::function<void(bool)> after) {
     if (files.empty() || files.size() > 2 || isRunning()) return;
     if (files.size() == 1 && IsSessionFile(files.front())) {
         openSession(files.front());
@@ -616,12 +622,47 @@ void MainWindow::openFiles(const std::vector<std::string>& files) {
             if (reference && !(loaded->first = flow.ReferenceCommand(reference))) return;
             loaded->second = flow.DataCommand(data);
         },
-        [this, reference, data, loaded](bool completed) {
-            if (!completed) return;
-            if (loaded->first) RecentFiles(*ini_, "Reference").Add(*reference);
-            if (loaded->second) RecentFiles(*ini_, "Data").Add(data);
-            recentFilesChanged();
+        [this, reference, data, loaded, after = std::move(after)](bool completed) {
+            if (completed) {
+                if (loaded->first) RecentFiles(*ini_, "Reference").Add(*reference);
+                if (loaded->second) RecentFiles(*ini_, "Data").Add(data);
+                recentFilesChanged();
+            }
+            if (after) after(completed);
         });
+}
+
+digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::string>& pictures,
+                                                   const std::string& landmarkFile, int landmarks) {
+    if (!digitizer_) {
+        digitizer_ = new digitize::DigitizeWindow(
+            ini_.get(), {[this](const std::string& data, const std::optional<std::string>& sliders) {
+                useDigitized(data, sliders);
+            }},
+            this);
+        digitizer_->setWindowFlag(Qt::Window);
+    }
+    if (!pictures.empty() || !landmarkFile.empty()) digitizer_->open(pictures, landmarkFile, landmarks);
+    digitizer_->show();
+    digitizer_->raise();
+    digitizer_->activateWindow();
+    return digitizer_;
+}
+
+void MainWindow::useDigitized(const std::string& data, const std::optional<std::string>& sliders) {
+    if (isRunning()) return;
+    show();
+    raise();
+    activateWindow();
+    // The sliders once the data are in: they are checked against its landmarks.
+    openFiles({data}, [this, sliders](bool completed) {
+        if (!completed || !sliders || !state_.DataList) return;
+        run([this, sliders] {
+            LoadingWorkflow flow(state_, controls_.Options(), *this);
+            controls_.SlidesemilandmarksChecked = flow.SlidersCommand(sliders) && state_.links.SlidersLoaded();
+            splineSettingsChanged();
+        });
+    });
 }
 
 void MainWindow::dataCommand() {
@@ -835,6 +876,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closeAfterCancel_ = false;
     if (!mayCloseWithReport()) {
+        event->ignore();
+        return;
+    }
+    // The digitizing window saves its work, or keeps the program open.
+    if (digitizer_ && digitizer_->isVisible() && !digitizer_->close()) {
         event->ignore();
         return;
     }

@@ -61,8 +61,11 @@ int main(int argc, char** argv) {
     }
     vek::ui::MainWindow window(commandLine.settingsInProgramFolder);
     window.show();
+    if (commandLine.digitize.on)
+        window.openDigitizer(commandLine.digitize.pictures, commandLine.digitize.landmarkFile,
+                             commandLine.digitize.landmarks);
     // Work a crashed or killed program saved aside is offered back, unless files were asked for.
-    if (commandLine.files.empty())
+    else if (commandLine.files.empty())
         window.offerRecovery();
     else
         window.openFiles(commandLine.files);

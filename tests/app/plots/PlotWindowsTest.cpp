@@ -1123,17 +1123,19 @@ TEST_F(PlotWindowsTest, ACancelledOrFailedLoadKeepsTheWorkAndItsWindows) {
     }
 }
 
-TEST_F(PlotWindowsTest, ATextFileReadAsAReferenceGivesOneBoxWithTheNoticeAndTheError) {
+TEST_F(PlotWindowsTest, ATextFileReadAsAReferenceGivesOneBoxThatSaysWhy) {
     nextFile_ = write("text.vek", "just some text\nmore text\n");
     SeenBox seen;
     {
         ModalAnswers answers({RecordBox(seen)});
         window_->referenceCommand();
         idle();
+        // One box, not a notice and then an error.
         EXPECT_EQ(answers.answered(), 1);
     }
-    EXPECT_TRUE(seen.text.startsWith("Error in input file, \"=\" not found\n\n")) << seen.text.toStdString();
-    EXPECT_TRUE(seen.text.contains("Invalid format: a vek file must begin with LM= or LM3=")) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.startsWith("Invalid format: a vek file must begin with LM= or LM3=")) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains("text.vek, line 1")) << seen.text.toStdString();
+    EXPECT_FALSE(window_->state().RefSpecimen);
 }
 
 // The spline is computed to the number typed, not to its first digit. The
