@@ -228,7 +228,9 @@ TEST(SessionFile, LoadsAsTheFileMenuLoads) {
         vek::test::Session<> byHand;
         byHand.options.computeReference = consensus;
         byHand.flow.Start();
-        if (!consensus) ASSERT_TRUE(byHand.flow.ReferenceCommand(f("work/data/ref.vek")));
+        if (!consensus) {
+            ASSERT_TRUE(byHand.flow.ReferenceCommand(f("work/data/ref.vek")));
+        }
         ASSERT_TRUE(byHand.flow.DataCommand(f("work/data/data.vek")));
         ASSERT_TRUE(byHand.flow.LinksCommand(f("work/data/links.dxm")));
         ASSERT_TRUE(byHand.flow.SlidersCommand(f("work/data/sliders.dxm")));
@@ -320,7 +322,9 @@ TEST(SessionFile, SavesAsideOfProgramsThatEndedAreFound) {
     // The older one's number may belong to a running process by chance.
     ASSERT_GE(left.size(), 1u);
     EXPECT_EQ(left.front(), ended);
-    if (left.size() == 2) EXPECT_EQ(left[1], older);
+    if (left.size() == 2) {
+        EXPECT_EQ(left[1], older);
+    }
     EXPECT_LE(left.size(), 2u);
 }
 

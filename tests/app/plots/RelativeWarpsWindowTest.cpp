@@ -326,7 +326,9 @@ TEST_F(RelativeWarpsWindowTest, ItsRunHasItsOwnBarAndCancelAndCloseStopsIt) {
             case Stop::WindowManager: rw->close(); break;
         }
         const bool closes = stop == Stop::CloseButton || stop == Stop::WindowManager;
-        if (closes) EXPECT_FALSE(rw->isVisible());  // at once
+        if (closes) {
+            EXPECT_FALSE(rw->isVisible());  // at once
+        }
         ASSERT_TRUE(vek::uitest::WaitUntil([&] { return !window_->isRunning(); }));
         window_->waitUntilIdle();
         vek::uitest::FlushDeletes();
@@ -556,7 +558,9 @@ TEST_F(RelativeWarpsWindowTest, TheSlidersMarkerStaysInViewBeyondTheData) {
     EXPECT_GE(*w->markerX(), rightmost);
     EXPECT_LT(*w->markerX(), w->plotArea()->width() / 2);
     // At the frame's edge when beyond it (the frame may hold +3 SD or not).
-    if (w->markerBeyond()) EXPECT_LE(*w->markerX() - rightmost, 40);
+    if (w->markerBeyond()) {
+        EXPECT_LE(*w->markerX() - rightmost, 40);
+    }
 }
 
 // A stored alpha that is not a number, or an axis beyond any, is dropped
