@@ -109,6 +109,9 @@ void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const 
     const int k = std::max(nLM - 3, 0);
     const double c = WeightingFactor(list.Count());
     add("");
+    // Said once, above the tables: the factor surprises every reader.
+    add("Energies and magnitudes " + PartialWarpWeightingLine(c) + ".");
+    add("");
     Txy S(k);
     for (int s = 1; s <= rows; ++s) {
         const double* row = WeightMx.data() + static_cast<std::size_t>(s - 1) * WeightMx.nCols();
