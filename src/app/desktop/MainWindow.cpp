@@ -133,6 +133,16 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                        ? SettingsFileName(settingsInProgramFolder, QCoreApplication::applicationFilePath().toStdString())
                        : settingsFile;
     ini_ = std::make_unique<TIniFile>(iniFileName_);
+    // A settings file that cannot be read or written must not keep the
+    // program from starting: it runs on what could be read, and says so once
+    // its window is up.
+    ini_->KeepInMemoryWhenUnusable([this](const std::string& reason) {
+        QTimer::singleShot(0, this, [reason] {
+            ShowNoticeBox(QString::fromStdString(reason + "\nThe settings cannot be saved: the program starts with "
+                                                          "the defaults for what it could not read and keeps every "
+                                                          "change until it ends."));
+        });
+    });
     // The program's run: numbers in the user's convention, the stored thread
     // count, notices in a message box.
     // A notice of a command's worker goes in one box with the error it leads to.

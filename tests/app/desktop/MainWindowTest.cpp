@@ -833,6 +833,30 @@ TEST_F(MainWindowTest, YesClosesTheProgramWhenTheCommandEndedWhileAsked) {
     EXPECT_EQ(answers.answered(), 1);
 }
 
+// A settings file that is a folder: the window comes up, says once that the
+// settings cannot be saved and where, and keeps its settings until it ends.
+TEST(MainWindowStart, AnUnusableSettingsFileIsToldOnceAndTheWindowWorks) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("vekWarp.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SeenBox seen;
+    ModalAnswers answers({RecordBox(seen)});
+    auto window = std::make_unique<vek::ui::MainWindow>(false, folder.toStdString());
+    window->show();
+    ASSERT_TRUE(vek::uitest::WaitUntil([&] { return answers.answered() == 1; }));
+    EXPECT_TRUE(seen.text.contains(folder)) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains("cannot be saved")) << seen.text.toStdString();
+    // Switched on and read back: kept in memory, no further box.
+    window->computeReferenceCommand();
+    window->waitUntilIdle();
+    EXPECT_TRUE(window->controls().ComputereferenceChecked);
+    EXPECT_TRUE(window->settings().InMemory());
+    EXPECT_EQ(window->settings().ReadString("Options", "ComputeReference", ""), "True");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
     const std::pair<QStringList, bool> cases[] = {
         {{"vekwarp", "-E"}, true}, {{"vekwarp", "-e"}, true}, {{"vekwarp", "x", "-E"}, false}, {{"vekwarp"}, false},
