@@ -65,6 +65,12 @@ void ReportSlideMethod(const AddProc& add, unsigned method);
 // and the square of the Procrustes distance.
 std::string EnergyLine(double energy, double distance);
 
+// The partial warps' energies, magnitudes and drawings carry the weighting
+// factor c (WeightingFactor): a short line that says so with its value, and
+// the longer note behind it.
+std::string PartialWarpWeightingLine(double c);
+std::string PartialWarpWeightingNote();
+
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks);
 // The links a data file brought (a Morphologika wireframe).
 void ReportFileLinks(const AddProc& add, const std::string& fileName, int nLinks);

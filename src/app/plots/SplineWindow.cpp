@@ -13,7 +13,10 @@
 #include "core/EvekException.h"
 
 #include "PlotWindows.h"
+#include "PartialWarpsWindow.h"
 #include "app/ui/Messages.h"
+#include "app/ui/TypedNumbers.h"
+#include "core/Format.h"
 #include "plot/SplinePlot.h"
 #include "session/PlotSession.h"
 
@@ -76,6 +79,8 @@ SplineWindow::SplineWindow(PlotWindows& windows)
     saveAngles_->setEnabled(w.data.AngleMx != nullptr);
     windows_.setComputeDistanceEnabled(false);
 
+    // A computation starts with each number: typed ones count when complete.
+    for (QSpinBox* spin : {spin1_, spin2_}) SettleTypedNumbers(spin);
     connect(spin1_, &QSpinBox::valueChanged, this, [this] { spinChanged(); });
     connect(spin2_, &QSpinBox::valueChanged, this, [this] { spinChanged(); });
     connect(partialButton_, &QPushButton::clicked, this, [this] { windows_.partialWarps(); });
@@ -96,8 +101,9 @@ bool SplineWindow::plotSpline(int first, int second) {
     }
     partialButton_->setEnabled(first != second);
     if (optionsDialog()) optionsDialog()->close();
-    windows_.closePartial();
-    if (first != w.SplineLmxOf) windows_.close(false, true, false);
+    // The principal warps window shows the reference's own warps, which no
+    // spline changes: it stays. The partial warps window shows this
+    // window's spline until the new one is in place.
     // The comparisons of the first spline take long: the worker builds the
     // spline and its exaggeration, this thread shows them.
     auto result = std::make_shared<std::optional<SplineResult>>();
@@ -106,11 +112,17 @@ bool SplineWindow::plotSpline(int first, int second) {
     const AnalysisOptions options = windows_.analysisOptions();
     runComputation(
         [result, ex, factor, options, first, second](SessionState& s, SessionUi& ui) {
-            result->emplace(PlotSpline(s, options, ui, first, second));
+            // With the energy lines, as the command line reports a spline.
+            result->emplace(ComputeSpline(s, options, ui, first, second, true));
             *ex = std::make_unique<ExaggeratedSpline>(ExaggerateComputedSpline(s, factor));
         },
         [this, result, ex, options] {
             const SessionState& w = state();
+            if (PartialWarpsWindow* partial = windows_.partial(); partial && partial->isVisible()) {
+                const std::string was = partial->splinePair();
+                if (windows_.closePartial())
+                    windows_.showNote("Partial warps window closed: its spline " + was + " was replaced");
+            }
             energy_ = (*result)->energy;
             showEnergy(QString::fromStdString((*result)->EnergyLabel()));
             shown_ = Shown{w.SplineRefNo,
@@ -180,11 +192,8 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
     in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
     in.plotBackColor = plotBackColor();
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
-    if (vectorMode()) {
-        const Ticoords e = DrawSplineVectors(c, in, op, width, height);
-        showEnergy(QString::fromStdString(VectorEnergyLabel(energy_)));
-        return e;
-    }
+    // The energy line keeps its distance in both modes.
+    if (vectorMode()) return DrawSplineVectors(c, in, op, width, height);
     if (op.ShowImage && !in.first->ImageFn().empty()) {
         in.image = &pictures_.load(in.first->ImageFn(), shown_.pictureSource);
         in.sameForms = shown_.first == shown_.second;
@@ -198,7 +207,30 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
 }
 
 std::string SplineWindow::printCaption() const {
-    return "Spline from " + std::to_string(shown_.first) + " to " + std::to_string(shown_.second);
+    std::string caption = "Spline from " + std::to_string(shown_.first) + " to " + std::to_string(shown_.second);
+    // An exaggerated picture says so, or it is read as the spline itself.
+    if (scaleFactor_ != 1.0) caption += Format(", exaggerated %g times", scaleFactor_);
+    return caption;
+}
+
+void SplineWindow::writeRecord(Json& r) const {
+    r.Set("first", shown_.first);
+    r.Set("second", shown_.second);
+    r.Set("scaleFactor", scaleFactor_);
+}
+
+void SplineWindow::readRecord(const Json& r) {
+    const int n = state().nSpec;
+    const int first = std::clamp(r.Get("first").AsInt("the spline's first form"), 0, n);
+    const int second = std::clamp(r.Get("second").AsInt("the spline's second form"), 0, n);
+    if (r.Has("scaleFactor")) {
+        const double f = r.Get("scaleFactor").AsNumber("the spline's scale factor");
+        if (std::find(std::begin(kFactors), std::end(kFactors), f) != std::end(kFactors)) {
+            scaleFactor_ = f;
+            for (QAction* a : factors_->actions()) a->setChecked(a->data().toDouble() == f);
+        }
+    }
+    plotSpline(first, second);
 }
 
 void SplineWindow::saveMatrix(bool distances) {

@@ -16,6 +16,7 @@ namespace vek::ui {
 
 class SplineWindow : public PlotWindow {
 public:
+    static constexpr const char* kKind = "spline";
     explicit SplineWindow(PlotWindows& windows);
 
     // Recomputes everything for the session's SplineRefNo and TargetNo, or
@@ -37,6 +38,9 @@ public:
 
 protected:
     void closing() override;
+    const char* sessionKind() const override { return kKind; }
+    void writeRecord(Json& record) const override;
+    void readRecord(const Json& record) override;
 
 private:
     void spinChanged();

@@ -143,7 +143,7 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
                 c.SetBrush({0xFFFFFF, false});
                 int y = ph - band;
                 for (const QString& line : lines) {
-                    c.TextOut(static_cast<int>(std::lround(5 * scale)), y, line.toStdString());
+                    c.TextOut(static_cast<int>(std::lround(kCaptionInset * scale)), y, line.toStdString());
                     y += c.TextExtent(line.toStdString()).y;
                 }
             });

@@ -55,5 +55,8 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
 // The height of the PDF page's caption band for a page of 96 pixels per
 // inch: half an inch, the height of 14-point Arial per line and 5 pixels.
 int CaptionBandHeight(int lines = 1);
+// From the page's left edge to the caption, in pixels at 96 an inch: a third
+// of an inch, inside what printers print (most leave a quarter inch).
+inline constexpr int kCaptionInset = 32;
 
 }  // namespace vek
