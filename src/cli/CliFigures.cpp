@@ -16,6 +16,7 @@
 #include "plot/qt/PictureLoader.h"
 #include "core/Hooks.h"
 #include "plot/PlotOptionsFile.h"
+#include "session/Forms.h"
 #include "session/PlotSession.h"
 #include "session/RelativeWarpsCommand.h"
 #include "session/Reports.h"
@@ -61,7 +62,7 @@ void write(const FigureOptions& o, const PlotRequest& r, const TOptions& op, con
            const DrawFn& draw) {
     // A PDF page is the figure over its caption band, as printed.
     const bool pdf = FigureFormatOf(r.figure) == FigureFormat::Pdf;
-    const int lines = 1 + static_cast<int>(std::count(caption.begin(), caption.end(), '\n'));
+    const int lines = static_cast<int>(CaptionLines(caption, o.width, o.dpi / 96.0).size());
     const int band = static_cast<int>(std::lround(CaptionBandHeight(lines) * o.dpi / 96.0));
     WriteFigure(r.figure, o.width, o.height + (pdf ? band : 0), caption, draw, op.BackgroundColor, o.dpi);
 }
@@ -94,13 +95,6 @@ int checkedWarp(const RelativeWarpsResult& rw, int j, const std::string& what) {
     if (j < 1 || j > rw.components)
         throw EvekException(Format("%s: the relative warps are numbered 1 to %d", what, rw.components));
     return j - 1;
-}
-
-// A form's name for captions: its number and ID.
-std::string formName(const SessionState& ws, int k) {
-    const std::string id(Trim(ws.Form(k).ID()));
-    if (k == 0) return ws.ConsensusIsReference ? "0 (the consensus)" : id.empty() ? "0 (the reference)" : "0 (" + id + ")";
-    return id.empty() ? std::to_string(k) : Format("%d (%s)", k, id);
 }
 
 // Each specimen's group, for the scatters' colours and legend.
@@ -203,7 +197,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
                 }
             }
             report(ui, vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
-            std::string caption = "Spline from " + formName(ws, r.a) + " to " + formName(ws, r.b);
+            std::string caption = "Spline from " + FormName(ws, r.a) + " to " + FormName(ws, r.b);
             const std::string warning =
                 ExaggerationWarning(ws.Form(r.a), ws.Form(r.b), ScaleFactorFor(o, r));
             if (!warning.empty()) {
@@ -239,7 +233,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
             const std::string caption = "Partial warps: " + sel.Items()[item - 1] + " for the spline from " +
-                                        formName(ws, r.a) + " to " + formName(ws, r.b);
+                                        FormName(ws, r.a) + " to " + FormName(ws, r.b);
             write(o, r, op, caption, [&](Canvas& c, int w, int h) {
                 return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
             });
@@ -316,7 +310,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             const auto means = GroupMeansOf(ws, analysis);
             const FormSpline s = SplineBetweenForms(GroupMeanNamed(means, r.groupA), GroupMeanNamed(means, r.groupB),
                                                     ScaleFactorFor(o, r));
-            report(ui, "Spline from mean:" + r.groupA + " to mean:" + r.groupB);
+            report(ui, "Spline from " + GroupMeanChoice(r.groupA) + " to " + GroupMeanChoice(r.groupB));
             formSplineFigure(ui, o, r, plotOptions, ws, s,
                              "Spline from the mean of " + r.groupA + " to the mean of " + r.groupB +
                                  " (pooled superimposition)" +

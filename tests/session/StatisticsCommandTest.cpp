@@ -12,6 +12,10 @@
 #include "SessionTestSupport.h"
 #include "analysis/PooledShapes.h"
 #include "core/EvekException.h"
+#include "session/Forms.h"
+#include "session/PlotSession.h"
+#include "session/RelativeWarpsCommand.h"
+#include "session/SplineComputation.h"
 #include "session/StatisticsCommand.h"
 
 namespace vek {
@@ -391,6 +395,75 @@ TEST(Statistics, AllometryPredictsWhatTheModelFitsALinePerCombinationOfItsFactor
                     EXPECT_EQ(a.cell[static_cast<std::size_t>(j)], k) << "one cell, one line";
         }
     }
+}
+
+TEST(Statistics, GroupMeansAreFormsAfterTheSpecimens) {
+    Lakes l;
+    SessionState& s = l.s.state;
+    EXPECT_EQ(GroupMeanForms(s), (std::vector<std::string>{"lakeA", "lakeB"}));
+    EXPECT_EQ(LastForm(s), 42);
+    // The specimens keep their numbers; the means follow them, by name.
+    const struct {
+        int form;
+        const char* name;
+        const char* choice;
+    } names[] = {{0, "0 (the consensus)", "0"},
+                 {3, "3 (lakeA_f03)", "3"},
+                 {40, "40 (lakeB_m10)", "40"},
+                 {41, "the mean of lakeA", "mean:lakeA"},
+                 {42, "the mean of lakeB", "mean:lakeB"}};
+    for (const auto& n : names) {
+        EXPECT_EQ(FormName(s, n.form), n.name);
+        EXPECT_EQ(FormChoice(s, n.form), n.choice);
+    }
+    // The mean of lakeA: the average of its aligned specimens.
+    const std::shared_ptr<const TdataList> aligned = AlignedSpecimens(s, l.s.options, "The test");
+    const SpecimenVariables::Column& lake = *s.Variables->Group();
+    const int k = s.RefSpecimen->nLM();
+    Eigen::MatrixXd mean = Eigen::MatrixXd::Zero(k, 2);
+    int count = 0;
+    for (int i = 0; i < 40; ++i)
+        if (lake.level[static_cast<std::size_t>(i)] == 0) {
+            ++count;
+            for (int j = 1; j <= k; ++j) mean.row(j - 1) += Eigen::RowVector2d((*aligned)[i].GetXY(j).x, (*aligned)[i].GetXY(j).y);
+        }
+    mean /= count;
+    const std::shared_ptr<const TSpecimen> a = FormOf(s, l.s.options, 41);
+    for (int j = 1; j <= k; ++j) {
+        EXPECT_NEAR(a->GetXY(j).x, mean(j - 1, 0), 1e-12);
+        EXPECT_NEAR(a->GetXY(j).y, mean(j - 1, 1), 1e-12);
+    }
+    // The spline from the consensus to it, reported by its choice.
+    ComputeSpline(s, l.s.options, l.s.ui, 0, 41);
+    EXPECT_EQ(s.TargetNo, 41);
+    EXPECT_NE(std::find(l.s.ui.report.begin(), l.s.ui.report.end(), "Reference = 0, target = mean:lakeA"),
+              l.s.ui.report.end());
+    ASSERT_TRUE(s.SplineForms.second);
+    EXPECT_EQ(s.SplineForms.second->GetXY(5).x, a->GetXY(5).x);
+    // Its partial warp scores: (mean - consensus)' E over the reference's principal warps.
+    const PartialWarpInput pw = PartialWarpsOfSpline(s, l.s.ui);
+    for (int j = 1; j <= k - 3; ++j) {
+        double sx = 0.0, sy = 0.0;
+        for (int i = 1; i <= k; ++i) {
+            sx += (mean(i - 1, 0) - s.RefSpecimen->GetXY(i).x) * s.ref.RefPrinWarps->Getij(i, j);
+            sy += (mean(i - 1, 1) - s.RefSpecimen->GetXY(i).y) * s.ref.RefPrinWarps->Getij(i, j);
+        }
+        EXPECT_NEAR(pw.scores.GetXY(j).x, sx, 1e-12) << j;
+        EXPECT_NEAR(pw.scores.GetXY(j).y, sy, 1e-12) << j;
+    }
+    // Beyond the means: refused, the spline as it was.
+    try {
+        ComputeSpline(s, l.s.options, l.s.ui, 0, 43);
+        ADD_FAILURE() << "form 43 taken";
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), "Forms are numbered 0 (the reference) to 40, then 41 to 42 the group means");
+    }
+    EXPECT_EQ(s.TargetNo, 41);
+    // Without groups the forms end with the specimens.
+    s.Variables.reset();
+    EXPECT_TRUE(GroupMeanForms(s).empty());
+    EXPECT_EQ(LastForm(s), 40);
+    EXPECT_THROW(FormOf(s, l.s.options, 41), EvekException);
 }
 
 }  // namespace
