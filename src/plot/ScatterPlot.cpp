@@ -145,19 +145,22 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     int xTicks = 6, yTicks = 6;
     double titleLeft = 0.0, titleRight = 0.0;
     Layout l;
-    // Labels stay inside the axes: room there for half a label above the
-    // highest dot and below the lowest, so that one beside it fits.
-    int inner = 0;
+    // Labels stay inside the axes: the y range grows by half a label above
+    // the highest dot and below the lowest (in data units, from the first
+    // pass's scale, so that the later passes frame the same range), so that
+    // one beside it fits.
+    double grow = 0.0, grown = 0.0;
     for (int pass = 0; pass < 3; ++pass) {
-        l = layout(c, in, op, x0, x1, y0, y1, xTicks, yTicks);
-        inner = op.LabelPoints && !in.labels.empty() ? (l.labelH + 1) / 2 + 1 : 0;
+        grown = grow;
+        l = layout(c, in, op, x0, x1, y0 - grown, y1 + grown, xTicks, yTicks);
+        const int inner = op.LabelPoints && !in.labels.empty() ? (l.labelH + 1) / 2 + 1 : 0;
         plotparts::Extent e(c);
-        e.Take(Tcoords{x0, y0});
-        e.Take(Tcoords{x1, y1});
+        e.Take(Tcoords{x0, y0 - grown});
+        e.Take(Tcoords{x1, y1 + grown});
         e.room.Grow(r + 0.5 * s);
         if (!in.lines.empty()) e.Pen(lineWidth);
-        e.room.Grow({tick + gap + l.tickW, l.yTitle.y + gap + 0.5 * l.tickH + inner, static_cast<double>(l.lastXHalf),
-                     tick + gap + l.tickH + gap + l.xTitle.y + inner});
+        e.room.Grow({tick + gap + l.tickW, l.yTitle.y + gap + 0.5 * l.tickH, static_cast<double>(l.lastXHalf),
+                     tick + gap + l.tickH + gap + l.xTitle.y});
         e.room.Grow({std::max<double>(l.firstXHalf, titleLeft), 0.0, titleRight, 0.0});
         // The legend right of everything else.
         if (groups) {
@@ -165,18 +168,19 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
             e.room.right += 2.0 * gap + LegendSize(c, in.groupNames, static_cast<int>(r)).x;
         }
         e.Fit(op, width, height, in.ownScales);
+        if (pass == 0 && op.FactY > 0.0) grow = inner / op.FactY;
         const PixelBox b = DataRect(op);
         const int w = b.right - b.left;
         xTicks = std::clamp(w / std::max(1, 5 * (l.tickW + 1) / 2 + l.firstXHalf), 2, 10);
-        yTicks = std::clamp((b.bottom - b.top + 2 * inner) / std::max(1, 3 * l.tickH), 2, 10);
+        yTicks = std::clamp((b.bottom - b.top) / std::max(1, 3 * l.tickH), 2, 10);
         titleLeft = std::max(0.0, (l.xTitle.x - w) / 2.0 + 2.0);
         titleRight = std::max({titleLeft, l.yTitle.x - l.tickW / 2.0 - w + 2.0, 0.0});
     }
     const Ticoords ext = plotparts::FillPlotArea(c, op, in.plotBackColor, 1, width, height);
     FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
-    PixelBox b = DataRect(op);
-    b.top -= inner;
-    b.bottom += inner;
+    y0 -= grown;
+    y1 += grown;
+    const PixelBox b = DataRect(op);
 
     // Zero lines, then the axes box.
     c.SetPen({kZeroLineColor, 1, psDot});
