@@ -69,13 +69,14 @@ TEST(FigureLabels, TheExamplesScattersHaveNoLabelOnAnotherOrOnADot) {
         for (const auto& row : groups.rows) lakeOf[row[groups.Column("id")]] = row[groups.Column("lake")] == "lakeA" ? 0 : 1;
     }
     struct Case {
-        const char* name;
+        std::string name;
         ScatterPlotInput in;
     };
     std::vector<Case> cases;
     {
         const Scores s = exportedScores({"--data", example("fish-lakes.vek"), "--alpha", "0"}, "rw1", "rw2", dir);
-        Case c{"lakes, PC1 and PC2"};
+        Case c;
+        c.name = "lakes, PC1 and PC2";
         c.in.points = s.points;
         c.in.labels = s.ids;
         for (const std::string& id : s.ids) c.in.group.push_back(lakeOf.at(id));
@@ -85,7 +86,8 @@ TEST(FigureLabels, TheExamplesScattersHaveNoLabelOnAnotherOrOnADot) {
     }
     for (const char* alpha : {"0", "1"}) {
         const Scores s = exportedScores({"--data", example("fish.vek"), "--alpha", alpha}, "rw1", "rw2", dir);
-        Case c{alpha[0] == '0' ? "fish, PC1 and PC2" : "fish, RW1 and RW2"};
+        Case c;
+        c.name = alpha[0] == '0' ? "fish, PC1 and PC2" : "fish, RW1 and RW2";
         c.in.points = s.points;
         c.in.labels = s.ids;
         cases.push_back(c);

@@ -13,7 +13,7 @@ namespace vek {
 namespace {
 
 struct Layout {
-    const char* name;
+    const char* name = "";
     std::vector<Ticoords> dots, sizes;
     int r = 3;
     PixelBox area{0, 0, 800, 600};
@@ -24,7 +24,8 @@ std::vector<Layout> layouts() {
     std::vector<Layout> out;
     {
         // Pairs of dots a few pixels apart, as fish06 and fish27 of the example.
-        Layout l{"crowded pairs"};
+        Layout l;
+        l.name = "crowded pairs";
         for (int k = 0; k < 8; ++k) {
             l.dots.push_back({100 + 60 * k, 200});
             l.dots.push_back({104 + 60 * k, 203});
@@ -34,7 +35,8 @@ std::vector<Layout> layouts() {
     }
     {
         // A dense cloud: 300 specimens of a scatter, names of eight letters.
-        Layout l{"dense cloud"};
+        Layout l;
+        l.name = "dense cloud";
         std::mt19937 gen(7);
         std::normal_distribution<double> z;
         for (int k = 0; k < 300; ++k) {
@@ -50,7 +52,8 @@ std::vector<Layout> layouts() {
     }
     {
         // A lattice closer than a label's width: every label must find a gap.
-        Layout l{"lattice"};
+        Layout l;
+        l.name = "lattice";
         for (int i = 0; i < 12; ++i)
             for (int j = 0; j < 8; ++j) l.dots.push_back({60 + 25 * i, 60 + 18 * j});
         l.sizes.assign(l.dots.size(), {16, 13});
@@ -111,10 +114,11 @@ TEST(LabelPlacement, NoLabelOverlapsAnotherADotOrTheEdgeAndLeadersCrossNothing) 
             for (std::size_t j = 0; j < at.size(); ++j) {
                 if (j == i) continue;
                 EXPECT_FALSE(crosses(at[i].from, at[i].to, dots[j])) << i << " crosses dot " << j;
-                if (at[j].shown)
+                if (at[j].shown) {
                     EXPECT_FALSE(crosses(at[i].from, at[i].to,
                                          {at[j].at.x, at[j].at.y, at[j].at.x + l.sizes[j].x, at[j].at.y + l.sizes[j].y}))
                         << i << " crosses label " << j;
+                }
             }
         }
         // Most labels find a place; every one in the pairs does, beside its dot.

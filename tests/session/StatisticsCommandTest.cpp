@@ -389,10 +389,12 @@ TEST(Statistics, AllometryPredictsWhatTheModelFitsALinePerCombinationOfItsFactor
         for (int i = 0; i < n; ++i) {
             const int k = a.cell[static_cast<std::size_t>(i)];
             EXPECT_EQ(a.cellGroup[static_cast<std::size_t>(k)], c.byLake ? lake->level[static_cast<std::size_t>(i)] : -1);
-            for (int j = 0; j < i; ++j)
+            for (int j = 0; j < i; ++j) {
                 if (lake->level[static_cast<std::size_t>(i)] == lake->level[static_cast<std::size_t>(j)] &&
-                    sex->level[static_cast<std::size_t>(i)] == sex->level[static_cast<std::size_t>(j)])
+                    sex->level[static_cast<std::size_t>(i)] == sex->level[static_cast<std::size_t>(j)]) {
                     EXPECT_EQ(a.cell[static_cast<std::size_t>(j)], k) << "one cell, one line";
+                }
+            }
         }
     }
 }
