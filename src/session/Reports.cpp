@@ -251,8 +251,8 @@ void ReportFormSpline(const AddProc& add, const std::string& pair, double energy
     if (!warning.empty()) add(warning);
 }
 
-void ReportSplinePair(const AddProc& add, int refNo, int targetNo) {
-    if (add) add(Format("Reference = %d, target = %d", refNo, targetNo));
+void ReportSplinePair(const AddProc& add, const std::string& first, const std::string& second) {
+    if (add) add(Format("Reference = %s, target = %s", first, second));
 }
 
 void ReportSlideMethod(const AddProc& add, unsigned method) {

@@ -59,7 +59,7 @@ void ReportStatistics(const AddProc& add, const LinearModelResult& result);
 void ReportFormSpline(const AddProc& add, const std::string& pair, double energy, double distance,
                       const std::string& warning);
 
-void ReportSplinePair(const AddProc& add, int refNo, int targetNo);
+void ReportSplinePair(const AddProc& add, const std::string& first, const std::string& second);
 void ReportSlideMethod(const AddProc& add, unsigned method);
 // "Energy = ... d² = ..." as the spline window shows it: the bending energy
 // and the square of the Procrustes distance.

@@ -13,6 +13,7 @@
 #include "PlotWindows.h"
 #include "app/ui/Messages.h"
 #include "plot/WarpPlots.h"
+#include "session/Forms.h"
 #include "session/PlotSession.h"
 #include "session/Reports.h"
 
@@ -134,8 +135,11 @@ bool PartialWarpsWindow::warpSelection() {
                        sel->Select(pwNo_, order_);
                        sel_ = std::move(*sel);
                        computed_ = true;
-                       shownFirst_ = state().SplineRefNo;
-                       shownSecond_ = state().TargetNo;
+                       const SessionState& w = state();
+                       shownFirst_ = FormChoice(w, w.SplineRefNo);
+                       shownSecond_ = FormChoice(w, w.TargetNo);
+                       firstName_ = FormName(w, w.SplineRefNo);
+                       secondName_ = FormName(w, w.TargetNo);
                        edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
                        pwnum_->setText(QString::fromStdString(sel_.PwNumLabel()));
                        lambda_->setVisible(sel_.ShowLambda());
@@ -186,11 +190,9 @@ Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
     return e;
 }
 
-std::string PartialWarpsWindow::splinePair() const {
-    return std::to_string(shownFirst_) + " to " + std::to_string(shownSecond_);
-}
+std::string PartialWarpsWindow::splinePair() const { return shownFirst_ + " to " + shownSecond_; }
 
-std::string PartialWarpsWindow::splineText() const { return "from " + splinePair(); }
+std::string PartialWarpsWindow::splineText() const { return "from " + firstName_ + " to " + secondName_; }
 
 std::string PartialWarpsWindow::printCaption() const {
     const std::string item = computed_ ? sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)] : std::string("Affine");

@@ -30,7 +30,8 @@ public:
 
     int pwNo() const { return pwNo_; }
     WarpOrder order() const { return order_; }
-    // "from 0 to 3" and "0 to 3": the spline of the selection on show.
+    // "from 0 (the consensus) to 3 (fish03)" and "0 to 3" (a group mean
+    // "the mean of A" and "mean:A"): the spline of the selection on show.
     std::string splineText() const;
     std::string splinePair() const;
     // The weighting factor c the energies, magnitudes and drawings carry.
@@ -48,7 +49,8 @@ private:
     PartialWarpSelection sel_;
     bool computed_ = false;
     bool ready_ = false;  // a selection is shown; the items step through it
-    int shownFirst_ = 0, shownSecond_ = 0;  // the spline of the selection
+    // The spline of the selection: its forms as chosen and by name.
+    std::string shownFirst_ = "0", shownSecond_ = "0", firstName_ = "0", secondName_ = "0";
     int pwNo_ = 1;
     int firstItem_ = 1;  // the item a new opening starts at
     WarpOrder order_ = WarpOrder::Eigenvalue;

@@ -237,7 +237,12 @@ void PlotWindow::printPlot(QPrinter& printer) {
     const std::string caption = printCaption();
     QFont font = ToQFont({"Arial", 14, 0});
     const QFontMetrics fm(font, p.device());
-    const int band = caption.empty() ? 0 : p.device()->logicalDpiY() / 2 + fm.height() + RoundPixel(5 * scale);
+    // A third of an inch from either edge, inside what printers print.
+    const int x = RoundPixel(kCaptionInset * scale);
+    const std::vector<std::string> lines = WrapCaption(
+        caption, W - 2 * x, [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
+    const int band =
+        caption.empty() ? 0 : p.device()->logicalDpiY() / 2 + static_cast<int>(lines.size()) * fm.height() + RoundPixel(5 * scale);
     std::string error;
     // White paper around the plot, which stands centred above the caption.
     p.fillRect(QRect(0, 0, W, H), Qt::white);
@@ -263,11 +268,14 @@ void PlotWindow::printPlot(QPrinter& printer) {
     if (!caption.empty()) {
         p.setFont(font);
         p.setPen(Qt::black);
-        const QString text = QString::fromStdString(caption);
-        // A third of an inch from the edge, inside what printers print.
-        const int x = RoundPixel(kCaptionInset * scale);
-        if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(x, H - band, fm.horizontalAdvance(text), fm.height()), Qt::white);
-        p.drawText(QPoint(x, H - band + fm.ascent()), text);
+        // A line of the band per line of the caption.
+        int y = H - band;
+        for (const std::string& line : lines) {
+            const QString text = QString::fromStdString(line);
+            if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), Qt::white);
+            p.drawText(QPoint(x, y + fm.ascent()), text);
+            y += fm.height();
+        }
     }
     p.end();
     markFrameChanged();
@@ -374,7 +382,9 @@ bool PlotWindow::savePicture(const std::string& fileName) {
             TColor was;
             ~Restore() { colour = was; }
         } restore{plotBackColor_, face};
-        WriteFigure(fileName, plotArea_->width(), plotArea_->height() + CaptionBandHeight(), printCaption(),
+        const std::string caption = printCaption();
+        const int lines = static_cast<int>(CaptionLines(caption, plotArea_->width()).size());
+        WriteFigure(fileName, plotArea_->width(), plotArea_->height() + CaptionBandHeight(lines), caption,
                     [this](Canvas& c, int w, int h) { return draw(c, w, h); });
     }
     if (TIniFile* ini = windows_.settings())

@@ -150,6 +150,7 @@ void PlotWindows::statistics() {
 
 void PlotWindows::groupsChanged() {
     if (relative_) relative_->redraw();
+    if (spline_) spline_->groupsChanged();
     if (statistics_) statistics_->groupsChanged();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -27,6 +29,7 @@
 
 #include "UiTestSupport.h"
 #include "app/desktop/MainWindow.h"
+#include "app/plots/GroupsDialog.h"
 #include "app/plots/PartialWarpsWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/plots/PrincipalWarpsWindow.h"
@@ -260,6 +263,44 @@ TEST_F(SessionsTest, TheRelativeWarpsWindowComesBackWithItsChoices) {
 
 // A session that cannot be read, or whose files are gone, leaves the work
 // open as it is.
+// A spline between two group means: the groups come back, and the spline
+// between the same means.
+TEST_F(SessionsTest, ASplineBetweenGroupMeansComesBack) {
+    settings_.ini().WriteString("Questions", "AskBeforeDiscarding", "False");
+    item(window_.get(), "Compute reference")->trigger();
+    idle();
+    load(example("fish-lakes.vek"), &MainWindow::dataCommand);
+    item(window_.get(), "&Groups...")->trigger();
+    GroupsDialog* d = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* g = dynamic_cast<GroupsDialog*>(w); g && g->isVisible()) d = g;
+    ASSERT_NE(d, nullptr);
+    d->tableEdit()->setText(QString::fromStdString(example("fish-lakes-groups.csv")));
+    d->preview();
+    d->factorBox()->setCurrentText("lake");
+    QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    idle();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    s->firstSpin()->setValue(42);
+    idle();
+    s->secondSpin()->setValue(41);
+    idle();
+    const std::string caption = s->printCaption();
+    ASSERT_EQ(caption, "Spline from the mean of lakeB to the mean of lakeA");
+    const Shown before = shown(*window_);
+    const std::string file = settings_.path("means.vekwarp").toStdString();
+    window_->saveSession(file);
+    open();
+    window_->openSession(file);
+    idle();
+    const Shown after = shown(*window_);
+    EXPECT_TRUE(after == before) << after << "\n" << before;
+    ASSERT_NE(plots().spline(), nullptr);
+    EXPECT_EQ(plots().spline()->printCaption(), caption);
+    EXPECT_EQ(plots().spline()->firstSpin()->text(), "mean:lakeB");
+}
+
 TEST_F(SessionsTest, ASessionThatCannotBeOpenedChangesNothing) {
     referenceWork();
     const std::string file = settings_.path("fish.vekwarp").toStdString();

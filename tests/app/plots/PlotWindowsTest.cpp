@@ -45,6 +45,7 @@
 #include "app/ui/WindowPlacement.h"
 #include "core/Format.h"
 #include "plot/RecordingCanvas.h"
+#include "session/StatisticsCommand.h"
 
 namespace {
 
@@ -286,8 +287,10 @@ TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
     EXPECT_EQ(p->itemEdit()->text(), "1");
     EXPECT_TRUE(p->findChild<QLabel*>("lambdaLabel")->isVisibleTo(p));
     // The values carry the weighting factor: the caption and the window say so (two specimens: c = 2).
+    // The caption names the forms by number and ID, as the command line's.
     EXPECT_EQ(p->printCaption(),
-              "Partial warps: 1 for the spline from 0 to 1, weighted by c = 2 (the number of specimens, 2 for one)");
+              "Partial warps: 1 for the spline from 0 (Ref) to 1 (0), weighted by c = 2 (the number of specimens, 2 "
+              "for one)");
     EXPECT_EQ(p->weightingLabel()->text(),
               "Weighted by c = 2 (the number of specimens, 2 for one)");
     p->stepItem(-5);
@@ -523,7 +526,8 @@ TEST_F(PlotWindowsTest, PrintedPageHasTheCaptionAndThePlotAsShown) {
         printer.setOutputFileName(pdf);
         s->printPlot(printer);
         pages[vectors] = pdfPage(pdf);
-        EXPECT_NE(pages[vectors].second.find("Spline from 0 to 1"), std::string::npos) << pages[vectors].second;
+        EXPECT_NE(pages[vectors].second.find("Spline from 0 (mean form) to 1 (fish01)"), std::string::npos)
+            << pages[vectors].second;
     }
     // Arrows at the landmarks only, the grid across the whole plot.
     EXPECT_GT(pages[true].first, 0);
@@ -1260,9 +1264,14 @@ TEST_F(PlotWindowsTest, TheEnergyLineKeepsItsDistanceAndTheCaptionItsFactor) {
         s->plotArea()->repaint();
         EXPECT_EQ(s->energyLabel()->text(), line) << vectors;
     }
-    EXPECT_EQ(s->printCaption(), "Spline from 0 to 1");
+    // The forms by number and ID, as the command line names them; exaggerated,
+    // the second line says that the forms' rotation and scaling grow too.
+    EXPECT_EQ(s->printCaption(), "Spline from 0 (mean form) to 1 (fish01)");
     s->setScaleFactor(3);
-    EXPECT_EQ(s->printCaption(), "Spline from 0 to 1, exaggerated 3 times");
+    EXPECT_EQ(s->printCaption(), "Spline from 0 (mean form) to 1 (fish01), exaggerated 3 times\n" +
+                                     vek::ExaggerationWarning(*window_->state().SplineForms.first,
+                                                              *window_->state().SplineForms.second, 3));
+    EXPECT_NE(s->printCaption().find("differ by -2.6 degrees in orientation"), std::string::npos);
     // On paper too, a third of an inch (24 points) from the page's edge.
     const QString pdf = settings_.path("spline.pdf");
     ASSERT_TRUE(s->savePicture(pdf.toStdString()));
@@ -1276,6 +1285,17 @@ TEST_F(PlotWindowsTest, TheEnergyLineKeepsItsDistanceAndTheCaptionItsFactor) {
     ASSERT_TRUE(m.hasMatch()) << html.toStdString();
     EXPECT_GE(m.captured(1).toDouble(), 18.0);
     EXPECT_TRUE(html.contains(">exaggerated</word>"));
+    // The warning broken into lines that the page holds to its last word,
+    // saved and printed.
+    EXPECT_TRUE(html.contains(">alone.</word>")) << html.toStdString();
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = settings_.path("printed.pdf");
+    printer.setOutputFileName(printed);
+    s->printPlot(printer);
+    const std::string page = pdfPage(printed).second;
+    EXPECT_NE(page.find("Spline from 0 (mean form) to 1 (fish01), exaggerated 3 times"), std::string::npos) << page;
+    EXPECT_NE(page.find("difference alone."), std::string::npos) << page;
 }
 
 }  // namespace
