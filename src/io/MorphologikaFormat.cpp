@@ -167,7 +167,8 @@ std::unique_ptr<TdataList> Reader::Run(ProgressSpan progress) {
             if (tokens.size() % 2 != 0) fail("[groups] must hold pairs of a group name and its count");
             for (std::size_t k = 0; k < tokens.size(); k += 2) {
                 const int n = count(tokens[k + 1], "groups");
-                if (!individuals_ || static_cast<int>(groups.size()) + n > *individuals_)
+                // Subtracted, not added: a count near INT_MAX must not overflow.
+                if (!individuals_ || n > *individuals_ - static_cast<int>(groups.size()))
                     fail("[groups] counts more individuals than [individuals] gives");
                 groups.insert(groups.end(), static_cast<std::size_t>(n), std::string(tokens[k]));
             }

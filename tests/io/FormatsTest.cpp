@@ -355,6 +355,11 @@ TEST_F(FormatsTest, FuzzFoundMorphologikaSizesAfterThePoints) {
                   readText("twice.txt", "[individuals]\n1\n[landmarks]\n3\n[rawpoints]\n0 0\n1 0\n0 1\n[landmarks]\n4\n");
               }).substr(28)),
               "[landmarks] is given twice");
+    // A group count near the largest int once overflowed the check against [individuals].
+    EXPECT_EQ(test::FirstLine(MessageOf([&] {
+                  readText("groups.txt", "[individuals]\n3\n[landmarks]\n3\n[groups]\na 1 b 2147483647\n");
+              }).substr(28)),
+              "[groups] counts more individuals than [individuals] gives");
 }
 
 }  // namespace
