@@ -66,7 +66,8 @@ void FillData(TdataList& data, int nSpec, int n) {
         const double a = u(gen), k = 1.0 + 0.5 * u(gen), tx = 50 * u(gen), ty = 50 * u(gen);
         for (int i = 1; i <= n; ++i) {
             const Tcoords p = sp->GetXY(i);
-            sp->PutXY(i, {k * (std::cos(a) * p.x - std::sin(a) * p.y) + tx, k * (std::sin(a) * p.x + std::cos(a) * p.y) + ty});
+            sp->PutXY(i, {k * (std::cos(a) * p.x - std::sin(a) * p.y) + tx,
+                          k * (std::sin(a) * p.x + std::cos(a) * p.y) + ty});
         }
         sp->Centroids();
         sp->MinMax();
@@ -108,7 +109,11 @@ void BM_ComputeConsensus(benchmark::State& state) {
     }
     state.counters["iterations"] = static_cast<double>(r.changes.size());
 }
-BENCHMARK(BM_ComputeConsensus)->Args({10000, 100, 0})->Args({10000, 100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ComputeConsensus)
+    ->Args({10000, 100, 0})
+    ->Args({10000, 100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The reference: an outline, or (second argument set) a jittered grid whose
 // third argument is the thread count (0: every core; Eigen has one thread

@@ -178,7 +178,8 @@ void BM_WriteMatrix(benchmark::State& state) {
 const vek::Tmatrix& distanceMatrix() {
     static std::unique_ptr<vek::Tmatrix> m = [] {
         constexpr int n = 5000;
-        auto mx = std::make_unique<vek::Tmatrix>("Procrustes distances between all pairs:", vek::Tkind::HalfdSymmetric, n, n);
+        auto mx =
+            std::make_unique<vek::Tmatrix>("Procrustes distances between all pairs:", vek::Tkind::HalfdSymmetric, n, n);
         std::mt19937 rng(11);
         std::uniform_real_distribution<double> u(0.0, 0.3);
         for (int k = 0; k < mx->nn(); ++k) mx->packed()[k] = u(rng);

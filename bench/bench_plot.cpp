@@ -107,7 +107,8 @@ void BM_WarpPicture4000x3000(benchmark::State& state) {
     const std::unique_ptr<Txy> inverse = SplineCoefsFor(*second, *first, vek::NoProgress());
     RgbImage picture(4000, 3000);
     for (int y = 0; y < 3000; ++y)
-        for (int x = 0; x < 4000; ++x) picture.at(x, y) = static_cast<std::uint32_t>((x / 40 + y / 40) % 2 ? 0xC0C0C0 : 0x404040);
+        for (int x = 0; x < 4000; ++x)
+            picture.at(x, y) = static_cast<std::uint32_t>((x / 40 + y / 40) % 2 ? 0xC0C0C0 : 0x404040);
     RgbImage dest(4000, 3000);
     const WarpFrame frame{0, 0, 1, 1, 0, 2999};
     SetThreadCount(static_cast<int>(state.range(0)));
@@ -126,7 +127,8 @@ BENCHMARK(BM_WarpPicture4000x3000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 // The reader goes over the file once, so the time grows with its size only.
 void BM_PlotOptionsFile20MB(benchmark::State& state) {
     const bool repeated = state.range(0) == 1;
-    const auto file = std::filesystem::temp_directory_path() / (repeated ? "vek_bench_repeated.ini" : "vek_bench_comments.ini");
+    const auto file =
+        std::filesystem::temp_directory_path() / (repeated ? "vek_bench_repeated.ini" : "vek_bench_comments.ini");
     {
         std::ofstream out(file, std::ios::binary);
         std::string block;

@@ -37,8 +37,8 @@ void writeShapes(const std::string& ref, const std::string& data, int n, int spe
         for (int i = 0; i < n; ++i) {
             const double t = 2 * M_PI * i / n;
             const double r = 100 + 15 * std::sin(5 * t) + 0.37 * (i % 7);
-            out << 300 + 1.6 * r * std::cos(t) + jitter * noise(rng) << " " << 300 + r * std::sin(t) + jitter * noise(rng)
-                << "\n";
+            out << 300 + 1.6 * r * std::cos(t) + jitter * noise(rng) << " "
+                << 300 + r * std::sin(t) + jitter * noise(rng) << "\n";
         }
     };
     std::ofstream r(ref);
@@ -57,10 +57,14 @@ struct Session {
         const std::string data = (dir.path() + "/data.vek").toStdString();
         writeShapes(ref, data, landmarks, specimens);
         window = std::make_unique<vek::ui::MainWindow>(false, (dir.path() + "/vekWarp.ini").toStdString());
-        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(ref), {}}; });
+        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) {
+            return vek::ui::FileAnswer{QString::fromStdString(ref), {}};
+        });
         window->referenceCommand();
         window->waitUntilIdle();
-        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(data), {}}; });
+        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) {
+            return vek::ui::FileAnswer{QString::fromStdString(data), {}};
+        });
         window->dataCommand();
         window->waitUntilIdle();
         vek::ui::SetFileAnswerer({});
@@ -111,7 +115,9 @@ struct RelativeWarpsSession {
         const std::string data = (dir.path() + "/data.vek").toStdString();
         writeShapes(ref, data, landmarks, specimens);
         window = std::make_unique<vek::ui::MainWindow>(false, (dir.path() + "/vekWarp.ini").toStdString());
-        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(data), {}}; });
+        vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) {
+            return vek::ui::FileAnswer{QString::fromStdString(data), {}};
+        });
         window->computeReferenceCommand();
         window->waitUntilIdle();
         window->dataCommand();
@@ -155,7 +161,9 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
     const std::string ref = (dir.path() + "/ref.vek").toStdString();
     writeShapes(ref, (dir.path() + "/data.vek").toStdString(), landmarks, 1);
     vek::ui::MainWindow window(false, (dir.path() + "/vekWarp.ini").toStdString());
-    vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(ref), {}}; });
+    vek::ui::SetFileAnswerer([&](const vek::ui::FilePrompt&) {
+        return vek::ui::FileAnswer{QString::fromStdString(ref), {}};
+    });
     struct Unset {
         ~Unset() { vek::ui::SetFileAnswerer({}); }
     } unset;
@@ -217,7 +225,11 @@ void BM_ReferenceCommandRepaintAndProgress(benchmark::State& state) {
     state.counters["progress_moves"] = watch.moves - 1;
     state.counters["gap_from_percent"] = watch.stillFrom;
 }
-BENCHMARK(BM_ReferenceCommandRepaintAndProgress)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReferenceCommandRepaintAndProgress)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

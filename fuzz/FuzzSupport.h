@@ -27,9 +27,9 @@ namespace vek::fuzz {
     std::abort();
 }
 
-#define VEK_FUZZ_CHECK(cond, what)                                             \
-    do {                                                                       \
-        if (!(cond)) ::vek::fuzz::Fault(std::string(#cond ": ") + (what));     \
+#define VEK_FUZZ_CHECK(cond, what)                                         \
+    do {                                                                   \
+        if (!(cond)) ::vek::fuzz::Fault(std::string(#cond ": ") + (what)); \
     } while (0)
 
 // Notices would flood the output.

@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stringsOk = ReadMatrixStrings(sf, m, vek::NoProgress());
             VEK_FUZZ_CHECK(stringsOk, "ReadMatrixStrings returned false");
             CheckStrings(m, sep);
-        } catch (const EvekException&) {
-        }
+        } catch (const EvekException&) {}
 
         std::unique_ptr<TdataList> list;
         Outcome dataOutcome = Outcome::Raised;

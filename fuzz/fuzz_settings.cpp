@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Key> watched;
     for (const auto& w : writes) watched.push_back(w.first);
     if (!found.key.empty()) watched.push_back(found);
-    const std::string absent("\x01" "absent");
+    const std::string absent(
+        "\x01"
+        "absent");
     std::vector<std::string> expected;
     for (const Key& k : watched) expected.push_back(ini.ReadString(k.section, k.key, absent));
     for (std::size_t i = 0; i < writes.size(); ++i) {

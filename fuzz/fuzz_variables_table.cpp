@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             VEK_FUZZ_CHECK(v.group < static_cast<int>(v.columns.size()), "group");
-        } catch (const EvekException&) {
-        }
+        } catch (const EvekException&) {}
     }
     return 0;
 }

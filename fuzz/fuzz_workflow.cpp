@@ -74,12 +74,18 @@ Plan ParsePlan(std::string_view input) {
     }
     for (char c : pieces[0]) {
         switch (c) {
-            case 'D': case 'd': plan.refDxm = true; break;
-            case 'X': case 'x': plan.dataDxm = true; break;
-            case 'C': case 'c': plan.consensus = true; break;
-            case 'A': case 'a': plan.aligned = true; break;
-            case 'P': case 'p': plan.pairs = true; break;
-            case 'N': case 'n': plan.noSliders = true; break;
+            case 'D':
+            case 'd': plan.refDxm = true; break;
+            case 'X':
+            case 'x': plan.dataDxm = true; break;
+            case 'C':
+            case 'c': plan.consensus = true; break;
+            case 'A':
+            case 'a': plan.aligned = true; break;
+            case 'P':
+            case 'p': plan.pairs = true; break;
+            case 'N':
+            case 'n': plan.noSliders = true; break;
             case ',': plan.separator = ','; break;
             default:
                 if (c >= '1' && c <= '4') plan.method = static_cast<unsigned>(c - '0');
@@ -91,7 +97,8 @@ Plan ParsePlan(std::string_view input) {
 
 std::string WriteFile(const std::string& name, const std::string& text) {
     const std::string path = (g_dir / name).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
     return path;
 }
 
@@ -106,13 +113,13 @@ Counts CountOf(const std::string& text, bool dxm) {
     try {
         TextReader f = TextReader::FromText(text);
         std::unique_ptr<TdataList> list;
-        const bool ok = dxm ? ReadMatrixCoordinates(f, list, vek::NoProgress()) : ReadLandmarkFile(f, list, vek::NoProgress());
+        const bool ok =
+            dxm ? ReadMatrixCoordinates(f, list, vek::NoProgress()) : ReadLandmarkFile(f, list, vek::NoProgress());
         if (ok && list && list->Count() > 0) {
             c.landmarks = (*list)[0].nLM();
             c.specimens = list->Count();
         }
-    } catch (const EvekException&) {
-    }
+    } catch (const EvekException&) {}
     return c;
 }
 
@@ -126,8 +133,7 @@ bool TooBig(const Plan& plan) {
         std::unique_ptr<Tmatrix> sliders;
         ReadIntegerMatrix(f, sliders, "Sliders", 3);
         if (sliders && sliders->nRows() > kMaxSliders) return true;
-    } catch (const EvekException&) {
-    }
+    } catch (const EvekException&) {}
     return false;
 }
 

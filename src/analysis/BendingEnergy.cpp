@@ -55,8 +55,9 @@ double spreadCondition(const Tcoords* p, int n) {
     if (std::isnan(across) || !(along > 0.0)) return std::numeric_limits<double>::quiet_NaN();
     // Beyond 1/eps the spread across is the rounding of the projections: an exact line.
     const double ratio = across > 0.0 ? std::sqrt(along / across) : 0.0;
-    return ratio > 0.0 && ratio < 1.0 / std::numeric_limits<double>::epsilon() ? ratio
-                                                                                 : std::numeric_limits<double>::infinity();
+    return ratio > 0.0 && ratio < 1.0 / std::numeric_limits<double>::epsilon()
+               ? ratio
+               : std::numeric_limits<double>::infinity();
 }
 
 // Where the factorisation and the inverse end on the progress bar (percent).
@@ -78,8 +79,10 @@ FactorisedL BuildLMatrix(const TSpecimen& source, ProgressSpan progress) {
         if (condition > kLineCondition) {
             EvekException e(kColinear);
             if (std::isfinite(condition))
-                e.AddContext(Format("The landmarks lie on a line: the ratio of their spread along it to their "
-                                    "spread across it is %.3g.", condition));
+                e.AddContext(
+                    Format("The landmarks lie on a line: the ratio of their spread along it to their "
+                           "spread across it is %.3g.",
+                           condition));
             throw e;
         }
     }
@@ -154,7 +157,8 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
 
 ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress) {
     const int nLM = RefSpecimen.nLM();
-    RequireMemory(ReferenceAnalysisBytes(nLM), Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
+    RequireMemory(ReferenceAnalysisBytes(nLM),
+                  Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
                   "use a reference with fewer landmarks, or a machine with more memory.");
     // Shares of the time: factorisation, inverse, eigen-decomposition.
     ProgressScope scope(progress, 100);

@@ -13,7 +13,7 @@ namespace vek {
 
 // The L matrix of a configuration, factorised by ludcmp, with its pivot rows.
 struct FactorisedL {
-    Tmatrix LU;    // "L matrix", Rectangular, (n+3) x (n+3)
+    Tmatrix LU;   // "L matrix", Rectangular, (n+3) x (n+3)
     TiVect indx;  // n+3 entries
 };
 

@@ -122,8 +122,8 @@ std::string specimenLabel(const TSpecimen& s) {
 }
 }  // namespace
 
-void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
-                      bool allPairs, ComparisonResult& result, ProgressSpan progress) {
+void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx, bool allPairs,
+                      ComparisonResult& result, ProgressSpan progress) {
     result = ComparisonResult();
     const int nSpec = DataList.Count();
     const int n = RefSpecimen.nLM();
@@ -139,12 +139,13 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
         const double energy = BendingEnergy(RefSpecimen, s, RefLinvMx);
         const auto [d, rho] = ProcrustesDistance(RefSpecimen, s);
         // An overflow would go on as INF and NAN through every table.
-        for (const auto& [value, what] : {std::pair{energy, "bending energy"}, std::pair{d, "Procrustes distance"},
-                                          std::pair{rho, "angle"}})
+        for (const auto& [value, what] :
+             {std::pair{energy, "bending energy"}, std::pair{d, "Procrustes distance"}, std::pair{rho, "angle"}})
             if (!std::isfinite(value))
-                throw EvekException(Format("The %s of specimen %d%s against the reference is not a finite number; "
-                                           "its coordinates may be too large to compute with.",
-                                           what, i, specimenLabel(s)));
+                throw EvekException(
+                    Format("The %s of specimen %d%s against the reference is not a finite number; "
+                           "its coordinates may be too large to compute with.",
+                           what, i, specimenLabel(s)));
         result.energies.push_back(energy);
         result.distances.push_back(d);
         result.angles.push_back(rho);
@@ -154,12 +155,16 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
     if (allPairs && nSpec > 1) {
         // Three packed tables of the pairs and four rows of work per specimen.
         const double tables = 3.0 * nSpec * (nSpec + 1.0) / 2.0 * sizeof(double);
-        RequireMemory(tables + 4.0 * nSpec * 2.0 * n * sizeof(double),
-                      Format("Computing the tables of all pairs of %d specimens (three %d x %d tables)", nSpec, nSpec, nSpec),
-                      "leave out the distance matrices of all pairs, or split the data.");
-        auto energies = std::make_unique<Tmatrix>("Bending energies between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
-        auto dist = std::make_unique<Tmatrix>("Procrustes distances between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
-        auto angle = std::make_unique<Tmatrix>("Angles (radians) between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
+        RequireMemory(
+            tables + 4.0 * nSpec * 2.0 * n * sizeof(double),
+            Format("Computing the tables of all pairs of %d specimens (three %d x %d tables)", nSpec, nSpec, nSpec),
+            "leave out the distance matrices of all pairs, or split the data.");
+        auto energies =
+            std::make_unique<Tmatrix>("Bending energies between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
+        auto dist =
+            std::make_unique<Tmatrix>("Procrustes distances between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
+        auto angle =
+            std::make_unique<Tmatrix>("Angles (radians) between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
         progress.SetMessage("Comparing specimen pairs ...");
         // Every specimen passed the checks of the loop above, so each has
         // the reference's n landmarks and a centroid size above 0.

@@ -40,7 +40,7 @@ struct ComparisonResult {
 // filled as the work goes: after an error it holds the specimens compared
 // before it and no pair tables. Says when it goes on to the pairs through
 // progress.
-void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx,
-                      bool allPairs, ComparisonResult& result, ProgressSpan progress);
+void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, const Tmatrix& RefLinvMx, bool allPairs,
+                      ComparisonResult& result, ProgressSpan progress);
 
 }  // namespace vek

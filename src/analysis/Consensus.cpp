@@ -19,7 +19,7 @@ constexpr int kMaxIteration = 15;  // the loop ends after the first iteration ab
 // The change is a sum of squares: this is a movement of 1e-14, a few units
 // of rounding of coordinates of unit size.
 constexpr double kConverged = 1e-28;
-constexpr int kMaxConverging = 200;    // far beyond what a change halving each time needs
+constexpr int kMaxConverging = 200;  // far beyond what a change halving each time needs
 
 // The errors the iterations would meet, raised before the first specimen is
 // normalised so that a bad data set leaves the data as it was.

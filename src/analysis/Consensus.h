@@ -32,7 +32,6 @@ enum class ConsensusStop { Converged, FirstLoop };
 // specimens are left centred at unit centroid size. Raises "Out of memory
 // allocating arrays" when memory runs out, and the errors of the input
 // (landmark counts, coincident landmarks) before any specimen changes.
-ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress,
-                                 ConsensusStop stop = ConsensusStop::Converged);
+ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress, ConsensusStop stop = ConsensusStop::Converged);
 
 }  // namespace vek

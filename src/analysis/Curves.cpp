@@ -94,9 +94,11 @@ SemilandmarkForms CurvesToSemilandmarks(const TdataList& list, const std::vector
             const bool closed = IsClosedCurve(curve);
             const std::optional<int> n = countFor(c);
             if (n && *n < (closed ? 3 : 2))
-                throw EvekException(Format("Curve %d cannot be resampled to %d points: a%s curve needs at least %d", c + 1,
-                                           *n, closed ? " closed" : "n open", closed ? 3 : 2));
-            if (curve.n() < 2) throw EvekException(Format("%s: curve %d has %d point(s); a curve needs 2 or more", who, c + 1, curve.n()));
+                throw EvekException(Format("Curve %d cannot be resampled to %d points: a%s curve needs at least %d",
+                                           c + 1, *n, closed ? " closed" : "n open", closed ? 3 : 2));
+            if (curve.n() < 2)
+                throw EvekException(
+                    Format("%s: curve %d has %d point(s); a curve needs 2 or more", who, c + 1, curve.n()));
             Txy points = n ? WithContext([&] { return Format("in curve %d of %s", c + 1, who); },
                                          [&] { return ResampleCurve(curve, *n, closed); })
                            : curve;

@@ -23,11 +23,11 @@ bool IsClosedCurve(const Txy& curve);
 Txy ResampleCurve(const Txy& curve, int n, bool closed);
 
 struct SemilandmarkForms {
-    std::unique_ptr<TdataList> forms;        // landmarks, then the curve points; no curves left
+    std::unique_ptr<TdataList> forms;         // landmarks, then the curve points; no curves left
     std::vector<std::array<int, 3>> sliders;  // 1-based landmark numbers: before, slider, after
     int fixedLandmarks = 0;
     std::vector<int> pointsPerCurve;  // landmarks each curve added
-    std::vector<bool> closed;        // per curve
+    std::vector<bool> closed;         // per curve
 };
 
 // resample: empty keeps the curves as digitized, one count resamples every

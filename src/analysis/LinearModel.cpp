@@ -60,9 +60,12 @@ bool validName(const std::string& name) {
     if (name.empty()) return false;
     int depth = 0;
     for (char c : name) {
-        if (c == '(') ++depth;
-        else if (c == ')' && --depth < 0) return false;
-        else if (c == '~' || c == '+' || c == '*' || c == ':' || c == ' ' || c == '\t') return false;
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth < 0)
+            return false;
+        else if (c == '~' || c == '+' || c == '*' || c == ':' || c == ' ' || c == '\t')
+            return false;
     }
     return depth == 0;
 }
@@ -127,9 +130,9 @@ bool extendBasis(std::vector<Vec>& basis, Vec x) {
 // takes its terms in ascending i, so neither the tiles nor the processor's
 // vector width change a sum's order.
 __attribute__((target_clones("arch=x86-64-v3", "default"))) void addGatheredProduct(int m, int n, int rows,
-                                                                                   const double* A, int lda,
-                                                                                   const double* B, int ldb,
-                                                                                   const int* order, double* C) {
+                                                                                    const double* A, int lda,
+                                                                                    const double* B, int ldb,
+                                                                                    const int* order, double* C) {
     constexpr int TJ = 4, TX = 8;
     for (int j0 = 0; j0 < m; j0 += TJ) {
         const int tj = std::min(TJ, m - j0);
@@ -222,8 +225,8 @@ double percentile95(Vec v) {
 // Q' of a reduced model's fit: G = A A' B, and what the term adds (rows of
 // D, an orthonormal basis in the c coordinates).
 struct Nested {
-    Vec G;               // c x p
-    std::vector<Vec> D;  // df vectors of c
+    Vec G;                    // c x p
+    std::vector<Vec> D;       // df vectors of c
     double residualSS = 0.0;  // of the reduced model
 };
 
@@ -241,7 +244,7 @@ private:
 
     const LinearModelSpec& s_;
     int n_, p_, c_ = 0;
-    Vec Y_;  // n x p, centred
+    Vec Y_;     // n x p, centred
     Vec mean_;  // the column means taken out
     double sst_ = 0.0;
     // The design's columns by term (0: the intercept), and the basis of the
@@ -268,7 +271,8 @@ Model::Model(std::vector<double> Y, int p, const LinearModelSpec& spec) : s_(spe
         throw EvekException("Linear model: the shape variables do not form a table of specimens.");
     n_ = static_cast<int>(Y.size() / static_cast<std::size_t>(p));
     for (double v : Y)
-        if (!std::isfinite(v)) throw EvekException("Linear model: the shape variables hold a value that is not finite.");
+        if (!std::isfinite(v))
+            throw EvekException("Linear model: the shape variables hold a value that is not finite.");
     // Centred: the intercept is in every model, so no sum of squares changes.
     Y_ = std::move(Y);
     mean_.assign(static_cast<std::size_t>(p_), 0.0);
@@ -289,7 +293,8 @@ void Model::checkVariables() const {
         if (!v.IsFactor())
             for (double x : v.value)
                 if (!std::isfinite(x))
-                    throw EvekException(Format("Linear model: the covariate %s has a value that is not finite.", v.name));
+                    throw EvekException(
+                        Format("Linear model: the covariate %s has a value that is not finite.", v.name));
     }
     for (const ModelTerm& t : s_.terms)
         for (int v : t.variables) {
@@ -303,8 +308,12 @@ void Model::checkVariables() const {
 }
 
 void Model::buildDesign() {
-    const auto level = [&](int v, int i) { return s_.variables[static_cast<std::size_t>(v)].level[static_cast<std::size_t>(i)]; };
-    const auto value = [&](int v, int i) { return s_.variables[static_cast<std::size_t>(v)].value[static_cast<std::size_t>(i)]; };
+    const auto level = [&](int v, int i) {
+        return s_.variables[static_cast<std::size_t>(v)].level[static_cast<std::size_t>(i)];
+    };
+    const auto value = [&](int v, int i) {
+        return s_.variables[static_cast<std::size_t>(v)].value[static_cast<std::size_t>(i)];
+    };
     termCols_.push_back({Vec(static_cast<std::size_t>(n_), 1.0)});
     for (const ModelTerm& t : s_.terms) termCols_.push_back(termColumns(s_, t, n_, level, value));
     // The basis of the full design, terms in order (type I's nesting).
@@ -315,18 +324,20 @@ void Model::buildDesign() {
             const ModelTerm& term = s_.terms[t - 1];
             if (term.variables.size() == 1 && !s_.variables[static_cast<std::size_t>(term.variables[0])].IsFactor())
                 throw EvekException(Format("The covariate %s has the same value for every specimen.", term.name));
-            throw EvekException(Format("The term %s adds nothing to the model: the terms before it span its columns.",
-                                       term.name));
+            throw EvekException(
+                Format("The term %s adds nothing to the model: the terms before it span its columns.", term.name));
         }
     }
     c_ = static_cast<int>(Q_.size());
     if (c_ >= n_)
-        throw EvekException(Format("The model has %d columns for %d specimens: it needs fewer columns than specimens "
-                                   "(a simpler model, or more specimens).",
-                                   c_, n_));
+        throw EvekException(
+            Format("The model has %d columns for %d specimens: it needs fewer columns than specimens "
+                   "(a simpler model, or more specimens).",
+                   c_, n_));
     Qrows_.assign(static_cast<std::size_t>(n_) * c_, 0.0);
     for (int i = 0; i < n_; ++i)
-        for (int j = 0; j < c_; ++j) Qrows_[static_cast<std::size_t>(i) * c_ + j] = Q_[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+        for (int j = 0; j < c_; ++j)
+            Qrows_[static_cast<std::size_t>(i) * c_ + j] = Q_[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
     B_.assign(static_cast<std::size_t>(c_) * p_, 0.0);
     for (int j = 0; j < c_; ++j) {
         double* b = B_.data() + static_cast<std::size_t>(j) * p_;
@@ -356,9 +367,13 @@ Nested Model::nested(const std::vector<int>& reduced, const std::vector<int>& ad
     for (const Vec& a : A) {
         std::fill(proj.begin(), proj.end(), 0.0);
         for (int j = 0; j < c_; ++j)
-            for (int k = 0; k < p_; ++k) proj[static_cast<std::size_t>(k)] += a[static_cast<std::size_t>(j)] * B_[static_cast<std::size_t>(j) * p_ + k];
+            for (int k = 0; k < p_; ++k)
+                proj[static_cast<std::size_t>(k)] +=
+                    a[static_cast<std::size_t>(j)] * B_[static_cast<std::size_t>(j) * p_ + k];
         for (int j = 0; j < c_; ++j)
-            for (int k = 0; k < p_; ++k) out.G[static_cast<std::size_t>(j) * p_ + k] += a[static_cast<std::size_t>(j)] * proj[static_cast<std::size_t>(k)];
+            for (int k = 0; k < p_; ++k)
+                out.G[static_cast<std::size_t>(j) * p_ + k] +=
+                    a[static_cast<std::size_t>(j)] * proj[static_cast<std::size_t>(k)];
         fitted += dot(proj, proj);
     }
     out.residualSS = sst_ - fitted;
@@ -405,7 +420,8 @@ void Model::leastSquaresRows() {
     Vec R(static_cast<std::size_t>(c_) * c_, 0.0);
     for (int a = 0; a < c_; ++a)
         for (int b = a; b < c_; ++b)
-            R[static_cast<std::size_t>(a) * c_ + b] = dot(Q_[static_cast<std::size_t>(a)], keptCols[static_cast<std::size_t>(b)]);
+            R[static_cast<std::size_t>(a) * c_ + b] =
+                dot(Q_[static_cast<std::size_t>(a)], keptCols[static_cast<std::size_t>(b)]);
     const ModelVariable& group = s_.variables[static_cast<std::size_t>(g)];
     levels_ = static_cast<int>(group.levels.size());
     for (int l = 0; l < levels_; ++l) {
@@ -428,9 +444,9 @@ void Model::leastSquaresRows() {
             const auto value = [&](int v, int) { return means[static_cast<std::size_t>(v)]; };
             for (int j = 0; j < c_; ++j) {
                 const auto [t, col] = keptIndex[static_cast<std::size_t>(j)];
-                const double xv =
-                    t == 0 ? 1.0
-                           : termColumns(s_, s_.terms[static_cast<std::size_t>(t - 1)], 1, level, value)[static_cast<std::size_t>(col)][0];
+                const double xv = t == 0 ? 1.0
+                                         : termColumns(s_, s_.terms[static_cast<std::size_t>(t - 1)], 1, level,
+                                                       value)[static_cast<std::size_t>(col)][0];
                 x[static_cast<std::size_t>(j)] += xv / static_cast<double>(cells);
             }
         }
@@ -513,13 +529,15 @@ void Model::permutationBlock(int first, int count) {
             for (int l = 0; l < levels_; ++l)
                 for (int j = 0; j < c_; ++j) {
                     const double w = meanRows_[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)];
-                    for (int x = 0; x < p_; ++x) means[static_cast<std::size_t>(l) * p_ + x] += w * M[static_cast<std::size_t>(j) * p_ + x];
+                    for (int x = 0; x < p_; ++x)
+                        means[static_cast<std::size_t>(l) * p_ + x] += w * M[static_cast<std::size_t>(j) * p_ + x];
                 }
             for (std::size_t q = 0; q < pairs_.size(); ++q) {
                 const auto [ga, gb] = pairs_[q];
                 double d2 = 0.0;
                 for (int x = 0; x < p_; ++x) {
-                    const double d = means[static_cast<std::size_t>(ga) * p_ + x] - means[static_cast<std::size_t>(gb) * p_ + x];
+                    const double d =
+                        means[static_cast<std::size_t>(ga) * p_ + x] - means[static_cast<std::size_t>(gb) * p_ + x];
                     d2 += d * d;
                 }
                 D_[q][k] = std::sqrt(d2);
@@ -552,19 +570,22 @@ LinearModelResult Model::Run(ProgressSpan progress) {
     res.totalSS = sst_;
     res.residualSS = sst_;
     for (int j = 0; j < c_; ++j)
-        for (int k = 0; k < p_; ++k) res.residualSS -= B_[static_cast<std::size_t>(j) * p_ + k] * B_[static_cast<std::size_t>(j) * p_ + k];
+        for (int k = 0; k < p_; ++k)
+            res.residualSS -= B_[static_cast<std::size_t>(j) * p_ + k] * B_[static_cast<std::size_t>(j) * p_ + k];
 
     // Each term's reduced model under the type of sums of squares.
     const auto contains = [&](const ModelTerm& big, const ModelTerm& small) {
-        return std::includes(big.variables.begin(), big.variables.end(), small.variables.begin(), small.variables.end());
+        return std::includes(big.variables.begin(), big.variables.end(), small.variables.begin(),
+                             small.variables.end());
     };
     for (int t = 0; t < nt; ++t) {
         std::vector<int> reduced{0};
         for (int u = 0; u < nt; ++u) {
             if (u == t) continue;
-            const bool in = s_.ssType == SsType::I     ? u < t
-                            : s_.ssType == SsType::II ? !contains(s_.terms[static_cast<std::size_t>(u)], s_.terms[static_cast<std::size_t>(t)])
-                                                       : true;
+            const bool in = s_.ssType == SsType::I    ? u < t
+                            : s_.ssType == SsType::II ? !contains(s_.terms[static_cast<std::size_t>(u)],
+                                                                  s_.terms[static_cast<std::size_t>(t)])
+                                                      : true;
             if (in) reduced.push_back(u + 1);
         }
         Nested term = nested(reduced, {t + 1});
@@ -576,7 +597,8 @@ LinearModelResult Model::Run(ProgressSpan progress) {
 
     groups_ = s_.group >= 0 && (s_.pairwise || s_.disparity);
     if (groups_) {
-        if (s_.group >= static_cast<int>(s_.variables.size()) || !s_.variables[static_cast<std::size_t>(s_.group)].IsFactor())
+        if (s_.group >= static_cast<int>(s_.variables.size()) ||
+            !s_.variables[static_cast<std::size_t>(s_.group)].IsFactor())
             throw EvekException("Linear model: the group variable is not a factor.");
         const ModelVariable& group = s_.variables[static_cast<std::size_t>(s_.group)];
         levels_ = static_cast<int>(group.levels.size());
@@ -588,11 +610,11 @@ LinearModelResult Model::Run(ProgressSpan progress) {
         for (int l : groupOf_) ++groupSize_[static_cast<std::size_t>(l)];
         for (int l = 0; l < levels_; ++l)
             if (groupSize_[static_cast<std::size_t>(l)] < 2)
-                throw EvekException(Format("Group %s of %s has %d specimen%s: pairwise tests and disparities need at "
-                                           "least two in each group.",
-                                           group.levels[static_cast<std::size_t>(l)], group.name,
-                                           groupSize_[static_cast<std::size_t>(l)],
-                                           groupSize_[static_cast<std::size_t>(l)] == 1 ? "" : "s"));
+                throw EvekException(Format(
+                    "Group %s of %s has %d specimen%s: pairwise tests and disparities need at "
+                    "least two in each group.",
+                    group.levels[static_cast<std::size_t>(l)], group.name, groupSize_[static_cast<std::size_t>(l)],
+                    groupSize_[static_cast<std::size_t>(l)] == 1 ? "" : "s"));
         for (int a = 0; a < levels_; ++a)
             for (int b = a + 1; b < levels_; ++b) pairs_.emplace_back(a, b);
         res.groupName = group.name;
@@ -658,7 +680,9 @@ LinearModelResult Model::Run(ProgressSpan progress) {
         for (const Vec& d : term.D) {
             Vec proj(static_cast<std::size_t>(p_), 0.0);
             for (int j = 0; j < c_; ++j)
-                for (int x = 0; x < p_; ++x) proj[static_cast<std::size_t>(x)] += d[static_cast<std::size_t>(j)] * B_[static_cast<std::size_t>(j) * p_ + x];
+                for (int x = 0; x < p_; ++x)
+                    proj[static_cast<std::size_t>(x)] +=
+                        d[static_cast<std::size_t>(j)] * B_[static_cast<std::size_t>(j) * p_ + x];
             row.ss += dot(proj, proj);
         }
         row.ms = row.ss / row.df;
@@ -672,12 +696,14 @@ LinearModelResult Model::Run(ProgressSpan progress) {
     if (!D_.empty()) {
         res.lsMeans.assign(static_cast<std::size_t>(levels_) * p_, 0.0);
         // The observed fit: Q'Y = B, for the centred Y.
-        for (int l = 0; l < levels_; ++l) std::copy(mean_.begin(), mean_.end(), res.lsMeans.begin() + static_cast<std::ptrdiff_t>(l) * p_);
+        for (int l = 0; l < levels_; ++l)
+            std::copy(mean_.begin(), mean_.end(), res.lsMeans.begin() + static_cast<std::ptrdiff_t>(l) * p_);
         for (int l = 0; l < levels_; ++l)
             for (int j = 0; j < c_; ++j)
                 for (int x = 0; x < p_; ++x)
                     res.lsMeans[static_cast<std::size_t>(l) * p_ + x] +=
-                        meanRows_[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)] * B_[static_cast<std::size_t>(j) * p_ + x];
+                        meanRows_[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)] *
+                        B_[static_cast<std::size_t>(j) * p_ + x];
         for (std::size_t q = 0; q < pairs_.size(); ++q) {
             PairRow row;
             row.a = pairs_[q].first;
@@ -685,7 +711,8 @@ LinearModelResult Model::Run(ProgressSpan progress) {
             const Vec& d = D_[q];
             double d2 = 0.0;
             for (int x = 0; x < p_; ++x) {
-                const double v = res.lsMeans[static_cast<std::size_t>(row.a) * p_ + x] - res.lsMeans[static_cast<std::size_t>(row.b) * p_ + x];
+                const double v = res.lsMeans[static_cast<std::size_t>(row.a) * p_ + x] -
+                                 res.lsMeans[static_cast<std::size_t>(row.b) * p_ + x];
                 d2 += v * v;
             }
             row.d = std::sqrt(d2);
@@ -698,13 +725,16 @@ LinearModelResult Model::Run(ProgressSpan progress) {
     if (!V_.empty()) {
         res.procrustesVariance.assign(static_cast<std::size_t>(levels_), 0.0);
         for (int i = 0; i < n_; ++i)
-            res.procrustesVariance[static_cast<std::size_t>(groupOf_[static_cast<std::size_t>(i)])] += residualNorms_[static_cast<std::size_t>(i)];
-        for (int l = 0; l < levels_; ++l) res.procrustesVariance[static_cast<std::size_t>(l)] /= groupSize_[static_cast<std::size_t>(l)];
+            res.procrustesVariance[static_cast<std::size_t>(groupOf_[static_cast<std::size_t>(i)])] +=
+                residualNorms_[static_cast<std::size_t>(i)];
+        for (int l = 0; l < levels_; ++l)
+            res.procrustesVariance[static_cast<std::size_t>(l)] /= groupSize_[static_cast<std::size_t>(l)];
         for (std::size_t q = 0; q < pairs_.size(); ++q) {
             PairRow row;
             row.a = pairs_[q].first;
             row.b = pairs_[q].second;
-            row.d = std::abs(res.procrustesVariance[static_cast<std::size_t>(row.a)] - res.procrustesVariance[static_cast<std::size_t>(row.b)]);
+            row.d = std::abs(res.procrustesVariance[static_cast<std::size_t>(row.a)] -
+                             res.procrustesVariance[static_cast<std::size_t>(row.b)]);
             row.ucl95 = percentile95(V_[q]);
             row.p = shareAtLeast(V_[q]);
             row.z = effectSize(V_[q], [](double v) { return v; });
@@ -751,7 +781,8 @@ ParsedFormula ParseModelFormula(const std::string& text) {
             std::vector<std::string> names;
             for (const std::string& name : split(factor, ':')) {
                 const std::string n = trim(name);
-                if (!validName(n)) throw refuse(n.empty() ? "a * or : has no name on one side." : "\"" + n + "\" is no name.");
+                if (!validName(n))
+                    throw refuse(n.empty() ? "a * or : has no name on one side." : "\"" + n + "\" is no name.");
                 names.push_back(n);
             }
             factors.push_back(names);
@@ -764,13 +795,16 @@ ParsedFormula ParseModelFormula(const std::string& text) {
                 if (__builtin_popcount(static_cast<unsigned>(mask)) != size) continue;
                 std::vector<std::string> names;
                 for (int i = 0; i < m; ++i)
-                    if (mask & (1 << i)) names.insert(names.end(), factors[static_cast<std::size_t>(i)].begin(), factors[static_cast<std::size_t>(i)].end());
+                    if (mask & (1 << i))
+                        names.insert(names.end(), factors[static_cast<std::size_t>(i)].begin(),
+                                     factors[static_cast<std::size_t>(i)].end());
                 addTerm(names);
             }
     }
     // Main effects before interactions, as the order of the formula otherwise.
-    std::stable_sort(f.terms.begin(), f.terms.end(),
-                     [](const std::vector<std::string>& a, const std::vector<std::string>& b) { return a.size() < b.size(); });
+    std::stable_sort(
+        f.terms.begin(), f.terms.end(),
+        [](const std::vector<std::string>& a, const std::vector<std::string>& b) { return a.size() < b.size(); });
     return f;
 }
 
@@ -796,9 +830,14 @@ std::vector<double> FittedValues(const std::vector<double>& y, const LinearModel
             throw EvekException(Format("Linear model: the variable %s has no value for every specimen.", v.name));
     for (const ModelTerm& t : spec.terms)
         for (int v : t.variables)
-            if (v < 0 || v >= static_cast<int>(spec.variables.size())) throw EvekException("Linear model: a term names no variable.");
-    const auto level = [&](int v, int i) { return spec.variables[static_cast<std::size_t>(v)].level[static_cast<std::size_t>(i)]; };
-    const auto value = [&](int v, int i) { return spec.variables[static_cast<std::size_t>(v)].value[static_cast<std::size_t>(i)]; };
+            if (v < 0 || v >= static_cast<int>(spec.variables.size()))
+                throw EvekException("Linear model: a term names no variable.");
+    const auto level = [&](int v, int i) {
+        return spec.variables[static_cast<std::size_t>(v)].level[static_cast<std::size_t>(i)];
+    };
+    const auto value = [&](int v, int i) {
+        return spec.variables[static_cast<std::size_t>(v)].value[static_cast<std::size_t>(i)];
+    };
     std::vector<Vec> basis;
     extendBasis(basis, Vec(static_cast<std::size_t>(n), 1.0));
     for (const ModelTerm& t : spec.terms)
@@ -828,15 +867,21 @@ SimpleRegression RegressOn(const std::vector<double>& Y, int p, const std::vecto
     r.slope.assign(static_cast<std::size_t>(p), 0.0);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < p; ++j)
-            r.slope[static_cast<std::size_t>(j)] += (x[static_cast<std::size_t>(i)] - mx) * (Y[static_cast<std::size_t>(i) * p + j] - mean[static_cast<std::size_t>(j)]);
+            r.slope[static_cast<std::size_t>(j)] +=
+                (x[static_cast<std::size_t>(i)] - mx) *
+                (Y[static_cast<std::size_t>(i) * p + j] - mean[static_cast<std::size_t>(j)]);
     for (double& b : r.slope) b /= sxx;
     r.intercept.resize(static_cast<std::size_t>(p));
-    for (int j = 0; j < p; ++j) r.intercept[static_cast<std::size_t>(j)] = mean[static_cast<std::size_t>(j)] - r.slope[static_cast<std::size_t>(j)] * mx;
+    for (int j = 0; j < p; ++j)
+        r.intercept[static_cast<std::size_t>(j)] =
+            mean[static_cast<std::size_t>(j)] - r.slope[static_cast<std::size_t>(j)] * mx;
     const double norm = std::sqrt(dot(r.slope, r.slope));
     r.scores.assign(static_cast<std::size_t>(n), 0.0);
     for (int i = 0; i < n; ++i) {
         double s = 0.0;
-        for (int j = 0; j < p; ++j) s += (Y[static_cast<std::size_t>(i) * p + j] - mean[static_cast<std::size_t>(j)]) * r.slope[static_cast<std::size_t>(j)];
+        for (int j = 0; j < p; ++j)
+            s += (Y[static_cast<std::size_t>(i) * p + j] - mean[static_cast<std::size_t>(j)]) *
+                 r.slope[static_cast<std::size_t>(j)];
         r.scores[static_cast<std::size_t>(i)] = norm > 0.0 ? s / norm : 0.0;
     }
     return r;

@@ -46,8 +46,9 @@ MissingEstimate EstimateMissingLandmarks(const TdataList& list, ProgressSpan pro
         }
     result.completeSpecimens = completeOnes->Count();
     if (completeOnes->Count() == 0)
-        throw EvekException("No specimen has all its landmarks: missing landmarks are estimated from the mean of the "
-                            "complete specimens, and there is none");
+        throw EvekException(
+            "No specimen has all its landmarks: missing landmarks are estimated from the mean of the "
+            "complete specimens, and there is none");
     std::unique_ptr<TSpecimen> mean;
     if (completeOnes->Count() == 1) {
         mean = completeOnes->Release(0);
@@ -64,9 +65,10 @@ MissingEstimate EstimateMissingLandmarks(const TdataList& list, ProgressSpan pro
         std::vector<int> present, absent;
         for (int i = 1; i <= n; ++i) (IsMissingPoint(s.GetXY(i)) ? absent : present).push_back(i);
         if (present.size() < 3)
-            throw EvekException(Format("The missing landmarks of %s cannot be estimated: it has %d landmarks present, "
-                                       "at least 3 are needed",
-                                       who, static_cast<int>(present.size())));
+            throw EvekException(
+                Format("The missing landmarks of %s cannot be estimated: it has %d landmarks present, "
+                       "at least 3 are needed",
+                       who, static_cast<int>(present.size())));
         // The mean onto the specimen over the present landmarks: x -> c_s + [a -b; b a](x - c_m).
         const double m = static_cast<double>(present.size());
         Tcoords cm{}, cs{};

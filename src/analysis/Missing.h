@@ -26,9 +26,9 @@ struct EstimatedLandmark {
 };
 
 struct MissingEstimate {
-    std::unique_ptr<TdataList> completed;     // the list with every missing landmark estimated
+    std::unique_ptr<TdataList> completed;      // the list with every missing landmark estimated
     std::vector<EstimatedLandmark> estimates;  // in specimen, then landmark order
-    int completeSpecimens = 0;                // the specimens the mean was taken of
+    int completeSpecimens = 0;                 // the specimens the mean was taken of
 };
 
 // The mean of the complete specimens is their GPA consensus (the one

@@ -10,7 +10,6 @@ namespace vek {
 
 namespace {
 
-
 // The first element of E the scores read (column by column) that E lacks.
 void requireWarps(const Tmatrix& E, int n) {
     if (n < 4) return;

@@ -28,7 +28,8 @@ PooledShapes ShapeVariablesOf(const TdataList& aligned) {
     Z.assign(static_cast<std::size_t>(n) * d, 0.0);
     for (int s = 0; s < n; ++s) {
         const TSpecimen& a = aligned[s];
-        if (a.nDims() != 2 || !a.xy() || a.nLM() != k) throw EvekException("The shape variables work on 2-D landmarks only.");
+        if (a.nDims() != 2 || !a.xy() || a.nLM() != k)
+            throw EvekException("The shape variables work on 2-D landmarks only.");
         double mx = 0.0, my = 0.0;
         for (int i = 0; i < k; ++i) mx += a.xy()->data()[i].x / k, my += a.xy()->data()[i].y / k;
         double* z = Z.data() + static_cast<std::size_t>(s) * d;
@@ -57,8 +58,10 @@ PooledShapes ShapeVariablesOf(const TdataList& aligned) {
             double* z = Z.data() + static_cast<std::size_t>(s) * d;
             double a = 0.0, b = 0.0;
             for (int i = 0; i < k; ++i) {
-                a += z[2 * i] * m[2 * static_cast<std::size_t>(i)] + z[2 * i + 1] * m[2 * static_cast<std::size_t>(i) + 1];
-                b += z[2 * i] * m[2 * static_cast<std::size_t>(i) + 1] - z[2 * i + 1] * m[2 * static_cast<std::size_t>(i)];
+                a += z[2 * i] * m[2 * static_cast<std::size_t>(i)] +
+                     z[2 * i + 1] * m[2 * static_cast<std::size_t>(i) + 1];
+                b += z[2 * i] * m[2 * static_cast<std::size_t>(i) + 1] -
+                     z[2 * i + 1] * m[2 * static_cast<std::size_t>(i)];
             }
             const double angle = std::atan2(b, a);
             largest = std::max(largest, std::abs(angle));

@@ -31,8 +31,7 @@ void checkInput(const TdataList& aligned, const TSpecimen& consensus, double alp
     if (!std::isfinite(alpha)) throw EvekException("Relative warps: alpha must be a finite number.");
     const int n = aligned.Count();
     if (n < 3) throw EvekException(Format("Relative warps need at least three specimens (there are %d).", n));
-    if (consensus.nDims() != 2 || !consensus.xy())
-        throw EvekException("Relative warps work on 2-D landmarks only.");
+    if (consensus.nDims() != 2 || !consensus.xy()) throw EvekException("Relative warps work on 2-D landmarks only.");
     const int k = consensus.nLM();
     if (k < 3) throw EvekException(Format("Relative warps need at least three landmarks (there are %d).", k));
     if (alpha != 0.0 && k < 4)
@@ -42,8 +41,8 @@ void checkInput(const TdataList& aligned, const TSpecimen& consensus, double alp
         const TSpecimen& s = aligned[i];
         if (s.nDims() != 2 || !s.xy()) throw EvekException("Relative warps work on 2-D landmarks only.");
         if (s.nLM() != k)
-            throw EvekException(Format("Relative warps: specimen %d has %d landmarks, the consensus %d.", i + 1,
-                                       s.nLM(), k));
+            throw EvekException(
+                Format("Relative warps: specimen %d has %d landmarks, the consensus %d.", i + 1, s.nLM(), k));
     }
 }
 
@@ -68,7 +67,8 @@ double dot(const double* a, const double* b, int d) {
 // The uniform basis U1, U2 (2k each) of the centred consensus r.
 void uniformBasis(const Vec& r, int k, Vec& u1, Vec& u2) {
     double sxx = 0.0, syy = 0.0, sxy = 0.0;
-    for (int i = 0; i < k; ++i) sxx += r[2 * i] * r[2 * i], syy += r[2 * i + 1] * r[2 * i + 1], sxy += r[2 * i] * r[2 * i + 1];
+    for (int i = 0; i < k; ++i)
+        sxx += r[2 * i] * r[2 * i], syy += r[2 * i + 1] * r[2 * i + 1], sxy += r[2 * i] * r[2 * i + 1];
     // The first principal axis (c, s): the larger eigenvalue's eigenvector
     // of the 2 x 2 scatter, pointing to +x; the second is (-s, c).
     const double theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy);

@@ -50,9 +50,10 @@ void requireFinite(const ExaggeratedSpline& s, double factor, const PlotRequest&
     for (int i = 0; i < s.coefs->n() && finite; ++i)
         finite = std::isfinite(s.coefs->data()[i].x) && std::isfinite(s.coefs->data()[i].y);
     if (!finite)
-        throw EvekException(Format("--plot %s: exaggerated %g times, the spline's coordinates are too large to compute "
-                                   "with; give a smaller factor.",
-                                   r.text, factor));
+        throw EvekException(
+            Format("--plot %s: exaggerated %g times, the spline's coordinates are too large to compute "
+                   "with; give a smaller factor.",
+                   r.text, factor));
 }
 
 using DrawFn = std::function<Ticoords(Canvas&, int, int)>;
@@ -72,7 +73,9 @@ void report(SessionUi& ui, const std::string& label) {
 }
 
 // The landmark file form k came from, against which its picture name resolves.
-std::string landmarkFileOf(const SessionState& ws, int k) { return k == 0 && !ws.ConsensusIsReference ? ws.RefFn : ws.DataFn; }
+std::string landmarkFileOf(const SessionState& ws, int k) {
+    return k == 0 && !ws.ConsensusIsReference ? ws.RefFn : ws.DataFn;
+}
 
 // The picture of a form when the options show pictures and it names one; a
 // picture that cannot be read is left out, with a notice naming it.
@@ -198,8 +201,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             }
             report(ui, vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
             std::string caption = "Spline from " + FormName(ws, r.a) + " to " + FormName(ws, r.b);
-            const std::string warning =
-                ExaggerationWarning(ws.Form(r.a), ws.Form(r.b), ScaleFactorFor(o, r));
+            const std::string warning = ExaggerationWarning(ws.Form(r.a), ws.Form(r.b), ScaleFactorFor(o, r));
             if (!warning.empty()) {
                 report(ui, warning);
                 ShowNotice(warning);
@@ -235,7 +237,8 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             const std::string caption = "Partial warps: " + sel.Items()[item - 1] + " for the spline from " +
                                         FormName(ws, r.a) + " to " + FormName(ws, r.b);
             write(o, r, op, caption, [&](Canvas& c, int w, int h) {
-                return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
+                return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h)
+                                        : DrawPartialWarpGrid(c, in, op, w, h);
             });
             return;
         }
@@ -272,7 +275,8 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
         }
         case PlotRequest::Kind::UniformScores: {
             const RelativeWarpsResult& rw = relativeWarps(ws);
-            if (!rw.HasUniform()) throw EvekException("--plot uniform-scores: the uniform scores need alpha other than 0");
+            if (!rw.HasUniform())
+                throw EvekException("--plot uniform-scores: the uniform scores need alpha other than 0");
             ScatterPlotInput in;
             for (int s = 0; s < rw.specimens; ++s)
                 in.points.push_back({rw.uniformScores[2 * static_cast<std::size_t>(s)],
@@ -297,9 +301,9 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.coefs = shape.coefs.get();
             in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
-            report(ui, Format("RW%d at %g SD (%.2f%% of the %s variation, alpha = %g)", j + 1, r.sd,
-                              rw.percent[static_cast<std::size_t>(j)], rw.HasUniform() ? "non-affine" : "total",
-                              rw.alpha));
+            report(ui,
+                   Format("RW%d at %g SD (%.2f%% of the %s variation, alpha = %g)", j + 1, r.sd,
+                          rw.percent[static_cast<std::size_t>(j)], rw.HasUniform() ? "non-affine" : "total", rw.alpha));
             write(o, r, op, Format("Relative warp %d at %g SD (alpha = %g)", j + 1, r.sd, rw.alpha),
                   [&](Canvas& c, int w, int h) {
                       return vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
@@ -311,10 +315,10 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             const FormSpline s = SplineBetweenForms(GroupMeanNamed(means, r.groupA), GroupMeanNamed(means, r.groupB),
                                                     ScaleFactorFor(o, r));
             report(ui, "Spline from " + GroupMeanChoice(r.groupA) + " to " + GroupMeanChoice(r.groupB));
-            formSplineFigure(ui, o, r, plotOptions, ws, s,
-                             "Spline from the mean of " + r.groupA + " to the mean of " + r.groupB +
-                                 " (pooled superimposition)" +
-                                 (ScaleFactorFor(o, r) != 1.0 ? Format(", exaggerated %g times", ScaleFactorFor(o, r)) : ""));
+            formSplineFigure(
+                ui, o, r, plotOptions, ws, s,
+                "Spline from the mean of " + r.groupA + " to the mean of " + r.groupB + " (pooled superimposition)" +
+                    (ScaleFactorFor(o, r) != 1.0 ? Format(", exaggerated %g times", ScaleFactorFor(o, r)) : ""));
             return;
         }
         case PlotRequest::Kind::Allometry: {

@@ -153,9 +153,10 @@ void Job::mapPoints() {
         const Tcoords q = MapPoint(s_, lastSpline_, points[i]);
         // Far enough from the landmarks, the spline's terms overflow.
         if (!std::isfinite(q.x) || !std::isfinite(q.y))
-            throw JobFailed{Format("--map-points %s, point %d (%g, %g): the spline maps it to no finite point; it "
-                                   "lies too far from the landmarks to be mapped.",
-                                   o_.mapPoints, static_cast<int>(i) + 1, points[i].x, points[i].y)};
+            throw JobFailed{
+                Format("--map-points %s, point %d (%g, %g): the spline maps it to no finite point; it "
+                       "lies too far from the landmarks to be mapped.",
+                       o_.mapPoints, static_cast<int>(i) + 1, points[i].x, points[i].y)};
         mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
     }
@@ -163,7 +164,8 @@ void Job::mapPoints() {
     if (FileFormatToWrite(o_.saveMapped, FileUse::WriteMatrix).name == std::string("CSV")) {
         CsvWriter csv(o_.saveMapped);
         csv.Text("point").Text("x").Text("y").EndRow();
-        for (int i = 1; i <= mapped.nRows(); ++i) csv.Number(i).Number(mapped.Getij(i, 1)).Number(mapped.Getij(i, 2)).EndRow();
+        for (int i = 1; i <= mapped.nRows(); ++i)
+            csv.Number(i).Number(mapped.Getij(i, 1)).Number(mapped.Getij(i, 2)).EndRow();
         csv.Commit();
         return;
     }
@@ -193,10 +195,11 @@ void Job::meanSplines() {
     if (o_.meanSplines.empty()) return;
     const auto means = GroupMeansOf(s_, options_);
     for (const auto& [a, b] : o_.meanSplines) {
-        const FormSpline s = WithContext([&] { return "in --spline mean:" + a + ":mean:" + b; }, [&] {
-            return SplineBetweenForms(GroupMeanNamed(means, a), GroupMeanNamed(means, b), 1.0);
-        });
-        ReportFormSpline(ui_.ReportSink(), GroupMeanChoice(a) + " to " + GroupMeanChoice(b), s.energy, s.distance, s.warning);
+        const FormSpline s =
+            WithContext([&] { return "in --spline mean:" + a + ":mean:" + b; },
+                        [&] { return SplineBetweenForms(GroupMeanNamed(means, a), GroupMeanNamed(means, b), 1.0); });
+        ReportFormSpline(ui_.ReportSink(), GroupMeanChoice(a) + " to " + GroupMeanChoice(b), s.energy, s.distance,
+                         s.warning);
     }
 }
 

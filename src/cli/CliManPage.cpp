@@ -12,8 +12,9 @@ std::string CliManPage() {
     page.source = "vekWarp " VEK_VERSION;
     page.manual = "User Commands";
     page.summary = "thin-plate-spline morphometrics of 2-D landmark data, without windows";
-    page.synopsis = "vekwarp-cli --data FILE [--reference FILE | --compute-reference] [OPTION]...\n\n"
-                    "vekwarp-cli --reference FILE [OPTION]...";
+    page.synopsis =
+        "vekwarp-cli --data FILE [--reference FILE | --compute-reference] [OPTION]...\n\n"
+        "vekwarp-cli --reference FILE [OPTION]...";
     std::string about = help.about;
     // The first line of the help repeats the NAME line.
     if (const std::size_t line = about.find('\n'); line != std::string::npos) about.erase(0, line + 1);
@@ -29,12 +30,11 @@ std::string CliManPage() {
     }
     page.sections = {
         {"Exit status", help.exitStatus},
-        {"Examples",
-         std::string("The paths are those of the source tree; the example data are installed in "
-                     "share/doc/vekwarp/examples under the installation prefix "
-                     "(/usr/share/doc/vekwarp/examples from the Debian package). "
-                     "Output folders are created when missing.\n\n") +
-             help.examples},
+        {"Examples", std::string("The paths are those of the source tree; the example data are installed in "
+                                 "share/doc/vekwarp/examples under the installation prefix "
+                                 "(/usr/share/doc/vekwarp/examples from the Debian package). "
+                                 "Output folders are created when missing.\n\n") +
+                         help.examples},
         {"Files",
          "vekwarp-cli reads no settings file: a run depends on its options alone.",
          {{"share/doc/vekwarp/examples/",

@@ -101,7 +101,8 @@ const CliRequirement kDistanceMatrices{"--distance-matrices", [](const CliOption
 const CliRequirement kPartialWarps{"--partial-warps", [](const CliOptions& o) { return o.partialWarps; }};
 const CliRequirement kRelativeWarps{"--relative-warps", [](const CliOptions& o) { return o.relativeWarps; }};
 const CliRequirement kCurves{"--curves semilandmarks", [](const CliOptions& o) { return o.curvesAsSemilandmarks; }};
-const CliRequirement kSaveReference{"--save-reference", [](const CliOptions& o) { return o.given.count("save-reference") > 0; }};
+const CliRequirement kSaveReference{"--save-reference",
+                                    [](const CliOptions& o) { return o.given.count("save-reference") > 0; }};
 const CliRequirement kGroups{"--groups or --groups-from-id", [](const CliOptions& o) { return o.HasGroups(); }};
 const CliRequirement kStatistics{"--model or --pairwise", [](const CliOptions& o) { return o.Statistics(); }};
 const CliRequirement kPairwise{"--pairwise", [](const CliOptions& o) { return o.pairwise; }};
@@ -151,25 +152,28 @@ std::vector<CliOption> builtIn() {
         return o;
     };
 
-    CliOption& reference = add({"reference", "FILE",
+    CliOption& reference = add({"reference",
+                                "FILE",
                                 "Reference configuration ({formats}; the first specimen is used). Without --data, "
                                 "only what needs the reference alone runs (principal warps and their saves).",
-                                Role::Input, {FileUse::ReadForms}});
+                                Role::Input,
+                                {FileUse::ReadForms}});
     reference.store = text(&CliOptions::reference);
     reference.excludes = "compute-reference";
     add({"data", "FILE", "Specimens ({formats}).", Role::Input, {FileUse::ReadForms}}).store = text(&CliOptions::data);
     add({"list", nullptr, "List the specimens of --data (number, ID, landmarks, centroid size) and stop."}).store =
         flag(&CliOptions::list);
-    add(data({"compute-reference", nullptr, "Consensus mode: the reference is the GPA consensus of the data."}))
-        .store = flag(&CliOptions::computeReference);
+    add(data({"compute-reference", nullptr, "Consensus mode: the reference is the GPA consensus of the data."})).store =
+        flag(&CliOptions::computeReference);
     add(data(needs({"use-aligned", nullptr, "Analyse the GPA-aligned specimens (with --compute-reference)."},
                    kComputeReference, "use-aligned")))
         .store = flag(&CliOptions::useAligned);
-    CliOption& gpaStop = add(data({"gpa-stop", "WHEN",
-                                   "When the GPA's iterations stop: converged (default: once the consensus no longer "
-                                   "moves, so that the order of the specimens changes nothing) or 1e-7 (once it moves "
-                                   "by less than 1e-7, at most 16 iterations, as reports of earlier versions were made).",
-                                   Role::Value}));
+    CliOption& gpaStop =
+        add(data({"gpa-stop", "WHEN",
+                  "When the GPA's iterations stop: converged (default: once the consensus no longer "
+                  "moves, so that the order of the specimens changes nothing) or 1e-7 (once it moves "
+                  "by less than 1e-7, at most 16 iterations, as reports of earlier versions were made).",
+                  Role::Value}));
     gpaStop.choices = {"converged", "1e-7"};
     gpaStop.store = [](CliOptions& o, const QString& v) {
         o.consensusStop = v == "1e-7" ? ConsensusStop::FirstLoop : ConsensusStop::Converged;
@@ -180,8 +184,11 @@ std::vector<CliOption> builtIn() {
         .store = flag(&CliOptions::applyScale);
     add({"links", "FILE", "Links between landmarks ({formats}, 2 columns).", Role::Input, {FileUse::ReadMatrix}})
         .store = text(&CliOptions::links);
-    add({"sliders", "FILE", "Semilandmarks ({formats}, 3 columns: before, sliding, after); turns sliding on.",
-         Role::Input, {FileUse::ReadMatrix}})
+    add({"sliders",
+         "FILE",
+         "Semilandmarks ({formats}, 3 columns: before, sliding, after); turns sliding on.",
+         Role::Input,
+         {FileUse::ReadMatrix}})
         .store = text(&CliOptions::sliders);
     CliOption& curves = add({"curves", "USE",
                              "What the curves of the forms (CURVES= blocks) are: semilandmarks appended after the "
@@ -249,7 +256,8 @@ std::vector<CliOption> builtIn() {
     spline.takes = "two form numbers, such as 0:3";
     spline.store = [](CliOptions& o, const QString& s) {
         const QStringList parts = s.split(':');
-        if (parts.size() == 4 && parts[0] == "mean" && parts[2] == "mean" && !parts[1].isEmpty() && !parts[3].isEmpty()) {
+        if (parts.size() == 4 && parts[0] == "mean" && parts[2] == "mean" && !parts[1].isEmpty() &&
+            !parts[3].isEmpty()) {
             o.meanSplines.emplace_back(parts[1].toStdString(), parts[3].toStdString());
             o.computeReference = true;
             return std::string();
@@ -257,21 +265,24 @@ std::vector<CliOption> builtIn() {
         bool okA = false, okB = false;
         const int a = parts.size() == 2 ? parts[0].toInt(&okA) : 0;
         const int b = parts.size() == 2 ? parts[1].toInt(&okB) : 0;
-        if (!okA || !okB || a < 0 || b < 0) return std::string("--spline takes two form numbers, such as 0:3 (got ") + ArgumentBytes(s) + ")";
+        if (!okA || !okB || a < 0 || b < 0)
+            return std::string("--spline takes two form numbers, such as 0:3 (got ") + ArgumentBytes(s) + ")";
         o.splines.emplace_back(a, b);
         return std::string();
     };
-    CliOption& map = add(needs({"map-points", "FILE",
+    CliOption& map = add(needs({"map-points",
+                                "FILE",
                                 "Points (x y rows: {formats}; a file of any other name is read as plain text) to map "
                                 "through the last spline.",
-                                Role::Input, {FileUse::ReadPoints}},
+                                Role::Input,
+                                {FileUse::ReadPoints}},
                                kSpline, "spline"));
     map.store = text(&CliOptions::mapPoints);
-    add(output("save-mapped", "Where to write the mapped points ({formats}; a .csv file is a table with the header "
-                              "point,x,y).",
+    add(output("save-mapped",
+               "Where to write the mapped points ({formats}; a .csv file is a table with the header "
+               "point,x,y).",
                FileUse::WriteMatrix, {}))
-        .store =
-        text(&CliOptions::saveMapped);
+        .store = text(&CliOptions::saveMapped);
     add(needs(output("save-slid", "The target of the last spline after sliding ({formats}).", FileUse::WriteForm,
                      [](const SessionState& s, const std::string& file) {
                          const TSpecimen& slid = need(s.SplineTargetSpec, "No spline was computed");
@@ -297,12 +308,14 @@ std::vector<CliOption> builtIn() {
                     FileUse::WriteForms, SaveAligned)));
     add(data(needs(output("save-distances", "Procrustes distances of all pairs ({formats}).", FileUse::WriteMatrix,
                           [](const SessionState& s, const std::string& file) {
-                              WriteMatrixFile(need(s.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), file);
+                              WriteMatrixFile(
+                                  need(s.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), file);
                           }),
                    kDistanceMatrices, "save")));
     add(data(needs(output("save-angles", "Procrustes angles of all pairs ({formats}).", FileUse::WriteMatrix,
                           [](const SessionState& s, const std::string& file) {
-                              WriteMatrixFile(need(s.data.AngleMx, "No angle matrix: it needs at least two specimens"), file);
+                              WriteMatrixFile(need(s.data.AngleMx, "No angle matrix: it needs at least two specimens"),
+                                              file);
                           }),
                    kDistanceMatrices, "save")));
     add(data(needs(output("save-weights", "The weight matrix ({formats}).", FileUse::WriteMatrix,
@@ -314,10 +327,11 @@ std::vector<CliOption> builtIn() {
                [](const SessionState& s, const std::string& file) {
                    WriteMatrixFile(need(s.spline.PrinWarps, "No principal warps"), file);
                }));
-    CliOption values = output("save-principal-values", "The eigenvalues of the principal warps ({formats}).",
-                              FileUse::WriteVector, [](const SessionState& s, const std::string& file) {
-                                  WritePrincipalValuesFile(need(s.spline.PrinValues, "No principal warps"), s.nLM, file);
-                              });
+    CliOption values =
+        output("save-principal-values", "The eigenvalues of the principal warps ({formats}).", FileUse::WriteVector,
+               [](const SessionState& s, const std::string& file) {
+                   WritePrincipalValuesFile(need(s.spline.PrinValues, "No principal warps"), s.nLM, file);
+               });
     values.files.onlyFormat = "DXM";  // the values' own layout
     add(values);
     add(data(output("export-aligned",
@@ -328,18 +342,22 @@ std::vector<CliOption> builtIn() {
                     "Table ({formats}), one row per specimen: index, id, centroid_size and, once the comparisons ran "
                     "(after a --spline or with --distance-matrices), bending_energy, procrustes_d, rho.",
                     FileUse::WriteTable, ExportSummary)));
-    add(data(needs(output("export-distances", "Table ({formats}) of the Procrustes distances of all pairs, specimens named.",
-                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
-                              ExportPairTable(need(s.data.ProcDistMx, kNoPairs), *s.DataList, file);
-                          }),
-                   kDistanceMatrices, "export")));
+    add(data(
+        needs(output("export-distances", "Table ({formats}) of the Procrustes distances of all pairs, specimens named.",
+                     FileUse::WriteTable,
+                     [](const SessionState& s, const std::string& file) {
+                         ExportPairTable(need(s.data.ProcDistMx, kNoPairs), *s.DataList, file);
+                     }),
+              kDistanceMatrices, "export")));
     add(data(needs(output("export-angles", "Table ({formats}) of the Procrustes angles of all pairs, specimens named.",
-                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                          FileUse::WriteTable,
+                          [](const SessionState& s, const std::string& file) {
                               ExportPairTable(need(s.data.AngleMx, kNoPairs), *s.DataList, file);
                           }),
                    kDistanceMatrices, "export")));
     add(data(needs(output("export-weights", "Table ({formats}) of the weight matrix: index, id, pw1_x, pw1_y, ...",
-                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                          FileUse::WriteTable,
+                          [](const SessionState& s, const std::string& file) {
                               ExportWeights(need(s.data.WeightMx, "No weight matrix"), *s.DataList, file);
                           }),
                    kPartialWarps, "export")));
@@ -347,11 +365,12 @@ std::vector<CliOption> builtIn() {
                FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
                    ExportPrincipalValues(need(s.spline.PrinValues, "No principal warps"), s.nLM, file);
                }));
-    CliOption& rw = add(data({"relative-warps", nullptr,
-                              "Relative warps of the GPA-aligned specimens about the consensus (implies "
-                              "--compute-reference; excludes --reference): the report's table of components (singular "
-                              "value, percent, cumulative percent) and, for alpha other than 0, the uniform component's "
-                              "share of the total variance."}));
+    CliOption& rw =
+        add(data({"relative-warps", nullptr,
+                  "Relative warps of the GPA-aligned specimens about the consensus (implies "
+                  "--compute-reference; excludes --reference): the report's table of components (singular "
+                  "value, percent, cumulative percent) and, for alpha other than 0, the uniform component's "
+                  "share of the total variance."}));
     rw.store = [](CliOptions& o, const QString&) {
         o.relativeWarps = true;
         o.computeReference = true;
@@ -373,31 +392,37 @@ std::vector<CliOption> builtIn() {
     add(data(needs(output("export-rw-scores",
                           "Table ({formats}) of the relative-warp scores: index, id, rw1..rwK and, for alpha other "
                           "than 0, u1, u2.",
-                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                          FileUse::WriteTable,
+                          [](const SessionState& s, const std::string& file) {
                               ExportRelativeWarpScores(need(s.data.RelWarps, kNoRelativeWarps), *s.DataList, file);
                           }),
                    kRelativeWarps, "rw-export")));
     add(data(needs(output("export-rw-variance",
                           "Table ({formats}) of the relative warps: rw, singular_value, percent, cumulative_percent.",
-                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                          FileUse::WriteTable,
+                          [](const SessionState& s, const std::string& file) {
                               ExportRelativeWarpVariance(need(s.data.RelWarps, kNoRelativeWarps), file);
                           }),
                    kRelativeWarps, "rw-export")));
     add(data(needs(output("export-rw-loadings",
                           "Table ({formats}) of the relative-warp loadings: coordinate (x1, y1, x2, ...), then "
                           "rw1..rwK, the displacement of each coordinate per unit score.",
-                          FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                          FileUse::WriteTable,
+                          [](const SessionState& s, const std::string& file) {
                               ExportRelativeWarpLoadings(need(s.data.RelWarps, kNoRelativeWarps), file);
                           }),
                    kRelativeWarps, "rw-export")));
     // The specimens' variables and the statistics.
-    CliOption& groups = add(data({"groups", "FILE",
-                                  "Table of the specimens' variables ({formats}, or a file of forms with labels and "
-                                  "groups, such as Morphologika's [labels] and [groups]): a header row, a column id (matched "
-                                  "to each specimen's ID) or index (1..N, file order), every other column a factor "
-                                  "(text) or a covariate (numbers). A specimen the table lacks, one named twice or a "
-                                  "row that names none is an error.",
-                                  Role::Input, {FileUse::ReadTable}}));
+    CliOption& groups =
+        add(data({"groups",
+                  "FILE",
+                  "Table of the specimens' variables ({formats}, or a file of forms with labels and "
+                  "groups, such as Morphologika's [labels] and [groups]): a header row, a column id (matched "
+                  "to each specimen's ID) or index (1..N, file order), every other column a factor "
+                  "(text) or a covariate (numbers). A specimen the table lacks, one named twice or a "
+                  "row that names none is an error.",
+                  Role::Input,
+                  {FileUse::ReadTable}}));
     groups.store = text(&CliOptions::groups);
     groups.excludes = "groups-from-id";
     add(data({"groups-from-id", "REGEX",
@@ -420,8 +445,9 @@ std::vector<CliOption> builtIn() {
     model.store = consensus(text(&CliOptions::model));
     model.excludes = "reference";
     model.excludesWhy = "works on the GPA consensus";
-    CliOption& ssType = add(needs({"ss-type", "TYPE", "Sums of squares: I (sequential, default), II or III.", Role::Value},
-                                  kStatistics, "statistics"));
+    CliOption& ssType =
+        add(needs({"ss-type", "TYPE", "Sums of squares: I (sequential, default), II or III.", Role::Value}, kStatistics,
+                  "statistics"));
     ssType.choices = {"i", "ii", "iii", "1", "2", "3"};
     ssType.store = [](CliOptions& o, const QString& v) {
         o.ssType = v == "iii" || v == "3" ? 3 : v == "ii" || v == "2" ? 2 : 1;
@@ -447,32 +473,36 @@ std::vector<CliOption> builtIn() {
         o.seed = static_cast<std::uint64_t>(v.toDouble());
         return std::string();
     };
-    CliOption& pairwise = add(needs({"pairwise", nullptr,
-                                     "Pairwise tests of the --group levels: the Procrustes distances between "
-                                     "least-squares means under the model (default shape ~ GROUP) with their 95 % upper "
-                                     "confidence limits, Z and P, and the disparities (Procrustes variances) of the "
-                                     "groups."},
-                                    kGroups, "group"));
+    CliOption& pairwise =
+        add(needs({"pairwise", nullptr,
+                   "Pairwise tests of the --group levels: the Procrustes distances between "
+                   "least-squares means under the model (default shape ~ GROUP) with their 95 % upper "
+                   "confidence limits, Z and P, and the disparities (Procrustes variances) of the "
+                   "groups."},
+                  kGroups, "group"));
     pairwise.store = consensus([](CliOptions& o, const QString&) {
         o.pairwise = true;
         return std::string();
     });
     pairwise.excludes = "reference";
     pairwise.excludesWhy = "works on the GPA consensus";
-    add(needs(output("export-anova", "Table ({formats}) of the ANOVA: term, df, ss, ms, rsq, f, z, p.",
-                     FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
-                         ExportAnova(need(s.data.Statistics, kNoStatistics), file);
-                     }),
-              kStatistics, "statistics"));
+    add(needs(
+        output("export-anova", "Table ({formats}) of the ANOVA: term, df, ss, ms, rsq, f, z, p.", FileUse::WriteTable,
+               [](const SessionState& s, const std::string& file) {
+                   ExportAnova(need(s.data.Statistics, kNoStatistics), file);
+               }),
+        kStatistics, "statistics"));
     add(needs(output("export-pairwise", "Table ({formats}) of the pairwise tests: group_a, group_b, d, ucl95, z, p.",
-                     FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                     FileUse::WriteTable,
+                     [](const SessionState& s, const std::string& file) {
                          ExportPairwise(need(s.data.Statistics, kNoStatistics), file);
                      }),
               kPairwise, "pairwise"));
     CliOption disparity = needs(output("export-disparity",
                                        "Table ({formats}) of the groups' disparities: group, n, procrustes_variance "
                                        "(implies the model shape ~ GROUP without --model).",
-                                       FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                                       FileUse::WriteTable,
+                                       [](const SessionState& s, const std::string& file) {
                                            ExportDisparity(need(s.data.Statistics, kNoStatistics), file);
                                        }),
                                 kGroups, "group");
@@ -481,7 +511,8 @@ std::vector<CliOption> builtIn() {
     CliOption means = needs(output("save-group-means",
                                    "The mean of each group of the pooled superimposition ({formats}), named by its "
                                    "group (implies --compute-reference).",
-                                   FileUse::WriteForms, [](const SessionState& s, const std::string& file) {
+                                   FileUse::WriteForms,
+                                   [](const SessionState& s, const std::string& file) {
                                        AnalysisOptions a;
                                        SaveGroupMeans(GroupMeansOf(s, a), file);
                                    }),
@@ -489,16 +520,16 @@ std::vector<CliOption> builtIn() {
     means.store = consensus({});
     add(data(means));
 
-    CliOption& sep = add({"decimal-separator", "C",
-                          "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
-                          Role::Value});
+    CliOption& sep =
+        add({"decimal-separator", "C",
+             "Decimal separator for reading and writing numbers, . or , (default: the locale's).", Role::Value});
     sep.choices = {".", ","};
     sep.store = [](CliOptions& o, const QString& v) {
         o.decimalSeparator = v[0].toLatin1();
         return std::string();
     };
-    CliOption& threads = add({"threads", "N", "Threads for the heavy computations (default: the cores this process may use).",
-                              Role::Value});
+    CliOption& threads = add(
+        {"threads", "N", "Threads for the heavy computations (default: the cores this process may use).", Role::Value});
     threads.range = kThreadsRange;
     threads.store = [](CliOptions& o, const QString& v) {
         o.threads = v.toInt();
@@ -506,25 +537,26 @@ std::vector<CliOption> builtIn() {
     };
 
     // Figures.
-    CliOption& plot = add({"plot", "WHAT",
-                           "A figure: specimen:K, spline:A:B, partial-warp:A:B:ITEM (ITEM affine, non-affine or a warp "
-                           "position 1..nLM-3 in the --sort-by order), principal-warp:J, and with --relative-warps "
-                           "rw-scores:I:J (scatter of relative warp I against J), rw-shape:J:S (the grid from the "
-                           "consensus to the shape at S standard deviations along relative warp J; S may be negative) "
-                           "or uniform-scores (u1 against u2; alpha other than 0); group-spline:A:B (the grid between "
-                           "the means of groups A and B of the pooled superimposition), allometry (the regression score "
-                           "of the shape on log centroid size against log centroid size, coloured by group, with the "
-                           "line of the values the --model predicts, or shape ~ log(size), per group when it has the "
-                           "group factor) and "
-                           "allometry-shape:small or :large (the grid from the consensus to the shape predicted at the "
-                           "smallest or largest size). With groups, the scatters colour each group with a legend, and "
-                           "take :hulls or :ellipses (95 %). May be repeated; each --plot is "
-                           "written to the next --figure. A figure's own choices follow its fields and override "
-                           "--vectors, --scale-factor, --warp-scale and --show-links for that figure only: :vectors or "
-                           ":grid, :factor=F (spline), :scale=S (principal warp), :links or :no-links, and for the "
-                           "scatters :labels or :no-labels (specimen IDs beside the dots; default: the specimen plot "
-                           "options' LabelPoints); e.g. spline:0:3:vectors:factor=3.",
-                           Role::Value});
+    CliOption& plot =
+        add({"plot", "WHAT",
+             "A figure: specimen:K, spline:A:B, partial-warp:A:B:ITEM (ITEM affine, non-affine or a warp "
+             "position 1..nLM-3 in the --sort-by order), principal-warp:J, and with --relative-warps "
+             "rw-scores:I:J (scatter of relative warp I against J), rw-shape:J:S (the grid from the "
+             "consensus to the shape at S standard deviations along relative warp J; S may be negative) "
+             "or uniform-scores (u1 against u2; alpha other than 0); group-spline:A:B (the grid between "
+             "the means of groups A and B of the pooled superimposition), allometry (the regression score "
+             "of the shape on log centroid size against log centroid size, coloured by group, with the "
+             "line of the values the --model predicts, or shape ~ log(size), per group when it has the "
+             "group factor) and "
+             "allometry-shape:small or :large (the grid from the consensus to the shape predicted at the "
+             "smallest or largest size). With groups, the scatters colour each group with a legend, and "
+             "take :hulls or :ellipses (95 %). May be repeated; each --plot is "
+             "written to the next --figure. A figure's own choices follow its fields and override "
+             "--vectors, --scale-factor, --warp-scale and --show-links for that figure only: :vectors or "
+             ":grid, :factor=F (spline), :scale=S (principal warp), :links or :no-links, and for the "
+             "scatters :labels or :no-labels (specimen IDs beside the dots; default: the specimen plot "
+             "options' LabelPoints); e.g. spline:0:3:vectors:factor=3.",
+             Role::Value});
     plot.repeatable = true;
     plot.store = [](CliOptions& o, const QString& v) {
         PlotRequest p;
@@ -533,8 +565,8 @@ std::vector<CliOption> builtIn() {
         if (p.NeedsConsensus()) o.computeReference = true;
         return error;
     };
-    CliOption& figure = add({"figure", "FILE", "Figure file of a --plot: {formats} (a printed page with its caption).",
-                             Role::Output});
+    CliOption& figure =
+        add({"figure", "FILE", "Figure file of a --plot: {formats} (a printed page with its caption).", Role::Output});
     figure.files.figures = true;
     figure.repeatable = true;
     figure.store = [](CliOptions&, const QString&) { return std::string(); };  // paired with the plots below
@@ -548,16 +580,18 @@ std::vector<CliOption> builtIn() {
         return "--figure-size takes a width and a height in pixels from 1 to " + std::to_string(kMaxFigureSide) +
                ", such as 1000x800";
     };
-    CliOption& dpi = add({"dpi", "N",
-                          "Resolution of figures, {range} pixels per inch (default 96, the screen's): pens, dots, labels "
-                          "and margins are N/96 times their screen size in pixels.",
-                          Role::Value});
+    CliOption& dpi =
+        add({"dpi", "N",
+             "Resolution of figures, {range} pixels per inch (default 96, the screen's): pens, dots, labels "
+             "and margins are N/96 times their screen size in pixels.",
+             Role::Value});
     dpi.range = kDpiRange;
     dpi.store = [](CliOptions& o, const QString& v) {
         o.figures.dpi = v.toInt();
         return std::string();
     };
-    add({"vectors", nullptr, "Spline and warp figures as arrows at the landmarks instead of a grid (unless a --plot says :grid)."})
+    add({"vectors", nullptr,
+         "Spline and warp figures as arrows at the landmarks instead of a grid (unless a --plot says :grid)."})
         .store = [](CliOptions& o, const QString&) {
         o.figures.vectors = true;
         return std::string();
@@ -577,8 +611,8 @@ std::vector<CliOption> builtIn() {
         o.figures.showLinks = true;
         return std::string();
     };
-    CliOption& sort = add({"sort-by", "ORDER", "Order of the partial warps: eigenvalue (default), energy or magnitude.",
-                           Role::Value});
+    CliOption& sort = add(
+        {"sort-by", "ORDER", "Order of the partial warps: eigenvalue (default), energy or magnitude.", Role::Value});
     sort.choices = {"eigenvalue", "energy", "magnitude"};
     sort.store = [](CliOptions& o, const QString& v) {
         o.figures.sortBy = v == "energy"      ? FigureOptions::SortBy::Energy
@@ -586,7 +620,8 @@ std::vector<CliOption> builtIn() {
                                               : FigureOptions::SortBy::Eigenvalue;
         return std::string();
     };
-    CliOption& warpScale = add({"warp-scale", "S", "Amplitude of principal-warp figures, {range} (default 0.5).", Role::Value});
+    CliOption& warpScale =
+        add({"warp-scale", "S", "Amplitude of principal-warp figures, {range} (default 0.5).", Role::Value});
     warpScale.range = kWarpScaleRange;
     warpScale.store = [](CliOptions& o, const QString& v) {
         o.figures.warpScale = v.toDouble();
@@ -737,8 +772,8 @@ std::optional<std::string> fileClash(const CliOptions& o) {
         if (IsSpecialFile(outputs[i].file)) continue;
         for (std::size_t j = 0; j < i; ++j)
             if (SameFile(outputs[i].file, outputs[j].file))
-                return outputs[j].option + " " + outputs[j].file + " and " + outputs[i].option + " " +
-                       outputs[i].file + " are the same file: give each output its own file.";
+                return outputs[j].option + " " + outputs[j].file + " and " + outputs[i].option + " " + outputs[i].file +
+                       " are the same file: give each output its own file.";
     }
     return std::nullopt;
 }
@@ -751,9 +786,7 @@ QString ArgumentFromBytes(std::string_view bytes) {
 
 std::string ArgumentBytes(const QString& argument) { return argument.toLatin1().toStdString(); }
 
-CliHelpText CliHelp() {
-    return {kAbout, kExamples, kExitStatus};
-}
+CliHelpText CliHelp() { return {kAbout, kExamples, kExitStatus}; }
 
 const std::vector<CliOption>& CliOptionTable() { return table(); }
 
@@ -779,9 +812,9 @@ std::vector<QCommandLineOption> CliCommandLineOptions() {
 ParsedCli ParseCli(const QStringList& arguments) {
     ParsedCli result;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kAbout) +
-                                     "\n\nExamples (run from the top folder of the source tree):\n" +
-                                     QString::fromUtf8(kExamples) + "\n\nExit status: " + QString::fromUtf8(kExitStatus));
+    parser.setApplicationDescription(
+        QString::fromUtf8(kAbout) + "\n\nExamples (run from the top folder of the source tree):\n" +
+        QString::fromUtf8(kExamples) + "\n\nExit status: " + QString::fromUtf8(kExitStatus));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption& o : CliCommandLineOptions()) parser.addOption(o);
 
@@ -813,7 +846,8 @@ ParsedCli ParseCli(const QStringList& arguments) {
         if (!given(row.name)) continue;
         const QStringList values = row.valueName ? parser.values(row.name) : QStringList{QString()};
         // A second value would silently replace the first.
-        if (!row.repeatable && values.size() > 1) return usage(dashed(row.name) + " is given more than once; give it once.");
+        if (!row.repeatable && values.size() > 1)
+            return usage(dashed(row.name) + " is given more than once; give it once.");
         for (const QString& value : values) {
             const std::optional<QString> checked = checkedValue(row, value);
             if (!checked) return usage(refusal(row, value));
@@ -833,7 +867,8 @@ ParsedCli ParseCli(const QStringList& arguments) {
     for (const CliOption& row : table()) {
         if (row.role != Role::Output || !o.given.count(row.name)) continue;
         for (const std::string& file : o.given[row.name]) {
-            if (file.empty() || (std::string_view(row.name) == "report" && file == "-") || takesFile(row, file)) continue;
+            if (file.empty() || (std::string_view(row.name) == "report" && file == "-") || takesFile(row, file))
+                continue;
             return usage(dashed(row.name) + " writes " +
                          (row.files.figures ? FigureExtensionsText() : joinChoices(extensionsOf(row), ", ")) +
                          " files, not " + file);
@@ -845,23 +880,28 @@ ParsedCli ParseCli(const QStringList& arguments) {
     if (o.list) return result;
     if (o.data.empty()) {
         for (const CliOption& row : table())
-            if (row.needsData && given(row.name)) return usage(dashed(row.name) + " needs specimens: give them with --data FILE.");
+            if (row.needsData && given(row.name))
+                return usage(dashed(row.name) + " needs specimens: give them with --data FILE.");
     }
     for (const CliOption& row : table()) {
         if (!row.excludes || !given(row.name) || !given(row.excludes)) continue;
-        if (row.excludesWhy) return usage(dashed(row.name) + " " + row.excludesWhy + ": it excludes " + dashed(row.excludes) + ".");
+        if (row.excludesWhy)
+            return usage(dashed(row.name) + " " + row.excludesWhy + ": it excludes " + dashed(row.excludes) + ".");
     }
     for (const PlotRequest& p : o.figures.plots) {
         if (p.IsRelativeWarps() && !o.relativeWarps) return usage("--plot " + p.text + " needs --relative-warps.");
         if (p.kind == PlotRequest::Kind::UniformScores && o.alpha == 0.0)
-            return usage("--plot " + p.text + " needs --alpha other than 0: at alpha 0 the uniform part lies within the components.");
+            return usage("--plot " + p.text +
+                         " needs --alpha other than 0: at alpha 0 the uniform part lies within the components.");
     }
     for (const PlotRequest& p : o.figures.plots) {
-        if (p.NeedsGroups() && !o.HasGroups()) return usage("--plot " + p.text + " needs --groups or --groups-from-id.");
+        if (p.NeedsGroups() && !o.HasGroups())
+            return usage("--plot " + p.text + " needs --groups or --groups-from-id.");
         if (p.NeedsConsensus() && !o.reference.empty())
             return usage("--plot " + p.text + " works on the GPA consensus: it excludes --reference.");
     }
-    if (!o.meanSplines.empty() && !o.HasGroups()) return usage("--spline mean:A:mean:B needs --groups or --groups-from-id.");
+    if (!o.meanSplines.empty() && !o.HasGroups())
+        return usage("--spline mean:A:mean:B needs --groups or --groups-from-id.");
     if (!o.meanSplines.empty() && !o.reference.empty())
         return usage("--spline mean:A:mean:B works on the GPA consensus: it excludes --reference.");
     if (o.reference.empty() && !o.computeReference)

@@ -30,7 +30,9 @@ public:
     void Stop() override { HideProgress(); }
     bool IsCancelRequested() const override;
 
-    void Report(const std::string& line) override { report_.push_back(line.rfind("@H", 0) == 0 ? line.substr(2) : line); }
+    void Report(const std::string& line) override {
+        report_.push_back(line.rfind("@H", 0) == 0 ? line.substr(2) : line);
+    }
     void ShowError(const std::string& message) override { lastError_ = message; }
     void ShowStandardError(const std::string& message) override { lastError_ = message; }
     void SetMessage(const std::string& text) override;

@@ -80,11 +80,15 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
             const char* takes = "a partial warp takes vectors, grid, links or no-links";
             switch (p.kind) {
                 case PlotRequest::Kind::Specimen: takes = "a specimen takes links or no-links"; break;
-                case PlotRequest::Kind::Spline: takes = "a spline takes vectors, grid, factor=F, links or no-links"; break;
+                case PlotRequest::Kind::Spline:
+                    takes = "a spline takes vectors, grid, factor=F, links or no-links";
+                    break;
                 case PlotRequest::Kind::PrincipalWarp:
                     takes = "a principal warp takes vectors, grid, scale=S, links or no-links";
                     break;
-                case PlotRequest::Kind::RwShape: takes = "a relative-warp shape takes vectors, grid, links or no-links"; break;
+                case PlotRequest::Kind::RwShape:
+                    takes = "a relative-warp shape takes vectors, grid, links or no-links";
+                    break;
                 case PlotRequest::Kind::GroupSpline:
                     takes = "a group spline takes vectors, grid, factor=F, links or no-links";
                     break;
@@ -93,7 +97,9 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
                     break;
                 case PlotRequest::Kind::RwScores:
                 case PlotRequest::Kind::Allometry:
-                case PlotRequest::Kind::UniformScores: takes = "a scatter takes labels or no-labels, hulls or ellipses"; break;
+                case PlotRequest::Kind::UniformScores:
+                    takes = "a scatter takes labels or no-labels, hulls or ellipses";
+                    break;
                 case PlotRequest::Kind::PartialWarp: break;
             }
             return "unknown figure choice \"" + ArgumentBytes(m) + "\" (" + takes + ")";
@@ -109,10 +115,11 @@ std::string parsePlot(const QString& text, PlotRequest& p) {
     const QStringList parts = text.split(':');
     p.text = ArgumentBytes(text);
     const QString kind = parts[0].toLower();
-    const std::string usage = "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM, principal-warp:J, "
-                              "rw-scores:I:J, rw-shape:J:S, uniform-scores, group-spline:A:B, allometry or "
-                              "allometry-shape:small|large (got " +
-                              p.text + ")";
+    const std::string usage =
+        "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM, principal-warp:J, "
+        "rw-scores:I:J, rw-shape:J:S, uniform-scores, group-spline:A:B, allometry or "
+        "allometry-shape:small|large (got " +
+        p.text + ")";
     int fields = 0;
     bool ok = false;
     if (kind == "specimen" && parts.size() >= 2) {

@@ -26,7 +26,8 @@ void ListSpecimens(const std::string& fileName, const TdataList& list, const Add
         // landmarks coincided: such sizes get significant digits instead.
         const double size = s.csize();
         const bool tiny = size != 0.0 && std::abs(size) < 5e-7;
-        add(Format(tiny ? "%6d  %-*s %9d %15.6g" : "%6d  %-*s %9d %15.6f", i + 1, idWidth, ids[static_cast<std::size_t>(i)], s.nLM(), size));
+        add(Format(tiny ? "%6d  %-*s %9d %15.6g" : "%6d  %-*s %9d %15.6f", i + 1, idWidth,
+                   ids[static_cast<std::size_t>(i)], s.nLM(), size));
     }
 }
 

@@ -291,10 +291,14 @@ std::string FormatArgs(std::string_view fmt, const FormatArg* args, std::size_t 
         }
         bool left = false, zero = false, plus = false;
         for (; i < fmt.size(); ++i) {
-            if (fmt[i] == '-') left = true;
-            else if (fmt[i] == '0') zero = true;
-            else if (fmt[i] == '+') plus = true;
-            else break;
+            if (fmt[i] == '-')
+                left = true;
+            else if (fmt[i] == '0')
+                zero = true;
+            else if (fmt[i] == '+')
+                plus = true;
+            else
+                break;
         }
         int width = 0;
         if (i < fmt.size() && fmt[i] == '*') {

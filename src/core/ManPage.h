@@ -24,7 +24,7 @@ struct ManSection {
 };
 
 struct ManPage {
-    std::string name;     // "vekwarp-cli"
+    std::string name;  // "vekwarp-cli"
     int section = 1;
     std::string source;   // "vekWarp 0.1.0"
     std::string manual;   // "User Commands"

@@ -60,20 +60,23 @@ Tmatrix& Tmatrix::operator=(const Tmatrix& other) {
 
 double& Tmatrix::cell(int i, int j) {
     if (IsPacked(Fkind)) return FSymMatrix[packedIndex(i, j)];
-    return Fmatrix[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(FnCols) + static_cast<std::size_t>(j - 1)];
+    return Fmatrix[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(FnCols) +
+                   static_cast<std::size_t>(j - 1)];
 }
 
 double Tmatrix::cell(int i, int j) const { return const_cast<Tmatrix*>(this)->cell(i, j); }
 
 double Tmatrix::Getij(int i, int j) const {
     if (i < 1 || i > FnRows || j < 1 || j > FnCols || (IsPacked(Fkind) && (i > FnRows || j > FnRows)))
-        throw EvekException("subscript out of bounds in\nTMatrix.Getij: " + Format("%d %d. comment = %s", i, j, Fcomment));
+        throw EvekException("subscript out of bounds in\nTMatrix.Getij: " +
+                            Format("%d %d. comment = %s", i, j, Fcomment));
     return cell(i, j);
 }
 
 void Tmatrix::Putij(int i, int j, double x) {
     if (i < 1 || i > FnRows || j < 1 || j > FnCols || (IsPacked(Fkind) && (i > FnRows || j > FnRows)))
-        throw EvekException("subscript out of bounds in\nTMatrix.Putij: " + Format("%d %d. comment = %s", i, j, Fcomment));
+        throw EvekException("subscript out of bounds in\nTMatrix.Putij: " +
+                            Format("%d %d. comment = %s", i, j, Fcomment));
     cell(i, j) = x;
 }
 
@@ -216,8 +219,8 @@ void TmatrixRows::fillBlock(int first) {
     for (int c = first + 1; c <= cols; ++c) {
         const double* column = packed + start(c);
         for (int r = first; r <= std::min(last, c - 1); ++r)
-            block_[static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c - 1)] =
-                column[r - 1];
+            block_[static_cast<std::size_t>(r - first) * static_cast<std::size_t>(cols) +
+                   static_cast<std::size_t>(c - 1)] = column[r - 1];
     }
 }
 

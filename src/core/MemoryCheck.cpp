@@ -29,8 +29,7 @@ std::optional<std::uint64_t> cgroupLimit() {
         try {
             const std::uint64_t v = std::stoull(text);
             if (v > 0 && v < (std::uint64_t(1) << 60)) return v;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return std::nullopt;
 }
@@ -96,8 +95,7 @@ void RequireMemory(double bytes, const std::string& what, const std::string& adv
     const bool tipped = bytes <= static_cast<double>(usable);
     throw EvekException(what + " needs " + MemoryText(bytes) + "; " + UsableMemoryText() +
                         (tipped ? ", " + MemoryText(inUse) + " of it taken by the program itself" : std::string()) +
-                        "; " +
-                        advice);
+                        "; " + advice);
 }
 
 double ReferenceAnalysisBytes(int nLM) {

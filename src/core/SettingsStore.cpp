@@ -32,8 +32,8 @@ void drop(const TSettingsStore& ini, const std::string& section, const std::stri
 std::string DroppedSettingMessage(const TSettingsStore& ini, const std::string& section, const std::string& key,
                                   const std::string& value, const std::string& what, const std::string& def) {
     const std::string origin = ini.Origin();
-    return (origin.empty() ? std::string() : "Settings file " + origin + ": ") + "[" + section + "] " + key + " = \"" + shown(value) +
-           "\" is not " + what + "; " + def + " is used instead.";
+    return (origin.empty() ? std::string() : "Settings file " + origin + ": ") + "[" + section + "] " + key + " = \"" +
+           shown(value) + "\" is not " + what + "; " + def + " is used instead.";
 }
 
 bool ParseSettingsReal(const std::string& text, double& value) {
@@ -51,9 +51,8 @@ int IniReadInt(const TSettingsStore& ini, const std::string& section, const std:
     if (text == kAbsent) return def;
     long long v = 0;
     if (TryParseInt(Trim(text), v) && v >= min && v <= max) return static_cast<int>(v);
-    const std::string range = min == INT32_MIN && max == INT32_MAX
-                                  ? std::string("a whole number")
-                                  : Format("a whole number from %d to %d", min, max);
+    const std::string range = min == INT32_MIN && max == INT32_MAX ? std::string("a whole number")
+                                                                   : Format("a whole number from %d to %d", min, max);
     drop(ini, section, key, text, range, std::to_string(def));
     return def;
 }

@@ -312,7 +312,8 @@ void TSpecimen::Sum(const TSpecimen& other) {
     for (int i = 1; i <= FnLM; ++i)
         for (int j = 1; j <= FnDims; ++j) add[static_cast<std::size_t>(i - 1) * FnDims + j - 1] = other.getXY3(i, j);
     for (int i = 1; i <= FnLM; ++i)
-        for (int j = 1; j <= FnDims; ++j) putXY3(i, j, getXY3(i, j) + add[static_cast<std::size_t>(i - 1) * FnDims + j - 1]);
+        for (int j = 1; j <= FnDims; ++j)
+            putXY3(i, j, getXY3(i, j) + add[static_cast<std::size_t>(i - 1) * FnDims + j - 1]);
 }
 
 double TSpecimen::Diff(const TSpecimen& other) const {

@@ -28,8 +28,7 @@ const WakePipe g_wake;
 void drainWakePipe() {
     if (g_wake.read < 0) return;
     char buf[64];
-    while (::read(g_wake.read, buf, sizeof buf) > 0) {
-    }
+    while (::read(g_wake.read, buf, sizeof buf) > 0) {}
 }
 }  // namespace
 

@@ -29,9 +29,7 @@ std::string UpperExtension(const std::string& fileName) {
     return UpperCase(std::filesystem::path(fileName).extension().string());
 }
 
-std::string NamePart(const std::string& fileName) {
-    return std::filesystem::path(fileName).filename().string();
-}
+std::string NamePart(const std::string& fileName) { return std::filesystem::path(fileName).filename().string(); }
 
 }  // namespace vek
 

@@ -82,7 +82,8 @@ double CsvTable::Number(std::size_t row, std::size_t column) const {
     if (text == "Inf" || text == "-Inf") return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     double value = 0.0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) throw EConvertError(FloatConversionMessage(text));
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+        throw EConvertError(FloatConversionMessage(text));
     return value;
 }
 

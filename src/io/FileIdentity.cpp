@@ -29,8 +29,7 @@ Key keyOf(const std::string& file) {
     std::string followed = file;
     try {
         followed = FollowLinks(file);
-    } catch (const EvekException&) {
-    }
+    } catch (const EvekException&) {}
     struct stat st {};
     if (::stat(followed.c_str(), &st) == 0) {
         k.exists = true;

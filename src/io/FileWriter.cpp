@@ -51,8 +51,7 @@ void* registerTemp(const std::string& path) {
         node = new TempNode;
         node->claimed.store(true);
         node->next = g_temps.load();
-        while (!g_temps.compare_exchange_weak(node->next, node)) {
-        }
+        while (!g_temps.compare_exchange_weak(node->next, node)) {}
     }
     std::memcpy(node->path, path.c_str(), path.size() + 1);
     node->live.store(true);
@@ -248,7 +247,8 @@ void commitAll(std::vector<OutputBatch::Pending>& pending) {
         if (!s.done) continue;
         const bool restored = s.existed ? ::rename(s.kept.c_str(), pending[k].target.c_str()) == 0
                                         : ::unlink(pending[k].target.c_str()) == 0;
-        if (!restored) lost += "\n" + pending[k].fileName + (s.existed ? " is kept as " + s.kept : " could not be removed");
+        if (!restored)
+            lost += "\n" + pending[k].fileName + (s.existed ? " is kept as " + s.kept : " could not be removed");
     }
     cleanUp(failed);
     EInOutError e(failure);

@@ -50,7 +50,7 @@ private:
     std::string temp_;
     std::FILE* file_ = nullptr;
     void* registered_ = nullptr;  // the temporary's entry for a signal handler
-    bool inPlace_ = false;  // a special file, written directly
+    bool inPlace_ = false;        // a special file, written directly
     std::string buffer_;
 };
 

@@ -21,7 +21,9 @@ struct ReadFailed {};
 class LandmarkFileReader {
 public:
     LandmarkFileReader(TextReader& f, TdataList* list, ProgressSpan progress, LandmarkDialect dialect)
-        : f_(f), list_(list), progress_(progress, static_cast<std::int64_t>(f.Remaining())),
+        : f_(f),
+          list_(list),
+          progress_(progress, static_cast<std::int64_t>(f.Remaining())),
           tps_(dialect == LandmarkDialect::Tps) {}
 
     // Returns the specimen read in reference mode (null in data mode).
@@ -176,14 +178,15 @@ void LandmarkFileReader::readLM(int dims) {
     auto specimen = std::make_unique<TSpecimen>(0, dims);
     if (landmarkCount_ != 0 && n != landmarkCount_) {
         if (dims == 2)
-            throw EvekException(Format(
-                "Error in specimen %d, number of landmarks (%d)\nnot the same as for previous specimen (%d)", counter_,
-                n, landmarkCount_));
+            throw EvekException(
+                Format("Error in specimen %d, number of landmarks (%d)\nnot the same as for previous specimen (%d)",
+                       counter_, n, landmarkCount_));
         throw EvekException(Format(
             "Error in specimen %d (ID=%s),\nnumber of landmarks not\nthe same as for previous specimen", counter_, ""));
     }
     if (landmarkCount_ == 0 && n < 3) {
-        if (dims == 2) throw EvekException(Format("Error in specimen %d (ID=%s),\ntoo few landmarks (%d)", counter_, "", n));
+        if (dims == 2)
+            throw EvekException(Format("Error in specimen %d (ID=%s),\ntoo few landmarks (%d)", counter_, "", n));
         throw EvekException(Format("Error in specimen %d (ID=%s),\ntoo few landmarks", counter_, ""));
     }
     TSpecimen* s = specimen.get();
@@ -326,7 +329,8 @@ void LandmarkFileReader::readOutlineRadii(TOutlineList& outlines, int r) {
             double v;
             if (!TryParseReal(t, v)) throw EvekException(FloatConversionMessage(t) + "\n" + hint);
             const int position = static_cast<int>(radii.size()) + 1;
-            if (position > count) throw EvekException("subscript out of bounds in\nTVect.puti: " + std::to_string(position));
+            if (position > count)
+                throw EvekException("subscript out of bounds in\nTVect.puti: " + std::to_string(position));
             radii.push_back(v);
         }
     }
@@ -348,8 +352,8 @@ void LandmarkFileReader::readOutlineRadiiXY(TOutlineList& outlines, int m) {
 
 void LandmarkFileReader::readOutlineChain(TOutlineList& outlines, int m) {
     if (m > MaxChainCodes)
-        throw ERangeError(Format("Range check error: %d chain codes are more than an outline may hold (%d)", m,
-                                 MaxChainCodes));
+        throw ERangeError(
+            Format("Range check error: %d chain codes are more than an outline may hold (%d)", m, MaxChainCodes));
     long long x1, y1;
     if (!TryParseInt(f_.ReadField(), x1)) throw EvekException(blockIOError());
     if (!TryParseInt(f_.ReadField(), y1)) throw EvekException(blockIOError());
@@ -383,7 +387,8 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
             readOutlines();
         else if (key == "IMAGE") {
             TSpecimen& s = current("IMAGE");
-            if (!s.ImageFn().empty()) throw EvekException("Error in file,\nIMAGE given more than once\nfor same specimen");
+            if (!s.ImageFn().empty())
+                throw EvekException("Error in file,\nIMAGE given more than once\nfor same specimen");
             s.setImageFn(std::string(Trim(kw_.value + " " + kw_.rest)));
             // Digitizers may write IMAGE= with no name: no picture then.
             if (list_ && !(tps_ && s.ImageFn().empty())) list_->setAnyImages(true);
@@ -391,7 +396,8 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
             current("ID").setID(text());
         } else if (key == "COMMENT") {
             TSpecimen& s = current("COMMENT");
-            if (!s.comment().empty()) throw EvekException("Error in file,\nCOMMENT given more than once\nfor same specimen");
+            if (!s.comment().empty())
+                throw EvekException("Error in file,\nCOMMENT given more than once\nfor same specimen");
             s.setComment(text());
         } else if (key == "VARIABLES") {
             TSpecimen& s = current("VARIABLES");
@@ -401,7 +407,8 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
         } else if (key == "SCALE") {
             TSpecimen& s = current("SCALE");
             if (s.scale() != 0.0) throw EvekException("Error in file,\nSCALE given more than once\nfor same specimen");
-            if (tps_ && kw_.value.empty()) throw EvekException("Error in file,\nSCALE= without a value: give the units per coordinate unit");
+            if (tps_ && kw_.value.empty())
+                throw EvekException("Error in file,\nSCALE= without a value: give the units per coordinate unit");
             s.setScale(ParseReal(kw_.value));
         } else {
             throw EvekException("Error in file,\nunrecognized parameter: " + key);
@@ -432,8 +439,7 @@ bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, Progr
     return true;
 }
 
-bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress,
-                      LandmarkDialect dialect) {
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress, LandmarkDialect dialect) {
     list.reset();
     auto fresh = std::make_unique<TdataList>();
     LandmarkFileReader reader(f, fresh.get(), progress, dialect);

@@ -161,8 +161,7 @@ namespace {
 // Builds the specimens of rows 1..maxRows; raises the errors of the landmark layout.
 void buildSpecimens(const MatrixStrings& m, int maxRows, TdataList& into, ProgressSpan progress) {
     if (m.missingFlag != 0) throw EvekException("No misssing values permitted");
-    if (m.dim < 1 || m.cols % m.dim != 0)
-        throw EvekException("Error: number of columns not a multple of dimensions");
+    if (m.dim < 1 || m.cols % m.dim != 0) throw EvekException("Error: number of columns not a multple of dimensions");
     const int nLM = m.cols / m.dim;
     if (nLM < 3) throw EvekException("Error: cannot use < 3 landmarks");
     const int rows = std::min(m.rows, maxRows);
@@ -180,7 +179,8 @@ void buildSpecimens(const MatrixStrings& m, int maxRows, TdataList& into, Progre
                 s->putXY3(i, k, v);
             }
         std::string id;
-        if (m.rowLabels && p <= static_cast<int>(m.rowLabels->size())) id = (*m.rowLabels)[static_cast<std::size_t>(p - 1)];
+        if (m.rowLabels && p <= static_cast<int>(m.rowLabels->size()))
+            id = (*m.rowLabels)[static_cast<std::size_t>(p - 1)];
         if (id.empty()) id = Format("Spec%d", p);
         s->setID(id);
         if (id.find('.') != std::string::npos) s->setImageFn(id);
@@ -247,14 +247,14 @@ void ReadIntegerMatrix(TextReader& f, std::unique_ptr<Tmatrix>& mx, const std::s
     if (rowLabels) skipLabels(rows);
     if (colLabels) skipLabels(cols);
     std::vector<double> values;
-    values.reserve(std::min(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
-                            f.Remaining() / 2 + 1));
+    values.reserve(std::min(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), f.Remaining() / 2 + 1));
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= cols; ++c) {
             std::string_view field = f.ReadField();
             if (field.empty()) throw EvekException(name + Format(": EOF in trying to read row %d, column %d.", r, c));
             double v;
-            if (!TryParseReal(field, v, '.')) throw EvekException(name + Format(": Error in reading mxtrix[%d,%d]", r, c));
+            if (!TryParseReal(field, v, '.'))
+                throw EvekException(name + Format(": Error in reading mxtrix[%d,%d]", r, c));
             // Landmark numbers: 1.5 names no landmark, and rounding it would
             // pick one the file does not name.
             if (v != std::floor(v))

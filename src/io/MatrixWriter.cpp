@@ -175,7 +175,8 @@ void WritePrincipalValuesFile(const TVect& values, int nLM, const std::string& f
         // With the separator the matrix reader reads it with.
         const std::size_t from = out.size();
         AppendFixedWidth(out, values.geti(j), 10, 7);
-        if (DecimalSeparator() != '.') std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', DecimalSeparator());
+        if (DecimalSeparator() != '.')
+            std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', DecimalSeparator());
         out += "\n";
     }
     WriteFileAtomically(fileName, out);

@@ -129,11 +129,12 @@ std::unique_ptr<TdataList> readTable(TextReader& f, int keep, ProgressSpan progr
                                 " holds no coordinates after its identifier");
         const int n = static_cast<int>(fields.size() - firstValue);
         if (values >= 0 && n != values)
-            throw EvekException(Format("Error in table of specimens,\nrow %d holds %d coordinates, not %d as %s", row, n,
-                                       values, row == 1 ? "the header names" : "the rows before it"));
+            throw EvekException(Format("Error in table of specimens,\nrow %d holds %d coordinates, not %d as %s", row,
+                                       n, values, row == 1 ? "the header names" : "the rows before it"));
         values = n;
         if (n % dims != 0 || n / dims < 3)
-            throw EvekException(Format("Error in table of specimens,\n%d coordinates are not x and y of 3 or more landmarks", n));
+            throw EvekException(
+                Format("Error in table of specimens,\n%d coordinates are not x and y of 3 or more landmarks", n));
         auto s = std::make_unique<TSpecimen>(n / dims, dims);
         for (int i = 0; i < n / dims; ++i) {
             bool missing = false;
@@ -143,8 +144,8 @@ std::unique_ptr<TdataList> readTable(TextReader& f, int keep, ProgressSpan progr
                 if (isMissing(v)) {
                     missing = true;
                 } else if (!TryParseReal(v, d)) {
-                    throw EvekException(FloatConversionMessage(v) + "\nBad decimal character in coordinates? should be:" +
-                                        DecimalSeparator());
+                    throw EvekException(FloatConversionMessage(v) +
+                                        "\nBad decimal character in coordinates? should be:" + DecimalSeparator());
                 }
                 s->putXY3(i + 1, k + 1, d);
             }

@@ -46,8 +46,7 @@ std::vector<std::string_view> fields(std::string_view line) {
 
 int count(std::string_view text, const char* section) {
     long long v = 0;
-    if (!TryParseInt(text, v) || v < 0)
-        fail(Format("[%s] must hold a count (0 or more), not \"%s\"", section, text));
+    if (!TryParseInt(text, v) || v < 0) fail(Format("[%s] must hold a count (0 or more), not \"%s\"", section, text));
     return static_cast<int>(v);
 }
 
@@ -68,8 +67,7 @@ private:
     // The next line that is neither blank nor a comment; nothing at the end.
     std::optional<std::string_view> next(bool commentsToo = false);
     void needSizes(const char* section) const {
-        if (!individuals_ || !landmarks_)
-            fail(Format("[%s] needs [individuals] and [landmarks] before it", section));
+        if (!individuals_ || !landmarks_) fail(Format("[%s] needs [individuals] and [landmarks] before it", section));
     }
 
     TextReader& f_;
@@ -175,12 +173,14 @@ std::unique_ptr<TdataList> Reader::Run(ProgressSpan progress) {
         } else if (section == "rawpoints") {
             needSizes("rawpoints");
             sawPoints = true;
-            const std::size_t wanted = static_cast<std::size_t>(std::min(*individuals_, keep_)) *
-                                       static_cast<std::size_t>(*landmarks_);
+            const std::size_t wanted =
+                static_cast<std::size_t>(std::min(*individuals_, keep_)) * static_cast<std::size_t>(*landmarks_);
             const std::size_t all = static_cast<std::size_t>(*individuals_) * static_cast<std::size_t>(*landmarks_);
             std::size_t seen = 0;
             body([&](std::string_view l) {
-                if (++seen > all) fail(Format("[rawpoints] holds more than %d individuals of %d landmarks", *individuals_, *landmarks_));
+                if (++seen > all)
+                    fail(Format("[rawpoints] holds more than %d individuals of %d landmarks", *individuals_,
+                                *landmarks_));
                 if (seen % 4096 == 0) scope.Set(static_cast<std::int64_t>(f_.Position()));
                 const std::vector<std::string_view> t = fields(l);
                 if (static_cast<int>(t.size()) != dimensions_)
@@ -213,7 +213,8 @@ std::unique_ptr<TdataList> Reader::Run(ProgressSpan progress) {
     if (!names.empty() && static_cast<int>(names.size()) != *individuals_)
         fail(Format("[names] holds %d names for %d individuals", static_cast<int>(names.size()), *individuals_));
     if (!labelValues.empty() && static_cast<int>(labelValues.size()) != *individuals_)
-        fail(Format("[labelvalues] holds %d rows for %d individuals", static_cast<int>(labelValues.size()), *individuals_));
+        fail(Format("[labelvalues] holds %d rows for %d individuals", static_cast<int>(labelValues.size()),
+                    *individuals_));
     if (!groups.empty() && static_cast<int>(groups.size()) != *individuals_)
         fail(Format("[groups] counts %d individuals of %d", static_cast<int>(groups.size()), *individuals_));
     std::vector<std::string> labelNames = labelValues.empty() ? std::vector<std::string>() : labels;

@@ -18,9 +18,11 @@ namespace {
 bool isNA(std::string_view v) { return v.size() == 2 && (v[0] == 'N' || v[0] == 'n') && (v[1] == 'A' || v[1] == 'a'); }
 
 void buildForms(const MatrixStrings& m, int maxRows, TdataList& into, ProgressSpan progress) {
-    if (m.dim != 2 && m.dim != 3) throw EvekException(Format("Error: DIM=%d; landmarks have 2 or 3 coordinates", m.dim));
+    if (m.dim != 2 && m.dim != 3)
+        throw EvekException(Format("Error: DIM=%d; landmarks have 2 or 3 coordinates", m.dim));
     if (m.cols % m.dim != 0)
-        throw EvekException(Format("Error: %d columns are not a whole number of landmarks of %d coordinates", m.cols, m.dim));
+        throw EvekException(
+            Format("Error: %d columns are not a whole number of landmarks of %d coordinates", m.cols, m.dim));
     const int nLM = m.cols / m.dim;
     if (nLM < 3) throw EvekException(Format("Error: %d landmarks; at least 3 are needed", nLM));
     double code = 0.0;
@@ -34,15 +36,16 @@ void buildForms(const MatrixStrings& m, int maxRows, TdataList& into, ProgressSp
         for (int i = 1; i <= nLM; ++i) {
             bool missing = false;
             for (int k = 1; k <= m.dim; ++k) {
-                const std::string_view raw = m.values[static_cast<std::size_t>(p - 1) * m.cols + (i - 1) * m.dim + (k - 1)];
+                const std::string_view raw =
+                    m.values[static_cast<std::size_t>(p - 1) * m.cols + (i - 1) * m.dim + (k - 1)];
                 double v = 0.0;
                 if (!raw.data() || isNA(raw)) {
                     missing = true;
                     continue;
                 }
                 if (!TryParseReal(raw, v))
-                    throw EvekException(FloatConversionMessage(raw) + "\nBad decimal character in coordinates? should be:" +
-                                        DecimalSeparator());
+                    throw EvekException(FloatConversionMessage(raw) +
+                                        "\nBad decimal character in coordinates? should be:" + DecimalSeparator());
                 if (numericCode && v == code) missing = true;
                 s->putXY3(i, k, v);
             }
@@ -50,7 +53,8 @@ void buildForms(const MatrixStrings& m, int maxRows, TdataList& into, ProgressSp
                 for (int k = 1; k <= m.dim; ++k) s->putXY3(i, k, nan);
         }
         std::string id;
-        if (m.rowLabels && p <= static_cast<int>(m.rowLabels->size())) id = (*m.rowLabels)[static_cast<std::size_t>(p - 1)];
+        if (m.rowLabels && p <= static_cast<int>(m.rowLabels->size()))
+            id = (*m.rowLabels)[static_cast<std::size_t>(p - 1)];
         s->setID(id.empty() ? Format("Spec%d", p) : id);
         if (m.dim == 2) {
             s->Centroids();

@@ -36,8 +36,8 @@ Ticoords pixelOf(const TOptions& op, const SplineMap& spline, double x, double y
 
 std::string linkRangeMessage(double landmark, int nLM, const std::string& linksFile) {
     const std::string where = linksFile.empty() ? std::string("The links") : "The links of " + linksFile;
-    return Format("Range check error: %s name landmark %g, but the configuration has %d landmarks.", where,
-                  landmark, nLM);
+    return Format("Range check error: %s name landmark %g, but the configuration has %d landmarks.", where, landmark,
+                  nLM);
 }
 
 void polyline(Canvas& c, const std::vector<Ticoords>& pts) {
@@ -78,8 +78,7 @@ DataBox GridNodes::Box() const {
     return box;
 }
 
-GridNodes MapGridNodes(const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1,
-                       double y1) {
+GridNodes MapGridNodes(const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1, double y1) {
     GridNodes nodes;
     const GridLayout g = nodes.layout = LayoutGrid(op, x1 - x0, y1 - y0);
     // Positions accumulate by repeated addition of the step.
@@ -124,8 +123,7 @@ void DrawGridNodes(Canvas& c, const TOptionsGrid& op, const GridNodes& nodes) {
     for (int j = 0; j < g.ny; ++j) line(static_cast<std::size_t>(j), stride, g.nx);
 }
 
-void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1,
-              double y1) {
+void DrawGrid(Canvas& c, const TOptionsGrid& op, const SplineMap& spline, double x0, double y0, double x1, double y1) {
     DrawGridNodes(c, op, MapGridNodes(op, spline, x0, y0, x1, y1));
 }
 

@@ -76,14 +76,13 @@ void FitFrame(TOptions& op, const DataBox& box, const FrameRoom& room, double sc
     const std::int32_t mx = whole(op.xMargin * scale), my = whole(op.yMargin * scale);
     const std::int32_t l = whole(room.left), t = whole(room.top), r = whole(room.right), b = whole(room.bottom);
     const double w = inner(width, 2.0 * mx + l + r), h = inner(height, 2.0 * my + t + b);
-    setFrame(op, box.empty ? 0.0 : box.x0, box.empty ? 0.0 : box.y0, box.empty ? 0.0 : box.x1,
-             box.empty ? 0.0 : box.y1, w, h, h / w, ownScales);
+    setFrame(op, box.empty ? 0.0 : box.x0, box.empty ? 0.0 : box.y0, box.empty ? 0.0 : box.x1, box.empty ? 0.0 : box.y1,
+             w, h, h / w, ownScales);
     op.padLeft = mx - op.xMargin + l;
     op.padRight = mx - op.xMargin + r;
     op.padTop = my - op.yMargin + t;
     op.padBottom = my - op.yMargin + b;
 }
-
 
 std::int32_t RoundPixel(double v) {
     const double r = std::nearbyint(v);  // the default rounding mode: halves to even

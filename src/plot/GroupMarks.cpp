@@ -10,7 +10,7 @@ namespace {
 constexpr TColor rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 // Okabe and Ito's palette, in an order whose neighbours differ in lightness.
-constexpr TColor kPalette[] = {rgb(0, 114, 178),  rgb(230, 159, 0),   rgb(213, 94, 0),   rgb(0, 158, 115),
+constexpr TColor kPalette[] = {rgb(0, 114, 178),   rgb(230, 159, 0),  rgb(213, 94, 0),   rgb(0, 158, 115),
                                rgb(204, 121, 167), rgb(86, 180, 233), rgb(240, 228, 66), rgb(0, 0, 0)};
 constexpr int kShapes = 6;
 
@@ -26,11 +26,11 @@ TColor darker(TColor c) {
 double halfWidth(int shape, double dy, double r) {
     switch (shape) {
         case 0: return std::sqrt(std::max(0.0, r * r - dy * dy));  // circle
-        case 1: return std::round(r * 0.85);                        // square
-        case 2: return (dy + r) / 2.0;                              // triangle, point up
-        case 3: return r - std::abs(dy);                            // diamond
-        case 4: return (r - dy) / 2.0;                              // triangle, point down
-        default: return std::abs(dy) < r * 0.35 ? r : r * 0.35;     // plus
+        case 1: return std::round(r * 0.85);                       // square
+        case 2: return (dy + r) / 2.0;                             // triangle, point up
+        case 3: return r - std::abs(dy);                           // diamond
+        case 4: return (r - dy) / 2.0;                             // triangle, point down
+        default: return std::abs(dy) < r * 0.35 ? r : r * 0.35;    // plus
     }
 }
 
@@ -101,9 +101,11 @@ void DrawLegend(Canvas& c, const std::vector<std::string>& names, int r, int x, 
 }
 
 std::vector<Tcoords> ConvexHull(std::vector<Tcoords> p) {
-    std::sort(p.begin(), p.end(), [](const Tcoords& a, const Tcoords& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    p.erase(std::unique(p.begin(), p.end(), [](const Tcoords& a, const Tcoords& b) { return a.x == b.x && a.y == b.y; }),
-            p.end());
+    std::sort(p.begin(), p.end(),
+              [](const Tcoords& a, const Tcoords& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    p.erase(
+        std::unique(p.begin(), p.end(), [](const Tcoords& a, const Tcoords& b) { return a.x == b.x && a.y == b.y; }),
+        p.end());
     if (p.size() < 3) return p;
     const auto cross = [](const Tcoords& o, const Tcoords& a, const Tcoords& b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);

@@ -89,7 +89,8 @@ private:
 };
 
 Box boundsOf(const Segment& s) {
-    return {static_cast<long long>(std::floor(std::min(s.x0, s.x1))), static_cast<long long>(std::floor(std::min(s.y0, s.y1))),
+    return {static_cast<long long>(std::floor(std::min(s.x0, s.x1))),
+            static_cast<long long>(std::floor(std::min(s.y0, s.y1))),
             static_cast<long long>(std::floor(std::max(s.x0, s.x1))) + 1,
             static_cast<long long>(std::floor(std::max(s.y0, s.y1))) + 1};
 }
@@ -98,10 +99,16 @@ class Placer {
 public:
     Placer(const std::vector<Ticoords>& dots, const std::vector<Ticoords>& sizes, int r, const PixelBox& area,
            double scale, const std::vector<PixelBox>& keepClear)
-        : dots_(dots), sizes_(sizes), r_(std::max(r, 0)), area_{area.left, area.top, area.right, area.bottom},
-          gap_(std::max(1, r_ / 2)), sepX_(std::max(1, static_cast<int>(std::lround(3.0 * scale)))),
-          sepY_(std::max(0, static_cast<int>(std::lround(0.5 * scale)))), dotIndex_(cellSize(dots, sizes, r_)),
-          labelIndex_(cellSize(dots, sizes, r_)), leaderIndex_(cellSize(dots, sizes, r_)) {
+        : dots_(dots),
+          sizes_(sizes),
+          r_(std::max(r, 0)),
+          area_{area.left, area.top, area.right, area.bottom},
+          gap_(std::max(1, r_ / 2)),
+          sepX_(std::max(1, static_cast<int>(std::lround(3.0 * scale)))),
+          sepY_(std::max(0, static_cast<int>(std::lround(0.5 * scale)))),
+          dotIndex_(cellSize(dots, sizes, r_)),
+          labelIndex_(cellSize(dots, sizes, r_)),
+          leaderIndex_(cellSize(dots, sizes, r_)) {
         for (const PixelBox& k : keepClear) clear_.push_back({k.left, k.top, k.right, k.bottom});
         for (std::size_t i = 0; i < dots.size(); ++i) {
             dotBoxes_.push_back(dotBox(static_cast<int>(i)));
@@ -146,7 +153,9 @@ private:
             c = std::max<long long>(c, std::max(sizes[i].x, sizes[i].y));
         return c;
     }
-    bool hasSize(int i) const { return sizes_[static_cast<std::size_t>(i)].x > 0 && sizes_[static_cast<std::size_t>(i)].y > 0; }
+    bool hasSize(int i) const {
+        return sizes_[static_cast<std::size_t>(i)].x > 0 && sizes_[static_cast<std::size_t>(i)].y > 0;
+    }
     Box dotBox(int i) const {
         const Ticoords d = dots_[static_cast<std::size_t>(i)];
         return {d.x - r_, d.y - r_, d.x + r_, d.y + r_};
@@ -162,10 +171,9 @@ private:
         const long long w = sizes_[static_cast<std::size_t>(i)].x, h = sizes_[static_cast<std::size_t>(i)].y;
         const long long r = r_, g = gap_;
         const long long xy[][2] = {
-            {x + r, y - 2 * r},          {x + r + g, y - h / 2},      {x - r - w, y - 2 * r},
-            {x - r - g - w, y - h / 2},  {x - w / 2, y - r - g - h},  {x - w / 2, y + r + g},
-            {x + r, y + r},              {x - r - w, y + r},          {x - r, y - r - g - h},
-            {x + r - w, y - r - g - h},  {x - r, y + r + g},          {x + r - w, y + r + g},
+            {x + r, y - 2 * r},         {x + r + g, y - h / 2},     {x - r - w, y - 2 * r}, {x - r - g - w, y - h / 2},
+            {x - w / 2, y - r - g - h}, {x - w / 2, y + r + g},     {x + r, y + r},         {x - r - w, y + r},
+            {x - r, y - r - g - h},     {x + r - w, y - r - g - h}, {x - r, y + r + g},     {x + r - w, y + r + g},
         };
         std::vector<Box> out;
         for (const auto& p : xy) out.push_back(at(i, p[0], p[1]));
@@ -198,7 +206,9 @@ private:
         const Box s = spaced(b);
         return leaderIndex_.Any(s, [&](int j) { return segmentMeetsBox(leaders_[static_cast<std::size_t>(j)], s); });
     }
-    bool free(const Box& b, int self) const { return freeOfFixed(b) && labelsNear(b, self, 0).empty() && !meetsLeader(b); }
+    bool free(const Box& b, int self) const {
+        return freeOfFixed(b) && labelsNear(b, self, 0).empty() && !meetsLeader(b);
+    }
 
     void put(int i, const Box& b) {
         LabelPlace& p = places_[static_cast<std::size_t>(i)];
@@ -308,7 +318,8 @@ private:
                          [](const Candidate& a, const Candidate& b) { return a.length < b.length; });
         for (const Candidate& c : candidates) {
             if (!free(c.box, i)) continue;
-            const double tx = std::clamp<double>(d.x, c.box.l, c.box.r - 1), ty = std::clamp<double>(d.y, c.box.t, c.box.b - 1);
+            const double tx = std::clamp<double>(d.x, c.box.l, c.box.r - 1),
+                         ty = std::clamp<double>(d.y, c.box.t, c.box.b - 1);
             const double len = std::hypot(tx - d.x, ty - d.y);
             if (!(len > r_ + 1.0)) continue;
             const Segment s{d.x + (tx - d.x) * r_ / len, d.y + (ty - d.y) * r_ / len, tx, ty};
@@ -332,7 +343,9 @@ private:
         const long long m = std::max<long long>({gap_, sepX_, sepY_}) + 1;
         const Box around{bounds.l - m, bounds.t - m, bounds.r + m, bounds.b + m};
         const auto grown = [&](const Box& b) { return Box{b.l - gap_, b.t - gap_, b.r + gap_, b.b + gap_}; };
-        if (dotIndex_.Any(around, [&](int j) { return j != self && segmentMeetsBox(s, grown(dotBoxes_[static_cast<std::size_t>(j)])); }))
+        if (dotIndex_.Any(around, [&](int j) {
+                return j != self && segmentMeetsBox(s, grown(dotBoxes_[static_cast<std::size_t>(j)]));
+            }))
             return false;
         if (labelIndex_.Any(around, [&](int j) {
                 return j != self && places_[static_cast<std::size_t>(j)].shown &&
@@ -342,7 +355,8 @@ private:
         for (const Box& k : clear_)
             if (segmentMeetsBox(s, k)) return false;
         if (held_ && segmentMeetsBox(s, *held_)) return false;
-        return !leaderIndex_.Any(around, [&](int j) { return segmentsCross(s, leaders_[static_cast<std::size_t>(j)]); });
+        return !leaderIndex_.Any(around,
+                                 [&](int j) { return segmentsCross(s, leaders_[static_cast<std::size_t>(j)]); });
     }
 
     const std::vector<Ticoords>& dots_;

@@ -15,8 +15,7 @@ std::string VectorEnergyLabel(double energy) { return Format("Energy = %-10.5f",
 
 std::unique_ptr<TSpecimen> ExaggeratedTarget(const TSpecimen& B, const TSpecimen& target, double factor) {
     const int n = B.nLM();
-    if (target.nLM() != n)
-        throw EvekException(Format("The two forms have %d and %d landmarks", n, target.nLM()));
+    if (target.nLM() != n) throw EvekException(Format("The two forms have %d and %d landmarks", n, target.nLM()));
     auto T = std::make_unique<TSpecimen>(n, 2);
     for (int i = 1; i <= n; ++i) {
         const Tcoords b = B.GetXY(i), t = target.GetXY(i);
@@ -142,8 +141,7 @@ PrincipalWarpPlot PrincipalWarpCoefs(const TSpecimen& reference, const Tmatrix& 
                                      double scale, bool vectors) {
     const int n = reference.nLM();
     if (warpNo < 1 || warpNo > n - 3)
-        throw EvekException(Format("Principal warp %d does not exist: the reference has warps 1 to %d", warpNo,
-                                   n - 3));
+        throw EvekException(Format("Principal warp %d does not exist: the reference has warps 1 to %d", warpNo, n - 3));
     std::unique_ptr<TSpecimen> sized;
     reference.CopyTo(sized);
     sized->Centroids();

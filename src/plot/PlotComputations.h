@@ -120,7 +120,7 @@ private:
 // reference.
 struct PrincipalWarpPlot {
     int warpNo = 0;
-    int j = 0;  // eigen position of the warp
+    int j = 0;                                   // eigen position of the warp
     std::shared_ptr<const TSpecimen> reference;  // the base, set by the caller that owns it
     std::unique_ptr<Txy> coefs;
     std::string eigenvalueLabel;

@@ -16,16 +16,16 @@ TOptionsGrid& G(TOptions& o) { return static_cast<TOptionsGrid&>(o); }
 
 int asInt(double v) { return static_cast<int>(std::lround(v)); }
 
-#define VEK_BASE_INT(field) [](const TOptions& o) { return static_cast<double>(o.field); }, \
-                            [](TOptions& o, double v) { o.field = asInt(v); }
-#define VEK_BASE_BOOL(field) [](const TOptions& o) { return o.field ? 1.0 : 0.0; }, \
-                             [](TOptions& o, double v) { o.field = v != 0; }
-#define VEK_GRID_INT(field) [](const TOptions& o) { return static_cast<double>(G(o).field); }, \
-                            [](TOptions& o, double v) { G(o).field = asInt(v); }
-#define VEK_GRID_BOOL(field) [](const TOptions& o) { return G(o).field ? 1.0 : 0.0; }, \
-                             [](TOptions& o, double v) { G(o).field = v != 0; }
-#define VEK_GRID_REAL(field) [](const TOptions& o) { return G(o).field; }, \
-                             [](TOptions& o, double v) { G(o).field = v; }
+#define VEK_BASE_INT(field) \
+    [](const TOptions& o) { return static_cast<double>(o.field); }, [](TOptions& o, double v) { o.field = asInt(v); }
+#define VEK_BASE_BOOL(field) \
+    [](const TOptions& o) { return o.field ? 1.0 : 0.0; }, [](TOptions& o, double v) { o.field = v != 0; }
+#define VEK_GRID_INT(field)                                            \
+    [](const TOptions& o) { return static_cast<double>(G(o).field); }, \
+        [](TOptions& o, double v) { G(o).field = asInt(v); }
+#define VEK_GRID_BOOL(field) \
+    [](const TOptions& o) { return G(o).field ? 1.0 : 0.0; }, [](TOptions& o, double v) { G(o).field = v != 0; }
+#define VEK_GRID_REAL(field) [](const TOptions& o) { return G(o).field; }, [](TOptions& o, double v) { G(o).field = v; }
 
 using T = PlotKeyType;
 
@@ -39,21 +39,27 @@ const PlotOptionKey kKeys[] = {
     {"CurveStyle", T::PenStyle, 0, 4, psDot, false, "line style of curves and links", VEK_BASE_INT(CurveStyle)},
     {"xMargin", T::Int, 0, 99, 5, false, "left and right margin", VEK_BASE_INT(xMargin)},
     {"yMargin", T::Int, 0, 99, 5, false, "top and bottom margin", VEK_BASE_INT(yMargin)},
-    {"BackgroundColor", T::Colour, 0, 0xFFFFFF, 0xFFFFFF, false, "colour of the plot area", VEK_BASE_INT(BackgroundColor)},
+    {"BackgroundColor", T::Colour, 0, 0xFFFFFF, 0xFFFFFF, false, "colour of the plot area",
+     VEK_BASE_INT(BackgroundColor)},
     {"PointColor", T::Colour, 0, 0xFFFFFF, 0x000000, false, "colour of the landmarks", VEK_BASE_INT(PointColor)},
-    {"SlidPointColor", T::Colour, 0, 0xFFFFFF, 0xFF0000, false, "colour of slid semilandmarks", VEK_BASE_INT(SlidPointColor)},
+    {"SlidPointColor", T::Colour, 0, 0xFFFFFF, 0xFF0000, false, "colour of slid semilandmarks",
+     VEK_BASE_INT(SlidPointColor)},
     {"CurveColor", T::Colour, 0, 0xFFFFFF, 0x0000FF, false, "colour of curves and links", VEK_BASE_INT(CurveColor)},
     {"Image", T::Bool, 0, 1, 0, false, "the specimen's picture behind the plot", VEK_BASE_BOOL(ShowImage)},
-    {"GridColor", T::Colour, 0, 0xFFFFFF, 0x008000, true, "colour of the grid lines or arrows", VEK_GRID_INT(GridColor)},
+    {"GridColor", T::Colour, 0, 0xFFFFFF, 0x008000, true, "colour of the grid lines or arrows",
+     VEK_GRID_INT(GridColor)},
     {"GridWidth", T::Int, 1, 9, 1, true, "width of the grid lines or arrows, in pixels", VEK_GRID_INT(GridWidth)},
     {"GridStyle", T::PenStyle, 0, 4, psDot, true, "line style of the grid", VEK_GRID_INT(GridStyle)},
-    {"nX", T::Int, 2, 100, 10, true, "number of grid lines across (with SquareGrid: along the longer side)", VEK_GRID_INT(nX)},
+    {"nX", T::Int, 2, 100, 10, true, "number of grid lines across (with SquareGrid: along the longer side)",
+     VEK_GRID_INT(nX)},
     {"nY", T::Int, 2, 100, 10, true, "number of grid lines down (without SquareGrid)", VEK_GRID_INT(nY)},
-    {"SquareGrid", T::Bool, 0, 1, 1, true, "square grid cells: the longer side gets nX lines, the other as many as fit", VEK_GRID_BOOL(SquareGrid)},
+    {"SquareGrid", T::Bool, 0, 1, 1, true, "square grid cells: the longer side gets nX lines, the other as many as fit",
+     VEK_GRID_BOOL(SquareGrid)},
     {"Vectors", T::Bool, 0, 1, 0, true, "arrows at the landmarks instead of a grid", VEK_GRID_BOOL(Vectors)},
-    {"MaxArrowProp", T::Decimal, 0, 0.5, 0.03, true, "arrowhead size as a fraction of the plot", VEK_GRID_REAL(MaxArrowProp)},
-    {"GridExtend", T::Decimal, 0, 1, 0, true, "how far the grid reaches beyond the landmarks, as a fraction of their box",
-     VEK_GRID_REAL(GridExtend)},
+    {"MaxArrowProp", T::Decimal, 0, 0.5, 0.03, true, "arrowhead size as a fraction of the plot",
+     VEK_GRID_REAL(MaxArrowProp)},
+    {"GridExtend", T::Decimal, 0, 1, 0, true,
+     "how far the grid reaches beyond the landmarks, as a fraction of their box", VEK_GRID_REAL(GridExtend)},
     {"ShowSource", T::Bool, 0, 1, 0, true, "also the first form's landmarks, with arrows to their images",
      VEK_GRID_BOOL(ShowSource)},
 };
@@ -65,8 +71,9 @@ const PlotOptionKey kKeys[] = {
 #undef VEK_GRID_REAL
 
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y)); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
 }
 
 void clampKeys(TOptions& op, bool grid) {

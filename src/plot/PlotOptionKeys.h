@@ -38,8 +38,8 @@ std::vector<const PlotOptionKey*> PlotOptionKeysOf(std::string_view section);
 const PlotOptionKey* FindPlotOptionKey(std::string_view name, bool grid);
 
 // The four sections, specimens first.
-inline constexpr std::array<const char*, 4> PlotOptionSections = {"PlotSpecimensOp", "PlotSplineOp",
-                                                                  "PlotPrinWarpsOp", "PlotPartialWarpsOp"};
+inline constexpr std::array<const char*, 4> PlotOptionSections = {"PlotSpecimensOp", "PlotSplineOp", "PlotPrinWarpsOp",
+                                                                  "PlotPartialWarpsOp"};
 bool IsGridSection(std::string_view section);
 
 const char* PlotKeyTypeName(PlotKeyType type);

@@ -125,7 +125,8 @@ bool ParsePlotOptionValue(const PlotOptionKey& key, std::string_view text, doubl
         case PlotKeyType::Colour:
             if (text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), hexDigit)) {
                 // #RRGGBB is read left to right; the stored value has red in the low byte.
-                value = hexByte(text.substr(1, 2)) | (hexByte(text.substr(3, 2)) << 8) | (hexByte(text.substr(5, 2)) << 16);
+                value =
+                    hexByte(text.substr(1, 2)) | (hexByte(text.substr(3, 2)) << 8) | (hexByte(text.substr(5, 2)) << 16);
                 return true;
             }
             [[fallthrough]];
@@ -145,9 +146,12 @@ bool ParsePlotOptionValue(const PlotOptionKey& key, std::string_view text, doubl
             return true;
         case PlotKeyType::Bool: {
             const std::string u = UpperCase(text);
-            if (u == "TRUE" || u == "YES" || u == "1") value = 1;
-            else if (u == "FALSE" || u == "NO" || u == "0") value = 0;
-            else return false;
+            if (u == "TRUE" || u == "YES" || u == "1")
+                value = 1;
+            else if (u == "FALSE" || u == "NO" || u == "0")
+                value = 0;
+            else
+                return false;
             return true;
         }
         case PlotKeyType::Decimal:
@@ -166,16 +170,19 @@ std::string ReadPlotOptionsFile(const std::string& fileName, PlotOptionsSet& opt
     if (fs::is_directory(status)) return file + " is a folder, not a file";
     if (!fs::is_regular_file(status)) return file + " is not a regular file";
 
-    const std::string notOptions = "; is this a plot options file? It holds [PlotSpecimensOp], [PlotSplineOp], "
-                                   "[PlotPrinWarpsOp] or [PlotPartialWarpsOp] sections of key=value lines";
+    const std::string notOptions =
+        "; is this a plot options file? It holds [PlotSpecimensOp], [PlotSplineOp], "
+        "[PlotPrinWarpsOp] or [PlotPartialWarpsOp] sections of key=value lines";
     std::vector<std::string> sectionNames(PlotOptionSections.begin(), PlotOptionSections.end());
     // A file of thousands of repeats needs a few warnings, not thousands;
     // their texts are made only for the ones shown.
     constexpr std::size_t kWarningsShown = 10;
     std::size_t moreWarnings = 0;
     auto warn = [&](const auto& text) {
-        if (warnings.size() < kWarningsShown) warnings.push_back(text());
-        else ++moreWarnings;
+        if (warnings.size() < kWarningsShown)
+            warnings.push_back(text());
+        else
+            ++moreWarnings;
     };
     const std::span<const PlotOptionKey> table = PlotOptionKeys();
     PlotOptionsSet result = options;
@@ -188,7 +195,8 @@ std::string ReadPlotOptionsFile(const std::string& fileName, PlotOptionsSet& opt
     // One pass in file order; the first fault ends it.
     const auto visit = [&](int lineNo, const IniLine& line) -> bool {
         const auto at = [&] { return file + ", line " + std::to_string(lineNo) + ": "; };
-        if (line.kind == IniLine::Kind::Stray || (line.kind == IniLine::Kind::Entry && index == PlotOptionSections.size())) {
+        if (line.kind == IniLine::Kind::Stray ||
+            (line.kind == IniLine::Kind::Entry && index == PlotOptionSections.size())) {
             const std::string text = line.kind == IniLine::Kind::Entry
                                          ? std::string(line.name) + "=" + std::string(line.value)
                                          : std::string(line.name);
@@ -203,8 +211,8 @@ std::string ReadPlotOptionsFile(const std::string& fileName, PlotOptionsSet& opt
             const auto found = std::find_if(sectionNames.begin(), sectionNames.end(),
                                             [&](const std::string& n) { return UpperCase(n) == upper; });
             if (found == sectionNames.end()) {
-                error = at() + "unknown section [" + cut(line.name) + "]" +
-                        didYouMean(line.name, sectionNames, "[", "]");
+                error =
+                    at() + "unknown section [" + cut(line.name) + "]" + didYouMean(line.name, sectionNames, "[", "]");
                 return false;
             }
             index = static_cast<std::size_t>(found - sectionNames.begin());
@@ -218,11 +226,14 @@ std::string ReadPlotOptionsFile(const std::string& fileName, PlotOptionsSet& opt
             return true;
         }
         const std::string& sectionName = sectionNames[index];
-        const auto where = [&] { return file + ", line " + std::to_string(lineNo) + ", section [" + sectionName + "]: "; };
+        const auto where = [&] {
+            return file + ", line " + std::to_string(lineNo) + ", section [" + sectionName + "]: ";
+        };
         const PlotOptionKey* key = FindPlotOptionKey(line.name, IsGridSection(sectionName));
         if (!key) {
             if (FindPlotOptionKey(line.name, true)) {
-                error = where() + "key " + shown(line.name) + " belongs to the grid sections, not to [" + sectionName + "]";
+                error =
+                    where() + "key " + shown(line.name) + " belongs to the grid sections, not to [" + sectionName + "]";
                 return false;
             }
             std::vector<std::string> keyNames;

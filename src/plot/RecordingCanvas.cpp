@@ -70,14 +70,14 @@ void RecordingCanvas::Replay(Canvas& target) const {
         if (!(target.Brush() == op.brush)) target.SetBrush(op.brush);
         if (!(target.Font() == op.font)) target.SetFont(op.font);
         switch (op.kind) {
-        case CanvasOp::Move: target.MoveTo(op.x1, op.y1); break;
-        case CanvasOp::Line: target.LineTo(op.x1, op.y1); break;
-        case CanvasOp::FillRect: target.FillRect(op.x1, op.y1, op.x2, op.y2); break;
-        case CanvasOp::Ellipse: target.Ellipse(op.x1, op.y1, op.x2, op.y2); break;
-        case CanvasOp::Text: target.TextOut(op.x1, op.y1, op.text); break;
-        case CanvasOp::Picture: target.StretchDraw(op.x1, op.y1, op.x2, op.y2, *op.picture); break;
-        case CanvasOp::Clip: target.ClipTo(op.x1, op.y1, op.x2, op.y2); break;
-        case CanvasOp::Unclip: target.Unclip(); break;
+            case CanvasOp::Move: target.MoveTo(op.x1, op.y1); break;
+            case CanvasOp::Line: target.LineTo(op.x1, op.y1); break;
+            case CanvasOp::FillRect: target.FillRect(op.x1, op.y1, op.x2, op.y2); break;
+            case CanvasOp::Ellipse: target.Ellipse(op.x1, op.y1, op.x2, op.y2); break;
+            case CanvasOp::Text: target.TextOut(op.x1, op.y1, op.text); break;
+            case CanvasOp::Picture: target.StretchDraw(op.x1, op.y1, op.x2, op.y2, *op.picture); break;
+            case CanvasOp::Clip: target.ClipTo(op.x1, op.y1, op.x2, op.y2); break;
+            case CanvasOp::Unclip: target.Unclip(); break;
         }
     }
 }

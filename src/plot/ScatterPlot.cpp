@@ -274,7 +274,8 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     const int legendX = ext.x - RoundPixel(op.xMargin * s) - legend.x;
     if (op.LabelPoints) {
         std::vector<Ticoords> sizes;
-        for (std::size_t i = 0; i < pixels.size() && i < in.labels.size(); ++i) sizes.push_back(c.TextExtent(in.labels[i]));
+        for (std::size_t i = 0; i < pixels.size() && i < in.labels.size(); ++i)
+            sizes.push_back(c.TextExtent(in.labels[i]));
         // Inside the axes box, off its lines.
         const int pen = std::max(1, RoundPixel(s));
         const PixelBox area{b.left + pen + 1, b.top + pen + 1, b.right - pen, b.bottom - pen};

@@ -32,8 +32,8 @@ void drawImage(Canvas& c, const SplinePlotInput& in, const TOptions& op) {
     // The rectangle inclusive of its right and bottom edges.
     RgbImage warped(r.right - r.left + 1, r.bottom - r.top + 1, static_cast<std::uint32_t>(op.BackgroundColor));
     const WarpFrame frame{0.0, 0.0, op.FactX, op.FactY, op.min_x, op.max_y};
-    WarpImage(*in.invBase, image, *in.invCoefs, frame, warped, {0, 0, warped.width - 1, warped.height - 1},
-              in.threads, in.warpProgress);
+    WarpImage(*in.invBase, image, *in.invCoefs, frame, warped, {0, 0, warped.width - 1, warped.height - 1}, in.threads,
+              in.warpProgress);
     c.StretchDraw(r.left, r.top, r.right + 1, r.bottom + 1, warped);
 }
 

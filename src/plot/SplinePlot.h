@@ -9,9 +9,9 @@
 namespace vek {
 
 struct SplinePlotInput {
-    const TSpecimen* first = nullptr;   // SplineRefSpec: the base of coefs
-    const TSpecimen* target = nullptr;  // the exaggerated target T
-    const Txy* coefs = nullptr;         // SplineCoefs: the spline from first to T
+    const TSpecimen* first = nullptr;     // SplineRefSpec: the base of coefs
+    const TSpecimen* target = nullptr;    // the exaggerated target T
+    const Txy* coefs = nullptr;           // SplineCoefs: the spline from first to T
     const TSetOfByte* sliders = nullptr;  // SliderSet
     bool slideChecked = false;            // "Slide semilandmarks" is checked
     PlotLinks links;
@@ -23,7 +23,7 @@ struct SplinePlotInput {
     bool sameForms = false;
     const TSpecimen* invBase = nullptr;
     const Txy* invCoefs = nullptr;
-    int threads = 0;  // for the warp; 1: this thread alone, else the program's ThreadCount()
+    int threads = 0;            // for the warp; 1: this thread alone, else the program's ThreadCount()
     ProgressSpan warpProgress;  // the warp's progress and cancel
 };
 

@@ -83,12 +83,11 @@ Ticoords warpVectors(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, Tip
 
 Ticoords DrawPartialWarpGrid(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width, int height) {
     if (!in.specimen) return {0, 0};
-    return warpGrid(c, op, *in.specimen, in.coefs, in.links, true, op.ShowSource, in.plotBackColor, in.setFrame,
-                    width, height);
+    return warpGrid(c, op, *in.specimen, in.coefs, in.links, true, op.ShowSource, in.plotBackColor, in.setFrame, width,
+                    height);
 }
 
-Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width,
-                                int height) {
+Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width, int height) {
     if (!in.specimen) return {0, 0};
     const TSpecimen& specimen = *in.specimen;
     const int n = specimen.nLM();
@@ -96,12 +95,12 @@ Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOpt
     const SplineMap spline{&specimen, in.coefs};
     for (int i = 1; i <= n; ++i) mapped.PutXY(i, spline(specimen.GetXY(i)));
     const Txy tips = FitConfiguration(mapped, specimen);
-    return warpVectors(c, op, specimen, [&](int i) { return tips.GetXY(i); }, in.links, true, in.plotBackColor,
-                       in.setFrame, width, height);
+    return warpVectors(
+        c, op, specimen, [&](int i) { return tips.GetXY(i); }, in.links, true, in.plotBackColor, in.setFrame, width,
+        height);
 }
 
-Ticoords DrawPrincipalWarpGrid(Canvas& c, const PrincipalWarpsPlotInput& in, TOptionsGrid& op, int width,
-                               int height) {
+Ticoords DrawPrincipalWarpGrid(Canvas& c, const PrincipalWarpsPlotInput& in, TOptionsGrid& op, int width, int height) {
     if (!in.specimen) return {0, 0};
     return warpGrid(c, op, *in.specimen, in.coefs, in.links, false, false, in.plotBackColor, in.setFrame, width,
                     height);

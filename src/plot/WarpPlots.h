@@ -9,7 +9,7 @@ namespace vek {
 
 struct PartialWarpsPlotInput {
     const TSpecimen* specimen = nullptr;  // PwSpec, the base of coefs
-    const Txy* coefs = nullptr;       // PwCoefs
+    const Txy* coefs = nullptr;           // PwCoefs
     PlotLinks links;
     TColor plotBackColor = WindowFaceColor;
     bool setFrame = true;  // PartialWarpPlotChanged
@@ -17,7 +17,7 @@ struct PartialWarpsPlotInput {
 
 struct PrincipalWarpsPlotInput {
     const TSpecimen* specimen = nullptr;  // PrinWarpSpec, the base of coefs
-    const Txy* coefs = nullptr;       // PrinWarpCoefs
+    const Txy* coefs = nullptr;           // PrinWarpCoefs
     PlotLinks links;
     TColor plotBackColor = WindowFaceColor;
     bool setFrame = true;  // PrinWarpPlotChanged
@@ -27,10 +27,8 @@ struct PrincipalWarpsPlotInput {
 Ticoords DrawPartialWarpGrid(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width, int height);
 // The arrows end at the mapped landmarks fitted back onto specimen, so that a
 // similarity shows no arrows.
-Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width,
-                                int height);
-Ticoords DrawPrincipalWarpGrid(Canvas& c, const PrincipalWarpsPlotInput& in, TOptionsGrid& op, int width,
-                               int height);
+Ticoords DrawPartialWarpVectors(Canvas& c, const PartialWarpsPlotInput& in, TOptionsGrid& op, int width, int height);
+Ticoords DrawPrincipalWarpGrid(Canvas& c, const PrincipalWarpsPlotInput& in, TOptionsGrid& op, int width, int height);
 // The arrows are the coefficients of each landmark, as displacements.
 Ticoords DrawPrincipalWarpVectors(Canvas& c, const PrincipalWarpsPlotInput& in, TOptionsGrid& op, int width,
                                   int height);

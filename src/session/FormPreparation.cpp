@@ -68,8 +68,8 @@ PreparedForms PrepareForms(std::unique_ptr<TdataList>& list, const AnalysisOptio
     const std::vector<MissingLandmark> missing = FindMissingLandmarks(*list);
     if (missing.empty()) return prepared;
     if (!options.estimateMissing) refuseMissing(*list, missing, fileName);
-    MissingEstimate estimate = WithContext([&] { return "in " + fileName; },
-                                           [&] { return EstimateMissingLandmarks(*list, progress); });
+    MissingEstimate estimate =
+        WithContext([&] { return "in " + fileName; }, [&] { return EstimateMissingLandmarks(*list, progress); });
     list = std::move(estimate.completed);
     prepared.missing = std::move(estimate);
     return prepared;

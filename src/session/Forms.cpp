@@ -37,7 +37,8 @@ std::string FormName(const SessionState& s, int k) {
         return std::to_string(k);
     }
     const std::string id(Trim(s.Form(k).ID()));
-    if (k == 0) return s.ConsensusIsReference ? "0 (the consensus)" : id.empty() ? "0 (the reference)" : "0 (" + id + ")";
+    if (k == 0)
+        return s.ConsensusIsReference ? "0 (the consensus)" : id.empty() ? "0 (the reference)" : "0 (" + id + ")";
     return id.empty() ? std::to_string(k) : Format("%d (%s)", k, id);
 }
 

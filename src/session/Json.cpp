@@ -68,7 +68,8 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& expected) const {
-        const std::string found = at_ < t_.size() ? "'" + std::string(1, t_[at_]) + "'" : std::string("the end of the file");
+        const std::string found =
+            at_ < t_.size() ? "'" + std::string(1, t_[at_]) + "'" : std::string("the end of the file");
         throw EvekException(Format("%s, line %d: expected %s, found %s", what_, line_, expected, found));
     }
     void space() {
@@ -157,10 +158,14 @@ private:
             if (at_ >= t_.size()) fail("four hexadecimal digits after \\u");
             const char h = t_[at_];
             v <<= 4;
-            if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-            else fail("four hexadecimal digits after \\u");
+            if (h >= '0' && h <= '9')
+                v |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                v |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                v |= static_cast<unsigned>(h - 'A' + 10);
+            else
+                fail("four hexadecimal digits after \\u");
         }
         return v;
     }

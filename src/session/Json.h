@@ -16,10 +16,10 @@ public:
     using Members = std::vector<std::pair<std::string, Json>>;
 
     Json() = default;
-    Json(bool b) : kind_(Kind::Bool), bool_(b) {}  // NOLINT: a value of its own kind
-    Json(int n) : kind_(Kind::Number), number_(n) {}  // NOLINT
-    Json(double n) : kind_(Kind::Number), number_(n) {}  // NOLINT
-    Json(const char* s) : kind_(Kind::String), string_(s) {}  // NOLINT
+    Json(bool b) : kind_(Kind::Bool), bool_(b) {}                        // NOLINT: a value of its own kind
+    Json(int n) : kind_(Kind::Number), number_(n) {}                     // NOLINT
+    Json(double n) : kind_(Kind::Number), number_(n) {}                  // NOLINT
+    Json(const char* s) : kind_(Kind::String), string_(s) {}             // NOLINT
     Json(std::string s) : kind_(Kind::String), string_(std::move(s)) {}  // NOLINT
     static Json Array() { return Json(Kind::Array); }
     static Json Object() { return Json(Kind::Object); }

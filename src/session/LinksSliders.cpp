@@ -22,8 +22,8 @@ void checkLandmarks(const Tmatrix* mx, const char* name, const std::string& file
         for (int c = 1; c <= mx->nCols(); ++c) {
             const double v = mx->Getij(r, c);
             if (v >= 1.0 && v <= nLM) continue;
-            throw EvekException(Format("%s file %s, row %d: landmark %s is outside 1..%d", name, fileName, r,
-                                       Format("%g", v), nLM));
+            throw EvekException(
+                Format("%s file %s, row %d: landmark %s is outside 1..%d", name, fileName, r, Format("%g", v), nLM));
         }
 }
 
@@ -35,9 +35,10 @@ void checkSliders(const Tmatrix* mx, const std::string& fileName) {
     for (int r = 1; r <= mx->nRows(); ++r) {
         const double before = mx->Getij(r, 1), point = mx->Getij(r, 2), after = mx->Getij(r, 3);
         if (before != point && point != after && before != after) continue;
-        throw EvekException(Format("Sliders file %s, row %d: a sliding point needs two other landmarks, one before "
-                                   "and one after it (got %s %s %s)",
-                                   fileName, r, Format("%g", before), Format("%g", point), Format("%g", after)));
+        throw EvekException(
+            Format("Sliders file %s, row %d: a sliding point needs two other landmarks, one before "
+                   "and one after it (got %s %s %s)",
+                   fileName, r, Format("%g", before), Format("%g", point), Format("%g", after)));
     }
 }
 
@@ -57,8 +58,8 @@ std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char
 // file nothing comes back; without a file or when it cannot be read (the
 // error is then raised), drop() forgets what was loaded before.
 std::optional<std::unique_ptr<Tmatrix>> chosenDefinitions(const std::optional<std::string>& fileName,
-                                                          std::string& keptName, const char* name, int columns,
-                                                          int nLM, const std::function<void()>& drop) {
+                                                          std::string& keptName, const char* name, int columns, int nLM,
+                                                          const std::function<void()>& drop) {
     if (!fileName) {
         drop();
         return std::nullopt;

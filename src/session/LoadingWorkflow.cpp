@@ -38,7 +38,8 @@ void applyScale(TSpecimen& s) {
     s.Mult(f);
     if (TxyList* curves = s.Curves())
         for (int c = 0; c < curves->Count(); ++c)
-            for (Tcoords* p = (*curves)[c].data(); p != (*curves)[c].data() + (*curves)[c].n(); ++p) *p = {p->x * f, p->y * f};
+            for (Tcoords* p = (*curves)[c].data(); p != (*curves)[c].data() + (*curves)[c].n(); ++p)
+                *p = {p->x * f, p->y * f};
     s.Centroids();
     s.MinMax();
 }
@@ -55,9 +56,10 @@ void requireFiniteSize(const TSpecimen& s, const std::string& what, const std::s
     if (std::isfinite(s.csize())) return;
     double largest = 0.0;
     for (int i = 1; i <= s.nLM(); ++i) largest = std::max({largest, std::abs(s.GetXY(i).x), std::abs(s.GetXY(i).y)});
-    throw EvekException(Format("%s: the centroid size of %s is not a finite number; its coordinates (up to %g) are "
-                               "too large to compute with.",
-                               fileName, what, largest));
+    throw EvekException(
+        Format("%s: the centroid size of %s is not a finite number; its coordinates (up to %g) are "
+               "too large to compute with.",
+               fileName, what, largest));
 }
 
 std::string specimenName(const TSpecimen& s, int k) {
@@ -180,9 +182,10 @@ std::optional<LoadingWorkflow::DataRead> LoadingWorkflow::readData(const std::st
     // Against a reference the dimension is the first thing that differs.
     if (nRefLM > 0) requirePlane(list[0], fileName);
     if (nRefLM > 0 && count != nRefLM)
-        throw EvekException(Format("Number of landmarks in data\nnot the same as in reference\n(%d in the data, %d in "
-                                   "the reference)",
-                                   count, nRefLM));
+        throw EvekException(
+            Format("Number of landmarks in data\nnot the same as in reference\n(%d in the data, %d in "
+                   "the reference)",
+                   count, nRefLM));
     for (int k = 0; k < list.Count(); ++k) requireFiniteSize(list[k], specimenName(list[k], k + 1), fileName);
     for (int k = 0; k < list.Count(); ++k) d.sizesAsRead.push_back(list[k].csize());
     return d;

@@ -34,8 +34,8 @@ PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
     if (s.SplineRefNo == 0) {
         in.warps = s.ref.RefPrinWarps;
         in.values = s.ref.RefPrinValues;
-        in.splineEnergy = s.spline.Slid ? BendingEnergy(*in.specimen, *in.target, *s.ref.RefLinvMx)
-                                        : s.spline.SplineEnergy;
+        in.splineEnergy =
+            s.spline.Slid ? BendingEnergy(*in.specimen, *in.target, *s.ref.RefLinvMx) : s.spline.SplineEnergy;
     } else if (s.spline.Slid) {
         const ReferenceAnalysis first = ProcessNewReference(*in.specimen, ui.Progress());
         in.warps = first.RefPrinWarps;
@@ -57,7 +57,8 @@ PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
         in.scores = Txy(n);
         if (!s.data.WeightMx) throw EvekException("No weight matrix");
         for (int j = 1; j <= n - 3; ++j)
-            in.scores.PutXY(j, {s.data.WeightMx->Getij(s.TargetNo, 2 * j - 1), s.data.WeightMx->Getij(s.TargetNo, 2 * j)});
+            in.scores.PutXY(j,
+                            {s.data.WeightMx->Getij(s.TargetNo, 2 * j - 1), s.data.WeightMx->Getij(s.TargetNo, 2 * j)});
     }
     return in;
 }

@@ -74,7 +74,8 @@ void requireComponent(const RelativeWarpsResult& result, int j) {
 
 std::shared_ptr<TSpecimen> consensusOf(const RelativeWarpsResult& result) {
     auto consensus = std::make_shared<TSpecimen>(result.landmarks, 2);
-    for (int i = 0; i < result.landmarks; ++i) consensus->xy()->data()[i] = result.consensus[static_cast<std::size_t>(i)];
+    for (int i = 0; i < result.landmarks; ++i)
+        consensus->xy()->data()[i] = result.consensus[static_cast<std::size_t>(i)];
     consensus->setID("Consensus");
     consensus->Centroids();
     consensus->MinMax();

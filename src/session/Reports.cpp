@@ -44,7 +44,8 @@ void ReportConsensus(const AddProc& add, const ConsensusResult& result) {
     for (std::size_t i = 0; i < result.changes.size(); ++i)
         add(Format("%5d %10.8f", static_cast<int>(i) + 1, result.changes[i]));
     if (result.convergingIterations > 0)
-        add(Format("Converged in %d more iteration%s, until the consensus no longer moved: the order of the "
+        add(
+            Format("Converged in %d more iteration%s, until the consensus no longer moved: the order of the "
                    "specimens changes nothing.",
                    result.convergingIterations, result.convergingIterations == 1 ? "" : "s"));
     if (!result.consensus) return;
@@ -201,7 +202,8 @@ void ReportStatistics(const AddProc& add, const LinearModelResult& r) {
     for (const AnovaRow& row : r.terms) w = std::max(w, row.term.size() + 1);
     add("");
     add("@HProcrustes ANOVA: " + r.formula);
-    add(Format("%d specimens, %d shape variables (tangent coordinates at the GPA consensus)", r.specimens, r.variables));
+    add(Format("%d specimens, %d shape variables (tangent coordinates at the GPA consensus)", r.specimens,
+               r.variables));
     add(Format("%s; residual randomization, %d permutations (seed %s)", ssTypeText(r.ssType), r.permutations,
                std::to_string(r.seed)));
     add("");
@@ -222,7 +224,8 @@ void ReportStatistics(const AddProc& add, const LinearModelResult& r) {
         add("");
         add(padded("Group A", g) + padded("Group B", g) + Format("%12s %12s %8s %7s", "d", "UCL95", "Z", "P"));
         for (const PairRow& p : r.pairwise)
-            add(padded(r.groupLevels[static_cast<std::size_t>(p.a)], g) + padded(r.groupLevels[static_cast<std::size_t>(p.b)], g) +
+            add(padded(r.groupLevels[static_cast<std::size_t>(p.a)], g) +
+                padded(r.groupLevels[static_cast<std::size_t>(p.b)], g) +
                 Format("%12.6g %12.6g %8.4f %7.4f", p.d, p.ucl95, p.z, p.p));
     }
     if (!r.disparity.empty()) {
@@ -237,8 +240,8 @@ void ReportStatistics(const AddProc& add, const LinearModelResult& r) {
         add(Format("Absolute differences; residuals permuted among the groups, %d permutations", r.permutations));
         add(padded("Group A", g) + padded("Group B", g) + Format("%12s %8s %7s", "|diff|", "Z", "P"));
         for (const PairRow& p : r.disparity)
-            add(padded(r.groupLevels[static_cast<std::size_t>(p.a)], g) + padded(r.groupLevels[static_cast<std::size_t>(p.b)], g) +
-                Format("%12.6g %8.4f %7.4f", p.d, p.z, p.p));
+            add(padded(r.groupLevels[static_cast<std::size_t>(p.a)], g) +
+                padded(r.groupLevels[static_cast<std::size_t>(p.b)], g) + Format("%12.6g %8.4f %7.4f", p.d, p.z, p.p));
     }
     add(" ");
 }

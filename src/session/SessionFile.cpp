@@ -51,8 +51,7 @@ std::string resolve(const Json& entry, const fs::path& folder, const std::string
         std::error_code ec;
         if (absolute.empty() || fs::exists(moved, ec)) return moved.string();
     }
-    if (absolute.empty())
-        throw EvekException(Format("%s has neither a relative nor an absolute file name", what));
+    if (absolute.empty()) throw EvekException(Format("%s has neither a relative nor an absolute file name", what));
     return absolute;
 }
 
@@ -92,8 +91,8 @@ std::vector<std::string> LeftAutosaves(const std::string& settingsFile) {
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(kAutosavePrefix, 0) != 0 || !IsSessionFile(name)) continue;
-        const std::string digits = name.substr(std::strlen(kAutosavePrefix), name.size() - std::strlen(kAutosavePrefix) -
-                                                                               std::strlen(kSessionExtension));
+        const std::string digits = name.substr(
+            std::strlen(kAutosavePrefix), name.size() - std::strlen(kAutosavePrefix) - std::strlen(kSessionExtension));
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const long pid = std::stol(digits);
         if (pid == ::getpid() || runs(pid)) continue;
@@ -112,7 +111,9 @@ SessionFile SessionOf(const SessionState& state, const AnalysisOptions& options)
     if (state.RefSpecimen && !state.ConsensusIsReference) f.reference = state.RefFn;
     if (state.DataList) f.data = state.DataFn;
     // Links and sliders a landmark file brought (its wireframe, its curves) come with it again.
-    const auto ownFile = [&](const std::string& fn) { return !fn.empty() && (fn == state.RefFn || fn == state.DataFn); };
+    const auto ownFile = [&](const std::string& fn) {
+        return !fn.empty() && (fn == state.RefFn || fn == state.DataFn);
+    };
     if (state.links.LinksMx && !ownFile(state.links.LinksFn)) f.links = state.links.LinksFn;
     if (state.links.SlidersMx && !ownFile(state.links.SlidersFn)) f.sliders = state.links.SlidersFn;
     f.options = options;
@@ -210,8 +211,8 @@ SessionFile ParseSession(const std::string& text, const std::string& fileName) {
         if (o.Has("slideMethod")) {
             const int m = o.Get("slideMethod").AsInt("options.slideMethod");
             if (m < 1 || m > 4)
-                throw EvekException(Format("line %d: options.slideMethod must be 1 to 4, not %d",
-                                           o.Get("slideMethod").Line(), m));
+                throw EvekException(
+                    Format("line %d: options.slideMethod must be 1 to 4, not %d", o.Get("slideMethod").Line(), m));
             s.options.slideMethod = static_cast<unsigned>(m);
         }
         const Json& groups = root.Get("groups");

@@ -58,7 +58,8 @@ std::optional<std::string> SavingOverLoadedFile(const SessionState& s, const std
         {&s.RefFn, "reference"}, {&s.DataFn, "data"}, {&s.links.LinksFn, "links"}, {&s.links.SlidersFn, "sliders"}};
     for (const auto& [file, what] : loaded)
         if (SameFile(fileName, *file))
-            return fileName + " is the " + what + " file loaded now; saving over it would lose it. Choose another name.";
+            return fileName + " is the " + what +
+                   " file loaded now; saving over it would lose it. Choose another name.";
     return std::nullopt;
 }
 

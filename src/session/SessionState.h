@@ -64,9 +64,9 @@ struct SplineAnalysis {
 // Results derived from the loaded data set; released with a new data file
 // or a new reference.
 struct DataAnalysis {
-    std::shared_ptr<const Tmatrix> ProcDistMx;  // "Procrustes distances between all pairs:"
-    std::shared_ptr<const Tmatrix> AngleMx;     // "Angles (radians) between all pairs:"
-    std::shared_ptr<const Tmatrix> WeightMx;    // partial-warp scores, one row per specimen
+    std::shared_ptr<const Tmatrix> ProcDistMx;            // "Procrustes distances between all pairs:"
+    std::shared_ptr<const Tmatrix> AngleMx;               // "Angles (radians) between all pairs:"
+    std::shared_ptr<const Tmatrix> WeightMx;              // partial-warp scores, one row per specimen
     std::shared_ptr<const RelativeWarpsResult> RelWarps;  // the last relative warps (consensus mode)
     std::shared_ptr<const LinearModelResult> Statistics;  // the last linear model (consensus mode)
     // Each specimen against the reference, as the comparisons report them.
@@ -79,12 +79,12 @@ struct DataAnalysis {
 
 struct SessionState {
     // Counts and indices.
-    int nLM = 0;      // landmarks of the current reference
-    int nRefLM = 0;   // landmark count data files must match; 0: no check
-    int nDataLM = 0;  // landmarks per specimen of the data file
-    int nSpec = 0;    // specimens in DataList
-    int SplineRefNo = 0;   // first form of the spline: 0 reference, k k-th specimen
-    int TargetNo = 0;      // second form
+    int nLM = 0;                     // landmarks of the current reference
+    int nRefLM = 0;                  // landmark count data files must match; 0: no check
+    int nDataLM = 0;                 // landmarks per specimen of the data file
+    int nSpec = 0;                   // specimens in DataList
+    int SplineRefNo = 0;             // first form of the spline: 0 reference, k k-th specimen
+    int TargetNo = 0;                // second form
     std::optional<int> SplineLmxOf;  // SplineRefNo of the last spline computation; none before the first
 
     // Configurations.

@@ -55,10 +55,12 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
     if (!s.RefSpecimen || !s.ref.RefLmx) throw EvekException("No reference has been processed");
     const int last = LastForm(s), nSpec = s.DataList ? s.DataList->Count() : 0;
     if (refNo < 0 || refNo > last || targetNo < 0 || targetNo > last)
-        throw EvekException(last > nSpec ? Format("Forms are numbered 0 (the reference) to %d, then %d to %d the group means",
-                                                  nSpec, nSpec + 1, last)
-                                         : Format("Forms are numbered 0 (the reference) to %d", nSpec));
-    const std::shared_ptr<const TSpecimen> firstForm = FormOf(s, options, refNo), secondForm = FormOf(s, options, targetNo);
+        throw EvekException(last > nSpec
+                                ? Format("Forms are numbered 0 (the reference) to %d, then %d to %d the group means",
+                                         nSpec, nSpec + 1, last)
+                                : Format("Forms are numbered 0 (the reference) to %d", nSpec));
+    const std::shared_ptr<const TSpecimen> firstForm = FormOf(s, options, refNo),
+                                           secondForm = FormOf(s, options, targetNo);
     s.SplineRefNo = refNo;
     s.TargetNo = targetNo;
     s.SplineReady = false;

@@ -44,7 +44,8 @@ std::string joined(const std::vector<std::string>& names) {
 std::vector<ModelVariable> modelVariables(const SessionState& s) {
     std::vector<ModelVariable> vars;
     if (s.Variables)
-        for (const SpecimenVariables::Column& c : s.Variables->columns) vars.push_back({c.name, c.levels, c.level, c.value});
+        for (const SpecimenVariables::Column& c : s.Variables->columns)
+            vars.push_back({c.name, c.levels, c.level, c.value});
     const auto has = [&](const char* name) {
         return std::any_of(vars.begin(), vars.end(), [&](const ModelVariable& v) { return v.name == name; });
     };
@@ -68,10 +69,11 @@ int variableNamed(const std::vector<ModelVariable>& vars, const std::string& nam
 
 std::string noColumn(const SessionState& s, const std::string& name) {
     if (!s.Variables)
-        return "The model names " + name + ", which is no variable: without a table of the specimens' variables the "
+        return "The model names " + name +
+               ", which is no variable: without a table of the specimens' variables the "
                "model may name size and log(size).";
-    return "The model names " + name + ", which is no column of " + s.Variables->source + " (columns: " +
-           joined(s.Variables->Names()) + "; and size, log(size)).";
+    return "The model names " + name + ", which is no column of " + s.Variables->source +
+           " (columns: " + joined(s.Variables->Names()) + "; and size, log(size)).";
 }
 
 // The model's variables and terms; the formula is checked.
@@ -214,8 +216,10 @@ Allometry ComputeAllometry(const SessionState& s, const AnalysisOptions& /*optio
     const auto shapeAt = [&](double logSize, const char* id) {
         auto shape = std::make_shared<TSpecimen>(k, 2);
         for (int i = 0; i < k; ++i)
-            shape->xy()->data()[i] = {r.intercept[2 * static_cast<std::size_t>(i)] + r.slope[2 * static_cast<std::size_t>(i)] * logSize,
-                                      r.intercept[2 * static_cast<std::size_t>(i) + 1] + r.slope[2 * static_cast<std::size_t>(i) + 1] * logSize};
+            shape->xy()->data()[i] = {
+                r.intercept[2 * static_cast<std::size_t>(i)] + r.slope[2 * static_cast<std::size_t>(i)] * logSize,
+                r.intercept[2 * static_cast<std::size_t>(i) + 1] +
+                    r.slope[2 * static_cast<std::size_t>(i) + 1] * logSize};
         shape->setID(id);
         shape->Centroids();
         shape->MinMax();
@@ -226,7 +230,8 @@ Allometry ComputeAllometry(const SessionState& s, const AnalysisOptions& /*optio
     a.large = shapeAt(*hi, "Predicted at the largest size");
     auto consensus = std::make_shared<TSpecimen>(k, 2);
     for (int i = 0; i < k; ++i)
-        consensus->xy()->data()[i] = {shapes.mean[2 * static_cast<std::size_t>(i)], shapes.mean[2 * static_cast<std::size_t>(i) + 1]};
+        consensus->xy()->data()[i] = {shapes.mean[2 * static_cast<std::size_t>(i)],
+                                      shapes.mean[2 * static_cast<std::size_t>(i) + 1]};
     consensus->setID("Consensus");
     consensus->Centroids();
     consensus->MinMax();
@@ -263,10 +268,11 @@ std::string ExaggerationWarning(const TSpecimen& first, const TSpecimen& second,
     if (factor == 1.0) return {};
     const Superimposition sup = SuperimpositionOf(first, second);
     if (!sup.Off()) return {};
-    return Format("The two forms differ by %.1f degrees in orientation and %.1f %% in size: exaggerated %g times, the "
-                  "figure magnifies that rotation and scaling too. Superimposed forms (group means, aligned specimens) "
-                  "show the shape difference alone.",
-                  sup.degrees, 100.0 * (sup.sizeRatio - 1.0), factor);
+    return Format(
+        "The two forms differ by %.1f degrees in orientation and %.1f %% in size: exaggerated %g times, the "
+        "figure magnifies that rotation and scaling too. Superimposed forms (group means, aligned specimens) "
+        "show the shape difference alone.",
+        sup.degrees, 100.0 * (sup.sizeRatio - 1.0), factor);
 }
 
 FormSpline SplineBetweenForms(std::shared_ptr<const TSpecimen> first, std::shared_ptr<const TSpecimen> second,

@@ -37,7 +37,8 @@ std::vector<std::string> SpecimenNames(const TdataList& list) {
 void ExportAligned(const SessionState& ws, const std::string& fileName) {
     if (!ws.RefSpecimen || !ws.DataList) throw EvekException("No specimens to superimpose");
     // In consensus mode the aligned list, or the data when they were replaced by it.
-    const TdataList* aligned = ws.ConsensusIsReference ? (ws.AlignedList ? ws.AlignedList.get() : ws.DataList.get()) : nullptr;
+    const TdataList* aligned =
+        ws.ConsensusIsReference ? (ws.AlignedList ? ws.AlignedList.get() : ws.DataList.get()) : nullptr;
     const TdataList& list = *ws.DataList;
     const int n = ws.RefSpecimen->nLM();
     CsvWriter csv(fileName);
@@ -73,7 +74,8 @@ void ExportSummary(const SessionState& ws, const std::string& fileName) {
 }
 
 void ExportPairTable(const Tmatrix& pairs, const TdataList& list, const std::string& fileName) {
-    if (pairs.nRows() != list.Count() || pairs.nCols() != list.Count()) throw EvekException("The table of pairs does not match the specimens");
+    if (pairs.nRows() != list.Count() || pairs.nCols() != list.Count())
+        throw EvekException("The table of pairs does not match the specimens");
     const std::vector<std::string> names = SpecimenNames(list);
     CsvWriter csv(fileName);
     csv.Text("id");
@@ -163,8 +165,14 @@ void ExportAnova(const LinearModelResult& m, const std::string& fileName) {
         csv.Text(r.term).Number(r.df).Number(r.ss).Number(r.ms).Number(r.rsq).Number(r.f).Number(r.z).Number(r.p);
         csv.EndRow();
     }
-    csv.Text("Residuals").Number(m.residualDf).Number(m.residualSS).Number(m.residualSS / m.residualDf)
-        .Number(m.residualSS / m.totalSS).Text("").Text("").Text("");
+    csv.Text("Residuals")
+        .Number(m.residualDf)
+        .Number(m.residualSS)
+        .Number(m.residualSS / m.residualDf)
+        .Number(m.residualSS / m.totalSS)
+        .Text("")
+        .Text("")
+        .Text("");
     csv.EndRow();
     csv.Text("Total").Number(m.specimens - 1).Number(m.totalSS).Text("").Text("").Text("").Text("").Text("");
     csv.EndRow();

@@ -96,7 +96,8 @@ CsvTable LabelTable(const TdataList& labelled) {
     for (int k = 0; k < labelled.Count(); ++k) {
         std::vector<std::string> row{named ? std::string(Trim(labelled[k].ID())) : std::to_string(k + 1)};
         const std::vector<std::string>& values = labelled[k].LabelValues();
-        for (std::size_t c = 0; c < labelled.LabelNames().size(); ++c) row.push_back(c < values.size() ? values[c] : "");
+        for (std::size_t c = 0; c < labelled.LabelNames().size(); ++c)
+            row.push_back(c < values.size() ? values[c] : "");
         t.rows.push_back(std::move(row));
         t.lines.push_back(0);
     }
@@ -167,9 +168,10 @@ SpecimenVariables VariablesFromTable(CsvTable table, const std::string& fileName
                               : Format("The row names no specimen: index %s is not one of 1 to %d.", name, n),
                          line);
         if (rowOf[static_cast<std::size_t>(k)] >= 0)
-            throw refuse(line > 0 ? Format("The table names %s twice (lines %d and %d).", specimenName(data, k),
-                                           table.lines[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(k)])], line)
-                                  : Format("The file names %s twice.", specimenName(data, k)),
+            throw refuse(line > 0
+                             ? Format("The table names %s twice (lines %d and %d).", specimenName(data, k),
+                                      table.lines[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(k)])], line)
+                             : Format("The file names %s twice.", specimenName(data, k)),
                          line);
         rowOf[static_cast<std::size_t>(k)] = static_cast<int>(r);
         for (std::size_t c = 0; c < table.names.size(); ++c)
@@ -177,15 +179,18 @@ SpecimenVariables VariablesFromTable(CsvTable table, const std::string& fileName
                 throw refuse(Format("The field of column %s is empty.", table.names[c]), line);
     }
     for (int k = 0; k < n; ++k)
-        if (rowOf[static_cast<std::size_t>(k)] < 0) throw refuse(Format("The table has no row for %s.", specimenName(data, k)), 0);
+        if (rowOf[static_cast<std::size_t>(k)] < 0)
+            throw refuse(Format("The table has no row for %s.", specimenName(data, k)), 0);
 
     SpecimenVariables v;
     v.source = fileName;
     for (std::size_t c = 0; c < table.names.size(); ++c) {
         if (c == key || (byId && table.names[c] == "index") || (!byId && table.names[c] == "id")) continue;
-        if (table.names[c].empty()) throw refuse(Format("Column %d of the header has no name.", static_cast<int>(c) + 1), 1);
+        if (table.names[c].empty())
+            throw refuse(Format("Column %d of the header has no name.", static_cast<int>(c) + 1), 1);
         std::vector<std::string> texts;
-        for (int k = 0; k < n; ++k) texts.push_back(table.rows[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(k)])][c]);
+        for (int k = 0; k < n; ++k)
+            texts.push_back(table.rows[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(k)])][c]);
         v.columns.push_back(column(table.names[c], texts));
     }
     v.group = firstFactor(v);
@@ -200,7 +205,8 @@ SpecimenVariables VariablesFromIds(const std::string& pattern, const TdataList& 
         throw EvekException("The pattern " + pattern + " is no regular expression: " + e.what());
     }
     if (re.mark_count() < 1)
-        throw EvekException("The pattern " + pattern + " has no capture group: put the part of the ID that names the "
+        throw EvekException("The pattern " + pattern +
+                            " has no capture group: put the part of the ID that names the "
                             "group in parentheses, as in ^(gor[fm])_");
     std::vector<std::string> texts;
     for (int k = 0; k < data.Count(); ++k) {
@@ -221,7 +227,8 @@ SpecimenVariables VariablesFromIds(const std::string& pattern, const TdataList& 
         std::sort(c.levels.begin(), c.levels.end());
         c.levels.erase(std::unique(c.levels.begin(), c.levels.end()), c.levels.end());
         for (const std::string& t : texts)
-            c.level.push_back(static_cast<int>(std::lower_bound(c.levels.begin(), c.levels.end(), t) - c.levels.begin()));
+            c.level.push_back(
+                static_cast<int>(std::lower_bound(c.levels.begin(), c.levels.end(), t) - c.levels.begin()));
     }
     v.group = 0;
     return v;
@@ -243,7 +250,8 @@ void ChooseGroup(SpecimenVariables& v, const std::string& name) {
                         (factors.empty() ? std::string(" (they have no factor).") : " (factors: " + list + ")."));
 }
 
-std::vector<std::shared_ptr<const TSpecimen>> GroupMeans(const TdataList& aligned, const SpecimenVariables::Column& group) {
+std::vector<std::shared_ptr<const TSpecimen>> GroupMeans(const TdataList& aligned,
+                                                         const SpecimenVariables::Column& group) {
     if (static_cast<int>(group.level.size()) != aligned.Count())
         throw EvekException("The groups do not belong to these specimens.");
     const int k = aligned.Count() > 0 ? aligned[0].nLM() : 0;
@@ -256,11 +264,14 @@ std::vector<std::shared_ptr<const TSpecimen>> GroupMeans(const TdataList& aligne
             if (group.level[static_cast<std::size_t>(i)] != static_cast<int>(l)) continue;
             const TSpecimen& s = aligned[i];
             if (s.nDims() != 2 || s.nLM() != k) throw EvekException("Group means work on 2-D landmarks only.");
-            for (int j = 0; j < k; ++j) sum[static_cast<std::size_t>(j)].x += s.xy()->data()[j].x, sum[static_cast<std::size_t>(j)].y += s.xy()->data()[j].y;
+            for (int j = 0; j < k; ++j)
+                sum[static_cast<std::size_t>(j)].x += s.xy()->data()[j].x,
+                    sum[static_cast<std::size_t>(j)].y += s.xy()->data()[j].y;
             ++count;
         }
         for (int j = 0; j < k; ++j)
-            mean->xy()->data()[j] = {sum[static_cast<std::size_t>(j)].x / count, sum[static_cast<std::size_t>(j)].y / count};
+            mean->xy()->data()[j] = {sum[static_cast<std::size_t>(j)].x / count,
+                                     sum[static_cast<std::size_t>(j)].y / count};
         mean->setID(group.levels[l]);
         mean->Centroids();
         mean->MinMax();

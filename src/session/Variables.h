@@ -62,7 +62,8 @@ void ChooseGroup(SpecimenVariables& variables, const std::string& name);
 
 // The mean of each group's aligned specimens (the pooled superimposition),
 // named by its group, groups in level order.
-std::vector<std::shared_ptr<const TSpecimen>> GroupMeans(const TdataList& aligned, const SpecimenVariables::Column& group);
+std::vector<std::shared_ptr<const TSpecimen>> GroupMeans(const TdataList& aligned,
+                                                         const SpecimenVariables::Column& group);
 
 // The group mean of that name; raises, listing the groups, when there is none.
 std::shared_ptr<const TSpecimen> GroupMeanNamed(const std::vector<std::shared_ptr<const TSpecimen>>& means,

@@ -65,11 +65,14 @@ TEST_P(BuildLMatrixBad, Raises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildLMatrixBad,
-    ::testing::Values(BadSource{"identical", {{0, 0}, {3, 1}, {1, 2}, {4, 4}, {3, 1}, {0, 5}},
+    ::testing::Values(BadSource{"identical",
+                                {{0, 0}, {3, 1}, {1, 2}, {4, 4}, {3, 1}, {0, 5}},
                                 "Landmarks 2 and 5 are identical in position."},
-                      BadSource{"on_y0", {{0, 0}, {1, 0}, {2, 0}, {5, 0}},
+                      BadSource{"on_y0",
+                                {{0, 0}, {1, 0}, {2, 0}, {5, 0}},
                                 "Problem in computing bending energy matrix,\nco-linear landmarks?"},
-                      BadSource{"all_x0", {{0, 1}, {0, 2}, {0, 7}},
+                      BadSource{"all_x0",
+                                {{0, 1}, {0, 2}, {0, 7}},
                                 "Problem in computing bending energy matrix,\nco-linear landmarks?"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -110,7 +113,8 @@ TEST(BuildLMatrix, LandmarksOnAnyLineAreRefused) {
     } catch (const EvekException& e) {
         ASSERT_EQ(e.context().size(), 1u);
         EXPECT_EQ(e.context()[0].rfind("The landmarks lie on a line: the ratio of their spread along it to their "
-                                       "spread across it is ", 0),
+                                       "spread across it is ",
+                                       0),
                   0u);
     }
 }
@@ -141,8 +145,8 @@ TEST(BendingEnergy, ZeroForAffineImagesSymmetricAndAQuadraticForm) {
     const FactorisedL L = BuildLMatrix(*src, vek::NoProgress());
     const Tmatrix Linv = InvertLMatrix(12, L.LU, L.indx, vek::NoProgress());
     EXPECT_EQ(BendingEnergy(*src, *src, Linv), 0.0);
-    for (const AffineMap& m : {AffineMap{1, 0, 0, 1, 5, -3}, AffineMap{0, -2, 2, 0, 1, 1},
-                               AffineMap{1.5, 0.3, -0.2, 0.7, 100, 0}}) {
+    for (const AffineMap& m :
+         {AffineMap{1, 0, 0, 1, 5, -3}, AffineMap{0, -2, 2, 0, 1, 1}, AffineMap{1.5, 0.3, -0.2, 0.7, 100, 0}}) {
         auto t = test::Affine(*src, m.a, m.b, m.c, m.d, m.tx, m.ty);
         EXPECT_NEAR(BendingEnergy(*src, *t, Linv), 0.0, 1e-9) << m.a << " " << m.b;
     }

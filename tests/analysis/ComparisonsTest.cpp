@@ -111,9 +111,9 @@ TEST(CompareSpecimens, TheSquareAndItsPairs) {
     EXPECT_EQ(results.AngleMx->comment(), "Angles (radians) between all pairs:");
     EXPECT_NEAR(results.AngleMx->Getij(1, 2), rho, 1e-11);
     EXPECT_EQ(results.AngleMx->Getij(2, 2), 0.0);
-    const std::vector<std::string> calls = {"progress 0", "progress 25", "progress 50",
-                                            "message 'Comparing specimen pairs ...'", "progress 100",
-                                            "hide progress"};
+    const std::vector<std::string> calls = {"progress 0",   "progress 25",
+                                            "progress 50",  "message 'Comparing specimen pairs ...'",
+                                            "progress 100", "hide progress"};
     EXPECT_EQ(progress.calls, calls);
 }
 
@@ -122,7 +122,8 @@ TEST(CompareSpecimens, TheSquareAndItsPairs) {
 // rounding below 1; and no bending energy, of a specimen or of a pair of
 // them, comes out below 0 by rounding.
 TEST(ProcrustesDistance, CopiesOfOneShapeAreExactlyZeroApartAndNoEnergyIsNegative) {
-    const std::vector<Tcoords> points = {{123.0, 368.7}, {186.7, 345.6}, {201.6, 401.5}, {418.8, 506.9}, {300.1, 250.2}};
+    const std::vector<Tcoords> points = {
+        {123.0, 368.7}, {186.7, 345.6}, {201.6, 401.5}, {418.8, 506.9}, {300.1, 250.2}};
     const auto shape = Shape(points);
     for (int k = 0; k < 200; ++k) {
         auto copy = test::Similar(*shape, 0.1 * k, 0.5 + 0.03 * k, 1.7 * k, -0.9 * k);
@@ -221,8 +222,9 @@ TEST(CompareSpecimens, AnEnergyThatOverflowsIsAnErrorNamingTheSpecimen) {
         CompareSpecimens(*data.ref, data.list, data.Linv(), false, results, NoProgress());
         FAIL();
     } catch (const EvekException& e) {
-        EXPECT_STREQ(e.what(), "The bending energy of specimen 2 (far) against the reference is not a finite number; "
-                               "its coordinates may be too large to compute with.");
+        EXPECT_STREQ(e.what(),
+                     "The bending energy of specimen 2 (far) against the reference is not a finite number; "
+                     "its coordinates may be too large to compute with.");
     }
     EXPECT_EQ(results.energies.size(), 1u);
 }

@@ -22,7 +22,8 @@ std::vector<Tcoords> Normalised(const std::vector<Tcoords>& p) {
 
 double MaxDiff(const std::vector<Tcoords>& a, const std::vector<Tcoords>& b) {
     double m = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) m = std::max({m, std::fabs(a[i].x - b[i].x), std::fabs(a[i].y - b[i].y)});
+    for (std::size_t i = 0; i < a.size(); ++i)
+        m = std::max({m, std::fabs(a[i].x - b[i].x), std::fabs(a[i].y - b[i].y)});
     return m;
 }
 
@@ -101,9 +102,9 @@ TEST(ComputeConsensus, AlignedSpecimensKeepIdsCommentsAndMirrors) {
     EXPECT_LT(SignedArea(Points((*aligned)[1])) * SignedArea(Points(*base)), 0.0) << "no reflection";
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR((*aligned)[k].Centroid().x, 0.0, 1e-12);
-        EXPECT_NEAR((*aligned)[k].xMin(), std::min({Points((*aligned)[k])[0].x, Points((*aligned)[k])[1].x,
-                                                    Points((*aligned)[k])[2].x, Points((*aligned)[k])[3].x,
-                                                    Points((*aligned)[k])[4].x, Points((*aligned)[k])[5].x}),
+        EXPECT_NEAR((*aligned)[k].xMin(),
+                    std::min({Points((*aligned)[k])[0].x, Points((*aligned)[k])[1].x, Points((*aligned)[k])[2].x,
+                              Points((*aligned)[k])[3].x, Points((*aligned)[k])[4].x, Points((*aligned)[k])[5].x}),
                     0.0);
     }
 }
@@ -161,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadData{"fewer landmarks", {kQuad, kQuad, kTri}, "subscript out of bounds in\nTSpecimen.GetXY3: 4 1"},
         BadData{"more landmarks", {kTri, kQuad}, "subscript out of bounds in\nTSpecimen.GetXYc: 4"},
-        BadData{"coincident", {kTri, {{1, 1}, {1, 1}, {1, 1}}},
+        BadData{"coincident",
+                {kTri, {{1, 1}, {1, 1}, {1, 1}}},
                 "All landmarks of specimen 2 coincide: it cannot be fitted."},
         BadData{"empty", {}, "List index out of bounds (0)"}),
     [](const auto& info) {
@@ -240,8 +242,7 @@ TEST(ComputeConsensus, ConvergedTheOrderOfTheSpecimensChangesNothing) {
         const auto data = makeData(reversed);
         const ConsensusResult r = ComputeConsensus(*data, NoProgress(), stop);
         Run out{Points(*r.consensus), std::vector<double>(25), r.convergingIterations};
-        for (int j = 0; j < 25; ++j)
-            out.d[reversed ? 24 - j : j] = ProcrustesD(out.consensus, Points((*r.aligned)[j]));
+        for (int j = 0; j < 25; ++j) out.d[reversed ? 24 - j : j] = ProcrustesD(out.consensus, Points((*r.aligned)[j]));
         return out;
     };
     const Run a = run(false, ConsensusStop::Converged), b = run(true, ConsensusStop::Converged);

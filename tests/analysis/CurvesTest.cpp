@@ -76,7 +76,7 @@ TEST(Curves, TwoCurvesResampledTo10And15GiveTheSlidersTable) {
 TEST(Curves, AClosedCurveSlidesAllRound) {
     auto list = readTps("LM=3\n-5 -5\n-4 -5\n-5 -4\nCURVES=1\nPOINTS=5\n0 0\n4 0\n4 4\n0 4\n0 0\n");
     SemilandmarkForms s = CurvesToSemilandmarks(*list, {8});
-    const std::vector<std::array<int, 3>> expected = {{11, 4, 5}, {4, 5, 6}, {5, 6, 7},  {6, 7, 8},
+    const std::vector<std::array<int, 3>> expected = {{11, 4, 5}, {4, 5, 6},  {5, 6, 7},   {6, 7, 8},
                                                       {7, 8, 9},  {8, 9, 10}, {9, 10, 11}, {10, 11, 4}};
     EXPECT_EQ(s.sliders, expected);
     EXPECT_EQ(s.closed, std::vector<bool>{true});
@@ -95,15 +95,19 @@ TEST(Curves, SpecimensThatDifferAreRefusedByName) {
     EXPECT_EQ(m.substr(0, m.find('\n')),
               "Specimen 2 (ID=b): curve 1 gives 4 semilandmarks; in specimen 1 it gives 3 (resample the curves to give "
               "every specimen the same number)");
-    EXPECT_EQ(messageOf([&] { CurvesToSemilandmarks(*list, {10, 15, 3}); }),
+    EXPECT_EQ(messageOf([&] {
+                  CurvesToSemilandmarks(*list, {10, 15, 3});
+              }),
               "3 resampling counts for 2 curves: give one count for all curves or one per curve");
     auto fewer = readTps("LM=3\n0 0\n1 0\n0 1\nCURVES=1\nPOINTS=2\n0 0\n5 5\nLM=3\n0 0\n1 0\n0 1\n");
-    EXPECT_EQ(messageOf([&] { CurvesToSemilandmarks(*fewer, {5}); }), "Specimen 2 (ID=1) has 0 curves; specimen 1 has 1");
+    EXPECT_EQ(messageOf([&] { CurvesToSemilandmarks(*fewer, {5}); }),
+              "Specimen 2 (ID=1) has 0 curves; specimen 1 has 1");
     auto none = readTps("LM=3\n0 0\n1 0\n0 1\nID=x\n");
     EXPECT_EQ(messageOf([&] { CurvesToSemilandmarks(*none, {}); }),
               "Specimen 1 (ID=x) has no curves to make semilandmarks of");
     auto missing = readTps("LM=3\n0 0\n1 0\n0 1\nCURVES=1\nPOINTS=2\n0 0\nNA NA\n");
-    EXPECT_EQ(messageOf([&] { CurvesToSemilandmarks(*missing, {4}); }), "Specimen 1 (ID=0): point 2 of curve 1 is missing");
+    EXPECT_EQ(messageOf([&] { CurvesToSemilandmarks(*missing, {4}); }),
+              "Specimen 1 (ID=0): point 2 of curve 1 is missing");
 }
 
 // A superimposition moves the landmarks: the curves go with them.

@@ -38,7 +38,8 @@ Study MakeStudy(int n, int p, unsigned seed, int groups = 3) {
         side.level.push_back((i / groups) % 2);
         size.value.push_back(x);
         for (int j = 0; j < p; ++j)
-            s.Y.push_back(effect[static_cast<std::size_t>(g * p + j)] + slope[static_cast<std::size_t>(j)] * x + noise(gen));
+            s.Y.push_back(effect[static_cast<std::size_t>(g * p + j)] + slope[static_cast<std::size_t>(j)] * x +
+                          noise(gen));
     }
     s.variables = {size, group, side};
     return s;
@@ -173,13 +174,13 @@ TEST(LinearModel, SumsOfSquaresFAndPermutationsAgreeWithThePlainComputationForEv
         std::vector<std::vector<int>> terms;
         SsType type;
     } cases[] = {
-        {{{0}, {1}, {0, 1}}, SsType::I},    // size * group
+        {{{0}, {1}, {0, 1}}, SsType::I},  // size * group
         {{{0}, {1}, {0, 1}}, SsType::II},
         {{{0}, {1}, {0, 1}}, SsType::III},
-        {{{1}, {2}, {1, 2}}, SsType::I},    // group * side
+        {{{1}, {2}, {1, 2}}, SsType::I},  // group * side
         {{{1}, {2}, {1, 2}}, SsType::III},
-        {{{1}}, SsType::I},                 // one factor
-        {{{0}}, SsType::I},                 // regression
+        {{{1}}, SsType::I},  // one factor
+        {{{0}}, SsType::I},  // regression
     };
     const int N = 49;
     for (const auto& c : cases) {
@@ -214,7 +215,8 @@ TEST(LinearModel, AStrongEffectIsSignificantAndNoEffectIsNot) {
     std::mt19937 gen(99);
     for (int i = 0; i < s.n; ++i) noise.level.push_back(static_cast<int>(gen() % 2));
     s.variables.push_back(noise);
-    for (int i = 0; i < s.n; ++i) s.Y[static_cast<std::size_t>(i) * s.p] += 3.0 * s.variables[1].level[static_cast<std::size_t>(i)];
+    for (int i = 0; i < s.n; ++i)
+        s.Y[static_cast<std::size_t>(i) * s.p] += 3.0 * s.variables[1].level[static_cast<std::size_t>(i)];
     const LinearModelResult r = FitLinearModel(s.Y, s.p, Spec(s, {{1}, {3}}, SsType::I, 199), NoProgress());
     EXPECT_EQ(r.terms[0].p, 1.0 / 200);
     EXPECT_GT(r.terms[0].z, 3.0);
@@ -270,7 +272,8 @@ TEST(LinearModel, TablesDoNotChangeWhenTheSpecimensAreListedInAnotherOrder) {
     const std::vector<int> order = PermutationOrder(77, 1, s.n);
     for (int i = 0; i < s.n; ++i) {
         const int from = order[static_cast<std::size_t>(i)];
-        std::copy_n(s.Y.data() + static_cast<std::size_t>(from) * s.p, s.p, t.Y.data() + static_cast<std::size_t>(i) * s.p);
+        std::copy_n(s.Y.data() + static_cast<std::size_t>(from) * s.p, s.p,
+                    t.Y.data() + static_cast<std::size_t>(i) * s.p);
         t.variables[0].value[static_cast<std::size_t>(i)] = s.variables[0].value[static_cast<std::size_t>(from)];
         t.variables[1].level[static_cast<std::size_t>(i)] = s.variables[1].level[static_cast<std::size_t>(from)];
     }
@@ -295,15 +298,16 @@ TEST(LinearModel, LeastSquaresMeansPairwiseDistancesAndDisparitiesAgreeWithThePl
     const int N = 39;
     for (const bool withSize : {false, true}) {
         SCOPED_TRACE(withSize ? "shape ~ size + group" : "shape ~ group");
-        const std::vector<std::vector<int>> terms = withSize ? std::vector<std::vector<int>>{{0}, {1}}
-                                                             : std::vector<std::vector<int>>{{1}};
+        const std::vector<std::vector<int>> terms =
+            withSize ? std::vector<std::vector<int>>{{0}, {1}} : std::vector<std::vector<int>>{{1}};
         LinearModelSpec spec = Spec(s, terms, SsType::I, N);
         spec.group = 1;
         spec.pairwise = spec.disparity = true;
         const LinearModelResult r = FitLinearModel(s.Y, s.p, spec, NoProgress());
 
         const MatrixXd Y = Response(s), X = Design(s, terms);
-        const MatrixXd Xnull = Design(s, withSize ? std::vector<std::vector<int>>{{0}} : std::vector<std::vector<int>>{});
+        const MatrixXd Xnull =
+            Design(s, withSize ? std::vector<std::vector<int>>{{0}} : std::vector<std::vector<int>>{});
         double meanSize = 0.0;
         for (double x : s.variables[0].value) meanSize += x / s.n;
         // Design rows at each level: [1, size?, indicators of b, c].
@@ -332,7 +336,8 @@ TEST(LinearModel, LeastSquaresMeansPairwiseDistancesAndDisparitiesAgreeWithThePl
             const MatrixXd m = means(fitted + Permuted(E, order));
             const MatrixXd pr = Permuted(residual, order);
             double pv[3] = {0, 0, 0};
-            for (int i = 0; i < s.n; ++i) pv[s.variables[1].level[static_cast<std::size_t>(i)]] += pr.row(i).squaredNorm() / 9.0;
+            for (int i = 0; i < s.n; ++i)
+                pv[s.variables[1].level[static_cast<std::size_t>(i)]] += pr.row(i).squaredNorm() / 9.0;
             int q = 0;
             for (int a = 0; a < 3; ++a)
                 for (int b = a + 1; b < 3; ++b, ++q) {
@@ -340,7 +345,8 @@ TEST(LinearModel, LeastSquaresMeansPairwiseDistancesAndDisparitiesAgreeWithThePl
                     v[static_cast<std::size_t>(q)].push_back(std::abs(pv[a] - pv[b]));
                 }
             if (k == 0) {
-                for (int l = 0; l < 3; ++l) EXPECT_NEAR(r.procrustesVariance[static_cast<std::size_t>(l)], pv[l], 1e-12);
+                for (int l = 0; l < 3; ++l)
+                    EXPECT_NEAR(r.procrustesVariance[static_cast<std::size_t>(l)], pv[l], 1e-12);
                 // The residuals are orthogonal to every column of the design.
                 EXPECT_LT((X.transpose() * residual).cwiseAbs().maxCoeff(), 1e-12);
             }
@@ -350,7 +356,9 @@ TEST(LinearModel, LeastSquaresMeansPairwiseDistancesAndDisparitiesAgreeWithThePl
             std::vector<double> sorted = d[q];
             std::sort(sorted.begin(), sorted.end());
             const double h = 0.95 * N;
-            const double ucl = sorted[static_cast<std::size_t>(h)] + (h - std::floor(h)) * (sorted[static_cast<std::size_t>(h) + 1] - sorted[static_cast<std::size_t>(h)]);
+            const double ucl =
+                sorted[static_cast<std::size_t>(h)] +
+                (h - std::floor(h)) * (sorted[static_cast<std::size_t>(h) + 1] - sorted[static_cast<std::size_t>(h)]);
             EXPECT_NEAR(r.pairwise[q].d, d[q][0], 1e-12);
             EXPECT_NEAR(r.pairwise[q].ucl95, ucl, 1e-12);
             EXPECT_EQ(r.pairwise[q].p, Share(d[q]));

@@ -27,7 +27,8 @@ std::unique_ptr<TSpecimen> form(const std::vector<C>& p, const char* id) {
 }
 
 // The estimate of the landmarks `absent` of target from mean, computed here.
-std::vector<C> expectedEstimates(const std::vector<C>& mean, const std::vector<C>& target, const std::vector<int>& absent) {
+std::vector<C> expectedEstimates(const std::vector<C>& mean, const std::vector<C>& target,
+                                 const std::vector<int>& absent) {
     std::vector<int> present;
     for (int i = 0; i < static_cast<int>(mean.size()); ++i)
         if (std::find(absent.begin(), absent.end(), i) == absent.end()) present.push_back(i);
@@ -77,7 +78,8 @@ std::vector<C> expectedEstimates(const std::vector<C>& mean, const std::vector<C
 }
 
 const std::vector<C> kShapeA = {{0, 0}, {4, 0.5}, {6, 3}, {4.5, 6}, {1, 5.5}, {-1, 3}, {2, 2.5}};
-const std::vector<C> kShapeB = {{10, 10}, {14.5, 10.2}, {16.8, 13.5}, {14, 16.9}, {10.7, 16.1}, {8.4, 13.1}, {12.3, 12.9}};
+const std::vector<C> kShapeB = {{10, 10},     {14.5, 10.2}, {16.8, 13.5}, {14, 16.9},
+                                {10.7, 16.1}, {8.4, 13.1},  {12.3, 12.9}};
 
 TEST(Missing, OneCompleteSpecimenIsTheMean) {
     TdataList list;

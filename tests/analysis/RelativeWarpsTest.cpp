@@ -73,9 +73,7 @@ Eigen::VectorXd Loading(const RelativeWarpsResult& r, int j) {
 
 TEST(RelativeWarps, Alpha0PercentagesAndScoresAreThePrincipalComponentsOfTheTangentCoordinates) {
     // More coordinates than specimens, and more specimens than coordinates.
-    const struct {
-        int n, k;
-    } cases[] = {{12, 7}, {5, 9}, {40, 4}};
+    const struct { int n, k; } cases[] = {{12, 7}, {5, 9}, {40, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " specimens, " << c.k << " landmarks");
         const Analysis r = Analyse(*Sample(c.n, c.k, 0.6, 7 + c.k), 0.0);
@@ -194,8 +192,8 @@ TEST(RelativeWarps, MovingTurningAndScalingTheSpecimensChangesNoScore) {
             SCOPED_TRACE(testing::Message() << c.name << ", alpha " << alpha);
             TdataList moved;
             for (int i = 0; i < data->Count(); ++i)
-                moved.Add(test::Similar((*data)[i], i == 0 ? c.turnFirst : c.turn * (1 + i % 3), c.scale * (1 + 0.1 * i),
-                                        c.shift * i, c.shift));
+                moved.Add(test::Similar((*data)[i], i == 0 ? c.turnFirst : c.turn * (1 + i % 3),
+                                        c.scale * (1 + 0.1 * i), c.shift * i, c.shift));
             const Analysis after = Analyse(moved, alpha);
             ASSERT_EQ(after.rw.components, before.rw.components);
             for (int j = 0; j < before.rw.components; ++j) {
@@ -239,7 +237,7 @@ TEST(RelativeWarps, NonAffineAndUniformVariationAddUpToTheTotal) {
 TEST(RelativeWarps, AffineVariationIsAllUniform) {
     const auto base = Shape(test::RandomPoints(9, 4));
     TdataList data;
-    const double shears[][4] = {{1.0, 0.1, 0.0, 1.0}, {1.2, 0.0, 0.05, 0.9}, {0.9, -0.1, 0.1, 1.1},
+    const double shears[][4] = {{1.0, 0.1, 0.0, 1.0},    {1.2, 0.0, 0.05, 0.9}, {0.9, -0.1, 0.1, 1.1},
                                 {1.0, 0.0, -0.08, 1.05}, {1.1, 0.2, 0.0, 0.95}, {0.95, -0.05, -0.05, 1.0}};
     for (const auto& s : shears) data.Add(test::Affine(*base, s[0], s[1], s[2], s[3], 3.0, -1.0));
     const Analysis w = Analyse(data, 1.0);

@@ -97,9 +97,9 @@ TEST(Tangents, ChordAndAdjacentDirectionsWithRoundedNumbers) {
     ASSERT_EQ(U.nRows(), 10);
     ASSERT_EQ(U.nCols(), 4);
     Eigen::MatrixXd want = Eigen::MatrixXd::Zero(10, 4);
-    want.block<2, 1>(2, 0) << 1, 0;   // (3,0) - (0,0)
-    want.block<2, 1>(2, 1) << -1, 0;  // (0,0) - (3,0)
-    want.block<2, 1>(4, 2) << 0, 0;   // neighbours coincide
+    want.block<2, 1>(2, 0) << 1, 0;        // (3,0) - (0,0)
+    want.block<2, 1>(2, 1) << -1, 0;       // (0,0) - (3,0)
+    want.block<2, 1>(4, 2) << 0, 0;        // neighbours coincide
     want.block<2, 1>(8, 3) << -0.6, -0.8;  // (0,0) - (3,4), row 2.5 rounds to 2
     EXPECT_LT((ToEigen(U) - want).cwiseAbs().maxCoeff(), 1e-15);
 
@@ -109,14 +109,14 @@ TEST(Tangents, ChordAndAdjacentDirectionsWithRoundedNumbers) {
     EXPECT_EQ(U1.comment(), "U1 matrix");
     EXPECT_EQ(U2.comment(), "U2 matrix");
     Eigen::MatrixXd w1 = Eigen::MatrixXd::Zero(10, 4), w2 = w1;
-    w1.block<2, 1>(2, 0) << 0.6, 0.8;   // before 1 -> slider 2
-    w2.block<2, 1>(2, 0) << 0, -1;      // slider 2 -> after 3
-    w1.block<2, 1>(2, 1) << 0, 1;       // 3 -> 2
-    w2.block<2, 1>(2, 1) << -0.6, -0.8; // 2 -> 1
+    w1.block<2, 1>(2, 0) << 0.6, 0.8;                                    // before 1 -> slider 2
+    w2.block<2, 1>(2, 0) << 0, -1;                                       // slider 2 -> after 3
+    w1.block<2, 1>(2, 1) << 0, 1;                                        // 3 -> 2
+    w2.block<2, 1>(2, 1) << -0.6, -0.8;                                  // 2 -> 1
     w1.block<2, 1>(4, 2) << -2 / std::sqrt(29.0), -5 / std::sqrt(29.0);  // 4 -> 3
-    w2.block<2, 1>(4, 2) << 2 / std::sqrt(29.0), 5 / std::sqrt(29.0);   // 3 -> 5
-    w1.block<2, 1>(8, 3) << 2 / std::sqrt(5.0), 1 / std::sqrt(5.0);     // 2 -> 5
-    w2.block<2, 1>(8, 3) << -1 / std::sqrt(2.0), -1 / std::sqrt(2.0);   // 5 -> 1
+    w2.block<2, 1>(4, 2) << 2 / std::sqrt(29.0), 5 / std::sqrt(29.0);    // 3 -> 5
+    w1.block<2, 1>(8, 3) << 2 / std::sqrt(5.0), 1 / std::sqrt(5.0);      // 2 -> 5
+    w2.block<2, 1>(8, 3) << -1 / std::sqrt(2.0), -1 / std::sqrt(2.0);    // 5 -> 1
     EXPECT_LT((ToEigen(U1) - w1).cwiseAbs().maxCoeff(), 1e-15);
     EXPECT_LT((ToEigen(U2) - w2).cwiseAbs().maxCoeff(), 1e-15);
 
@@ -157,11 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SlideBadSliders,
     ::testing::Values(
         BadSliders{"chord_slider", 1, {3, 7, 4}, "subscript out of bounds in\nTMatrix.Putij: 13 2. comment = U matrix"},
-        BadSliders{"chord_slider_be", 2, {3, 0, 4}, "subscript out of bounds in\nTMatrix.Putij: -1 2. comment = U matrix"},
+        BadSliders{
+            "chord_slider_be", 2, {3, 0, 4}, "subscript out of bounds in\nTMatrix.Putij: -1 2. comment = U matrix"},
         BadSliders{"chord_neighbour", 2, {9, 4, 5}, "subscript out of bounds in\nTSpecimen.getXY: 9"},
-        BadSliders{"huge_slider", 2, {3, 2e9, 4},
+        BadSliders{"huge_slider",
+                   2,
+                   {3, 2e9, 4},
                    "subscript out of bounds in\nTMatrix.Putij: 3999999999 2. comment = U matrix"},
-        BadSliders{"beyond_32_bits", 1, {3, 1e12, 4}, "Range check error: 1000000000000 is beyond the range of a whole number"},
+        BadSliders{"beyond_32_bits",
+                   1,
+                   {3, 1e12, 4},
+                   "Range check error: 1000000000000 is beyond the range of a whole number"},
         BadSliders{"adjacent_slider", 3, {3, 6, 4}, "subscript out of bounds in\nTSpecimen.getXY: 6"},
         BadSliders{"adjacent_after", 4, {3, 4, 6}, "subscript out of bounds in\nTSpecimen.getXY: 6"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -198,9 +204,9 @@ TEST(SlideChordMinD2, MovesAlongTheChordUntilPerpendicular) {
 struct AdjacentCase {
     const char* name;
     SliderTangent u2;
-    Tcoords t;       // slider of T; R's slider is at the origin
-    Tcoords want;    // slider afterwards
-    bool alongU2;    // U1 takes u2
+    Tcoords t;     // slider of T; R's slider is at the origin
+    Tcoords want;  // slider afterwards
+    bool alongU2;  // U1 takes u2
 };
 
 class SlideAdjacent : public ::testing::TestWithParam<AdjacentCase> {};
@@ -221,11 +227,11 @@ TEST_P(SlideAdjacent, ChoosesTheSegmentByTheRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SlideAdjacent,
     ::testing::Values(
-        AdjacentCase{"same_sign_smaller_u1", {2, 0.6, 0.8}, {0.2, 0.475}, {0.0, 0.475}, false},    // e1 .2, e2 .5
-        AdjacentCase{"first_case", {2, 0.6, 0.8}, {0.3, -0.6}, {0.0, -0.6}, false},                 // e1 .3, e2 -.3
-        AdjacentCase{"second_case", {2, 0.6, 0.8}, {-0.3, 0.85}, {-0.6, 0.45}, true},              // e1 -.3, e2 .5
-        AdjacentCase{"same_sign_smaller_u2", {2, 0.0, 1.0}, {0.9, 0.4}, {0.9, 0.0}, true},          // e1 .9, e2 .4
-        AdjacentCase{"tie_takes_u2", {2, 0.0, 1.0}, {-0.5, -0.5}, {-0.5, 0.0}, true}),              // e1 = e2 = -.5
+        AdjacentCase{"same_sign_smaller_u1", {2, 0.6, 0.8}, {0.2, 0.475}, {0.0, 0.475}, false},  // e1 .2, e2 .5
+        AdjacentCase{"first_case", {2, 0.6, 0.8}, {0.3, -0.6}, {0.0, -0.6}, false},              // e1 .3, e2 -.3
+        AdjacentCase{"second_case", {2, 0.6, 0.8}, {-0.3, 0.85}, {-0.6, 0.45}, true},            // e1 -.3, e2 .5
+        AdjacentCase{"same_sign_smaller_u2", {2, 0.0, 1.0}, {0.9, 0.4}, {0.9, 0.0}, true},       // e1 .9, e2 .4
+        AdjacentCase{"tie_takes_u2", {2, 0.0, 1.0}, {-0.5, -0.5}, {-0.5, 0.0}, true}),           // e1 = e2 = -.5
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SlideMinBE, LeavesNoEnergyAlongTheTangents) {

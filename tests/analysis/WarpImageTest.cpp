@@ -63,7 +63,8 @@ TEST(WarpImage, OnlyTheRectangleIsPaintedWithProgressByBandsOfRows) {
     test::RecordingProgress ui;
     WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 125}, dest, {2, 1, 4, 125}, 0, &ui);
     // Rows 50 and 100 of 1..125 begin bands with a progress point; then the bar ends.
-    const std::vector<std::string> bands = {"progress 0", "progress 39", "progress 79", "progress 100", "hide progress"};
+    const std::vector<std::string> bands = {"progress 0", "progress 39", "progress 79", "progress 100",
+                                            "hide progress"};
     EXPECT_EQ(ui.calls, bands);
     EXPECT_EQ(dest.at(1, 1), 7u);
     EXPECT_EQ(dest.at(5, 1), 7u);
@@ -93,9 +94,8 @@ TEST(WarpImage, ProgressAtTheEventRowsAndCancel) {
     EXPECT_EQ(progress.seen, (std::vector<int>{0, 25, 50, 75, 100}));
     RecordingProgress stop;
     stop.cancelAt = 50;
-    EXPECT_THROW(
-        WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, 2, &stop),
-        CancelledException);
+    EXPECT_THROW(WarpImage(*f.src, pic, *f.W, {0, 0, 1, 1, 0, 199}, dest, {0, 0, 9, 199}, 2, &stop),
+                 CancelledException);
     EXPECT_EQ(stop.seen.back(), 50);
 }
 

@@ -44,9 +44,8 @@ std::string lineStarting(const std::string& report, const std::string& prefix) {
 class CliFigures : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vek_cli_figures_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("vek_cli_figures_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -59,8 +58,8 @@ TEST_F(CliFigures, SplineGridInEveryFormat) {
     for (const char* ext : {"svg", "png", "pdf", "bmp"}) {
         SCOPED_TRACE(ext);
         const QString file = path(std::string("out/grid.") + ext);  // the folder is made for it
-        CliRun r = run({"--data", example("fish.vek"), "--compute-reference", "--spline", "0:3", "--plot",
-                        "spline:0:3", "--figure", file, "--scale-factor", "3", "--report", "-"});
+        CliRun r = run({"--data", example("fish.vek"), "--compute-reference", "--spline", "0:3", "--plot", "spline:0:3",
+                        "--figure", file, "--scale-factor", "3", "--report", "-"});
         ASSERT_EQ(r.code, 0) << r.err;
         const std::string bytes = readAll(file.toStdString());
         ASSERT_FALSE(bytes.empty());
@@ -70,8 +69,7 @@ TEST_F(CliFigures, SplineGridInEveryFormat) {
             EXPECT_GE(count(bytes, "<polyline"), 12u);
         } else if (std::string(ext) == "pdf") {
             EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
-            EXPECT_EQ(count(bytes, "/Type /Page\n") + count(bytes, "/Type /Page\r") + count(bytes, "/Type /Page "),
-                      1u);
+            EXPECT_EQ(count(bytes, "/Type /Page\n") + count(bytes, "/Type /Page\r") + count(bytes, "/Type /Page "), 1u);
         } else {
             // The default figure size, exactly.
             const QImage image(file);
@@ -86,8 +84,16 @@ TEST_F(CliFigures, SplineGridInEveryFormat) {
 }
 
 TEST_F(CliFigures, EveryPlotKindReportsItsLabels) {
-    const QStringList common = {"--data", example("fish.vek"), "--compute-reference", "--links",
-                                example("fish-links.dxm"), "--show-links", "--sort-by", "energy", "--report", "-"};
+    const QStringList common = {"--data",
+                                example("fish.vek"),
+                                "--compute-reference",
+                                "--links",
+                                example("fish-links.dxm"),
+                                "--show-links",
+                                "--sort-by",
+                                "energy",
+                                "--report",
+                                "-"};
     CliRun r = run(common + QStringList{"--plot", "specimen:0", "--figure", path("ref.png"), "--plot",
                                         "partial-warp:0:2:1", "--figure", path("pw.svg"), "--plot",
                                         "partial-warp:0:2:non-affine", "--figure", path("na.png"), "--plot",
@@ -115,8 +121,8 @@ TEST_F(CliFigures, EveryPlotKindReportsItsLabels) {
 TEST_F(CliFigures, EachFigureMayChooseItsOwnFormFactorAndLinks) {
     // One run draws a grid and exaggerated arrows of the same spline; a second
     // run with the opposite defaults and the opposite choices draws the same.
-    const QStringList fish = {"--data", example("fish.vek"), "--compute-reference", "--links",
-                              example("fish-links.dxm"), "--report", "-"};
+    const QStringList fish = {
+        "--data", example("fish.vek"), "--compute-reference", "--links", example("fish-links.dxm"), "--report", "-"};
     CliRun a = run(fish + QStringList{"--plot", "spline:0:1", "--figure", path("grid.png"), "--plot",
                                       "spline:0:1:vectors:factor=3:links", "--figure", path("arrows.png")});
     CliRun b = run(fish + QStringList{"--vectors", "--scale-factor", "3", "--show-links", "--plot",
@@ -165,8 +171,9 @@ TEST_F(CliFigures, PlotOptionsFileOverridesTheDefaultsAndIsLeftAlone) {
 // A plot options file is checked before any work: a refused one is a usage
 // error, and nothing is written.
 TEST_F(CliFigures, RefusedPlotOptionsFileStopsTheRunBeforeAnyWork) {
-    const QStringList fish = {"--data", example("fish.vek"), "--compute-reference", "--spline", "0:1",
-                              "--report", path("report.txt"), "--plot", "spline:0:1", "--figure", path("f.png")};
+    const QStringList fish = {"--data",     example("fish.vek"), "--compute-reference", "--spline",
+                              "0:1",        "--report",          path("report.txt"),    "--plot",
+                              "spline:0:1", "--figure",          path("f.png")};
     std::ofstream(dir_ / "bad.ini") << "[PlotSplineOp]\nnX=20\nnx2=4\n";
     std::ofstream(dir_ / "range.ini") << "[PlotPrinWarpsOp]\nnY=100000\n";
     fs::create_directories(dir_ / "folder.ini");
@@ -200,8 +207,14 @@ TEST_F(CliFigures, RefusedPlotOptionsFileStopsTheRunBeforeAnyWork) {
 }
 
 TEST_F(CliFigures, PaperStyleAndItsFileDrawTheSameAndDifferFromTheScreenStyle) {
-    const QStringList args = {"--data", example("fish.vek"), "--compute-reference", "--links",
-                              example("fish-links.dxm"), "--show-links", "--figure-size", "500x400"};
+    const QStringList args = {"--data",
+                              example("fish.vek"),
+                              "--compute-reference",
+                              "--links",
+                              example("fish-links.dxm"),
+                              "--show-links",
+                              "--figure-size",
+                              "500x400"};
     auto draw = [&](const QStringList& more, const char* name) {
         CliRun r = run(args + more + QStringList{"--plot", "spline:0:3", "--figure", path(name)});
         EXPECT_EQ(r.code, 0) << r.err;
@@ -244,7 +257,7 @@ TEST_F(CliFigures, TheProgramTakesItsStyleOption) {
     auto runProgram = [&](const QString& style, const char* name) {
         QProcess p;
         p.start(VEK_CLI_BINARY, {"--data", example("fish.vek"), "--compute-reference", "--style", style,
-                                  "--figure-size", "300x200", "--plot", "specimen:0", "--figure", path(name)});
+                                 "--figure-size", "300x200", "--plot", "specimen:0", "--figure", path(name)});
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QImage(path(name));
@@ -264,10 +277,11 @@ TEST_F(CliFigures, PicturesUnderSpecimenAndSplineFigures) {
     std::ofstream(dir_ / "data.vek") << "LM=5\n10 10\n90 12\n88 70\n10 70\n52 40\nIMAGE=pic.png\n"
                                         "LM=5\n12 10\n90 10\n90 72\n10 68\n48 42\nIMAGE=none.png\n";
     std::ofstream(dir_ / "options.ini") << "[PlotSpecimensOp]\nImage=True\n[PlotSplineOp]\nImage=1\n";
-    CliRun r = run({"--reference", path("ref.vek"), "--data", path("data.vek"), "--plot-options", path("options.ini"),
-                    "--plot", "specimen:0", "--figure", path("ref.png"), "--plot", "spline:1:2", "--figure",
-                    path("warped.png"), "--plot", "spline:1:1", "--figure", path("same.png"), "--plot", "specimen:2",
-                    "--figure", path("missing.png")});
+    CliRun r =
+        run({"--reference", path("ref.vek"),    "--data",   path("data.vek"),   "--plot-options", path("options.ini"),
+             "--plot",      "specimen:0",       "--figure", path("ref.png"),    "--plot",         "spline:1:2",
+             "--figure",    path("warped.png"), "--plot",   "spline:1:1",       "--figure",       path("same.png"),
+             "--plot",      "specimen:2",       "--figure", path("missing.png")});
     ASSERT_EQ(r.code, 0) << r.err;
     auto blueShare = [this](const char* name) {
         const QImage image(path(name));
@@ -298,11 +312,18 @@ TEST_F(CliFigures, NothingDrawnReachesTheBorderOfAnyFigure) {
     // inside the figure's margins, which are background.
     const fs::path options = dir_ / "options.ini";
     const char* keys = "LabelPoints=1\nLabelSize=12\nRadius=5\nCurveWidth=2\n";
-    std::ofstream(options) << "[PlotSpecimensOp]\n" << keys << "[PlotSplineOp]\n" << keys
-                           << "GridWidth=2\nMaxArrowProp=0.08\n[PlotPartialWarpsOp]\n" << keys
-                           << "GridWidth=2\n[PlotPrinWarpsOp]\n" << keys << "GridWidth=2\n";
-    const QStringList common = {"--data", example("fish.vek"), "--compute-reference", "--links",
-                                example("fish-links.dxm"), "--show-links", "--plot-options",
+    std::ofstream(options) << "[PlotSpecimensOp]\n"
+                           << keys << "[PlotSplineOp]\n"
+                           << keys << "GridWidth=2\nMaxArrowProp=0.08\n[PlotPartialWarpsOp]\n"
+                           << keys << "GridWidth=2\n[PlotPrinWarpsOp]\n"
+                           << keys << "GridWidth=2\n";
+    const QStringList common = {"--data",
+                                example("fish.vek"),
+                                "--compute-reference",
+                                "--links",
+                                example("fish-links.dxm"),
+                                "--show-links",
+                                "--plot-options",
                                 QString::fromStdString(options.string())};
     const struct {
         const char* name;
@@ -345,8 +366,8 @@ TEST_F(CliFigures, FigureSizeAndResolutionInEveryFormat) {
     for (const char* dpi : {"96", "300"}) {
         SCOPED_TRACE(dpi);
         CliRun r = run(fish + QStringList{"--figure", path("f.png"), "--plot", "spline:0:1", "--figure", path("f.svg"),
-                                          "--plot", "spline:0:1", "--figure", path("f.pdf"), "--figure-size",
-                                          "720x480", "--dpi", dpi});
+                                          "--plot", "spline:0:1", "--figure", path("f.pdf"), "--figure-size", "720x480",
+                                          "--dpi", dpi});
         ASSERT_EQ(r.code, 0) << r.err;
         const QImage png(path("f.png"));
         EXPECT_EQ(png.size(), QSize(720, 480));
@@ -372,7 +393,8 @@ TEST_F(CliFigures, FigureSizeAndResolutionInEveryFormat) {
 TEST_F(CliFigures, BadResolutionIsAUsageError) {
     for (const char* dpi : {"0", "23", "1201", "96.5", "many", ""}) {
         SCOPED_TRACE(dpi);
-        CliRun r = run({"--data", example("fish.vek"), "--plot", "specimen:1", "--figure", path("f.png"), "--dpi", dpi});
+        CliRun r =
+            run({"--data", example("fish.vek"), "--plot", "specimen:1", "--figure", path("f.png"), "--dpi", dpi});
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("--dpi takes"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir_ / "f.png"));

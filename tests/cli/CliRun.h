@@ -54,8 +54,8 @@ inline vek::CsvTable ReadCsvFile(const QString& file) {
 // process ends: two suites (two clones) can run at once.
 inline std::string tempPath(const std::string& name) {
     struct Folder {
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("vek_cli_test_" + std::to_string(::getpid()));
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("vek_cli_test_" + std::to_string(::getpid()));
         Folder() { std::filesystem::create_directories(path); }
         ~Folder() {
             std::error_code ec;

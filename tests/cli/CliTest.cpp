@@ -105,7 +105,8 @@ TEST(Cli, AnOutputNeverReplacesAnInputOrAnotherOutput) {
         {{"--distance-matrices", "--save-distances", links}, "--save-distances", "--links"},
         {{"--plot", "specimen:1", "--figure", QString::fromStdString((dir / "fish-sliders.dxm").string()) + ".png",
           "--report", sliders},
-         "--report", "--sliders"},
+         "--report",
+         "--sliders"},
         {{"--export-summary", fresh, "--export-aligned", freshDotted}, "--export-summary", "--export-aligned"},
     };
     const std::string before = [&] {
@@ -143,8 +144,8 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
     // The fish's reference matrices fit in 30 kB, its 30 x 30 tables of all
     // pairs do not.
     vek::SetUsableMemoryForTesting(std::uint64_t(30'000));
-    CliRun r = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference",
-                    "--distance-matrices", "--spline", "0:1", "--report", "-"});
+    CliRun r = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference", "--distance-matrices",
+                    "--spline", "0:1", "--report", "-"});
     vek::SetUsableMemoryForTesting(std::nullopt);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Computing the tables of all pairs of 30 specimens (three 30 x 30 tables) needs "),
@@ -193,9 +194,9 @@ TEST(Cli, SignalsAtEveryStageLeaveTheTargetsAllOldOrAllNew) {
         }
     }
     const auto path = [&](const char* name) { return QString::fromStdString((dir / name).string()); };
-    const QStringList args = {"--data", path("many.vek"), "--compute-reference", "--distance-matrices",
-                              "--save-distances", path("D.dxm"), "--export-distances", path("D.csv"),
-                              "--report", path("R.txt")};
+    const QStringList args = {"--data",           path("many.vek"), "--compute-reference", "--distance-matrices",
+                              "--save-distances", path("D.dxm"),    "--export-distances",  path("D.csv"),
+                              "--report",         path("R.txt")};
     const auto read = [&](const char* name) {
         std::ifstream in(dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -205,9 +206,8 @@ TEST(Cli, SignalsAtEveryStageLeaveTheTargetsAllOldOrAllNew) {
         int signal;
         bool twice, finishes;
     } cases[] = {
-        {"started", SIGINT, false, false},   {"started", SIGTERM, true, false},
-        {"computing", SIGTERM, false, false}, {"computing", SIGINT, true, false},
-        {"writing", SIGINT, false, false},   {"writing", SIGTERM, true, false},
+        {"started", SIGINT, false, false},   {"started", SIGTERM, true, false},    {"computing", SIGTERM, false, false},
+        {"computing", SIGINT, true, false},  {"writing", SIGINT, false, false},    {"writing", SIGTERM, true, false},
         {"committing", SIGINT, false, true}, {"committing", SIGTERM, false, true},
     };
     for (const auto& c : cases) {
@@ -282,7 +282,6 @@ TEST(Cli, FileWithoutSpecimensIsRejected) {
 
 namespace {
 
-
 // A format added to the table is read and written by the command line, and
 // offered in its checks, with no other change.
 TEST(Cli, AFormatAddedToTheTableIsReadWrittenAndOffered) {
@@ -307,7 +306,9 @@ TEST(Cli, AFormatAddedToTheTableIsReadWrittenAndOffered) {
         }
         return std::optional<std::unique_ptr<vek::TdataList>>(std::move(list));
     };
-    zzz.readReference = [](vek::TextReader&, vek::ProgressSpan) { return std::optional<std::unique_ptr<vek::TSpecimen>>(); };
+    zzz.readReference = [](vek::TextReader&, vek::ProgressSpan) {
+        return std::optional<std::unique_ptr<vek::TSpecimen>>();
+    };
     zzz.writeForm = [](const vek::Txy& xy, const std::string& file, const std::string& comment) {
         std::ofstream(file) << "ZZZ " << comment << " " << xy.n() << "\n";
     };
@@ -329,7 +330,9 @@ TEST(Cli, AFormatAddedToTheTableIsReadWrittenAndOffered) {
 
     CliRun refused = run({"--data", QString::fromStdString(data), "--compute-reference", "--save-reference", "c.qqq"});
     EXPECT_EQ(refused.code, 2);
-    EXPECT_NE(refused.err.find("--save-reference writes .vek, .dxm, .tps, .nts, .m, .txt, .csv, .tsv, .zzz files, not c.qqq"), std::string::npos)
+    EXPECT_NE(
+        refused.err.find("--save-reference writes .vek, .dxm, .tps, .nts, .m, .txt, .csv, .tsv, .zzz files, not c.qqq"),
+        std::string::npos)
         << refused.err;
 }
 
@@ -358,7 +361,8 @@ TEST(Cli, AnOptionDeclaredInTheTableIsOfferedAndChecked) {
         {{"--data", fish, "--compute-reference", "--plot-options", QString::fromStdString(table), "--made-up-table",
           QString::fromStdString(table)},
          "is the file of --plot-options"},
-        {{"--data", fish, "--compute-reference", "--made-up-table", "t.txt"}, "--made-up-table writes .csv files, not t.txt"},
+        {{"--data", fish, "--compute-reference", "--made-up-table", "t.txt"},
+         "--made-up-table writes .csv files, not t.txt"},
         {{"--reference", fish, "--made-up-table", "t.csv"}, "--made-up-table needs specimens"},
     };
     for (const auto& c : cases) {
@@ -392,7 +396,8 @@ TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
         {{"--data", fish, "--list", "--decimal-separator", "0"}, "--decimal-separator takes . or ,"},
         // A second value would silently win over the first.
         {{"--data", fish, "--data", fish, "--list"}, "--data is given more than once"},
-        {{"--data", fish, "--compute-reference", "--report", "a.txt", "--report", "-"}, "--report is given more than once"},
+        {{"--data", fish, "--compute-reference", "--report", "a.txt", "--report", "-"},
+         "--report is given more than once"},
         // Forms beyond the data are found before the consensus runs.
         {{"--data", fish, "--compute-reference", "--spline", "0:1", "--spline", "0:31"},
          "--spline 0:31: forms are numbered 0 (the reference) to 30"},
@@ -402,7 +407,8 @@ TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
         {{"--reference", fish, "--distance-matrices"}, "--distance-matrices needs specimens"},
         {{"--reference", fish, "--export-summary", "s.csv"}, "--export-summary needs specimens"},
         {{"--data", fish, "--compute-reference", "--export-summary", "s.txt"}, "--export-summary writes .csv files"},
-        {{"--data", fish, "--compute-reference", "--export-weights", "w.csv"}, "--export-weights needs --partial-warps"},
+        {{"--data", fish, "--compute-reference", "--export-weights", "w.csv"},
+         "--export-weights needs --partial-warps"},
     };
     for (const Case& c : cases) {
         CliRun r = run(c.args);
@@ -420,7 +426,8 @@ TEST(Cli, FigureOptionsAreCheckedBeforeAnyWork) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--plot", "spline:0:3", "--figure", "out/grid.jpg"}, "--figure writes .png, .bmp, .svg or .pdf files, not out/grid.jpg"},
+        {{"--plot", "spline:0:3", "--figure", "out/grid.jpg"},
+         "--figure writes .png, .bmp, .svg or .pdf files, not out/grid.jpg"},
         {{"--plot", "spline:0:3"}, "Each --plot needs its --figure (1 plots, 0 figures)"},
         {{"--plot", "spline:0:3", "--figure", "a.png", "--figure", "b.png"}, "needs its --figure"},
         {{"--plot", "spline:0", "--figure", "a.png"}, "--plot takes specimen:K"},
@@ -461,18 +468,41 @@ TEST(Cli, FullAnalysisWritesReadableMatrices) {
                       consensus = tempPath("vek_cli_consensus.vek"), mapped = tempPath("vek_cli_mapped.dxm"),
                       points = tempPath("vek_cli_points.txt"), slid = tempPath("vek_cli_slid.vek");
     std::ofstream(points) << "# x y\n0 0\n-0.2 0.05\n";
-    CliRun r = run({"--data", QString::fromStdString(example("fish.vek")), "--compute-reference", "--use-aligned",
-                    "--links", QString::fromStdString(example("fish-links.dxm")), "--sliders",
-                    QString::fromStdString(example("fish-sliders.dxm")), "--distance-matrices", "--spline", "0:0",
-                    "--spline", "0:1", "--partial-warps", "--principal-warps", "--save-distances",
-                    QString::fromStdString(dist), "--save-weights", QString::fromStdString(weights),
-                    "--save-reference", QString::fromStdString(consensus), "--map-points",
-                    QString::fromStdString(points), "--save-mapped", QString::fromStdString(mapped), "--save-slid",
-                    QString::fromStdString(slid), "--threads", "2", "--report", "-"});
+    CliRun r = run({"--data",
+                    QString::fromStdString(example("fish.vek")),
+                    "--compute-reference",
+                    "--use-aligned",
+                    "--links",
+                    QString::fromStdString(example("fish-links.dxm")),
+                    "--sliders",
+                    QString::fromStdString(example("fish-sliders.dxm")),
+                    "--distance-matrices",
+                    "--spline",
+                    "0:0",
+                    "--spline",
+                    "0:1",
+                    "--partial-warps",
+                    "--principal-warps",
+                    "--save-distances",
+                    QString::fromStdString(dist),
+                    "--save-weights",
+                    QString::fromStdString(weights),
+                    "--save-reference",
+                    QString::fromStdString(consensus),
+                    "--map-points",
+                    QString::fromStdString(points),
+                    "--save-mapped",
+                    QString::fromStdString(mapped),
+                    "--save-slid",
+                    QString::fromStdString(slid),
+                    "--threads",
+                    "2",
+                    "--report",
+                    "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* line : {"GPA aligned specimens will be used.", "Reference = 0, target = 0",
-                             "Reference = 0, target = 1", "Sliding method = 2", "Principal warps for reference specimen",
-                             "  8 semilandmarks defined", "  19 links read"})
+                             "Reference = 0, target = 1", "Sliding method = 2",
+                             "Principal warps for reference specimen", "  8 semilandmarks defined", "  19 links read"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     // Only the differing pair slides.
     EXPECT_EQ(r.out.find("Sliding method"), r.out.rfind("Sliding method"));
@@ -571,8 +601,8 @@ TEST(Cli, SplineReportsItsEnergyLineAndWithSlidingTheFiguresBefore) {
     const QString links = QString::fromStdString(example("fish-links.dxm"));
     const QString sliders = QString::fromStdString(example("fish-sliders.dxm"));
     CliRun plain = run({"--data", fish, "--compute-reference", "--spline", "0:1", "--report", "-"});
-    CliRun slid = run({"--data", fish, "--compute-reference", "--links", links, "--sliders", sliders, "--spline",
-                       "0:1", "--spline", "2:2", "--report", "-"});
+    CliRun slid = run({"--data", fish, "--compute-reference", "--links", links, "--sliders", sliders, "--spline", "0:1",
+                       "--spline", "2:2", "--report", "-"});
     ASSERT_EQ(plain.code, 0) << plain.err;
     ASSERT_EQ(slid.code, 0) << slid.err;
 
@@ -599,12 +629,18 @@ TEST(Cli, SplineReportsItsEnergyLineAndWithSlidingTheFiguresBefore) {
 TEST(Cli, PartialWarpTablesAreTheSameWithAndWithoutSliders) {
     // The weights are scores of the forms as loaded: sliding the spline's
     // semilandmarks must not change them (it once scaled the energies by 1e6).
-    const QStringList common = {"--reference", QString::fromStdString(example("fish-reference.vek")), "--data",
-                                QString::fromStdString(example("fish.vek")), "--spline", "0:4", "--partial-warps",
-                                "--report", "-"};
+    const QStringList common = {"--reference",
+                                QString::fromStdString(example("fish-reference.vek")),
+                                "--data",
+                                QString::fromStdString(example("fish.vek")),
+                                "--spline",
+                                "0:4",
+                                "--partial-warps",
+                                "--report",
+                                "-"};
     CliRun plain = run(common);
-    CliRun slid = run(common + QStringList{"--links", QString::fromStdString(example("fish-links.dxm")),
-                                           "--sliders", QString::fromStdString(example("fish-sliders.dxm"))});
+    CliRun slid = run(common + QStringList{"--links", QString::fromStdString(example("fish-links.dxm")), "--sliders",
+                                           QString::fromStdString(example("fish-sliders.dxm"))});
     ASSERT_EQ(plain.code, 0) << plain.err;
     ASSERT_EQ(slid.code, 0) << slid.err;
     const auto tables = [](const std::string& report) {
@@ -673,8 +709,10 @@ TEST(Cli, ThreeDimensionalFilesAreListedButNotAnalysed) {
     std::filesystem::create_directories(dir);
     const std::string vek3 = dir + "/solid.vek", dxm3 = dir + "/solid.dxm";
     // Tetrahedra: centroid sizes sqrt(3) and 2 sqrt(3).
-    std::ofstream(vek3) << "LM3=4\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 1\nID=a\nLM3=4\n2 2 2\n2 -2 -2\n-2 2 -2\n-2 -2 2\nID=b\n";
-    std::ofstream(dxm3) << "\" solids\n1 2B 12 0 DIM=3\na 1 1 1 1 -1 -1 -1 1 -1 -1 -1 1\nb 2 2 2 2 -2 -2 -2 2 -2 -2 -2 2\n";
+    std::ofstream(vek3)
+        << "LM3=4\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 1\nID=a\nLM3=4\n2 2 2\n2 -2 -2\n-2 2 -2\n-2 -2 2\nID=b\n";
+    std::ofstream(dxm3)
+        << "\" solids\n1 2B 12 0 DIM=3\na 1 1 1 1 -1 -1 -1 1 -1 -1 -1 1\nb 2 2 2 2 -2 -2 -2 2 -2 -2 -2 2\n";
     for (const std::string& file : {vek3, dxm3}) {
         const QString f = QString::fromStdString(file);
         const CliRun list = run({"--data", f, "--list"});
@@ -717,9 +755,9 @@ TEST(Cli, ApplyScaleMultipliesBySCALE) {
     // The analyses see the scaled forms: sizes in the summary, and a spline
     // between a form and its half-size copy that bends nothing.
     const std::string summary = tempPath("vek_cli_scale_" + std::to_string(::getpid()) + ".csv");
-    const CliRun r = run({"--reference", QString::fromStdString(file), "--data", QString::fromStdString(file),
-                          "--apply-scale", "--spline", "0:2", "--export-summary", QString::fromStdString(summary),
-                          "--report", "-"});
+    const CliRun r =
+        run({"--reference", QString::fromStdString(file), "--data", QString::fromStdString(file), "--apply-scale",
+             "--spline", "0:2", "--export-summary", QString::fromStdString(summary), "--report", "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     vek::TextReader f = vek::TextReader::FromFile(summary);
     const vek::CsvTable t = vek::ReadCsvTable(f);

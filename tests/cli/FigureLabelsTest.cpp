@@ -66,7 +66,8 @@ TEST(FigureLabels, TheExamplesScattersHaveNoLabelOnAnotherOrOnADot) {
     {
         TextReader f = TextReader::FromFile(example("fish-lakes-groups.csv").toStdString());
         const CsvTable groups = ReadCsvTable(f);
-        for (const auto& row : groups.rows) lakeOf[row[groups.Column("id")]] = row[groups.Column("lake")] == "lakeA" ? 0 : 1;
+        for (const auto& row : groups.rows)
+            lakeOf[row[groups.Column("id")]] = row[groups.Column("lake")] == "lakeA" ? 0 : 1;
     }
     struct Case {
         std::string name;

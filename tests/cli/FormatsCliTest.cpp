@@ -81,8 +81,8 @@ TEST(FormatsCli, CurvesBecomeTheSemilandmarksTheSlidersFileDefines) {
     const auto rows = [](const std::string& text) { return text.substr(text.find('\n') + 1); };
     EXPECT_EQ(rows(readFile(sliders)), rows(readFile(kFishSliders)));
     // And they read back as sliders.
-    CliRun again = run({"--data", q(kFishVek), "--compute-reference", "--sliders", q(sliders), "--spline", "0:1",
-                        "--report", "-"});
+    CliRun again = run(
+        {"--data", q(kFishVek), "--compute-reference", "--sliders", q(sliders), "--spline", "0:1", "--report", "-"});
     EXPECT_EQ(energy(again.out), energy(vek.out));
 
     CliRun resampled = run({"--data", q(kFishTps), "--compute-reference", "--curves", "semilandmarks",
@@ -101,7 +101,8 @@ TEST(FormatsCli, CurvesBecomeTheSemilandmarksTheSlidersFileDefines) {
          "--curves makes the sliders from the curves: it excludes --sliders."},
         {{"--data", q(kFishTps), "--compute-reference", "--save-sliders", "s.dxm"},
          "--resample-curves and --save-sliders need --curves semilandmarks."},
-        {{"--data", q(kFishTps), "--compute-reference", "--curves", "points"}, "--curves takes semilandmarks (got points)"},
+        {{"--data", q(kFishTps), "--compute-reference", "--curves", "points"},
+         "--curves takes semilandmarks (got points)"},
     };
     for (const auto& c : refused) {
         CliRun r = run(c.args);
@@ -119,12 +120,13 @@ TEST(FormatsCli, MissingLandmarksAreRefusedByNameOrEstimated) {
     EXPECT_EQ(asRead.code, 0) << asRead.err;  // negative coordinates are coordinates
     CliRun refused = run({"--data", q(file), "--compute-reference", "--missing", "negative"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("Missing landmarks in " + file + ": the analyses need every landmark of every specimen\n"
+    EXPECT_NE(refused.err.find("Missing landmarks in " + file +
+                               ": the analyses need every landmark of every specimen\n"
                                "specimen 4 (ID=d): landmark 2"),
               std::string::npos)
         << refused.err;
-    CliRun estimated = run({"--data", q(file), "--compute-reference", "--missing", "negative", "--estimate-missing",
-                            "--report", "-"});
+    CliRun estimated =
+        run({"--data", q(file), "--compute-reference", "--missing", "negative", "--estimate-missing", "--report", "-"});
     ASSERT_EQ(estimated.code, 0) << estimated.err;
     EXPECT_NE(estimated.out.find("Missing landmarks estimated: " + file), std::string::npos) << estimated.out;
     EXPECT_NE(estimated.out.find("         4  d                            2"), std::string::npos) << estimated.out;
@@ -139,8 +141,8 @@ TEST(FormatsCli, AlignedSpecimensAndANamedConsensusAreSaved) {
     const std::string dir = tempPath("aligned");
     std::filesystem::create_directories(dir);
     const std::string tps = dir + "/aligned.tps", csv = dir + "/aligned.csv", ref = dir + "/mean.tps";
-    CliRun r = run({"--data", q(kFishVek), "--compute-reference", "--save-aligned", q(tps), "--export-aligned",
-                    q(csv), "--save-reference", q(ref), "--reference-id", "fish mean"});
+    CliRun r = run({"--data", q(kFishVek), "--compute-reference", "--save-aligned", q(tps), "--export-aligned", q(csv),
+                    "--save-reference", q(ref), "--reference-id", "fish mean"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(readFile(ref).find("\nID=fish mean\n"), std::string::npos) << readFile(ref);
     EXPECT_NE(readFile(tps).find("\nID=fish07\n"), std::string::npos);

@@ -43,7 +43,8 @@ TEST(CliRelativeWarps, UsageErrorsAreRefusedBeforeAnyWork) {
         {rw + QStringList{"--plot", "uniform-scores", "--figure", "a.png"}, "--alpha other than 0"},
         {rw + QStringList{"--plot", "rw-shape:1:two", "--figure", "a.png"}, "rw-shape:J:S"},
         {rw + QStringList{"--plot", "rw-scores:0:2", "--figure", "a.png"}, "rw-scores:I:J"},
-        {rw + QStringList{"--plot", "rw-scores:1:2:vectors", "--figure", "a.png"}, "a scatter takes labels or no-labels"},
+        {rw + QStringList{"--plot", "rw-scores:1:2:vectors", "--figure", "a.png"},
+         "a scatter takes labels or no-labels"},
         {rw + QStringList{"--plot", "rw-shape:1:2:labels", "--figure", "a.png"}, "a relative-warp shape takes"},
     };
     for (const auto& c : cases) {
@@ -59,12 +60,16 @@ TEST(CliRelativeWarps, WhatCannotBeAnalysedIsSaidAndNothingIsWritten) {
     std::ofstream(dir.path / "two.vek") << "LM=4\n" << square << "LM=4\n0 0\n4 0\n4 5\n0 4\n";
     std::ofstream(dir.path / "triangles.vek") << "LM=3\n0 0\n4 0\n0 4\nLM=3\n0 0\n4 1\n0 4\nLM=3\n0 0\n5 0\n0 4\n";
     // One square, turned, moved and scaled: no shape variation at all.
-    std::ofstream(dir.path / "same.vek") << "LM=4\n" << square << "LM=4\n1 1\n1 9\n-7 9\n-7 1\nLM=4\n0 0\n2 0\n2 2\n0 2\n";
-    std::ofstream(dir.path / "solid.vek") << "LM3=4\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 1\nLM3=4\n2 2 2\n2 -2 -2\n-2 2 -2\n-2 -2 2\n"
-                                             "LM3=4\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 2\n";
-    const QString out = QString::fromStdString((fs::temp_directory_path() / ("vek_cli_rw_out_" + std::to_string(::getpid()))).string());
-    const QStringList outputs{"--export-rw-scores", out + "/s.csv", "--export-rw-variance", out + "/v.csv",
-                              "--plot", "rw-scores:1:2", "--figure", out + "/f.png", "--report", out + "/r.txt"};
+    std::ofstream(dir.path / "same.vek") << "LM=4\n"
+                                         << square << "LM=4\n1 1\n1 9\n-7 9\n-7 1\nLM=4\n0 0\n2 0\n2 2\n0 2\n";
+    std::ofstream(dir.path / "solid.vek")
+        << "LM3=4\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 1\nLM3=4\n2 2 2\n2 -2 -2\n-2 2 -2\n-2 -2 2\n"
+           "LM3=4\n1 1 1\n1 -1 -1\n-1 1 -1\n-1 -1 2\n";
+    const QString out =
+        QString::fromStdString((fs::temp_directory_path() / ("vek_cli_rw_out_" + std::to_string(::getpid()))).string());
+    const QStringList outputs{
+        "--export-rw-scores", out + "/s.csv", "--export-rw-variance", out + "/v.csv", "--plot",
+        "rw-scores:1:2",      "--figure",     out + "/f.png",         "--report",     out + "/r.txt"};
     const struct {
         QStringList args;
         const char* message;
@@ -84,7 +89,8 @@ TEST(CliRelativeWarps, WhatCannotBeAnalysedIsSaidAndNothingIsWritten) {
         EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("nan"), std::string::npos) << r.err;
-        EXPECT_TRUE(!fs::exists(out.toStdString()) || fs::is_empty(out.toStdString())) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(!fs::exists(out.toStdString()) || fs::is_empty(out.toStdString()))
+            << c.args.join(' ').toStdString();
     }
     fs::remove_all(out.toStdString());
 }
@@ -98,7 +104,8 @@ TEST(CliRelativeWarps, TablesAgreeWithEachOtherAndWithTheReport) {
                               "--report", "-"});
         ASSERT_EQ(r.code, 0) << r.err;
         const bool uniform = std::string(alpha) != "0";
-        const vek::CsvTable scores = readCsv(dir("s.csv")), variance = readCsv(dir("v.csv")), loadings = readCsv(dir("l.csv"));
+        const vek::CsvTable scores = readCsv(dir("s.csv")), variance = readCsv(dir("v.csv")),
+                            loadings = readCsv(dir("l.csv"));
         // 30 fish of 20 landmarks: 29 components whatever alpha.
         ASSERT_EQ(variance.rows.size(), 29u);
         ASSERT_EQ(scores.rows.size(), 30u);
@@ -150,8 +157,8 @@ TEST(CliRelativeWarps, PercentagesAreThoseOfRShapesProcGPA) {
     ASSERT_EQ(r.rows.size(), 32u);
     for (const char* alpha : {"0", "1", "-1"}) {
         SCOPED_TRACE(std::string("alpha ") + alpha);
-        const CliRun run1 = run({"--data", QString::fromStdString(data + "gorf.vek"), "--relative-warps", "--alpha", alpha,
-                                 "--export-rw-variance", dir("v.csv")});
+        const CliRun run1 = run({"--data", QString::fromStdString(data + "gorf.vek"), "--relative-warps", "--alpha",
+                                 alpha, "--export-rw-variance", dir("v.csv")});
         ASSERT_EQ(run1.code, 0) << run1.err;
         const vek::CsvTable ours = readCsv(dir("v.csv"));
         std::size_t compared = 0;
@@ -168,12 +175,34 @@ TEST(CliRelativeWarps, PercentagesAreThoseOfRShapesProcGPA) {
 
 TEST(CliRelativeWarps, FiguresAreWrittenAtTheirSize) {
     Folder dir("vek_cli_rw_figures");
-    const CliRun r = run({"--data", example("fish.vek"), "--relative-warps", "--alpha", "1", "--figure-size", "600x400",
-                          "--links", example("fish-links.dxm"), "--show-links",
-                          "--plot", "rw-scores:1:2:labels", "--figure", dir("a.png"),
-                          "--plot", "rw-shape:1:-2", "--figure", dir("b.png"),
-                          "--plot", "rw-shape:2:1.5:vectors", "--figure", dir("c.png"),
-                          "--plot", "uniform-scores", "--figure", dir("d.svg"), "--report", "-"});
+    const CliRun r = run({"--data",
+                          example("fish.vek"),
+                          "--relative-warps",
+                          "--alpha",
+                          "1",
+                          "--figure-size",
+                          "600x400",
+                          "--links",
+                          example("fish-links.dxm"),
+                          "--show-links",
+                          "--plot",
+                          "rw-scores:1:2:labels",
+                          "--figure",
+                          dir("a.png"),
+                          "--plot",
+                          "rw-shape:1:-2",
+                          "--figure",
+                          dir("b.png"),
+                          "--plot",
+                          "rw-shape:2:1.5:vectors",
+                          "--figure",
+                          dir("c.png"),
+                          "--plot",
+                          "uniform-scores",
+                          "--figure",
+                          dir("d.svg"),
+                          "--report",
+                          "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         QImage image(dir(name));

@@ -31,8 +31,8 @@ struct Folder : vek::test::Folder {
 
 vek::CsvTable readCsv(const QString& file) { return vek::test::ReadCsvFile(file); }
 
-const QStringList kLakes = {"--data", example("fish-lakes.vek"), "--groups", example("fish-lakes-groups.csv"),
-                            "--group", "lake"};
+const QStringList kLakes = {
+    "--data", example("fish-lakes.vek"), "--groups", example("fish-lakes-groups.csv"), "--group", "lake"};
 
 TEST(CliStatistics, TheModelsTablesHaveTheirColumnsAndRows) {
     Folder dir("cli_stats_tables");
@@ -72,9 +72,16 @@ TEST(CliStatistics, TheModelsTablesHaveTheirColumnsAndRows) {
 
 TEST(CliStatistics, TheSameSeedGivesTheSameTablesForAnyThreadCount) {
     Folder dir("cli_stats_seed");
-    const QStringList model = kLakes + QStringList{"--model", "shape ~ lake * sex", "--pairwise", "--permutations", "199"};
-    ASSERT_EQ(run(model + QStringList{"--threads", "1", "--export-anova", dir("one.csv"), "--export-pairwise", dir("p1.csv")}).code, 0);
-    ASSERT_EQ(run(model + QStringList{"--threads", "7", "--export-anova", dir("seven.csv"), "--export-pairwise", dir("p7.csv")}).code, 0);
+    const QStringList model =
+        kLakes + QStringList{"--model", "shape ~ lake * sex", "--pairwise", "--permutations", "199"};
+    ASSERT_EQ(
+        run(model + QStringList{"--threads", "1", "--export-anova", dir("one.csv"), "--export-pairwise", dir("p1.csv")})
+            .code,
+        0);
+    ASSERT_EQ(run(model +
+                  QStringList{"--threads", "7", "--export-anova", dir("seven.csv"), "--export-pairwise", dir("p7.csv")})
+                  .code,
+              0);
     ASSERT_EQ(run(model + QStringList{"--seed", "5", "--export-anova", dir("five.csv")}).code, 0);
     EXPECT_EQ(dir.Read("one.csv"), dir.Read("seven.csv"));
     EXPECT_EQ(dir.Read("p1.csv"), dir.Read("p7.csv"));
@@ -105,23 +112,29 @@ TEST(CliStatistics, GroupsFromIdsAndTypesOfSumsOfSquares) {
 TEST(CliStatistics, RefusalsNameTheirReasonAndWriteNothing) {
     Folder dir("cli_stats_refusals");
     Folder files("cli_stats_inputs");
-    std::ofstream(files.path / "one-level.csv") << "index,site\n" << [] {
-        std::string rows;
-        for (int k = 1; k <= 40; ++k) rows += std::to_string(k) + ",north\n";
-        return rows;
-    }();
-    std::ofstream(files.path / "lonely.csv") << "index,site\n" << [] {
-        std::string rows;
-        for (int k = 1; k <= 40; ++k) rows += std::to_string(k) + (k == 7 ? ",east\n" : ",north\n");
-        return rows;
-    }();
+    std::ofstream(files.path / "one-level.csv") << "index,site\n"
+                                                << [] {
+                                                       std::string rows;
+                                                       for (int k = 1; k <= 40; ++k)
+                                                           rows += std::to_string(k) + ",north\n";
+                                                       return rows;
+                                                   }();
+    std::ofstream(files.path / "lonely.csv") << "index,site\n"
+                                             << [] {
+                                                    std::string rows;
+                                                    for (int k = 1; k <= 40; ++k)
+                                                        rows += std::to_string(k) + (k == 7 ? ",east\n" : ",north\n");
+                                                    return rows;
+                                                }();
     std::ofstream(files.path / "missing.csv") << "index,site\n1,north\n2,south\n";
     // Twenty tanks of two fish: with a slope each, as many columns as fish.
-    std::ofstream(files.path / "tanks.csv") << "index,tank\n" << [] {
-        std::string rows;
-        for (int k = 1; k <= 40; ++k) rows += std::to_string(k) + ",t" + std::to_string((k + 1) / 2) + "\n";
-        return rows;
-    }();
+    std::ofstream(files.path / "tanks.csv")
+        << "index,tank\n"
+        << [] {
+               std::string rows;
+               for (int k = 1; k <= 40; ++k) rows += std::to_string(k) + ",t" + std::to_string((k + 1) / 2) + "\n";
+               return rows;
+           }();
     const QStringList out = {"--report", dir("r.txt")};
     const QString lakes = example("fish-lakes.vek");
     const struct {
@@ -129,34 +142,42 @@ TEST(CliStatistics, RefusalsNameTheirReasonAndWriteNothing) {
         int code;
         const char* message;
     } cases[] = {
+        {kLakes + QStringList{"--model", "shape ~ habitat"}, 2, "The model names habitat, which is no column of"},
         {kLakes + QStringList{"--model", "shape ~ habitat"}, 2,
-         "The model names habitat, which is no column of"},
-        {kLakes + QStringList{"--model", "shape ~ habitat"}, 2, "(columns: lake, sex, standard_length; and size, log(size))."},
+         "(columns: lake, sex, standard_length; and size, log(size))."},
         {kLakes + QStringList{"--model", "lake"}, 2, "is not of the form shape ~ TERMS"},
-        {{"--data", lakes, "--groups", files("one-level.csv"), "--model", "shape ~ site"}, 1,
+        {{"--data", lakes, "--groups", files("one-level.csv"), "--model", "shape ~ site"},
+         1,
          "The factor site has one level (north): a factor of the model needs two or more."},
-        {{"--data", lakes, "--groups", files("lonely.csv"), "--pairwise"}, 1,
+        {{"--data", lakes, "--groups", files("lonely.csv"), "--pairwise"},
+         1,
          "Group east of site has 1 specimen: pairwise tests and disparities need at least two in each group."},
-        {{"--data", lakes, "--groups", files("missing.csv"), "--pairwise"}, 1,
+        {{"--data", lakes, "--groups", files("missing.csv"), "--pairwise"},
+         1,
          "The table has no row for specimen 3 (lakeA_f03)."},
-        {{"--data", lakes, "--groups-from-id", "^(lakeA)_", "--pairwise"}, 1,
+        {{"--data", lakes, "--groups-from-id", "^(lakeA)_", "--pairwise"},
+         1,
          "The ID of specimen 21 (lakeB_f01) does not match the pattern ^(lakeA)_."},
-        {{"--data", lakes, "--groups", files("tanks.csv"), "--model", "shape ~ tank * log(size)"}, 1,
+        {{"--data", lakes, "--groups", files("tanks.csv"), "--model", "shape ~ tank * log(size)"},
+         1,
          "The model has 40 columns for 40 specimens: it needs fewer columns than specimens"},
         {kLakes + QStringList{"--model", "shape ~ lake", "--reference", example("fish-reference.vek")}, 2,
          "--model works on the GPA consensus"},
         {{"--data", lakes, "--pairwise"}, 2, "--save-group-means need --groups or --groups-from-id."},
         {{"--data", lakes, "--compute-reference", "--permutations", "99"}, 2, "need --model or --pairwise."},
-        {kLakes + QStringList{"--model", "shape ~ lake", "--permutations", "-1"}, 2, "--permutations takes a whole number"},
+        {kLakes + QStringList{"--model", "shape ~ lake", "--permutations", "-1"}, 2,
+         "--permutations takes a whole number"},
         {kLakes + QStringList{"--model", "shape ~ lake", "--ss-type", "IV"}, 2, "--ss-type takes i, ii, iii"},
         {kLakes + QStringList{"--model", "shape ~ lake", "--export-pairwise", dir("p.csv")}, 2,
          "--export-pairwise needs --pairwise."},
-        {{"--data", lakes, "--compute-reference", "--plot", "group-spline:lakeA:lakeB", "--figure", dir("g.png")}, 2,
+        {{"--data", lakes, "--compute-reference", "--plot", "group-spline:lakeA:lakeB", "--figure", dir("g.png")},
+         2,
          "needs --groups or --groups-from-id."},
         {kLakes + QStringList{"--plot", "group-spline:lakeA:lakeC", "--figure", dir("g.png")}, 1,
          "There is no group lakeC (groups: lakeA, lakeB)."},
         {kLakes + QStringList{"--spline", "mean:lakeA:mean:lakeZ"}, 1, "There is no group lakeZ"},
-        {{"--data", lakes, "--groups", example("fish-lakes-groups.csv"), "--group", "sexes", "--pairwise"}, 2,
+        {{"--data", lakes, "--groups", example("fish-lakes-groups.csv"), "--group", "sexes", "--pairwise"},
+         2,
          "--group sexes: There is no factor sexes among the specimens' variables (factors: lake, sex)."},
     };
     for (const auto& c : cases) {
@@ -178,11 +199,11 @@ std::set<QRgb> colours(const QImage& image) {
 
 TEST(CliStatistics, ScattersColourTheGroupsWithALegendAndGroupMeansDrawTheirGrid) {
     Folder dir("cli_stats_figures");
-    const CliRun r = run(kLakes + QStringList{"--relative-warps", "--plot", "rw-scores:1:2:labels:ellipses", "--figure",
-                                              dir("scores.png"), "--plot", "allometry:hulls", "--figure",
-                                              dir("allometry.png"), "--plot", "group-spline:lakeA:lakeB:factor=3",
-                                              "--figure", dir("means.pdf"), "--plot", "allometry-shape:large",
-                                              "--figure", dir("large.svg"), "--report", "-"});
+    const CliRun r =
+        run(kLakes + QStringList{"--relative-warps", "--plot", "rw-scores:1:2:labels:ellipses", "--figure",
+                                 dir("scores.png"), "--plot", "allometry:hulls", "--figure", dir("allometry.png"),
+                                 "--plot", "group-spline:lakeA:lakeB:factor=3", "--figure", dir("means.pdf"), "--plot",
+                                 "allometry-shape:large", "--figure", dir("large.svg"), "--report", "-"});
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* file : {"scores.png", "allometry.png"}) {
         SCOPED_TRACE(file);
@@ -199,9 +220,9 @@ TEST(CliStatistics, ScattersColourTheGroupsWithALegendAndGroupMeansDrawTheirGrid
 
 TEST(CliStatistics, TheAllometryDrawsTheModelsPredictedLineOfEachGroup) {
     Folder dir("cli_stats_allometry");
-    const CliRun r = run(kLakes + QStringList{"--model", "shape ~ log(size) * lake", "--permutations", "9", "--plot",
-                                              "allometry", "--figure", dir("a.svg"), "--plot", "allometry", "--figure",
-                                              dir("a.pdf")});
+    const CliRun r =
+        run(kLakes + QStringList{"--model", "shape ~ log(size) * lake", "--permutations", "9", "--plot", "allometry",
+                                 "--figure", dir("a.svg"), "--plot", "allometry", "--figure", dir("a.pdf")});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string svg = dir.Read("a.svg");
     EXPECT_NE(svg.find("<title>Allometry: regression score of the shape on log centroid size, and the values shape ~ "
@@ -210,7 +231,8 @@ TEST(CliStatistics, TheAllometryDrawsTheModelsPredictedLineOfEachGroup) {
     // A straight line per lake in its colour, two pixels wide: its two ends.
     for (const char* colour : {"#0072b2", "#e69f00"}) {
         SCOPED_TRACE(colour);
-        const std::size_t g = svg.find(std::string("stroke=\"") + colour + "\" stroke-opacity=\"1\" stroke-width=\"2\"");
+        const std::size_t g =
+            svg.find(std::string("stroke=\"") + colour + "\" stroke-opacity=\"1\" stroke-width=\"2\"");
         ASSERT_NE(g, std::string::npos);
         const std::size_t points = svg.find("points=\"", g), end = svg.find('"', points + 8);
         ASSERT_NE(points, std::string::npos);

@@ -21,8 +21,7 @@ struct Case {
 };
 
 void ExpectAll(const std::vector<Case>& cases) {
-    for (std::size_t k = 0; k < cases.size(); ++k)
-        EXPECT_EQ(cases[k].got, cases[k].want) << "case " << k;
+    for (std::size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(cases[k].got, cases[k].want) << "case " << k;
 }
 
 std::string C(const char* fmt, int w, int d, double v) {
@@ -56,13 +55,24 @@ TEST_F(FormatTest, IntegersAndTextsAlignAsInC) {
 
 // %*.*f follows C, also for huge magnitudes and many decimals.
 TEST_F(FormatTest, FixedNotationMatchesC) {
-    const double values[] = {0.0, 1.5, -2.0, 0.125, -1234.5678, 2.6, 1e-7, 123456789.987654321, 1e21,
-                             -1e300, 1.7976931348623157e308, -4.9406564584124654e-324};
+    const double values[] = {0.0,
+                             1.5,
+                             -2.0,
+                             0.125,
+                             -1234.5678,
+                             2.6,
+                             1e-7,
+                             123456789.987654321,
+                             1e21,
+                             -1e300,
+                             1.7976931348623157e308,
+                             -4.9406564584124654e-324};
     const int widths[] = {0, 3, 8, 12};
     const int decimals[] = {0, 1, 3, 8, 15, 40, 120};
     for (double v : values)
         for (int w : widths)
-            for (int d : decimals) EXPECT_EQ(Format("%*.*f", w, d, v), C("%*.*f", w, d, v)) << v << " " << w << " " << d;
+            for (int d : decimals)
+                EXPECT_EQ(Format("%*.*f", w, d, v), C("%*.*f", w, d, v)) << v << " " << w << " " << d;
 }
 
 // The system's %e: one digit, the separator, precision-1 digits, E, sign, 3+ exponent digits.
@@ -97,9 +107,23 @@ TEST_F(FormatTest, ExponentFormRoundsExactlyAsC) {
         while (exponent.size() < 3) exponent.insert(0, "0");
         return s.substr(0, e) + "E" + s[e + 1] + exponent;
     };
-    std::vector<double> values = {0.5,    2.5,        1.25,       0.125,    9.5,     99999.95, 0.1,
-                                  0.3,    1.0 / 3.0,  2.0 / 3.0,  1e15,     1e-13,   123456789012345678.0,
-                                  1e41,   4.35e-14,   0.999999999999999944, 9.99999999999999e22};
+    std::vector<double> values = {0.5,
+                                  2.5,
+                                  1.25,
+                                  0.125,
+                                  9.5,
+                                  99999.95,
+                                  0.1,
+                                  0.3,
+                                  1.0 / 3.0,
+                                  2.0 / 3.0,
+                                  1e15,
+                                  1e-13,
+                                  123456789012345678.0,
+                                  1e41,
+                                  4.35e-14,
+                                  0.999999999999999944,
+                                  9.99999999999999e22};
     for (int k = -20; k <= 45; ++k) {
         const double p = std::pow(10.0, k);
         values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 9.999999999999995 * p,
@@ -183,14 +207,14 @@ TEST_F(FormatTest, ParsesRealsWithTheGivenSeparator) {
         bool ok;
         double value;
     } cases[] = {
-        {"1.5", '.', true, 1.5},       {" -2.25 ", '.', true, -2.25}, {"+3", '.', true, 3.0},
-        {"1e3", '.', true, 1000.0},    {"-.5", '.', true, -0.5},      {"5.", '.', true, 5.0},
-        {"2.5E-2", '.', true, 0.025},  {"1e-400", '.', true, 0.0},    {"1,5", ',', true, 1.5},
-        {"1,5", '.', false, 0},        {"1.5", ',', false, 0},        {".", '.', false, 0},
-        {"", '.', false, 0},           {"+", '.', false, 0},          {"1e", '.', false, 0},
-        {"1.5x", '.', false, 0},       {"nan", '.', false, 0},        {"inf", '.', false, 0},
-        {"0x10", '.', false, 0},       {"1e400", '.', false, 0},      {"1 2", '.', false, 0},
-        {"1.2.3", '.', false, 0},      {"--1", '.', false, 0},
+        {"1.5", '.', true, 1.5},      {" -2.25 ", '.', true, -2.25}, {"+3", '.', true, 3.0},
+        {"1e3", '.', true, 1000.0},   {"-.5", '.', true, -0.5},      {"5.", '.', true, 5.0},
+        {"2.5E-2", '.', true, 0.025}, {"1e-400", '.', true, 0.0},    {"1,5", ',', true, 1.5},
+        {"1,5", '.', false, 0},       {"1.5", ',', false, 0},        {".", '.', false, 0},
+        {"", '.', false, 0},          {"+", '.', false, 0},          {"1e", '.', false, 0},
+        {"1.5x", '.', false, 0},      {"nan", '.', false, 0},        {"inf", '.', false, 0},
+        {"0x10", '.', false, 0},      {"1e400", '.', false, 0},      {"1 2", '.', false, 0},
+        {"1.2.3", '.', false, 0},     {"--1", '.', false, 0},
     };
     for (const auto& c : cases) {
         double v = -77.0;

@@ -59,7 +59,8 @@ TEST(RenderManPage, HasTheSectionsInOrderWithOptionsAndKeptBlocks) {
         const std::string text = roff.substr(line, end - line);
         if (!text.empty() && text[0] == '.') {
             EXPECT_TRUE(text.rfind(".TH", 0) == 0 || text.rfind(".SH", 0) == 0 || text == ".TP" || text == ".PP" ||
-                        text == ".RS 4" || text == ".RE" || text == ".nf" || text == ".fi" || text.rfind(".\\\"", 0) == 0)
+                        text == ".RS 4" || text == ".RE" || text == ".nf" || text == ".fi" ||
+                        text.rfind(".\\\"", 0) == 0)
                 << text;
         }
         line = end + 1;

@@ -14,8 +14,8 @@ namespace {
 
 using test::MessageOf;
 using test::Numbered;
-using test::Rows2x2;
 using test::Report;
+using test::Rows2x2;
 
 std::string Pad(const std::string& s, int width) {
     return s.size() >= static_cast<std::size_t>(width) ? s : std::string(width - s.size(), ' ') + s;
@@ -49,8 +49,8 @@ TEST(MatrixStorageTest, NewMatricesAreZeroWhereverTheirStorageWasBefore) {
             }
             Tmatrix fresh("fresh", kind, n, n);
             const double* p = IsPacked(kind) ? fresh.packed() : fresh.data();
-            const std::size_t size = IsPacked(kind) ? static_cast<std::size_t>(fresh.nn())
-                                                    : static_cast<std::size_t>(n) * n;
+            const std::size_t size =
+                IsPacked(kind) ? static_cast<std::size_t>(fresh.nn()) : static_cast<std::size_t>(n) * n;
             EXPECT_EQ(std::count(p, p + size, 0.0), static_cast<std::ptrdiff_t>(size)) << n;
         }
     }
@@ -197,7 +197,7 @@ TEST(MatrixPrintTest, TwoByTwoLayout) {
     Report r;
     Rows2x2().print(r.Proc(), 5, 2);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"", "M", "", "      |    1     2 ", "      |------------",
-                                                  "    1 | 1.00  2.00 ", "    2 | 3.00  4.00 ", " "}));
+                                                 "    1 | 1.00  2.00 ", "    2 | 3.00  4.00 ", " "}));
 }
 
 TEST(MatrixPrintTest, ColumnsPerBlockFollowTheWidth) {
@@ -217,7 +217,8 @@ TEST(MatrixPrintTest, ColumnsPerBlockFollowTheWidth) {
         EXPECT_EQ(count, c.perBlock) << c.width;
         const int blocks = (20 + c.perBlock - 1) / c.perBlock;
         EXPECT_EQ(r.lines.size(), static_cast<std::size_t>(3 + 4 * blocks)) << c.width;
-        EXPECT_EQ(r.lines.at(4), std::string(shownWidth + 1, ' ') + "|" + std::string((shownWidth + 1) * c.perBlock, '-'));
+        EXPECT_EQ(r.lines.at(4),
+                  std::string(shownWidth + 1, ' ') + "|" + std::string((shownWidth + 1) * c.perBlock, '-'));
     }
 }
 
@@ -225,7 +226,7 @@ TEST(MatrixPrintTest, SymmetricKindsShowTheLowerTriangleOnly) {
     Report r;
     Numbered(Tkind::dSymmetric, 3, 3, "D").print(r.Proc(), 4, 0);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"", "D", "", "     |   1    2    3 ", "     |---------------",
-                                                  "   1 |  11 ", "   2 |  21   22 ", "   3 |  31   32   33 ", " "}));
+                                                 "   1 |  11 ", "   2 |  21   22 ", "   3 |  31   32   33 ", " "}));
 
     // Width 30 gives 2 columns per block; the second block starts at row 3.
     r.lines.clear();

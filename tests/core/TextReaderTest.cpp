@@ -18,12 +18,14 @@
 namespace vek {
 namespace {
 
-using test::TempDir;
 using test::FirstLine;
+using test::TempDir;
 using test::WriteText;
 
 TEST(TextReaderTest, LinesWithAndWithoutCarriageReturns) {
-    TextReader f = TextReader::FromText("\xEF\xBB\xBF" "one\r\ntwo\n\nlast\r");
+    TextReader f = TextReader::FromText(
+        "\xEF\xBB\xBF"
+        "one\r\ntwo\n\nlast\r");
     EXPECT_EQ(f.ReadLine(), "one");
     EXPECT_EQ(f.ReadLine(), "two");
     EXPECT_EQ(f.ReadLine(), "");

@@ -20,19 +20,19 @@ TEST(FileFormats, EachUseFindsItsFormatByExtensionInAnyCase) {
         FileUse use;
         const char* format;  // nullptr: none takes it
     } cases[] = {
-        {"a.vek", FileUse::ReadForms, "VEK"},      {"A.VEK", FileUse::ReadForms, "VEK"},
-        {"dir.x/a.DxM", FileUse::ReadForms, "DXM"}, {"a.csv", FileUse::ReadForms, "MorphoJ table"},
-        {"a.TPS", FileUse::ReadForms, "TPS"},      {"a.nts", FileUse::ReadForms, "NTS"},
+        {"a.vek", FileUse::ReadForms, "VEK"},           {"A.VEK", FileUse::ReadForms, "VEK"},
+        {"dir.x/a.DxM", FileUse::ReadForms, "DXM"},     {"a.csv", FileUse::ReadForms, "MorphoJ table"},
+        {"a.TPS", FileUse::ReadForms, "TPS"},           {"a.nts", FileUse::ReadForms, "NTS"},
         {"a.tsv", FileUse::ReadForms, "MorphoJ table"}, {"a", FileUse::ReadForms, nullptr},
-        {"links.dxm", FileUse::ReadMatrix, "DXM"}, {"links.txt", FileUse::ReadMatrix, "DXM"},  // any name
-        {"p.dxm", FileUse::ReadPoints, "DXM"},     {"p.txt", FileUse::ReadPoints, "Text"},
-        {"p.dat", FileUse::ReadPoints, "Text"},    {"c.vek", FileUse::WriteForm, "VEK"},
-        {"c.m", FileUse::WriteForm, "MATLAB"},     {"c.csv", FileUse::WriteForm, "MorphoJ table"},
-        {"c.tps", FileUse::WriteForm, "TPS"},      {"s.nts", FileUse::WriteForms, "NTS"},
-        {"m.nts", FileUse::WriteMatrix, "NTS"},    {"s.tsv", FileUse::WriteForms, "MorphoJ table"},
-        {"d.csv", FileUse::WriteMatrix, "CSV"},    {"d.vek", FileUse::WriteMatrix, nullptr},
-        {"v.m", FileUse::WriteVector, "MATLAB"},   {"t.csv", FileUse::WriteTable, "CSV"},
-        {"t.dxm", FileUse::WriteTable, nullptr},   {"s.vek", FileUse::WriteForms, "VEK"},
+        {"links.dxm", FileUse::ReadMatrix, "DXM"},      {"links.txt", FileUse::ReadMatrix, "DXM"},  // any name
+        {"p.dxm", FileUse::ReadPoints, "DXM"},          {"p.txt", FileUse::ReadPoints, "Text"},
+        {"p.dat", FileUse::ReadPoints, "Text"},         {"c.vek", FileUse::WriteForm, "VEK"},
+        {"c.m", FileUse::WriteForm, "MATLAB"},          {"c.csv", FileUse::WriteForm, "MorphoJ table"},
+        {"c.tps", FileUse::WriteForm, "TPS"},           {"s.nts", FileUse::WriteForms, "NTS"},
+        {"m.nts", FileUse::WriteMatrix, "NTS"},         {"s.tsv", FileUse::WriteForms, "MorphoJ table"},
+        {"d.csv", FileUse::WriteMatrix, "CSV"},         {"d.vek", FileUse::WriteMatrix, nullptr},
+        {"v.m", FileUse::WriteVector, "MATLAB"},        {"t.csv", FileUse::WriteTable, "CSV"},
+        {"t.dxm", FileUse::WriteTable, nullptr},        {"s.vek", FileUse::WriteForms, "VEK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -64,8 +64,9 @@ TEST(FileFormats, AFileNoFormatTakesIsRefusedWithTheChoices) {
 }
 
 TEST(FileFormats, DialogFiltersListTheFormatsOfAUse) {
-    EXPECT_EQ(FileDialogFilter(FileUse::ReadForms), "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
-                  "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt)");
+    EXPECT_EQ(FileDialogFilter(FileUse::ReadForms),
+              "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
+              "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt)");
     EXPECT_EQ(FileDialogFilter(FileUse::ReadMatrix), "DXM files (*.DXM *.dxm)");
     EXPECT_EQ(FileDialogFilter(FileUse::WriteForm, "DXM"),
               "DXM files (*.DXM *.dxm);;VEK files (*.VEK *.vek);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
@@ -95,9 +96,12 @@ TEST(FileFormats, AddedFormatsAreOfferedAndSharedExtensionsGoByContent) {
     tagged.sniff = [](std::string_view head) { return head.substr(0, 4) == "#ZZT"; };
     {
         ScopedFileFormatForTesting one(plain), two(tagged);
-        EXPECT_EQ(FileDialogFilter(FileUse::ReadForms), std::string("VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
-                  "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt)") +
-                                                            ";;ZZZ files (*.ZZZ *.zzz *.ZZ *.zz);;ZZT files (*.ZZZ *.zzz)");
+        EXPECT_EQ(
+            FileDialogFilter(FileUse::ReadForms),
+            std::string(
+                "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
+                "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt)") +
+                ";;ZZZ files (*.ZZZ *.zzz *.ZZ *.zz);;ZZT files (*.ZZZ *.zzz)");
         EXPECT_EQ(ExtensionsFor(FileUse::ReadForms),
                   (std::vector<std::string>{".vek", ".dxm", ".tps", ".nts", ".txt", ".csv", ".tsv", ".zzz", ".zz"}));
         WriteText(dir.File("a.zzz"), "#ZZT 1\n");
@@ -109,8 +113,9 @@ TEST(FileFormats, AddedFormatsAreOfferedAndSharedExtensionsGoByContent) {
         EXPECT_EQ(FindFileFormat(dir.File("c.zz"), FileUse::WriteForm), nullptr);  // it writes nothing
     }
     EXPECT_EQ(FindFileFormat("a.zzz", FileUse::ReadForms), nullptr);
-    EXPECT_EQ(FileDialogFilter(FileUse::ReadForms), "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
-                  "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt)");
+    EXPECT_EQ(FileDialogFilter(FileUse::ReadForms),
+              "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
+              "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt)");
 }
 
 }  // namespace

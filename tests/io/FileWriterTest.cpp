@@ -168,8 +168,7 @@ TEST(FileWriterTest, StreamsChunksAndReplacesOnlyOnCommit) {
         AtomicFileWriter writer(dir.File("big.dxm"));
         writer.Write(std::string(2 * AtomicFileWriter::kChunk, 'y'));
         throw EvekException("stopped");
-    } catch (const EvekException&) {
-    }
+    } catch (const EvekException&) {}
     EXPECT_EQ(ReadText(dir.File("big.dxm")), expected);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.dxm"}));
 }
@@ -179,8 +178,8 @@ TEST(FileWriterTest, StreamsChunksAndReplacesOnlyOnCommit) {
 TEST(FileWriterTest, SpecialFilesAreWrittenInPlaceNeverReplaced) {
     struct Case {
         const char* name;
-        bool fifo;      // else a character device like /dev/null
-        bool viaLink;   // given as a symbolic link to the node, like /dev/stdout
+        bool fifo;     // else a character device like /dev/null
+        bool viaLink;  // given as a symbolic link to the node, like /dev/stdout
     };
     for (const Case c : {Case{"device", false, false}, Case{"fifo", true, false}, Case{"fifo-link", true, true}}) {
         SCOPED_TRACE(c.name);
@@ -357,8 +356,8 @@ TEST(FileWriterTest, TargetsThatCannotBeReplacedAreFoundBeforeAnyIsTouched) {
             if (geteuid() != 0) return kCannot;
             const uid_t nobody = 65534;
             if (::chown(dir.File("theirs.txt").c_str(), nobody, nobody) != 0 ||
-                ::chmod(dir.File("theirs.txt").c_str(), 0666) != 0 || ::chown(dir.File("").c_str(), nobody, nobody) != 0 ||
-                ::chmod(dir.File("").c_str(), 01777) != 0)
+                ::chmod(dir.File("theirs.txt").c_str(), 0666) != 0 ||
+                ::chown(dir.File("").c_str(), nobody, nobody) != 0 || ::chmod(dir.File("").c_str(), 01777) != 0)
                 return kCannot;
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
             __user_cap_data_struct data[2] = {};
@@ -367,8 +366,10 @@ TEST(FileWriterTest, TargetsThatCannotBeReplacedAreFoundBeforeAnyIsTouched) {
             if (::syscall(SYS_capset, &header, data) != 0) return kCannot;
             return batchOfThree(dir, "theirs.txt");
         });
-        if (status == kCannot) GTEST_LOG_(INFO) << "skipped: needs the superuser";
-        else EXPECT_EQ(status, 0) << "1: no error, 2: another message, 3: a target changed, 4: a file left";
+        if (status == kCannot)
+            GTEST_LOG_(INFO) << "skipped: needs the superuser";
+        else
+            EXPECT_EQ(status, 0) << "1: no error, 2: another message, 3: a target changed, 4: a file left";
     }
     {
         SCOPED_TRACE("a mount point");
@@ -381,8 +382,10 @@ TEST(FileWriterTest, TargetsThatCannotBeReplacedAreFoundBeforeAnyIsTouched) {
                 return kCannot;
             return batchOfThree(dir, "bound.txt");
         });
-        if (status == kCannot) GTEST_LOG_(INFO) << "skipped: no mount namespace here";
-        else EXPECT_EQ(status, 0) << "1: no error, 2: another message, 3: a target changed, 4: a file left";
+        if (status == kCannot)
+            GTEST_LOG_(INFO) << "skipped: no mount namespace here";
+        else
+            EXPECT_EQ(status, 0) << "1: no error, 2: another message, 3: a target changed, 4: a file left";
     }
 }
 

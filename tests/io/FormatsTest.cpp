@@ -74,9 +74,11 @@ TEST_F(FormatsTest, TpsRefusalsNameTheFileAndTheLine) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"LM=3\n0 0\n1 0\n0 1\nSCALE=\n", "Error in file,\nSCALE= without a value: give the units per coordinate unit\nin "},
+        {"LM=3\n0 0\n1 0\n0 1\nSCALE=\n",
+         "Error in file,\nSCALE= without a value: give the units per coordinate unit\nin "},
         {"ID=x\nLM=3\n", "Invalid format: a tps file must begin with LM= or LM3=\nin "},
-        {"LM=3\n0 0\n1 NB\n0 1\n", "'NB' is not a valid floating point value\nBad decimal character in coordinates?\nin "},
+        {"LM=3\n0 0\n1 NB\n0 1\n",
+         "'NB' is not a valid floating point value\nBad decimal character in coordinates?\nin "},
         {"LM=3\n0 0\n1 0 2\n0 1\n", "Error in reading coordinates: 1 0 2\nin "},
     };
     for (const auto& c : cases) {
@@ -94,8 +96,9 @@ TEST_F(FormatsTest, TpsRefusalsNameTheFileAndTheLine) {
 TEST_F(FormatsTest, VekKeepsItsFixedTexts) {
     EXPECT_EQ(test::FirstLine(MessageOf([&] { readText("a.vek", "LM =3\n0 0\n1 0\n0 1\n"); })),
               "Invalid format: a vek file must begin with LM= or LM3=");
-    EXPECT_EQ(MessageOf([&] { readText("b.vek", "LM=3\nNA NA\n1 0\n0 1\n"); }).rfind(
-                  "'NA' is not a valid floating point value\nBad decimal character in coordinates?\nin ", 0),
+    EXPECT_EQ(MessageOf([&] {
+                  readText("b.vek", "LM=3\nNA NA\n1 0\n0 1\n");
+              }).rfind("'NA' is not a valid floating point value\nBad decimal character in coordinates?\nin ", 0),
               0u);
     auto list = readText("c.vek", "LM=3\n0 0\n1 0\n0 1\nID=tri\n");
     EXPECT_EQ((*list)[0].ID(), "tri ");
@@ -137,9 +140,9 @@ TEST_F(FormatsTest, RoundTripsThroughEveryWriterOfForms) {
         const char* file;
         bool exact, ids, curves, images, missing;
     } cases[] = {
-        {"r.tps", true, true, true, true, true},    {"r.nts", true, true, false, false, true},
-        {"r.txt", true, true, false, false, true},  {"r.csv", true, true, false, false, true},
-        {"r.tsv", true, true, false, false, true},  {"r.vek", false, false, true, false, false},
+        {"r.tps", true, true, true, true, true},   {"r.nts", true, true, false, false, true},
+        {"r.txt", true, true, false, false, true}, {"r.csv", true, true, false, false, true},
+        {"r.tsv", true, true, false, false, true}, {"r.vek", false, false, true, false, false},
     };
     for (char sep : {'.', ','}) {
         SetDecimalSeparator(sep);
@@ -221,11 +224,12 @@ TEST_F(FormatsTest, NtsHeaderLabelsCommentsAndMissingCode) {
 }
 
 TEST_F(FormatsTest, MorphologikaSectionsLabelsGroupsAndWireframe) {
-    auto list = readText("m.txt",
-                         "'written by hand\n[Individuals]\n3\n[landmarks]\n3\n[dimensions]\n2\n[names]\nmale 1\nf2\nf3\n"
-                         "[labels]\nsex age\n[labelvalues]\nM 3\nF 2\nF 5\n[groups]\nwild 1 lab 2\n"
-                         "[rawpoints]\n'#1\n0 0\n1 0\n0 1\n'#2\n0 0\n2 0\n0 2\n'#3\n0 0\nNA NA\n0 3\n"
-                         "[wireframe]\n1 2\n2 3\n");
+    auto list =
+        readText("m.txt",
+                 "'written by hand\n[Individuals]\n3\n[landmarks]\n3\n[dimensions]\n2\n[names]\nmale 1\nf2\nf3\n"
+                 "[labels]\nsex age\n[labelvalues]\nM 3\nF 2\nF 5\n[groups]\nwild 1 lab 2\n"
+                 "[rawpoints]\n'#1\n0 0\n1 0\n0 1\n'#2\n0 0\n2 0\n0 2\n'#3\n0 0\nNA NA\n0 3\n"
+                 "[wireframe]\n1 2\n2 3\n");
     ASSERT_EQ(list->Count(), 3);
     EXPECT_EQ((*list)[0].ID(), "male 1");
     EXPECT_EQ(list->LabelNames(), (std::vector<std::string>{"sex", "age", "group"}));
@@ -248,8 +252,10 @@ TEST_F(FormatsTest, MorphologikaSectionsLabelsGroupsAndWireframe) {
     } bad[] = {
         {"[individuals]\n2\n[landmarks]\n3\n[rawpoints]\n0 0\n1 0\n0 1\n",
          "Error in Morphologika file,\n[rawpoints] holds 3 points; 2 individuals of 3 landmarks need 6"},
-        {"[rawpoints]\n0 0\n", "Error in Morphologika file,\n[rawpoints] needs [individuals] and [landmarks] before it"},
-        {"[individuals]\nmany\n", "Error in Morphologika file,\n[individuals] must hold a count (0 or more), not \"many\""},
+        {"[rawpoints]\n0 0\n",
+         "Error in Morphologika file,\n[rawpoints] needs [individuals] and [landmarks] before it"},
+        {"[individuals]\nmany\n",
+         "Error in Morphologika file,\n[individuals] must hold a count (0 or more), not \"many\""},
         {"[individuals]\n1\n[landmarks]\n3\n[rawpoints]\n0 0\n1 0 4\n0 1\n",
          "Error in Morphologika file,\na point of [rawpoints] must have 2 coordinates: 1 0 4"},
     };
@@ -269,7 +275,8 @@ TEST_F(FormatsTest, TablesOfSpecimensBySeparatorAndHeader) {
     } cases[] = {
         {"c.csv", "ID,X1,Y1,X2,Y2,X3,Y3\nfish1,0,0,1.5,0,0,1\nfish2,0,0,2,0,NA,NA\n", '.'},
         {"s.csv", "fish1;0;0;1,5;0;0;1\nfish2;0;0;2;0;;\n", ','},
-        {"t.tsv", "specimen\tx1\ty1\tx2\ty2\tx3\ty3\r\nfish1\t0\t0\t1.5\t0\t0\t1\r\nfish2\t0\t0\t2\t0\tNA\tNA\r\n", '.'},
+        {"t.tsv", "specimen\tx1\ty1\tx2\ty2\tx3\ty3\r\nfish1\t0\t0\t1.5\t0\t0\t1\r\nfish2\t0\t0\t2\t0\tNA\tNA\r\n",
+         '.'},
         {"b.txt", "fish1 0 0 1.5 0 0 1\nfish2 0 0 2 0 NA NA\n", '.'},
         // The program's own table of aligned specimens.
         {"own.csv", "index,id,x1,y1,x2,y2,x3,y3\n1,fish1,0,0,1.5,0,0,1\n2,fish2,0,0,2,0,NA,NA\n", '.'},
@@ -315,7 +322,8 @@ TEST_F(FormatsTest, TpsWrittenIsReadByR) {
         auto forms = richForms();
         const std::string file = dir.File("r.tps"), out = dir.File("r.csv");
         WriteTpsFile(*forms, file);
-        const std::string command = "Rscript " VEK_TEST_DATA "/formats/read-tps.R '" + file + "' '" + sep + "' '" + out + "'";
+        const std::string command =
+            "Rscript " VEK_TEST_DATA "/formats/read-tps.R '" + file + "' '" + sep + "' '" + out + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::vector<std::string> expected;
         const auto num = [](double v) {
@@ -327,7 +335,8 @@ TEST_F(FormatsTest, TpsWrittenIsReadByR) {
             const TSpecimen& s = (*forms)[k];
             const std::string n = std::to_string(k + 1);
             for (int i = 1; i <= s.nLM(); ++i)
-                expected.push_back("LM," + n + "," + std::to_string(i) + "," + num(s.GetXY(i).x) + "," + num(s.GetXY(i).y));
+                expected.push_back("LM," + n + "," + std::to_string(i) + "," + num(s.GetXY(i).x) + "," +
+                                   num(s.GetXY(i).y));
             for (int j = 1; s.nCurves() > 0 && j <= s.GetNcurvesI(1); ++j)
                 expected.push_back("CURVE," + n + ",1," + std::to_string(j) + "," + num(s.getCXY(1, j).x) + "," +
                                    num(s.getCXY(1, j).y));
@@ -352,13 +361,16 @@ TEST_F(FormatsTest, FuzzFoundMorphologikaSizesAfterThePoints) {
     const std::string message = MessageOf([&] { read(file); });
     EXPECT_EQ(message.rfind("Error in Morphologika file,\n", 0), 0u) << message;
     EXPECT_EQ(test::FirstLine(MessageOf([&] {
-                  readText("twice.txt", "[individuals]\n1\n[landmarks]\n3\n[rawpoints]\n0 0\n1 0\n0 1\n[landmarks]\n4\n");
-              }).substr(28)),
+                                  readText(
+                                      "twice.txt",
+                                      "[individuals]\n1\n[landmarks]\n3\n[rawpoints]\n0 0\n1 0\n0 1\n[landmarks]\n4\n");
+                              }).substr(28)),
               "[landmarks] is given twice");
     // A group count near the largest int once overflowed the check against [individuals].
     EXPECT_EQ(test::FirstLine(MessageOf([&] {
-                  readText("groups.txt", "[individuals]\n3\n[landmarks]\n3\n[groups]\na 1 b 2147483647\n");
-              }).substr(28)),
+                                  readText("groups.txt",
+                                           "[individuals]\n3\n[landmarks]\n3\n[groups]\na 1 b 2147483647\n");
+                              }).substr(28)),
               "[groups] counts more individuals than [individuals] gives");
 }
 

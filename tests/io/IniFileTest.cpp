@@ -86,8 +86,8 @@ TEST_F(SettingsTest, EraseSectionRemovesEveryKeyOfItAndNothingElse) {
 
 TEST_F(SettingsTest, BooleansReadByTheirRule) {
     vek::TIniFile ini(file_);
-    const std::pair<const char*, bool> cases[] = {{"yes", true},  {"Yes", true},  {"TRUE", true}, {"1", true},
-                                                  {"True", true}, {"2", false},   {"on", false},  {"", false},
+    const std::pair<const char*, bool> cases[] = {{"yes", true},  {"Yes", true}, {"TRUE", true}, {"1", true},
+                                                  {"True", true}, {"2", false},  {"on", false},  {"", false},
                                                   {"0", false},   {"no", false}};
     for (const auto& [text, expected] : cases) {
         ini.WriteString("Options", "Flag", text);
@@ -168,7 +168,11 @@ TEST_F(SettingsTest, AnUnusableFileKeepsTheSettingsInMemory) {
         std::function<std::string()> make;  // the settings file's name
         const char* before;                 // Prog/Bits as read at first
     } cases[] = {
-        {"a folder", [&] { fs::create_directories(dir_ / "folder.ini"); return (dir_ / "folder.ini").string(); },
+        {"a folder",
+         [&] {
+             fs::create_directories(dir_ / "folder.ini");
+             return (dir_ / "folder.ini").string();
+         },
          "default"},
         {"in a missing folder", [&] { return (dir_ / "missing" / "vekWarp.ini").string(); }, "default"},
     };

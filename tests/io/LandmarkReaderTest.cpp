@@ -309,8 +309,9 @@ TEST_F(LandmarkReaderTest, BlankLinesAndLeadingBlanksBetweenKeywords) {
 }
 
 TEST_F(LandmarkReaderTest, ByteOrderMarkAndCrLfLineEnds) {
-    DataRead r = ReadData("\xEF\xBB\xBFLM=3\r\n0 0\r\n1 0\r\n0 1\r\nID=tri\r\nIMAGE=a.jpg\r\n"
-                          "OUTLINES=1\r\nCHAIN=2\r\n3 4\r\n17\r\n");
+    DataRead r = ReadData(
+        "\xEF\xBB\xBFLM=3\r\n0 0\r\n1 0\r\n0 1\r\nID=tri\r\nIMAGE=a.jpg\r\n"
+        "OUTLINES=1\r\nCHAIN=2\r\n3 4\r\n17\r\n");
     ASSERT_TRUE(r.ok);
     const TSpecimen& s = (*r.list)[0];
     EXPECT_EQ(s.ID(), "tri ");
@@ -360,7 +361,8 @@ TEST_F(LandmarkReaderTest, ChainCutShortKeepsItsCount) {
 }
 
 TEST_F(LandmarkReaderTest, RadiiOutlines) {
-    DataRead r = ReadData(kTri + "OUTLINES=2\nRADII=-3\n5 6 1.5 2.5\n1 2\n3\nRADII=3\n0   0 0 0\n\n1\n\n  2\n3\nID=r\n");
+    DataRead r =
+        ReadData(kTri + "OUTLINES=2\nRADII=-3\n5 6 1.5 2.5\n1 2\n3\nRADII=3\n0   0 0 0\n\n1\n\n  2\n3\nID=r\n");
     ASSERT_TRUE(r.ok);
     const TSpecimen& s = (*r.list)[0];
     ASSERT_EQ(s.OutlineList()->Count(), 2);
@@ -414,11 +416,14 @@ TEST_F(LandmarkReaderTest, OutlineErrors) {
         const char* message;
     } cases[] = {
         {"FOO=1\n", "Error in file,\nPOINTS= or CHAIN= or RADII= not found"},
-        {"POINTS=1\n1,5 2\n", "'1,5' is not a valid floating point value\nBad decimal character in XY points? should be:."},
+        {"POINTS=1\n1,5 2\n",
+         "'1,5' is not a valid floating point value\nBad decimal character in XY points? should be:."},
         {"RADII=1\na 0 0 0\n1\n", "'a' is not a valid integer value\nBad decimal character in radii? should be:."},
         {"RADII=1\n1.5 0 0 0\n1\n", "'1.5' is not a valid integer value\nBad decimal character in radii? should be:."},
-        {"RADII=1\n0 0 0 z\n1\n", "'z' is not a valid floating point value\nBad decimal character in radii? should be:."},
-        {"RADII=2\n0 0 0 0\n1 x\n", "'x' is not a valid floating point value\nBad decimal character in radii? should be:."},
+        {"RADII=1\n0 0 0 z\n1\n",
+         "'z' is not a valid floating point value\nBad decimal character in radii? should be:."},
+        {"RADII=2\n0 0 0 0\n1 x\n",
+         "'x' is not a valid floating point value\nBad decimal character in radii? should be:."},
         {"RADII=3\n5 6 1.5 2.5\n1 2 3 4\n", "subscript out of bounds in\nTVect.puti: 4"},
         {"RADIIXY=1\n1 y\n", "'y' is not a valid floating point value\nBad decimal character in XY radii?"},
         {"CHAIN=2\n1.5 2\n01\n", "Error in reading outline for specimen 1 (ID=0"},
@@ -448,8 +453,7 @@ TEST_F(LandmarkReaderTest, HugeCountsFailAtTheEndOfTheInput) {
         try {
             d = ReadData(text);
             EXPECT_FALSE(d.ok) << text;
-        } catch (const EvekException&) {
-        }
+        } catch (const EvekException&) {}
         EXPECT_EQ(d.list, nullptr) << text;
     }
 }
@@ -473,12 +477,12 @@ TEST_F(LandmarkReaderTest, BinaryGarbageEndsCleanly) {
 
 // Random files made of plausible lines reach deep into the reader.
 TEST_F(LandmarkReaderTest, ScrambledFilesEndCleanly) {
-    const char* vocabulary[] = {"LM=3",      "LM3=3",      "lm=4",    "0 0",        "1 2 3",       "2.5 -1",
-                                "CURVES=1",  "CURVES=2",   "POINTS=2", "POINTS=0",  "OUTLINES=2",  "RADII=-2",
-                                "RADII=2",   "RADIIXY=1",  "CHAIN=3",  "CHAIN=0",   "0 1 2 3",     "5 6 1.5 2.5",
-                                "ID=x",      "ID=",        "SCALE=0",  "SCALE=2",   "IMAGE=a b",   "COMMENT=c",
-                                "",          "   ",        "junk",     "1,5 2",     "-1",          "2000000000",
-                                "POINTS=-3", "RADII=",     "\t",       "\"1\" \"2\"", "VARIABLES=v", "LM=-1"};
+    const char* vocabulary[] = {"LM=3",      "LM3=3",     "lm=4",     "0 0",         "1 2 3",       "2.5 -1",
+                                "CURVES=1",  "CURVES=2",  "POINTS=2", "POINTS=0",    "OUTLINES=2",  "RADII=-2",
+                                "RADII=2",   "RADIIXY=1", "CHAIN=3",  "CHAIN=0",     "0 1 2 3",     "5 6 1.5 2.5",
+                                "ID=x",      "ID=",       "SCALE=0",  "SCALE=2",     "IMAGE=a b",   "COMMENT=c",
+                                "",          "   ",       "junk",     "1,5 2",       "-1",          "2000000000",
+                                "POINTS=-3", "RADII=",    "\t",       "\"1\" \"2\"", "VARIABLES=v", "LM=-1"};
     const std::uint32_t words = sizeof vocabulary / sizeof vocabulary[0];
     for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
         std::uint32_t st = seed;
@@ -497,12 +501,9 @@ TEST(TokensTest, KeywordLines) {
         const char* value;
         const char* rest;
     } cases[] = {
-        {"LM=3", "LM", "3", ""},
-        {"id=  abc   def  ", "ID", "abc", "def"},
-        {"LM =3", "LM ", "3", ""},
-        {"Comment=a=b c", "COMMENT", "a=b", "c"},
-        {"X=", "X", "", ""},
-        {"image=a\tb c", "IMAGE", "a\tb", "c"},
+        {"LM=3", "LM", "3", ""},   {"id=  abc   def  ", "ID", "abc", "def"},
+        {"LM =3", "LM ", "3", ""}, {"Comment=a=b c", "COMMENT", "a=b", "c"},
+        {"X=", "X", "", ""},       {"image=a\tb c", "IMAGE", "a\tb", "c"},
     };
     for (const auto& c : cases) {
         TextReader f = TextReader::FromText(std::string(c.line) + "\nnext\n");
@@ -515,7 +516,8 @@ TEST(TokensTest, KeywordLines) {
     }
     EXPECT_TRUE(notices.notices.empty());
 
-    TextReader f = TextReader::FromText("ID=a b\nno equals\nCOMMENT=" + std::string(5, 'x') + " " + std::string(1500, 'y'));
+    TextReader f =
+        TextReader::FromText("ID=a b\nno equals\nCOMMENT=" + std::string(5, 'x') + " " + std::string(1500, 'y'));
     KeywordLine kw;
     EXPECT_TRUE(ReadKeywordLine(f, kw));
     EXPECT_FALSE(ReadKeywordLine(f, kw));  // the line without "=" leaves kw as it was

@@ -161,7 +161,8 @@ TEST_F(MatrixReaderTest, ReferenceModeStillValidatesEveryRow) {
     text += "x 0 1 0 0 1\n";
     TextReader f = TextReader::FromText(text);
     auto ref = std::make_unique<TSpecimen>(3, 2);
-    EXPECT_EQ(MessageOf([&] { ReadMatrixCoordinates(f, ref, vek::NoProgress()); }), "Invalid data value (x) for row 10, column 1");
+    EXPECT_EQ(MessageOf([&] { ReadMatrixCoordinates(f, ref, vek::NoProgress()); }),
+              "Invalid data value (x) for row 10, column 1");
     EXPECT_EQ(ref, nullptr);
 }
 
@@ -364,8 +365,7 @@ void ExpectCleanEnding(const std::string& text) {
         MatrixStrings m;
         try {
             ReadMatrixStrings(f, m, vek::NoProgress());
-        } catch (const EvekException&) {
-        }
+        } catch (const EvekException&) {}
     }
     {
         TextReader f = TextReader::FromText(text);
@@ -398,9 +398,28 @@ TEST_F(MatrixReaderTest, GarbageEndsCleanly) {
         ExpectCleanEnding("1 3 6 0\n" + bytes);
         ExpectCleanEnding("1 3L 2L 0\n" + bytes);
     }
-    const char* vocabulary[] = {"1 2 6 0", "1 3B 6 0", "1 2E 2 0", "1 2L 2L 0", "1 1 9 0 DIM=3", "1 2 2 1 -9",
-                                "0 0 1 0 0 1", "1 2", "3", ".", "a b", "\" c", "' c", "", "  ", "x",
-                                "1 2000000000 0 0", "1 0 0 0", "2 1 1 0", "LM=3", "1,5", "1 2 3 4 5 6 7 8 9"};
+    const char* vocabulary[] = {"1 2 6 0",
+                                "1 3B 6 0",
+                                "1 2E 2 0",
+                                "1 2L 2L 0",
+                                "1 1 9 0 DIM=3",
+                                "1 2 2 1 -9",
+                                "0 0 1 0 0 1",
+                                "1 2",
+                                "3",
+                                ".",
+                                "a b",
+                                "\" c",
+                                "' c",
+                                "",
+                                "  ",
+                                "x",
+                                "1 2000000000 0 0",
+                                "1 0 0 0",
+                                "2 1 1 0",
+                                "LM=3",
+                                "1,5",
+                                "1 2 3 4 5 6 7 8 9"};
     const std::uint32_t words = sizeof vocabulary / sizeof vocabulary[0];
     for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
         std::uint32_t st = seed;

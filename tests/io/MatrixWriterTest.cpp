@@ -21,12 +21,12 @@
 namespace vek {
 namespace {
 
-using test::Lines;
 using test::FirstLine;
+using test::Lines;
 using test::MessageOf;
 using test::Numbered;
-using test::Rows2x2;
 using test::ReadText;
+using test::Rows2x2;
 using test::TempDir;
 using test::WriteText;
 
@@ -111,8 +111,14 @@ TEST_F(MatrixWriterTest, MatlabLayout) {
 // MATLAB reads full stops only, and names that are its identifiers.
 TEST_F(MatrixWriterTest, MatlabFilesRunWhateverTheSeparatorAndTheName) {
     const std::pair<const char*, const char*> names[] = {
-        {"m.m", "m.m"}, {"my-dist.m", "my_dist.m"}, {"1st.m", "x1st.m"}, {"a.b.m", "a.b.m"},
-        {"ok_2.m", "ok_2.m"}, {"a..m", "a.x.m"}, {"\xc3\xa9t\xc3\xa9.m", "x__t__.m"}, {"", "x"},
+        {"m.m", "m.m"},
+        {"my-dist.m", "my_dist.m"},
+        {"1st.m", "x1st.m"},
+        {"a.b.m", "a.b.m"},
+        {"ok_2.m", "ok_2.m"},
+        {"a..m", "a.x.m"},
+        {"\xc3\xa9t\xc3\xa9.m", "x__t__.m"},
+        {"", "x"},
     };
     for (const auto& [name, want] : names) EXPECT_EQ(MatlabName(name), want) << name;
     SetDecimalSeparator(',');
@@ -217,8 +223,8 @@ TEST_F(MatrixWriterTest, PrincipalValuesFileHoldsTheFirstNlmMinusThreeValues) {
     TVect values(4);
     const double v[] = {12.5, 0.0312, -0.000001, 99};
     for (int i = 1; i <= 4; ++i) values.Puti(i, v[i - 1]);
-    const std::string header = std::string("\" Eigenvalues of bending energy matrix\n\" (from vekWarp, ver. ") +
-                               VEK_VERSION + ")\n1 3 1 0\n";
+    const std::string header =
+        std::string("\" Eigenvalues of bending energy matrix\n\" (from vekWarp, ver. ") + VEK_VERSION + ")\n1 3 1 0\n";
     WritePrincipalValuesFile(values, 6, dir.File("values.DXM"));
     EXPECT_EQ(ReadText(dir.File("values.DXM")), header + "12.5000000\n 0.0312000\n-0.0000010\n");
     // With the separator the matrix reader reads it with.
@@ -298,9 +304,9 @@ TEST(NonFiniteNumbersTest, NoWriterWritesOneAndTheFileStaysAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         WriteText(dir.File(c.file), "old\n");
-        EXPECT_EQ(MessageOf([&] { c.write(dir.File(c.file)); }),
-                  "Cannot write file " + dir.File(c.file) + ": the value in " + c.place + " is not a finite number (" +
-                      c.value + ")");
+        EXPECT_EQ(MessageOf([&] { c.write(dir.File(c.file)); }), "Cannot write file " + dir.File(c.file) +
+                                                                     ": the value in " + c.place +
+                                                                     " is not a finite number (" + c.value + ")");
         EXPECT_EQ(ReadText(dir.File(c.file)), "old\n");
     }
     std::vector<std::string> entries = dir.Entries();

@@ -13,8 +13,8 @@
 namespace vek {
 namespace {
 
-using test::Lines;
 using test::FirstLine;
+using test::Lines;
 using test::MessageOf;
 using test::ReadText;
 using test::TempDir;

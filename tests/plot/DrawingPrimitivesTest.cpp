@@ -115,12 +115,12 @@ TEST(Arrow, HeadsFollowTheShaftLength) {
         std::vector<Ticoords> head;  // first barb, tip, second barb; empty: no head
     };
     const Case cases[] = {
-        {0, 0, 12, 0, 100, {}},                      // 12 / 4 = 3: no head
-        {0, 0, 16, 0, 100, {{12, 2}, {16, 0}, {12, -2}}},  // head of 4
-        {0, 0, 16, 0, 3, {}},                        // longest head 3
+        {0, 0, 12, 0, 100, {}},                                // 12 / 4 = 3: no head
+        {0, 0, 16, 0, 100, {{12, 2}, {16, 0}, {12, -2}}},      // head of 4
+        {0, 0, 16, 0, 3, {}},                                  // longest head 3
         {0, 0, 0, -16, 100, {{2, -12}, {0, -16}, {-2, -12}}},  // straight up (y down on the surface)
-        {0, 0, 0, 40, 5, {{-2, 35}, {0, 40}, {2, 35}}},      // down, head capped at 5
-        {7, 7, 7, 7, 100, {}},                       // no length
+        {0, 0, 0, 40, 5, {{-2, 35}, {0, 40}, {2, 35}}},        // down, head capped at 5
+        {7, 7, 7, 7, 100, {}},                                 // no length
     };
     for (const Case& c : cases) {
         RecordingCanvas rc;

@@ -28,7 +28,8 @@ struct Forms {
     std::unique_ptr<Txy> W;
     Tmatrix links{"links", Tkind::Rectangular, 2, 2};
     Forms() { init(); }
-    Forms(const std::vector<Tcoords>& a, const std::vector<Tcoords>& b) : first(test::Shape(a)), target(test::Shape(b)) {
+    Forms(const std::vector<Tcoords>& a, const std::vector<Tcoords>& b)
+        : first(test::Shape(a)), target(test::Shape(b)) {
         init();
     }
     void init() {
@@ -70,7 +71,8 @@ std::vector<PlotCase> allPlots(const Forms& f) {
              in.links = f.shownLinks();
              return DrawSpecimen(c, in, op, w, h);
          }},
-        {"spline grid", [spline](Canvas& c, TOptionsGrid& op, int w, int h) { return DrawSplineGrid(c, spline(), op, w, h); }},
+        {"spline grid",
+         [spline](Canvas& c, TOptionsGrid& op, int w, int h) { return DrawSplineGrid(c, spline(), op, w, h); }},
         {"spline vectors",
          [spline](Canvas& c, TOptionsGrid& op, int w, int h) { return DrawSplineVectors(c, spline(), op, w, h); }},
         {"partial warp grid",
@@ -111,7 +113,9 @@ std::vector<PlotCase> allPlotsAndScatter(const Forms& f) {
 // A box of pixels and whether another lies inside it.
 struct Box {
     double left, top, right, bottom;
-    bool Holds(double l, double t, double r, double b) const { return l >= left && t >= top && r <= right && b <= bottom; }
+    bool Holds(double l, double t, double r, double b) const {
+        return l >= left && t >= top && r <= right && b <= bottom;
+    }
 };
 
 // What falls outside the plot rectangle less its margins: each dot's
@@ -127,20 +131,20 @@ std::vector<std::string> outside(RecordingCanvas& c, const TOptions& op, Ticoord
     for (const CanvasOp& e : c.Ops()) {
         const double half = std::max(e.pen.width, 1) * c.DeviceScale() / 2.0;
         switch (e.kind) {
-        case CanvasOp::Ellipse:
-            if (!inner.Holds(e.x1 - 0.5, e.y1 - 0.5, e.x2 + 0.5, e.y2 + 0.5)) report(e, "dot");
-            break;
-        case CanvasOp::Text: {
-            c.SetFont(e.font);
-            const Ticoords t = c.TextExtent(e.text);
-            if (!inner.Holds(e.x1, e.y1, e.x1 + t.x, e.y1 + t.y)) report(e, "label");
-            break;
-        }
-        case CanvasOp::Move:
-        case CanvasOp::Line:
-            if (!inner.Holds(e.x1 - half, e.y1 - half, e.x1 + half, e.y1 + half)) report(e, "line");
-            break;
-        default: break;
+            case CanvasOp::Ellipse:
+                if (!inner.Holds(e.x1 - 0.5, e.y1 - 0.5, e.x2 + 0.5, e.y2 + 0.5)) report(e, "dot");
+                break;
+            case CanvasOp::Text: {
+                c.SetFont(e.font);
+                const Ticoords t = c.TextExtent(e.text);
+                if (!inner.Holds(e.x1, e.y1, e.x1 + t.x, e.y1 + t.y)) report(e, "label");
+                break;
+            }
+            case CanvasOp::Move:
+            case CanvasOp::Line:
+                if (!inner.Holds(e.x1 - half, e.y1 - half, e.x1 + half, e.y1 + half)) report(e, "line");
+                break;
+            default: break;
         }
     }
     return out;
@@ -217,7 +221,8 @@ TEST(PlotExtent, LinksGoUnderTheDotsAndLabelsOverEverything) {
         op.CurveColor = 0x0000AA;  // links only: the forms have no curves
         RecordingCanvas c;
         p.draw(c, op, 500, 400);
-        const auto links = span(c, [&](const CanvasOp& e) { return e.kind == CanvasOp::Line && e.pen.color == op.CurveColor; });
+        const auto links =
+            span(c, [&](const CanvasOp& e) { return e.kind == CanvasOp::Line && e.pen.color == op.CurveColor; });
         const auto dots = span(c, [](const CanvasOp& e) { return e.kind == CanvasOp::Ellipse; });
         const auto labels = span(c, [](const CanvasOp& e) { return e.kind == CanvasOp::Text; });
         const auto lines = span(c, [](const CanvasOp& e) { return e.kind == CanvasOp::Line; });
@@ -236,7 +241,8 @@ TEST(PlotExtent, CrowdedLandmarkNumbersOverlapNeitherEachOtherNorADotInAnyPlot) 
         a.push_back({i * 1.2, (i % 2) * 0.9});
         b.push_back({i * 1.2 + 0.1 * std::sin(i), (i % 2) * 0.9 + 0.15 * std::cos(i)});
     }
-    for (const Tcoords p : {Tcoords{3, 8}, Tcoords{9, 7}, Tcoords{16, 4}}) a.push_back(p), b.push_back({p.x + 0.5, p.y});
+    for (const Tcoords p : {Tcoords{3, 8}, Tcoords{9, 7}, Tcoords{16, 4}})
+        a.push_back(p), b.push_back({p.x + 0.5, p.y});
     const Forms f(a, b);
     std::vector<std::string> numbers;
     for (std::size_t i = 1; i <= a.size(); ++i) numbers.push_back(std::to_string(i));
@@ -263,23 +269,23 @@ TEST(PlotExtent, CrowdedLandmarkNumbersOverlapNeitherEachOtherNorADotInAnyPlot) 
 TEST(PlotExtent, LinksInEveryPlot) {
     const Forms f;
     for (const PlotCase& p : allPlots(f)) {
-            SCOPED_TRACE(p.name);
-            TOptionsGrid op;
-            op.CurveColor = 0x0000AA;
-            RecordingCanvas c;
-            p.draw(c, op, 500, 400);
-            std::vector<std::vector<Ticoords>> links;
-            for (const Polyline& l : c.Polylines())
-                if (l.pen.color == op.CurveColor) links.push_back(l.points);
-            ASSERT_EQ(links.size(), 2u);  // the two rows of the links table
-            // Between the dots of landmarks 1 and 5, 3 and 6.
-            const std::vector<CanvasOp> dots = c.OpsOf(CanvasOp::Ellipse);
-            const auto centre = [&](int i) {
-                const CanvasOp& d = dots.at(dots.size() - 7 + i - 1);
-                return Ticoords{(d.x1 + d.x2) / 2, (d.y1 + d.y2) / 2};
-            };
-            EXPECT_EQ(links[0], (std::vector<Ticoords>{centre(1), centre(5)}));
-            EXPECT_EQ(links[1], (std::vector<Ticoords>{centre(3), centre(6)}));
+        SCOPED_TRACE(p.name);
+        TOptionsGrid op;
+        op.CurveColor = 0x0000AA;
+        RecordingCanvas c;
+        p.draw(c, op, 500, 400);
+        std::vector<std::vector<Ticoords>> links;
+        for (const Polyline& l : c.Polylines())
+            if (l.pen.color == op.CurveColor) links.push_back(l.points);
+        ASSERT_EQ(links.size(), 2u);  // the two rows of the links table
+        // Between the dots of landmarks 1 and 5, 3 and 6.
+        const std::vector<CanvasOp> dots = c.OpsOf(CanvasOp::Ellipse);
+        const auto centre = [&](int i) {
+            const CanvasOp& d = dots.at(dots.size() - 7 + i - 1);
+            return Ticoords{(d.x1 + d.x2) / 2, (d.y1 + d.y2) / 2};
+        };
+        EXPECT_EQ(links[0], (std::vector<Ticoords>{centre(1), centre(5)}));
+        EXPECT_EQ(links[1], (std::vector<Ticoords>{centre(3), centre(6)}));
     }
 }
 

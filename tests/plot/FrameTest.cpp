@@ -22,10 +22,10 @@ TEST(Frame, BothAxesTakeTheSmallerFactorAndCornersLandOnTheMargins) {
         int extentX, extentY;
     };
     const Case cases[] = {
-        {0, 0, 20, 10, 210, 210, 10.0, 210, 110},     // twice as wide as high: full width, half height
-        {0, 0, 10, 20, 210, 210, 10.0, 110, 210},     // twice as high: full height, half width
-        {-3, 2, 7, 12, 310, 110, 10.0, 110, 110},     // wide surface: the height decides
-        {0, 0, 1, 1, 10, 10, 1.0, 11, 11},            // surface no larger than its margins: one pixel
+        {0, 0, 20, 10, 210, 210, 10.0, 210, 110},  // twice as wide as high: full width, half height
+        {0, 0, 10, 20, 210, 210, 10.0, 110, 210},  // twice as high: full height, half width
+        {-3, 2, 7, 12, 310, 110, 10.0, 110, 110},  // wide surface: the height decides
+        {0, 0, 1, 1, 10, 10, 1.0, 11, 11},         // surface no larger than its margins: one pixel
     };
     for (const Case& c : cases) {
         vek::TOptions op = margins(5, 5);

@@ -42,9 +42,9 @@ inline std::vector<PixelBox> DotBoxes(const std::vector<Ticoords>& pixels, int r
 }
 
 struct OverlapCount {
-    int labelPairs = 0;   // pairs of labels that overlap
-    int labelDots = 0;    // (label, dot) pairs that overlap
-    int outside = 0;      // labels not wholly inside the area
+    int labelPairs = 0;              // pairs of labels that overlap
+    int labelDots = 0;               // (label, dot) pairs that overlap
+    int outside = 0;                 // labels not wholly inside the area
     std::vector<std::string> which;  // the first few, for the message
     int Total() const { return labelPairs + labelDots + outside; }
 };

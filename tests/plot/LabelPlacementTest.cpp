@@ -67,7 +67,8 @@ std::vector<test::LabelBox> boxesOf(const std::vector<LabelPlace>& at, const std
     std::vector<test::LabelBox> out;
     for (std::size_t i = 0; i < at.size(); ++i)
         if (at[i].shown)
-            out.push_back({std::to_string(i), {at[i].at.x, at[i].at.y, at[i].at.x + sizes[i].x, at[i].at.y + sizes[i].y}});
+            out.push_back(
+                {std::to_string(i), {at[i].at.x, at[i].at.y, at[i].at.x + sizes[i].x, at[i].at.y + sizes[i].y}});
     return out;
 }
 
@@ -115,8 +116,9 @@ TEST(LabelPlacement, NoLabelOverlapsAnotherADotOrTheEdgeAndLeadersCrossNothing) 
                 if (j == i) continue;
                 EXPECT_FALSE(crosses(at[i].from, at[i].to, dots[j])) << i << " crosses dot " << j;
                 if (at[j].shown) {
-                    EXPECT_FALSE(crosses(at[i].from, at[i].to,
-                                         {at[j].at.x, at[j].at.y, at[j].at.x + l.sizes[j].x, at[j].at.y + l.sizes[j].y}))
+                    EXPECT_FALSE(
+                        crosses(at[i].from, at[i].to,
+                                {at[j].at.x, at[j].at.y, at[j].at.x + l.sizes[j].x, at[j].at.y + l.sizes[j].y}))
                         << i << " crosses label " << j;
                 }
             }
@@ -162,7 +164,8 @@ TEST(LabelPlacement, AHemmedInLabelStandsAwayWithALeaderOrIsLeftOut) {
     std::vector<Ticoords> dots{{100, 100}};
     for (int k = 0; k < 8; ++k) {
         const double a = k * 3.14159265358979 / 4.0;
-        dots.push_back({static_cast<int>(std::lround(100 + 14 * std::cos(a))), static_cast<int>(std::lround(100 - 12 * std::sin(a)))});
+        dots.push_back({static_cast<int>(std::lround(100 + 14 * std::cos(a))),
+                        static_cast<int>(std::lround(100 - 12 * std::sin(a)))});
     }
     const std::vector<Ticoords> sizes(dots.size(), {8, 8});
     const std::vector<LabelPlace> wide = PlaceLabels(dots, sizes, 3, {0, 0, 200, 200});

@@ -45,9 +45,11 @@ TEST_F(PlotOptionsFile, BadFilesAreRefusedNamingLineSectionAndKey) {
         std::vector<std::string> expected;  // each must appear in the message
     };
     const Case cases[] = {
-        {"[PlotSplineOp]\nnX=20\nnXX=12\n", {"line 3", "unknown key \"nXX\" in section [PlotSplineOp]", "did you mean \"nX\"?"}},
+        {"[PlotSplineOp]\nnX=20\nnXX=12\n",
+         {"line 3", "unknown key \"nXX\" in section [PlotSplineOp]", "did you mean \"nX\"?"}},
         {"[PlotSplineOp]\nRaduis=4\n", {"line 2", "\"Raduis\"", "did you mean \"Radius\"?"}},
-        {"; comment\n[PlotSplinOp]\nnX=20\n", {"line 2", "unknown section [PlotSplinOp]", "did you mean [PlotSplineOp]?"}},
+        {"; comment\n[PlotSplinOp]\nnX=20\n",
+         {"line 2", "unknown section [PlotSplinOp]", "did you mean [PlotSplineOp]?"}},
         {"[Files]\nRef=a.vek\n", {"line 1", "unknown section [Files]", "[PlotPartialWarpsOp]"}},
         {"[PlotSpecimensOp]\nnX=20\n", {"line 2", "\"nX\"", "grid sections", "[PlotSpecimensOp]"}},
         {"[PlotPrinWarpsOp]\nnX=many\n", {"line 2", "[PlotPrinWarpsOp]", "nX", "\"many\"", "whole number"}},
@@ -125,8 +127,8 @@ TEST_F(PlotOptionsFile, GoodFileSetsItsKeysAndLeavesTheOthers) {
         "# another comment\r\n"
         "[PlotSplineOp]\r\n"
         "nX = 20\r\n"
-        "CurveColor=#FF8000\r\n"      // red FF, green 80, blue 00
-        "GridColor=255\r\n"           // stored form: red
+        "CurveColor=#FF8000\r\n"  // red FF, green 80, blue 00
+        "GridColor=255\r\n"       // stored form: red
         "GridStyle=dashdot\r\n"
         "CurveStyle=0\r\n"
         "SquareGrid=no\r\n"
@@ -134,7 +136,7 @@ TEST_F(PlotOptionsFile, GoodFileSetsItsKeysAndLeavesTheOthers) {
         "MaxArrowProp=0,05\r\n"
         "GridExtend=0.25\r\n"
         "\r\n"
-        "[plotspecimensop]\r\n"       // names without regard to case, as the settings file
+        "[plotspecimensop]\r\n"  // names without regard to case, as the settings file
         "radius=7\r\n"
         "Image=1\r\n");
     PlotOptionsSet set;

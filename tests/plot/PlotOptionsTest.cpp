@@ -17,12 +17,11 @@ namespace {
 
 using vek::test::MemoryStore;
 
-const std::vector<std::string> kBaseKeys = {"Radius",     "PointFill", "LabelPoints",     "LabelSize",  "CurveWidth",
-                                            "CurveStyle", "xMargin",   "yMargin",         "BackgroundColor",
-                                            "PointColor", "SlidPointColor", "CurveColor", "Image"};
-const std::vector<std::string> kGridKeys = {"GridColor", "GridWidth",  "GridStyle", "nX",
-                                            "nY",        "SquareGrid", "Vectors",   "MaxArrowProp",
-                                            "GridExtend", "ShowSource"};
+const std::vector<std::string> kBaseKeys = {
+    "Radius",  "PointFill",       "LabelPoints", "LabelSize",      "CurveWidth", "CurveStyle", "xMargin",
+    "yMargin", "BackgroundColor", "PointColor",  "SlidPointColor", "CurveColor", "Image"};
+const std::vector<std::string> kGridKeys = {"GridColor",  "GridWidth", "GridStyle",    "nX",         "nY",
+                                            "SquareGrid", "Vectors",   "MaxArrowProp", "GridExtend", "ShowSource"};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -106,8 +105,15 @@ TEST(PlotOptions, BooleansReadTrueOnlyForTrueYesOrOne) {
         const char* text;
         bool value;
     };
-    for (const Case& c : {Case{"TRUE", true}, {"yes", true}, {"1", true}, {"True", true}, {"False", false},
-                          {"0", false}, {"on", false}, {"2", false}, {"", false}}) {
+    for (const Case& c : {Case{"TRUE", true},
+                          {"yes", true},
+                          {"1", true},
+                          {"True", true},
+                          {"False", false},
+                          {"0", false},
+                          {"on", false},
+                          {"2", false},
+                          {"", false}}) {
         MemoryStore ini;
         ini.values[{"PlotSpecimensOp", "LabelPoints"}] = c.text;
         EXPECT_EQ(vek::TOptions(ini, "PlotSpecimensOp").LabelPoints, c.value) << c.text;
@@ -170,9 +176,9 @@ TEST(PlotOptionsSet, EachRecordFromAndToItsSection) {
 class PlotSettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vek_plot_settings_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("vek_plot_settings_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         file_ = (dir_ / "vekWarp.ini").string();
         vek::SetNoticeHook([this](const std::string& n) { notices_.push_back(n); });
@@ -219,9 +225,10 @@ TEST_F(PlotSettingsFile, OptionsSavedUnderACommaLocaleReadBackUnderAnother) {
 // every other section are read, and one notice names the file, the section
 // and the key of each value dropped.
 TEST_F(PlotSettingsFile, ABadValueIsDroppedAloneAndNamed) {
-    write("[PlotSpecimensOp]\nRadius=6\nPointColor=blue\n"
-          "[PlotSplineOp]\nnX=20\nMaxArrowProp=abc\nGridColor=#00FF00\n"
-          "[PlotPrinWarpsOp]\nnY=15\nGridStyle=Dot\n");
+    write(
+        "[PlotSpecimensOp]\nRadius=6\nPointColor=blue\n"
+        "[PlotSplineOp]\nnX=20\nMaxArrowProp=abc\nGridColor=#00FF00\n"
+        "[PlotPrinWarpsOp]\nnY=15\nGridStyle=Dot\n");
     const vek::PlotOptionsSet set(vek::IniText::FromFile(file_));
     EXPECT_EQ(set.PlotSpecimensOp.radius, 6);
     EXPECT_EQ(set.PlotSpecimensOp.PointColor, vek::TOptions("x").PointColor);
@@ -233,10 +240,12 @@ TEST_F(PlotSettingsFile, ABadValueIsDroppedAloneAndNamed) {
     const std::string file = "Settings file " + file_ + ": ";
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_EQ(notices_[0],
-              file + "[PlotSpecimensOp] PointColor = \"blue\" is not a colour: #RRGGBB, or a whole number with red in "
-                     "the low byte; its default #000000 is used instead.\n" +
-                  file + "[PlotSplineOp] MaxArrowProp = \"abc\" is not a decimal number; its default 0.03 is used "
-                         "instead.");
+              file +
+                  "[PlotSpecimensOp] PointColor = \"blue\" is not a colour: #RRGGBB, or a whole number with red in "
+                  "the low byte; its default #000000 is used instead.\n" +
+                  file +
+                  "[PlotSplineOp] MaxArrowProp = \"abc\" is not a decimal number; its default 0.03 is used "
+                  "instead.");
 }
 
 // The paper style written out as a plot options file is also a settings

@@ -15,9 +15,7 @@ namespace vek {
 
 namespace {
 
-std::unique_ptr<TSpecimen> fish() {
-    return test::Shape({{0, 0}, {10, 1}, {20, 0}, {18, 6}, {10, 8}, {2, 5}, {9, 4}});
-}
+std::unique_ptr<TSpecimen> fish() { return test::Shape({{0, 0}, {10, 1}, {20, 0}, {18, 6}, {10, 8}, {2, 5}, {9, 4}}); }
 
 // Centres of the dots in drawing order.
 std::vector<Ticoords> dotCentres(const RecordingCanvas& c) {
@@ -152,7 +150,7 @@ TEST(SplinePlot, PictureIsWarpedIntoThePlotRectangleForTwoForms) {
         const CanvasOp& p = pics[0];
         const PixelBox r = DataRect(op);
         EXPECT_GT(r.left, op.xMargin);  // room for the dots
-        if (same) {  // the picture itself, stretched over its own rectangle
+        if (same) {                     // the picture itself, stretched over its own rectangle
             EXPECT_EQ(p.picture->width, 40);
             EXPECT_EQ((std::vector<int>{p.x1, p.y1, p.x2, p.y2}),
                       (std::vector<int>{MapPoint(op, 0, 29).x, MapPoint(op, 0, 29).y, MapPoint(op, 39, 0).x,
@@ -180,7 +178,7 @@ TEST(SpecimenPlot, PictureFramesThePlotInsideItsMargins) {
         op.xMargin = op.yMargin = margin;
         RecordingCanvas c;
         const Ticoords ext = DrawSpecimen(c, in, op, 200 + 2 * margin, 300);
-        EXPECT_DOUBLE_EQ(op.max_x, 40.0);  // the picture's rectangle, not the landmarks'
+        EXPECT_DOUBLE_EQ(op.max_x, 40.0);    // the picture's rectangle, not the landmarks'
         EXPECT_EQ(ext.x, 200 + 2 * margin);  // the width sets the scale
         EXPECT_LT(ext.y, 300);
         EXPECT_EQ(c.OpsOf(CanvasOp::FillRect).size(), 2u);

@@ -81,38 +81,85 @@ TEST(LoadingWorkflow, StageTransitionsAndFailures) {
     };
     const Case cases[] = {
         {"reference", {reference("ref.vek")}, vek::Stage::R1, "", "5 landmarks", ""},
-        {"reference and data", {reference("ref.vek"), data("data.vek")}, vek::Stage::R2, "", "5 landmarks",
+        {"reference and data",
+         {reference("ref.vek"), data("data.vek")},
+         vek::Stage::R2,
+         "",
+         "5 landmarks",
          "3 specimens, 5 landmarks"},
-        {"data from a matrix file", {reference("ref.vek"), data("data.dxm")}, vek::Stage::R2, "", "5 landmarks",
+        {"data from a matrix file",
+         {reference("ref.vek"), data("data.dxm")},
+         vek::Stage::R2,
+         "",
+         "5 landmarks",
          "2 specimens, 5 landmarks"},
-        {"one specimen", {reference("ref.vek"), data("one.vek")}, vek::Stage::R2, "", "5 landmarks",
+        {"one specimen",
+         {reference("ref.vek"), data("one.vek")},
+         vek::Stage::R2,
+         "",
+         "5 landmarks",
          "1 specimen, 5 landmarks"},
         // A file that cannot be used, or a cancelled dialog, keeps what was loaded.
-        {"landmark counts differ", {reference("ref.vek"), data("data.vek"), data("four.vek")}, vek::Stage::R2,
-         "Number of landmarks in data\nnot the same as in reference\n(4 in the data, 5 in the reference)", "5 landmarks",
+        {"landmark counts differ",
+         {reference("ref.vek"), data("data.vek"), data("four.vek")},
+         vek::Stage::R2,
+         "Number of landmarks in data\nnot the same as in reference\n(4 in the data, 5 in the reference)",
+         "5 landmarks",
          "3 specimens, 5 landmarks"},
-        {"cancelled reference", {reference("ref.vek"), data("data.vek"), cancelReference()}, vek::Stage::R2, "",
-         "5 landmarks", "3 specimens, 5 landmarks"},
+        {"cancelled reference",
+         {reference("ref.vek"), data("data.vek"), cancelReference()},
+         vek::Stage::R2,
+         "",
+         "5 landmarks",
+         "3 specimens, 5 landmarks"},
         {"unknown extension", {reference("points.dat")}, vek::Stage::R0, "Unknown file extension: .DAT", "", ""},
-        {"unknown content", {reference("points.txt")}, vek::Stage::R0,
-         "Unrecognized file content: neither a Morphologika nor a MorphoJ table file", "", ""},
+        {"unknown content",
+         {reference("points.txt")},
+         vek::Stage::R0,
+         "Unrecognized file content: neither a Morphologika nor a MorphoJ table file",
+         "",
+         ""},
         {"missing file", {reference("nothere.vek")}, vek::Stage::R0, "nothere.vek", "", ""},
         {"file without specimens", {reference("empty.vek")}, vek::Stage::R0, "No specimens found", "", ""},
         {"count missing", {reference("nocount.vek")}, vek::Stage::R0, "", "", ""},
-        {"identical landmarks", {reference("twin.vek")}, vek::Stage::R0, "Landmarks 2 and 3 are identical in position.",
-         "", ""},
+        {"identical landmarks",
+         {reference("twin.vek")},
+         vek::Stage::R0,
+         "Landmarks 2 and 3 are identical in position.",
+         "",
+         ""},
         {"collinear landmarks", {reference("line.vek")}, vek::Stage::R0, "co-linear", "", ""},
-        {"reference too large", {reference("huge.vek")}, vek::Stage::R0,
-         "the centroid size of the reference is not a finite number", "", ""},
-        {"specimen too large", {reference("ref.vek"), data("hugedata.vek")}, vek::Stage::R1,
-         "the centroid size of specimen 2 (far) is not a finite number", "5 landmarks", ""},
+        {"reference too large",
+         {reference("huge.vek")},
+         vek::Stage::R0,
+         "the centroid size of the reference is not a finite number",
+         "",
+         ""},
+        {"specimen too large",
+         {reference("ref.vek"), data("hugedata.vek")},
+         vek::Stage::R1,
+         "the centroid size of specimen 2 (far) is not a finite number",
+         "5 landmarks",
+         ""},
         {"consensus mode", {toggleConsensus()}, vek::Stage::C0, "", "GLS reference will be used", ""},
-        {"consensus of any landmark count", {toggleConsensus(), data("four.vek")}, vek::Stage::C1, "",
-         "GLS reference will be used", "1 specimen, 4 landmarks"},
-        {"consensus then bad data", {toggleConsensus(), data("data.vek"), data("empty.vek")}, vek::Stage::C1,
-         "No specimens found", "GLS reference will be used", "3 specimens, 5 landmarks"},
-        {"consensus toggled twice", {reference("ref.vek"), toggleConsensus(), toggleConsensus()}, vek::Stage::R0, "",
-         "", ""},
+        {"consensus of any landmark count",
+         {toggleConsensus(), data("four.vek")},
+         vek::Stage::C1,
+         "",
+         "GLS reference will be used",
+         "1 specimen, 4 landmarks"},
+        {"consensus then bad data",
+         {toggleConsensus(), data("data.vek"), data("empty.vek")},
+         vek::Stage::C1,
+         "No specimens found",
+         "GLS reference will be used",
+         "3 specimens, 5 landmarks"},
+        {"consensus toggled twice",
+         {reference("ref.vek"), toggleConsensus(), toggleConsensus()},
+         vek::Stage::R0,
+         "",
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,14 +271,15 @@ std::string summary(const vek::SessionState& ws) {
                     ws.status.referenceNote + "|" + ws.status.dataFile + "|" + ws.status.dataNote + "|" + ws.RefFn +
                     "|" + ws.DataFn + "|" + std::to_string(ws.nLM) + " " + std::to_string(ws.nRefLM) + " " +
                     std::to_string(ws.nDataLM) + " " + std::to_string(ws.nSpec) + "|";
-    for (const void* p : {static_cast<const void*>(ws.RefSpecimen.get()), static_cast<const void*>(ws.DataList.get()),
-                          static_cast<const void*>(ws.AlignedList.get()), static_cast<const void*>(ws.ref.RefLmx.get()),
-                          static_cast<const void*>(ws.ref.RefLinvMx.get()),
-                          static_cast<const void*>(ws.ref.RefPrinWarps.get()),
-                          static_cast<const void*>(ws.spline.PrinWarps.get())})
+    for (const void* p :
+         {static_cast<const void*>(ws.RefSpecimen.get()), static_cast<const void*>(ws.DataList.get()),
+          static_cast<const void*>(ws.AlignedList.get()), static_cast<const void*>(ws.ref.RefLmx.get()),
+          static_cast<const void*>(ws.ref.RefLinvMx.get()), static_cast<const void*>(ws.ref.RefPrinWarps.get()),
+          static_cast<const void*>(ws.spline.PrinWarps.get())})
         s += p ? "1" : "0";
     if (ws.RefSpecimen) s += "|" + std::to_string(ws.RefSpecimen->GetXY(2).x) + " " + ws.RefSpecimen->ID();
-    if (ws.DataList) s += "|" + std::to_string(ws.DataList->Count()) + " " + std::to_string((*ws.DataList)[0].GetXY(2).x);
+    if (ws.DataList)
+        s += "|" + std::to_string(ws.DataList->Count()) + " " + std::to_string((*ws.DataList)[0].GetXY(2).x);
     if (ws.ref.RefPrinValues) s += "|" + std::to_string(ws.ref.RefPrinValues->geti(1));
     return s + "|" + (ws.ConsensusIsReference ? "consensus" : "");
 }
@@ -256,13 +304,22 @@ TEST(LoadingWorkflow, CancelAtAnyProgressPointLeavesTheStateAsItWas) {
         Step before, command;
     } cases[] = {
         {"new reference over R2",
-         [](auto&, auto& fl, const Files& f) { fl.ReferenceCommand(f("ref.vek")); fl.DataCommand(f("data.vek")); },
+         [](auto&, auto& fl, const Files& f) {
+             fl.ReferenceCommand(f("ref.vek"));
+             fl.DataCommand(f("data.vek"));
+         },
          [](auto&, auto& fl, const Files& f) { fl.ReferenceCommand(f("ref.vek")); }},
         {"data in reference mode",
-         [](auto&, auto& fl, const Files& f) { fl.ReferenceCommand(f("ref.vek")); fl.DataCommand(f("data.dxm")); },
+         [](auto&, auto& fl, const Files& f) {
+             fl.ReferenceCommand(f("ref.vek"));
+             fl.DataCommand(f("data.dxm"));
+         },
          [](auto&, auto& fl, const Files& f) { fl.DataCommand(f("data.vek")); }},
         {"consensus over a consensus",
-         [](auto& o, auto& fl, const Files& f) { toggleMode(o, fl); fl.DataCommand(f("data.dxm")); },
+         [](auto& o, auto& fl, const Files& f) {
+             toggleMode(o, fl);
+             fl.DataCommand(f("data.dxm"));
+         },
          [](auto&, auto& fl, const Files& f) { fl.DataCommand(f("data.vek")); }},
     };
     for (const Case& c : cases) {

@@ -196,7 +196,8 @@ TEST(PlotComputations, PartialWarpsOfASlidPairStillMapTheFirstFormOntoTheSecond)
     const vek::Tcoords c0 = sel.AffineCoefs().GetXY(7);
     for (int i = 1; i <= 6; ++i) {
         const vek::Tcoords p = sel.Specimen().GetXY(i);
-        const vek::Tcoords a = map(sel.Specimen(), sel.AffineCoefs(), p), na = map(sel.Specimen(), sel.NonAffineCoefs(), p);
+        const vek::Tcoords a = map(sel.Specimen(), sel.AffineCoefs(), p),
+                           na = map(sel.Specimen(), sel.NonAffineCoefs(), p);
         EXPECT_NEAR(a.x + na.x - p.x - c0.x, sel.TargetSpec().GetXY(i).x, 1e-9);
         EXPECT_NEAR(a.y + na.y - p.y - c0.y, sel.TargetSpec().GetXY(i).y, 1e-9);
     }

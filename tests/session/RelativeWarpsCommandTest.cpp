@@ -57,7 +57,8 @@ TEST(RelativeWarpsCommand, TheAlignedSpecimensGiveTheSameWarpsWhereverTheyComeFr
     const std::vector<std::string>& report = data.s.ui.report;
     ASSERT_GE(report.size(), 35u);
     EXPECT_NE(std::find(report.begin(), report.end(), "@HRelative warps (alpha = 1)"), report.end());
-    EXPECT_EQ(report[report.size() - 2], Format("Uniform component: %.2f%% of the total shape variation", a->uniformPercent));
+    EXPECT_EQ(report[report.size() - 2],
+              Format("Uniform component: %.2f%% of the total shape variation", a->uniformPercent));
     ASSERT_EQ(data.s.ui.messages.size(), 2u);
     EXPECT_EQ(data.s.ui.messages[0], "Computing relative warps ...");
     EXPECT_EQ(data.s.ui.messages[1], " ");

@@ -44,11 +44,17 @@ TEST(Reports, ConsensusOfOneSpecimen) {
     data.Add(shape({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
     Lines r;
     ReportConsensus(r.sink(), ComputeConsensus(data, NoProgress()));
-    const std::vector<std::string> want = {
-        "@H.....GPA iterations .....", " iter     change", "    1 0.00000000", " ", "Consensus configuration:", " ",
-        "---",  // the coordinate array's own (empty) ID
-        "  1   -0.35355   -0.35355", "  2    0.35355   -0.35355", "  3    0.35355    0.35355",
-        "  4   -0.35355    0.35355"};
+    const std::vector<std::string> want = {"@H.....GPA iterations .....",
+                                           " iter     change",
+                                           "    1 0.00000000",
+                                           " ",
+                                           "Consensus configuration:",
+                                           " ",
+                                           "---",  // the coordinate array's own (empty) ID
+                                           "  1   -0.35355   -0.35355",
+                                           "  2    0.35355   -0.35355",
+                                           "  3    0.35355    0.35355",
+                                           "  4   -0.35355    0.35355"};
     EXPECT_EQ(r.lines, want);
 }
 
@@ -71,8 +77,8 @@ TEST(Reports, EigenvalueTableWithCumulativePercentages) {
     // Three landmarks: no warps, an empty table.
     Lines r3;
     ReportPrincipalWarps(r3.sink(), TVect(3), 3);
-    const std::vector<std::string> want3 = {"Principal warps for reference specimen", "", "Eigenvalues:",
-                                            "   i         Root     Cum%", " "};
+    const std::vector<std::string> want3 = {"Principal warps for reference specimen", "",
+                                            "Eigenvalues:", "   i         Root     Cum%", " "};
     EXPECT_EQ(r3.lines, want3);
 }
 
@@ -115,8 +121,8 @@ TEST(Reports, PairTablesArePrintedUpToFourteenSpecimens) {
         result.energies.assign(nSpec, 0.0);
         result.distances.assign(nSpec, 0.0);
         result.angles.assign(nSpec, 0.0);
-        auto table = std::make_shared<Tmatrix>("Procrustes distances between all pairs:", Tkind::HalfdSymmetric,
-                                               nSpec, nSpec);
+        auto table =
+            std::make_shared<Tmatrix>("Procrustes distances between all pairs:", Tkind::HalfdSymmetric, nSpec, nSpec);
         result.EnergyMx = result.ProcDistMx = result.AngleMx = table;
         Lines r;
         ReportComparisons(r.sink(), result);
@@ -150,23 +156,16 @@ TEST(Reports, WeightsOfTheSquare) {
     Lines r;
     ReportWeights(r.sink(), *w.WeightMx, w.rows, list, *mx.RefPrinValues, 4);
     const std::string heading = "  i       Energy    %E     Magnitude";
-    const std::vector<std::string> want = {"",
-                                           "Energies and magnitudes weighted by c = 2 (the number of specimens, 2 for one).",
-                                           "",
-                                           "--- Partial warps for specimen 1: moved ---",
-                                           "",
-                                           "Contribution of each partial warp:",
-                                           heading,
-                                           "  1  3.6067E-001 100.00  5.0000E-001",
-                                           "",
-                                           "--- Partial warps for specimen 2 ---",
-                                           "",
-                                           "Contribution of each partial warp:",
-                                           heading,
-                                           "  1  0.0000E+000  0.00  0.0000E+000",
-                                           "",
-                                           "--------------------------------------",
-                                           ""};
+    const std::vector<std::string> want = {
+        "",      "Energies and magnitudes weighted by c = 2 (the number of specimens, 2 for one).",
+        "",      "--- Partial warps for specimen 1: moved ---",
+        "",      "Contribution of each partial warp:",
+        heading, "  1  3.6067E-001 100.00  5.0000E-001",
+        "",      "--- Partial warps for specimen 2 ---",
+        "",      "Contribution of each partial warp:",
+        heading, "  1  0.0000E+000  0.00  0.0000E+000",
+        "",      "--------------------------------------",
+        ""};
     EXPECT_EQ(r.lines, want);
 
     // Stopped after the first specimen: its table, no closing rule.
@@ -179,8 +178,8 @@ TEST(Reports, WeightingFactorFollowsTheNumberOfSpecimens) {
     const auto ref = shape(kSquare);
     const ReferenceAnalysis mx = ProcessNewReference(*ref, NoProgress());
     // c = 2 for one specimen, 3 for three: magnitudes 0.5 and 0.75.
-    for (auto [count, line] : {std::pair{1, "  1  3.6067E-001 100.00  5.0000E-001"},
-                               std::pair{3, "  1  5.4101E-001 100.00  7.5000E-001"}}) {
+    for (auto [count, line] :
+         {std::pair{1, "  1  3.6067E-001 100.00  5.0000E-001"}, std::pair{3, "  1  5.4101E-001 100.00  7.5000E-001"}}) {
         TdataList list;
         for (int k = 0; k < count; ++k) list.Add(shape(kMoved));
         WeightsResult w;

@@ -19,7 +19,8 @@ TEST(RunSettings, ThreadCountFromTheOptions) {
     const struct {
         const char* line;  // the [Options] line, or none
         int expected;      // 0: the default
-    } cases[] = {{nullptr, 0}, {"Threads=1", 1}, {"Threads=3", 3}, {"Threads=0", 0}, {"Threads=-2", 0}, {"Threads=many", 0}};
+    } cases[] = {{nullptr, 0},     {"Threads=1", 1},  {"Threads=3", 3},
+                 {"Threads=0", 0}, {"Threads=-2", 0}, {"Threads=many", 0}};
     for (const auto& c : cases) {
         std::ofstream(file) << "[Options]\n" << (c.line ? c.line : "") << "\n";
         EXPECT_EQ(vek::StoredThreadCount(vek::TIniFile(file.string())), c.expected) << (c.line ? c.line : "none");

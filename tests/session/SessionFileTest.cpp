@@ -196,7 +196,8 @@ TEST(SessionFile, BadSessionsAreRefusedNamingTheFileAndTheLine) {
     } cases[] = {
         {"{\"files\": {}}", "is not a vekWarp session: it has no \"vekwarp session\" member"},
         {"{\"vekwarp session\": 2}", "is a session of format 2; this vekWarp reads format 1"},
-        {"{\"vekwarp session\": 1,\n \"options\": {\"slideMethod\": 7}}", ", line 2: options.slideMethod must be 1 to 4"},
+        {"{\"vekwarp session\": 1,\n \"options\": {\"slideMethod\": 7}}",
+         ", line 2: options.slideMethod must be 1 to 4"},
         {"{\"vekwarp session\": 1,\n\n \"options\": {\"slide\": \"yes\"}}",
          ", line 3: options.slide must be true or false, not a text"},
         {"{\"vekwarp session\": 1, \"files\": {\"data\": {}}}", "files.data has neither a relative nor an absolute"},
@@ -264,8 +265,9 @@ TEST(SessionFile, LoadsAsTheFileMenuLoads) {
 // sliders that a landmark file brought itself are not named apart.
 TEST(SessionFile, GroupsComeBackAndAFilesOwnSlidersStayWithIt) {
     Files f;
-    f.write("work/data/sexes.vek", "LM=5\n0 0\n2 0\n3 2\n1 3\n-1 2\nID=m1\nLM=5\n0 0\n2.2 0\n3 2.1\n1 3.3\n-1 2\n"
-                                   "ID=f1\nLM=5\n0.1 0\n2 0.2\n3 2\n1 2.8\n-1.2 2\nID=m2\n");
+    f.write("work/data/sexes.vek",
+            "LM=5\n0 0\n2 0\n3 2\n1 3\n-1 2\nID=m1\nLM=5\n0 0\n2.2 0\n3 2.1\n1 3.3\n-1 2\n"
+            "ID=f1\nLM=5\n0.1 0\n2 0.2\n3 2\n1 2.8\n-1.2 2\nID=m2\n");
     vek::SessionFile s;
     s.reference = f("work/data/ref.vek");
     s.data = f("work/data/sexes.vek");
@@ -315,7 +317,7 @@ TEST(SessionFile, SavesAsideOfProgramsThatEndedAreFound) {
     f.write(fs::path(ended).filename().string(), "{}");
     fs::last_write_time(older, fs::last_write_time(ended) - std::chrono::hours(1));
     f.write(fs::path(vek::AutosaveFileName(ini)).filename().string(), "{}");  // this process's own
-    f.write("vekWarp-autosave-1.vekwarp", "{}");  // init runs always
+    f.write("vekWarp-autosave-1.vekwarp", "{}");                              // init runs always
     f.write("vekWarp-autosave-x1.vekwarp", "{}");
     f.write("other.vekwarp", "{}");
     const std::vector<std::string> left = vek::LeftAutosaves(ini);

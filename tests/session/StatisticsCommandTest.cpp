@@ -58,10 +58,13 @@ TEST(Variables, TablesAreMatchedByIdOrIndexAndTheirColumnsAreFactorsOrCovariates
     const TdataList& data = *s.state.DataList;
     // By ID, rows in another order, blanks around fields; by index as TSV.
     std::string byId = "id, habitat ,length\n";
-    for (int k = 30; k >= 1; --k) byId += (k < 10 ? "fish0" : "fish") + std::to_string(k) + (k % 3 ? ",lake, " : ",river,") + std::to_string(50 + k) + "\n";
+    for (int k = 30; k >= 1; --k)
+        byId += (k < 10 ? "fish0" : "fish") + std::to_string(k) + (k % 3 ? ",lake, " : ",river,") +
+                std::to_string(50 + k) + "\n";
     files.write("id.csv", byId);
     std::string byIndex = "index\thabitat\tlength\n";
-    for (int k = 1; k <= 30; ++k) byIndex += std::to_string(k) + (k % 3 ? "\tlake\t" : "\triver\t") + std::to_string(50 + k) + "\n";
+    for (int k = 1; k <= 30; ++k)
+        byIndex += std::to_string(k) + (k % 3 ? "\tlake\t" : "\triver\t") + std::to_string(50 + k) + "\n";
     files.write("index.tsv", byIndex);
     for (const char* name : {"id.csv", "index.tsv"}) {
         SCOPED_TRACE(name);
@@ -85,7 +88,8 @@ TEST(Variables, ATableThatDoesNotFitTheSpecimensIsRefusedNamingTheFileAndLine) {
     ASSERT_TRUE(s.flow.DataCommand(example("fish-lakes.vek")));
     const std::string good = slurp(example("fish-lakes-groups.csv"));
     // The last row, for specimen 40.
-    const std::string last = good.substr(good.rfind('\n', good.size() - 2) + 1, good.size() - good.rfind('\n', good.size() - 2) - 2);
+    const std::string last =
+        good.substr(good.rfind('\n', good.size() - 2) + 1, good.size() - good.rfind('\n', good.size() - 2) - 2);
     const auto without = [&](const std::string& line) {
         std::string t = good;
         t.erase(t.find(line), line.size() + 1);
@@ -98,8 +102,8 @@ TEST(Variables, ATableThatDoesNotFitTheSpecimensIsRefusedNamingTheFileAndLine) {
         {without(last), "The table has no row for specimen 40 (lakeB_m10).", ""},
         {good + "lakeA_f01,lakeA,female,100\n", "The table names specimen 1 (lakeA_f01) twice (lines 2 and 42).",
          ", line 42"},
-        {good + "lakeC_f01,lakeC,female,100\n", "The row names no specimen: there is no specimen with the ID lakeC_f01.",
-         ", line 42"},
+        {good + "lakeC_f01,lakeC,female,100\n",
+         "The row names no specimen: there is no specimen with the ID lakeC_f01.", ", line 42"},
         {"name,lake\nlakeA_f01,lakeA\n", "The table has no column id or index to match its rows to the specimens.",
          ", line 1"},
         {"index,lake\n41,lakeA\n", "The row names no specimen: index 41 is not one of 1 to 40.", ", line 2"},
@@ -130,10 +134,11 @@ TEST(Variables, ATableThatDoesNotFitTheSpecimensIsRefusedNamingTheFileAndLine) {
 
 TEST(Variables, AMorphologikaFilesLabelsAndGroupsServeAsTheTable) {
     test::ScratchFiles files("variables_morphologika");
-    files.write("m.txt",
-                "[individuals]\n4\n[landmarks]\n3\n[dimensions]\n2\n[names]\nm1\nf2\nf3\nm4\n[labels]\nsex age\n"
-                "[labelvalues]\nM 3\nF 2\nF 5\nM 4\n[groups]\nwild 2 lab 2\n[rawpoints]\n'#1\n0 0\n1 0\n0 1\n'#2\n0 0\n2 "
-                "0\n0 2\n'#3\n0 0\n3 0\n0 3\n'#4\n0 0\n4 1\n0 4\n");
+    files.write(
+        "m.txt",
+        "[individuals]\n4\n[landmarks]\n3\n[dimensions]\n2\n[names]\nm1\nf2\nf3\nm4\n[labels]\nsex age\n"
+        "[labelvalues]\nM 3\nF 2\nF 5\nM 4\n[groups]\nwild 2 lab 2\n[rawpoints]\n'#1\n0 0\n1 0\n0 1\n'#2\n0 0\n2 "
+        "0\n0 2\n'#3\n0 0\n3 0\n0 3\n'#4\n0 0\n4 1\n0 4\n");
     test::Session<> s;
     s.flow.Start();
     ASSERT_TRUE(s.flow.DataCommand(files("m.txt"))) << (s.ui.errors.empty() ? "" : s.ui.errors[0]);
@@ -297,7 +302,8 @@ TEST(Statistics, GroupMeansOfThePooledSuperimpositionDifferOnlyInShape) {
     const double a = 12.0 * 3.14159265358979323846 / 180.0;
     for (int i = 1; i <= turned->nLM(); ++i) {
         const Tcoords p = turned->GetXY(i);
-        turned->PutXY(i, {1.05 * (std::cos(a) * p.x - std::sin(a) * p.y), 1.05 * (std::sin(a) * p.x + std::cos(a) * p.y)});
+        turned->PutXY(i,
+                      {1.05 * (std::cos(a) * p.x - std::sin(a) * p.y), 1.05 * (std::sin(a) * p.x + std::cos(a) * p.y)});
     }
     turned->Centroids();
     const Superimposition off = SuperimpositionOf(*means[0], *turned);
@@ -357,7 +363,9 @@ TEST(Statistics, AllometryPredictsWhatTheModelFitsALinePerCombinationOfItsFactor
         ASSERT_TRUE(lake && sex);
         const PooledShapes shapes = ShapeVariablesOf(*l.s.state.DataList);
         const int n = 40, p = 2 * shapes.landmarks;
-        const Eigen::MatrixXd Y = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(shapes.Y.data(), n, p);
+        const Eigen::MatrixXd Y =
+            Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(shapes.Y.data(), n,
+                                                                                                     p);
         Eigen::VectorXd x(n);
         for (int i = 0; i < n; ++i) x[i] = std::log(l.s.state.CentroidSizesAsRead[static_cast<std::size_t>(i)]);
         const Eigen::RowVectorXd mean = Y.colwise().mean();
@@ -368,7 +376,8 @@ TEST(Statistics, AllometryPredictsWhatTheModelFitsALinePerCombinationOfItsFactor
         // The design of the formula.
         std::vector<Eigen::VectorXd> cols{Eigen::VectorXd::Ones(n)};
         Eigen::VectorXd B(n), M(n);
-        for (int i = 0; i < n; ++i) B[i] = lake->level[static_cast<std::size_t>(i)], M[i] = sex->level[static_cast<std::size_t>(i)];
+        for (int i = 0; i < n; ++i)
+            B[i] = lake->level[static_cast<std::size_t>(i)], M[i] = sex->level[static_cast<std::size_t>(i)];
         const std::string f = c.formula;
         if (f.empty() || f.find("log(size)") != std::string::npos) cols.push_back(x);
         if (f.find("lake") != std::string::npos) cols.push_back(B);
@@ -388,7 +397,8 @@ TEST(Statistics, AllometryPredictsWhatTheModelFitsALinePerCombinationOfItsFactor
         ASSERT_EQ(a.cellGroup.size(), static_cast<std::size_t>(c.lines));
         for (int i = 0; i < n; ++i) {
             const int k = a.cell[static_cast<std::size_t>(i)];
-            EXPECT_EQ(a.cellGroup[static_cast<std::size_t>(k)], c.byLake ? lake->level[static_cast<std::size_t>(i)] : -1);
+            EXPECT_EQ(a.cellGroup[static_cast<std::size_t>(k)],
+                      c.byLake ? lake->level[static_cast<std::size_t>(i)] : -1);
             for (int j = 0; j < i; ++j) {
                 if (lake->level[static_cast<std::size_t>(i)] == lake->level[static_cast<std::size_t>(j)] &&
                     sex->level[static_cast<std::size_t>(i)] == sex->level[static_cast<std::size_t>(j)]) {
@@ -427,7 +437,8 @@ TEST(Statistics, GroupMeansAreFormsAfterTheSpecimens) {
     for (int i = 0; i < 40; ++i)
         if (lake.level[static_cast<std::size_t>(i)] == 0) {
             ++count;
-            for (int j = 1; j <= k; ++j) mean.row(j - 1) += Eigen::RowVector2d((*aligned)[i].GetXY(j).x, (*aligned)[i].GetXY(j).y);
+            for (int j = 1; j <= k; ++j)
+                mean.row(j - 1) += Eigen::RowVector2d((*aligned)[i].GetXY(j).x, (*aligned)[i].GetXY(j).y);
         }
     mean /= count;
     const std::shared_ptr<const TSpecimen> a = FormOf(s, l.s.options, 41);

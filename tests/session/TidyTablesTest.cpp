@@ -73,7 +73,8 @@ TEST_P(TidyTablesTest, TablesReadBackToTheResultsInMemory) {
     for (int k = 0; k < nSpec; ++k) {
         const std::size_t row = static_cast<std::size_t>(k);
         EXPECT_EQ(aligned.rows[row][aligned.Column("index")], std::to_string(k + 1));
-        EXPECT_EQ(aligned.rows[row][aligned.Column("id")], "fish" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1));
+        EXPECT_EQ(aligned.rows[row][aligned.Column("id")],
+                  "fish" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1));
         vek::Txy expected(n);
         if (GetParam().consensus)
             expected = *(ws.AlignedList ? (*ws.AlignedList)[k] : list[k]).xy();
@@ -93,8 +94,8 @@ TEST_P(TidyTablesTest, TablesReadBackToTheResultsInMemory) {
     // comparisons against the reference as computed afresh here.
     vek::ExportSummary(ws, file("summary.csv"));
     const vek::CsvTable summary = readBack(file("summary.csv"));
-    ASSERT_EQ(summary.names, (std::vector<std::string>{"index", "id", "centroid_size", "bending_energy",
-                                                         "procrustes_d", "rho"}));
+    ASSERT_EQ(summary.names,
+              (std::vector<std::string>{"index", "id", "centroid_size", "bending_energy", "procrustes_d", "rho"}));
     vek::TextReader f = vek::TextReader::FromFile(example("fish.vek"));
     std::unique_ptr<vek::TdataList> asRead;
     ASSERT_TRUE(vek::ReadLandmarkFile(f, asRead, vek::NoProgress()));
@@ -137,7 +138,8 @@ TEST_P(TidyTablesTest, TablesReadBackToTheResultsInMemory) {
     const vek::CsvTable values = readBack(file("values.csv"));
     ASSERT_EQ(values.rows.size(), static_cast<std::size_t>(n - 3));
     for (int j = 1; j <= n - 3; ++j)
-        EXPECT_EQ(values.Number(static_cast<std::size_t>(j - 1), values.Column("eigenvalue")), ws.spline.PrinValues->geti(j));
+        EXPECT_EQ(values.Number(static_cast<std::size_t>(j - 1), values.Column("eigenvalue")),
+                  ws.spline.PrinValues->geti(j));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TidyTablesTest,
@@ -159,7 +161,8 @@ TEST(TidyTables, SpecimenNamesAndAwkwardIdsRoundTrip) {
     vek::Tmatrix pairs("d", vek::Tkind::HalfdSymmetric, 6, 6);
     pairs.Putij(6, 1, 0.1);
     pairs.Putij(4, 3, 1e-300);
-    const std::string file = (fs::temp_directory_path() / ("vek_tidy_ids_" + std::to_string(::getpid()) + ".csv")).string();
+    const std::string file =
+        (fs::temp_directory_path() / ("vek_tidy_ids_" + std::to_string(::getpid()) + ".csv")).string();
     vek::ExportPairTable(pairs, list, file);
     const vek::CsvTable t = readBack(file);
     fs::remove(file);
@@ -168,7 +171,8 @@ TEST(TidyTables, SpecimenNamesAndAwkwardIdsRoundTrip) {
     EXPECT_EQ(t.rows[5][0], "two\nlines");
     EXPECT_EQ(t.Number(0, 6), 0.1);
     EXPECT_EQ(t.Number(2, 4), 1e-300);
-    EXPECT_THROW(vek::ExportPairTable(vek::Tmatrix("d", vek::Tkind::HalfdSymmetric, 5, 5), list, file), vek::EvekException);
+    EXPECT_THROW(vek::ExportPairTable(vek::Tmatrix("d", vek::Tkind::HalfdSymmetric, 5, 5), list, file),
+                 vek::EvekException);
     EXPECT_FALSE(fs::exists(file));
 }
 

@@ -40,7 +40,8 @@ const char* kAbout =
     "The desktop program of vekWarp: thin-plate splines, principal warps, partial warps, the GPA consensus "
     "and Procrustes distances of 2-D landmark data, with plot windows and a report.\n"
     "\n"
-    "A file of forms (.vek, .tps, .nts, .dxm, .txt, .csv or .tsv) on the command line is loaded when the window opens, as Load data... of "
+    "A file of forms (.vek, .tps, .nts, .dxm, .txt, .csv or .tsv) on the command line is loaded when the window opens, "
+    "as Load data... of "
     "the File menu loads it. One file is the data, and Options > Compute reference is switched on so that "
     "the reference is their GPA consensus. Two files are the reference and then the data, and Compute "
     "reference is switched off. The switch is kept in the settings, as when it is made in the Options menu. "
@@ -190,8 +191,8 @@ DesktopCommandLine ParseDesktopCommandLine(const QStringList& arguments) {
         result.files.clear();
         return result;
     }
-    const bool session = std::any_of(result.files.begin(), result.files.end(),
-                                     [](const std::string& f) { return IsSessionFile(f); });
+    const bool session =
+        std::any_of(result.files.begin(), result.files.end(), [](const std::string& f) { return IsSessionFile(f); });
     if (session && result.files.size() > 1)
         return refuse("A session file comes alone: it names its own reference and data.");
     if (result.files.size() > 2)
@@ -201,8 +202,8 @@ DesktopCommandLine ParseDesktopCommandLine(const QStringList& arguments) {
 }
 
 std::string DesktopHelp() {
-    std::string text = std::string("Usage: ") + kUsage[0] + "\n       " + kUsage[1] + "\n\n" + wrapped(kAbout, 0) +
-                       "\n\nOptions:\n";
+    std::string text =
+        std::string("Usage: ") + kUsage[0] + "\n       " + kUsage[1] + "\n\n" + wrapped(kAbout, 0) + "\n\nOptions:\n";
     for (const DesktopOption& o : kOptions) {
         std::string names = o.names[0];
         if (o.names[1]) names += std::string(", ") + o.names[1];

@@ -28,7 +28,8 @@ public:
             Qt::QueuedConnection);
     }
     void SetMessage(const std::string& text) override {
-        QMetaObject::invokeMethod(r_.context_, [this, text] { r_.front_.SetMessage(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            r_.context_, [this, text] { r_.front_.SetMessage(text); }, Qt::QueuedConnection);
     }
     bool IsCancelRequested() const override { return cancel_.load(); }
     void Request(bool cancel) { cancel_.store(cancel); }

@@ -9,7 +9,7 @@ namespace vek::ui {
 
 struct MainControls {
     // Enabled by the stage.
-    bool RefButton = true;  // also "Load &reference..."
+    bool RefButton = true;    // also "Load &reference..."
     bool DataButton = false;  // also "Load &data..."
     bool PlotRefButton = false;
     bool PrinWarpsButton = false;

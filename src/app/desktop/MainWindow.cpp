@@ -109,8 +109,8 @@ FileNameLabel* fileNameLabel(const char* name) {
 }
 
 bool askCancelAndClose(const QWidget* owner) {
-    QMessageBox box(QMessageBox::Question, "Thin-plate spline", "A command is running. Cancel it and close the program?",
-                    QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Question, "Thin-plate spline",
+                    "A command is running. Cancel it and close the program?", QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     KeepOver(&box, owner);
     return box.exec() == QMessageBox::Yes;
@@ -129,9 +129,9 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     EnsureUiResources();
     setObjectName("vekWarpF");
     setWindowTitle("Thin-plate spline");
-    iniFileName_ = settingsFile.empty()
-                       ? SettingsFileName(settingsInProgramFolder, QCoreApplication::applicationFilePath().toStdString())
-                       : settingsFile;
+    iniFileName_ = settingsFile.empty() ? SettingsFileName(settingsInProgramFolder,
+                                                           QCoreApplication::applicationFilePath().toStdString())
+                                        : settingsFile;
     ini_ = std::make_unique<TIniFile>(iniFileName_);
     // A settings file that cannot be read or written must not keep the
     // program from starting: it runs on what could be read, and says so once
@@ -279,7 +279,8 @@ void MainWindow::buildControls() {
     auto* dataGrid = new QGridLayout(dataBox);
     dataButton_ = button("DataButton", "Data", "Select file with configurations of each specimen");
     plotDataButton_ = button("PlotDataButton", "Plot data", "View plots of data");
-    splinesButton_ = button("SplinesButton", "Thin-plate splines", "View plots of thin-plate splines and partial warps");
+    splinesButton_ =
+        button("SplinesButton", "Thin-plate splines", "View plots of thin-plate splines and partial warps");
     dataLab_ = fileNameLabel("Data_lab");
     dataLab2_ = label("Data_lab2");
     dataGrid->addWidget(dataButton_, 0, 0);
@@ -402,16 +403,15 @@ void MainWindow::buildMenus() {
     computeReferenceMenu_->setCheckable(true);
     computeDistanceMenu_ = options->addAction("Compute distance mxs.");
     computeDistanceMenu_->setCheckable(true);
-    connect(computeDistanceMenu_, &QAction::toggled, this,
-            [this](bool on) {
-                // The spline window owns this item's enabled state; a running command took the options already.
-                if (isRunning()) {
-                    QSignalBlocker keep(computeDistanceMenu_);
-                    computeDistanceMenu_->setChecked(!on);
-                    return;
-                }
-                controls_.ComputedistancemxsChecked = on;
-            });
+    connect(computeDistanceMenu_, &QAction::toggled, this, [this](bool on) {
+        // The spline window owns this item's enabled state; a running command took the options already.
+        if (isRunning()) {
+            QSignalBlocker keep(computeDistanceMenu_);
+            computeDistanceMenu_->setChecked(!on);
+            return;
+        }
+        controls_.ComputedistancemxsChecked = on;
+    });
     useAlignedMenu_ = options->addAction("Use aligned data", this, [this] { useAlignedDataCommand(); });
     useAlignedMenu_->setCheckable(true);
     slideMenu_ = options->addAction("Slide semilandmarks", this, [this] { slideCommand(); });
@@ -454,7 +454,8 @@ void MainWindow::buildMenus() {
     });
 
     QMenu* analyses = menuBar()->addMenu("&Analyses");
-    relativeWarpsMenu_ = analyses->addAction("&Relative warps...", this, [this] { run([this] { plots_->relativeWarps(); }); });
+    relativeWarpsMenu_ =
+        analyses->addAction("&Relative warps...", this, [this] { run([this] { plots_->relativeWarps(); }); });
     relativeWarpsMenu_->setStatusTip("Relative warps and shape PCA of the specimens about the GPA consensus");
     relativeWarpsMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     analyses->addSeparator();
@@ -643,7 +644,7 @@ void MainWindow::openFiles(const std::vector<std::string>& files, std::function<
 }
 
 digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::string>& pictures,
-                                                   const std::string& landmarkFile, int landmarks) {
+                                                    const std::string& landmarkFile, int landmarks) {
     if (!digitizer_) {
         digitizer_ = new digitize::DigitizeWindow(
             ini_.get(), {[this](const std::string& data, const std::optional<std::string>& sliders) {
@@ -689,11 +690,9 @@ void MainWindow::linksCommand() {
     if (isRunning()) return;
     const std::optional<std::string> file = askOpen("Link file", filterFor(FileUse::ReadMatrix, {}, true));
     if (!file) return;
-    runner_->run(
-        [file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-            LoadingWorkflow(s, options, ui).LinksCommand(file);
-        },
-        [this](bool) { plots_->redrawAll(); });
+    runner_->run([file, options = controls_.Options()](
+                     SessionState& s, SessionUi& ui) { LoadingWorkflow(s, options, ui).LinksCommand(file); },
+                 [this](bool) { plots_->redrawAll(); });
 }
 
 void MainWindow::slidersCommand() {
@@ -701,17 +700,15 @@ void MainWindow::slidersCommand() {
     const std::optional<std::string> file = askOpen("Sliders file", filterFor(FileUse::ReadMatrix, {}, true));
     if (!file) return;
     auto read = std::make_shared<bool>(false);
-    runner_->run(
-        [file, read, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-            *read = LoadingWorkflow(s, options, ui).SlidersCommand(file);
-        },
-        [this, read](bool completed) {
-            // Sliders read switch sliding on.
-            if (!completed || !*read) return;
-            controls_.SlidesemilandmarksChecked = true;
-            controlsChanged();
-            splineSettingsChanged();
-        });
+    runner_->run([file, read, options = controls_.Options()](
+                     SessionState& s, SessionUi& ui) { *read = LoadingWorkflow(s, options, ui).SlidersCommand(file); },
+                 [this, read](bool completed) {
+                     // Sliders read switch sliding on.
+                     if (!completed || !*read) return;
+                     controls_.SlidesemilandmarksChecked = true;
+                     controlsChanged();
+                     splineSettingsChanged();
+                 });
 }
 
 void MainWindow::removeLinksCommand() {
@@ -732,8 +729,8 @@ void MainWindow::removeSlidersCommand() {
 void MainWindow::saveReferenceCommand() {
     run([this] {
         QString selected;
-        const QString name = SaveFileName(this, "Save as", q(rememberedFolder()), filterFor(FileUse::WriteForm, "DXM"),
-                                          &selected);
+        const QString name =
+            SaveFileName(this, "Save as", q(rememberedFolder()), filterFor(FileUse::WriteForm, "DXM"), &selected);
         if (name.isEmpty()) return;
         const std::string file = WithFilterExtension(name, selected).toStdString();
         PushBusyCursor();
@@ -872,9 +869,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (isRunning()) {
         event->ignore();
         if (closeAfterCancel_) return;
-        const bool cancel = askCloseWhileRunning_
-                                ? askCloseWhileRunning_()
-                                : askCancelAndClose(this);
+        const bool cancel = askCloseWhileRunning_ ? askCloseWhileRunning_() : askCancelAndClose(this);
         if (!cancel) return;
         if (isRunning()) {
             closeAfterCancel_ = true;

@@ -65,8 +65,8 @@ void MainWindow::saveSession(const std::string& fileName) {
 void MainWindow::saveSessionCommand() {
     run([this] {
         QString selected;
-        const QString name = SaveFileName(this, "Save session", q(rememberedFolder()), kSessionFilter, &selected,
-                                          "vekwarp");
+        const QString name =
+            SaveFileName(this, "Save session", q(rememberedFolder()), kSessionFilter, &selected, "vekwarp");
         if (name.isEmpty()) return;
         const std::string file = WithFilterExtension(name, selected).toStdString();
         if (const auto refusal = SavingOverLoadedFile(state_, file)) throw EvekException(*refusal);
@@ -77,8 +77,8 @@ void MainWindow::saveSessionCommand() {
 
 void MainWindow::openSessionCommand() {
     if (isRunning()) return;
-    const QString name = OpenFileName(this, "Open session", q(rememberedFolder()),
-                                      QString(kSessionFilter) + ";;All files (*)");
+    const QString name =
+        OpenFileName(this, "Open session", q(rememberedFolder()), QString(kSessionFilter) + ";;All files (*)");
     if (name.isEmpty()) return;
     RememberFolderOf(*ini_, name.toStdString());
     openSession(name.toStdString());
@@ -172,10 +172,10 @@ bool MainWindow::offerRecovery() {
     const std::vector<std::string> left = leftAutosaves();
     if (left.empty()) return false;
     const QString when = QLocale().toString(QFileInfo(q(left.front())).lastModified(), QLocale::ShortFormat);
-    QMessageBox box(QMessageBox::Question, "Thin-plate spline",
-                    QString("vekWarp did not close properly last time. Reopen the work it saved aside at %1?")
-                        .arg(when),
-                    QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(
+        QMessageBox::Question, "Thin-plate spline",
+        QString("vekWarp did not close properly last time. Reopen the work it saved aside at %1?").arg(when),
+        QMessageBox::Yes | QMessageBox::No);
     box.setObjectName("RecoveryQuestion");
     box.setDefaultButton(QMessageBox::Yes);
     KeepOver(&box, this);

@@ -57,7 +57,8 @@ GroupsDialog::GroupsDialog(PlotWindows& windows, QWidget* parent) : QDialog(pare
     connect(buttons, &QDialogButtonBox::accepted, this, &GroupsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &GroupsDialog::reject);
     connect(browse_, &QPushButton::clicked, this, [this] {
-        const QString name = OpenFileName(this, "Groups table", {}, QString::fromStdString(FileDialogFilter(FileUse::ReadTable)));
+        const QString name =
+            OpenFileName(this, "Groups table", {}, QString::fromStdString(FileDialogFilter(FileUse::ReadTable)));
         if (name.isEmpty()) return;
         table_->setText(name);
         preview();
@@ -75,7 +76,8 @@ void GroupsDialog::preview() {
     if (table.empty() && pattern.empty()) return;
     try {
         if (!s.DataList) throw EvekException("Load the data before the specimens' variables.");
-        const SpecimenVariables v = !table.empty() ? ReadVariablesTable(table, *s.DataList) : VariablesFromIds(pattern, *s.DataList);
+        const SpecimenVariables v =
+            !table.empty() ? ReadVariablesTable(table, *s.DataList) : VariablesFromIds(pattern, *s.DataList);
         for (const SpecimenVariables::Column& c : v.columns)
             if (c.IsFactor()) factor_->addItem(QString::fromStdString(c.name));
         if (const SpecimenVariables::Column* g = v.Group()) factor_->setCurrentText(QString::fromStdString(g->name));

@@ -89,9 +89,8 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
     QMenu* file = fileMenu();
     addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
-    save->addAction("Weight matrix...", this, [this] {
-        saveMatrixCommand(state().data.WeightMx.get(), "Save matrix", true);
-    });
+    save->addAction("Weight matrix...", this,
+                    [this] { saveMatrixCommand(state().data.WeightMx.get(), "Save matrix", true); });
     addViewReport(file);
     addPrintItem(file, "&Print plot...");
     addExit(file);
@@ -184,8 +183,8 @@ Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
     in.plotBackColor = plotBackColor();
     in.setFrame = frameChanged_;
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
-    const Ticoords e = vectorMode() ? DrawPartialWarpVectors(c, in, op, width, height)
-                                    : DrawPartialWarpGrid(c, in, op, width, height);
+    const Ticoords e =
+        vectorMode() ? DrawPartialWarpVectors(c, in, op, width, height) : DrawPartialWarpGrid(c, in, op, width, height);
     frameChanged_ = false;
     return e;
 }

@@ -311,7 +311,8 @@ QLayout* PlotOptionsDialog::buttonRow() {
     applyBtn->setAutoDefault(false);
     auto* paper = new QPushButton("Paper style");
     paper->setObjectName("PaperStyleButton");
-    paper->setToolTip("Fill in the paper style: solid grey lines, filled dots, a fine light grid; Apply or OK keeps it");
+    paper->setToolTip(
+        "Fill in the paper style: solid grey lines, filled dots, a fine light grid; Apply or OK keeps it");
     paper->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(paper);
@@ -455,7 +456,9 @@ void PlotOptionsDialog::apply() {
     if (onApplied) onApplied();
 }
 
-void PlotOptionsDialog::applyOrReport() { RunGuarded([this] { apply(); }); }
+void PlotOptionsDialog::applyOrReport() {
+    RunGuarded([this] { apply(); });
+}
 
 void PlotOptionsDialog::setVectorLayout(bool vectors) {
     vectors_ = vectors;

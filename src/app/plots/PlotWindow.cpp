@@ -109,7 +109,8 @@ protected:
             RunGuarded([&] { owner_->plotClicked(event->position().toPoint() - offset); });
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!failed && owner_->hasContent()) RunGuarded([&] { owner_->plotHovered(event->position().toPoint() - offset); });
+        if (!failed && owner_->hasContent())
+            RunGuarded([&] { owner_->plotHovered(event->position().toPoint() - offset); });
     }
 
 private:
@@ -206,12 +207,16 @@ void PlotWindow::openOptions() {
 void PlotWindow::restoreDefaults() {
     TIniFile* ini = windows_.settings();
     if (kind_ == PlotKind::Specimen) {
-        if (ini) RestoreDefaults(*ini, options());
-        else options() = TOptions(options().name);
+        if (ini)
+            RestoreDefaults(*ini, options());
+        else
+            options() = TOptions(options().name);
     } else {
         auto& grid = static_cast<TOptionsGrid&>(options());
-        if (ini) RestoreDefaults(*ini, grid);
-        else grid = TOptionsGrid(grid.name);
+        if (ini)
+            RestoreDefaults(*ini, grid);
+        else
+            grid = TOptionsGrid(grid.name);
     }
     markFrameChanged();
     redraw();
@@ -241,8 +246,9 @@ void PlotWindow::printPlot(QPrinter& printer) {
     const int x = RoundPixel(kCaptionInset * scale);
     const std::vector<std::string> lines = WrapCaption(
         caption, W - 2 * x, [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
-    const int band =
-        caption.empty() ? 0 : p.device()->logicalDpiY() / 2 + static_cast<int>(lines.size()) * fm.height() + RoundPixel(5 * scale);
+    const int band = caption.empty() ? 0
+                                     : p.device()->logicalDpiY() / 2 + static_cast<int>(lines.size()) * fm.height() +
+                                           RoundPixel(5 * scale);
     std::string error;
     // White paper around the plot, which stands centred above the caption.
     p.fillRect(QRect(0, 0, W, H), Qt::white);
@@ -272,7 +278,8 @@ void PlotWindow::printPlot(QPrinter& printer) {
         int y = H - band;
         for (const std::string& line : lines) {
             const QString text = QString::fromStdString(line);
-            if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), Qt::white);
+            if (kind_ == PlotKind::PartialWarps)
+                p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), Qt::white);
             p.drawText(QPoint(x, y + fm.ascent()), text);
             y += fm.height();
         }
@@ -423,24 +430,22 @@ void PlotWindow::runComputation(PlotWindows::Work work, std::function<void()> ap
     busy_ = true;
     updateEnabled();
     QPointer<PlotWindow> self(this);
-    windows_.runInBackground(
-        std::move(work),
-        [self, apply = std::move(apply), undo = std::move(undo)](bool completed) {
-            if (!self) return;
-            self->busy_ = false;
-            self->updateEnabled();
-            if (self->closeWhenDone_) {
-                // Closed during the run: the run has stopped, the window goes.
-                self->close();
-                return;
-            }
-            if (completed) {
-                apply();
-                return;
-            }
-            if (undo) undo();
-            self->redraw();
-        });
+    windows_.runInBackground(std::move(work), [self, apply = std::move(apply), undo = std::move(undo)](bool completed) {
+        if (!self) return;
+        self->busy_ = false;
+        self->updateEnabled();
+        if (self->closeWhenDone_) {
+            // Closed during the run: the run has stopped, the window goes.
+            self->close();
+            return;
+        }
+        if (completed) {
+            apply();
+            return;
+        }
+        if (undo) undo();
+        self->redraw();
+    });
 }
 
 void PlotWindow::cancelComputation() {
@@ -574,14 +579,13 @@ QAction* PlotWindow::addShowLinksItem() {
 void PlotWindow::addHelpMenu(int topic) {
     QMenu* help = menuBar()->addMenu("&Help");
     if (topic == 0) switch (kind_) {
-        case PlotKind::Specimen: topic = HelpTopic::SpecimenPlotWindow; break;
-        case PlotKind::Spline: topic = HelpTopic::SplineWindow; break;
-        case PlotKind::PartialWarps: topic = HelpTopic::PartialWarpsWindow; break;
-        case PlotKind::PrincipalWarps: topic = HelpTopic::PrincipalWarpsWindow; break;
-    }
+            case PlotKind::Specimen: topic = HelpTopic::SpecimenPlotWindow; break;
+            case PlotKind::Spline: topic = HelpTopic::SplineWindow; break;
+            case PlotKind::PartialWarps: topic = HelpTopic::PartialWarpsWindow; break;
+            case PlotKind::PrincipalWarps: topic = HelpTopic::PrincipalWarpsWindow; break;
+        }
     help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
-    help->addAction("Search &topic...", this,
-                    [topic] { ShowHelpTopic(topic); });
+    help->addAction("Search &topic...", this, [topic] { ShowHelpTopic(topic); });
     help->addAction("&About...", this, [this] { windows_.showAbout(); });
 }
 

@@ -58,7 +58,7 @@ public:
     void restoreDefaults();
     void printPlot(QPrinter& printer);  // on the printer as set up, no dialog
     void printCommand();
-    QMimeData* plotMimeData();          // SVG and PNG at the plot extent
+    QMimeData* plotMimeData();  // SVG and PNG at the plot extent
     void copyCommand();
     // Saves the picture to fileName by its extension; false, with the message,
     // for an extension that is not a picture format.

@@ -42,8 +42,7 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     QMenu* file = fileMenu();
     addSaveSubmenu(file, "Save");
     QMenu* save = file->findChild<QMenu*>("SaveMenu");
-    save->addAction("Principal warps", this,
-                    [this] { saveMatrixCommand(state().ref.RefPrinWarps.get(), "Save as"); });
+    save->addAction("Principal warps", this, [this] { saveMatrixCommand(state().ref.RefPrinWarps.get(), "Save as"); });
     save->addAction("Principal values", this, [this] {
         RunGuarded([this] {
             const TVect* v = state().ref.RefPrinValues.get();

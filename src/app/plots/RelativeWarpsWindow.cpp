@@ -60,8 +60,9 @@ enum Table { Scores, Variance, Loadings };
 
 RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
     : PlotWindow(PlotKind::Spline, windows, "vekRwF", "Relative warps") {
-    setPlotHint("Point at a specimen to see its grid, or click anywhere in the scatter for the shape there; "
-                "right-click for plotting options");
+    setPlotHint(
+        "Point at a specimen to see its grid, or click anywhere in the scatter for the shape there; "
+        "right-click for plotting options");
     // Two plots side by side: wider than the others, unless a size was kept.
     if (!windows_.settings() || windows_.settings()->ReadString("WinPos", objectName().toStdString(), "").empty())
         resize(1000, 600);
@@ -319,9 +320,9 @@ void RelativeWarpsWindow::showSpecimen(int i) {
             Format("%s: U1 = %.4g, U2 = %.4g", nameOf(i), result_->uniformScores[2 * static_cast<std::size_t>(i)],
                    result_->uniformScores[2 * static_cast<std::size_t>(i) + 1])));
     else
-        shapeLabel_->setText(QString::fromStdString(Format("%s: %s%d = %.4g, %s%d = %.4g", nameOf(i), axisName(), x + 1,
-                                                           result_->Score(i, x), axisName(), y + 1,
-                                                           result_->Score(i, y))));
+        shapeLabel_->setText(
+            QString::fromStdString(Format("%s: %s%d = %.4g, %s%d = %.4g", nameOf(i), axisName(), x + 1,
+                                          result_->Score(i, x), axisName(), y + 1, result_->Score(i, y))));
     redraw();
 }
 
@@ -445,8 +446,8 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     in.points.reserve(static_cast<std::size_t>(rw.specimens));
     if (uniform) {
         for (int s = 0; s < rw.specimens; ++s)
-            in.points.push_back(
-                {rw.uniformScores[2 * static_cast<std::size_t>(s)], rw.uniformScores[2 * static_cast<std::size_t>(s) + 1]});
+            in.points.push_back({rw.uniformScores[2 * static_cast<std::size_t>(s)],
+                                 rw.uniformScores[2 * static_cast<std::size_t>(s) + 1]});
         in.xTitle = "U1";
         in.yTitle = "U2";
     } else {
@@ -619,8 +620,7 @@ void RelativeWarpsWindow::writeRecord(Json& r) const {
 void RelativeWarpsWindow::readRecord(const Json& r) {
     if (r.Has("alpha")) alpha_->setCurrentText(alphaText(r.Get("alpha").AsNumber("the relative warps' alpha")));
     {
-        const QSignalBlocker b1(xSpin_), b2(ySpin_), b3(slider_), b4(magnification_), b5(uniformItem_),
-            b6(screeItem_);
+        const QSignalBlocker b1(xSpin_), b2(ySpin_), b3(slider_), b4(magnification_), b5(uniformItem_), b6(screeItem_);
         for (auto [spin, key] : {std::pair{xSpin_, "x"}, std::pair{ySpin_, "y"}})
             if (r.Has(key)) {
                 const int v = std::max(1, r.Get(key).AsInt("a relative warps axis"));
@@ -628,7 +628,8 @@ void RelativeWarpsWindow::readRecord(const Json& r) {
                 spin->setValue(v);
             }
         if (r.Has("slider")) slider_->setValue(r.Get("slider").AsInt("the relative warps' slider"));
-        if (r.Has("magnification")) magnification_->setValue(r.Get("magnification").AsNumber("the grid's magnification"));
+        if (r.Has("magnification"))
+            magnification_->setValue(r.Get("magnification").AsNumber("the grid's magnification"));
         if (r.Has("uniform")) uniformItem_->setChecked(r.Get("uniform").AsBool("the uniform scores"));
         if (r.Has("scree")) screeItem_->setChecked(r.Get("scree").AsBool("the scree plot"));
     }

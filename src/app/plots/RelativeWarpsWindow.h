@@ -107,7 +107,7 @@ private:
     std::vector<std::string> names_;
     RelativeWarpShape shape_;
     int shown_ = -1;
-    Tcoords point_{0.0, 0.0};  // the clicked scores
+    Tcoords point_{0.0, 0.0};     // the clicked scores
     std::vector<QPoint> pixels_;  // the scatter's points, last drawing
     // The scatter's frame in the last drawing, and where it stood.
     TOptions scatterFrame_{"Scatter"};
@@ -117,7 +117,7 @@ private:
     bool markerBeyond_ = false;
     double drawnAlpha_ = 0.0;
     std::function<void()> keepShape_;  // a session's shape, once its analysis is in
-    QString validAlpha_ = "1";  // the last alpha text that was a number
+    QString validAlpha_ = "1";         // the last alpha text that was a number
 
     QComboBox* alpha_ = nullptr;
     QSpinBox* xSpin_ = nullptr;

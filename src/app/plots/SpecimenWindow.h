@@ -57,6 +57,4 @@ private:
     PictureCache pictures_;
 };
 
-
-
 }  // namespace vek::ui

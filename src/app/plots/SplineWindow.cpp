@@ -98,7 +98,8 @@ SplineWindow::SplineWindow(PlotWindows& windows)
     partialButton_->setObjectName("PartialWarpButton");
     partialButton_->setToolTip("View plots of partial warps");
     int at = 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{splineLabel, spin1_, toLabel, spin2_, energyLabel_, partialButton_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{splineLabel, spin1_, toLabel, spin2_, energyLabel_, partialButton_})
         panelRow()->insertWidget(at++, w);
     panelRow()->setStretchFactor(energyLabel_, 1);
 

@@ -63,8 +63,8 @@ private:
         std::shared_ptr<const TiVect> indx;
         TSetOfByte sliders;
         bool slideChecked = false;
-        std::string pictureSource;  // the landmark file the first form came from
-        std::string firstName, secondName;  // for the caption (session/Forms.h)
+        std::string pictureSource;                               // the landmark file the first form came from
+        std::string firstName, secondName;                       // for the caption (session/Forms.h)
         std::shared_ptr<const TSpecimen> firstForm, secondForm;  // as chosen, before sliding
     };
     double scaleFactor_ = 1.0;

@@ -43,8 +43,9 @@ StatisticsWindow::StatisticsWindow(PlotWindows& windows)
     bar->setMovable(false);
     model_ = new QLineEdit;
     model_->setObjectName("ModelEdit");
-    model_->setToolTip("shape ~ TERMS: the table's factors and covariates, size and log(size), joined by +, with A:B "
-                       "and A*B");
+    model_->setToolTip(
+        "shape ~ TERMS: the table's factors and covariates, size and log(size), joined by +, with A:B "
+        "and A*B");
     model_->setMinimumWidth(280);
     ssType_ = new QComboBox;
     ssType_->setObjectName("SsTypeBox");
@@ -153,11 +154,11 @@ StatisticsWindow::StatisticsWindow(PlotWindows& windows)
 void StatisticsWindow::groupsChanged() {
     const SessionState& s = state();
     const SpecimenVariables::Column* g = s.Variables ? s.Variables->Group() : nullptr;
-    if (model_->text().isEmpty() || !g)
-        model_->setText(g ? q("shape ~ " + g->name) : QString("shape ~ log(size)"));
+    if (model_->text().isEmpty() || !g) model_->setText(g ? q("shape ~ " + g->name) : QString("shape ~ log(size)"));
     pairwise_->setEnabled(g != nullptr);
     means_.clear();
-    if (g && s.ConsensusIsReference && s.DataList) RunGuarded([&] { means_ = GroupMeansOf(s, windows_.analysisOptions()); });
+    if (g && s.ConsensusIsReference && s.DataList)
+        RunGuarded([&] { means_ = GroupMeansOf(s, windows_.analysisOptions()); });
     for (QComboBox* box : {meanA_, meanB_}) {
         const QSignalBlocker block(box);
         box->clear();
@@ -199,17 +200,18 @@ void StatisticsWindow::runModel() {
     auto out = std::make_shared<std::shared_ptr<const LinearModelResult>>();
     const AnalysisOptions options = windows_.analysisOptions();
     runningChanged(true);
-    runComputation([out, options, r](SessionState& s, SessionUi& ui) { *out = RunStatistics(s, options, r, ui); },
-                   [this, out] {
-                       runningChanged(false);
-                       result_ = *out;
-                       std::string text;
-                       ReportStatistics(
-                           [&](const std::string& line) { text += (line.rfind("@H", 0) == 0 ? line.substr(2) : line) + "\n"; },
-                           *result_);
-                       tables_->setPlainText(q(text));
-                   },
-                   [this] { runningChanged(false); });
+    runComputation(
+        [out, options, r](SessionState& s, SessionUi& ui) { *out = RunStatistics(s, options, r, ui); },
+        [this, out] {
+            runningChanged(false);
+            result_ = *out;
+            std::string text;
+            ReportStatistics(
+                [&](const std::string& line) { text += (line.rfind("@H", 0) == 0 ? line.substr(2) : line) + "\n"; },
+                *result_);
+            tables_->setPlainText(q(text));
+        },
+        [this] { runningChanged(false); });
 }
 
 Ticoords StatisticsWindow::draw(Canvas& c, int width, int height) {

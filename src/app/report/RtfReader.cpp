@@ -65,31 +65,31 @@ struct Picture {
 
 QTextListFormat::Style styleForNfc(int nfc) {
     switch (nfc) {
-    case 1: return QTextListFormat::ListUpperRoman;
-    case 2: return QTextListFormat::ListLowerRoman;
-    case 3: return QTextListFormat::ListUpperAlpha;
-    case 4: return QTextListFormat::ListLowerAlpha;
-    case 23: return QTextListFormat::ListDisc;
-    default: return QTextListFormat::ListDecimal;
+        case 1: return QTextListFormat::ListUpperRoman;
+        case 2: return QTextListFormat::ListLowerRoman;
+        case 3: return QTextListFormat::ListUpperAlpha;
+        case 4: return QTextListFormat::ListLowerAlpha;
+        case 23: return QTextListFormat::ListDisc;
+        default: return QTextListFormat::ListDecimal;
     }
 }
 
 // Windows code page of an RTF font character set.
 int codePageForCharset(int charset) {
     switch (charset) {
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 0;
+        case 128: return 932;
+        case 129: return 949;
+        case 134: return 936;
+        case 136: return 950;
+        case 161: return 1253;
+        case 162: return 1254;
+        case 177: return 1255;
+        case 178: return 1256;
+        case 186: return 1257;
+        case 204: return 1251;
+        case 222: return 874;
+        case 238: return 1250;
+        default: return 0;
     }
 }
 
@@ -149,35 +149,30 @@ private:
             return;
         }
         switch (top().dest) {
-        case Dest::FontTable:
-            if (b == ';')
-                endFontEntry();
-            else
-                fontName_ += Cp1252ToUnicode(b);
-            return;
-        case Dest::ColourTable:
-            if (b == ';') {
-                colours_.push_back(colourSet_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
-                red_ = green_ = blue_ = 0;
-                colourSet_ = false;
-            }
-            return;
-        case Dest::Picture:
-            picture_.hex += char(b);
-            return;
-        case Dest::FieldInst:
-            fieldInst_ += Cp1252ToUnicode(b);
-            return;
-        case Dest::Text:
-            if (b == '\t') {
-                flushBytes();
-                appendText(QStringLiteral("\t"));
-            } else if (b >= 0x20) {
-                pending_ += char(b);
-            }
-            return;
-        default:
-            return;
+            case Dest::FontTable:
+                if (b == ';')
+                    endFontEntry();
+                else
+                    fontName_ += Cp1252ToUnicode(b);
+                return;
+            case Dest::ColourTable:
+                if (b == ';') {
+                    colours_.push_back(colourSet_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
+                    red_ = green_ = blue_ = 0;
+                    colourSet_ = false;
+                }
+                return;
+            case Dest::Picture: picture_.hex += char(b); return;
+            case Dest::FieldInst: fieldInst_ += Cp1252ToUnicode(b); return;
+            case Dest::Text:
+                if (b == '\t') {
+                    flushBytes();
+                    appendText(QStringLiteral("\t"));
+                } else if (b >= 0x20) {
+                    pending_ += char(b);
+                }
+                return;
+            default: return;
         }
     }
 
@@ -187,7 +182,8 @@ private:
         if (auto it = fonts_.find(font); it != fonts_.end()) {
             if (it->second.charset == 2) {  // symbol fonts: the bullet is the one glyph worth keeping
                 QString s;
-                for (char b : bytes) s += (static_cast<unsigned char>(b) == 0xB7) ? QChar(0x2022) : QChar(static_cast<unsigned char>(b));
+                for (char b : bytes)
+                    s += (static_cast<unsigned char>(b) == 0xB7) ? QChar(0x2022) : QChar(static_cast<unsigned char>(b));
                 return s;
             }
             if (int fcp = codePageForCharset(it->second.charset)) cp = fcp;
@@ -396,44 +392,35 @@ private:
 
     void controlSymbol(char c) {
         switch (c) {
-        case '\'': {
-            QByteArray hex = in_.mid(pos_, 2);
-            pos_ += std::min<int>(2, in_.size() - pos_);
-            bool ok = false;
-            int b = hex.toInt(&ok, 16);
-            if (!ok) return;
-            if (skipChars_ > 0) {
-                --skipChars_;
+            case '\'': {
+                QByteArray hex = in_.mid(pos_, 2);
+                pos_ += std::min<int>(2, in_.size() - pos_);
+                bool ok = false;
+                int b = hex.toInt(&ok, 16);
+                if (!ok) return;
+                if (skipChars_ > 0) {
+                    --skipChars_;
+                    return;
+                }
+                if (top().dest == Dest::Text)
+                    pending_ += char(b);
+                else
+                    textByte(static_cast<unsigned char>(b));
                 return;
             }
-            if (top().dest == Dest::Text)
-                pending_ += char(b);
-            else
-                textByte(static_cast<unsigned char>(b));
-            return;
-        }
-        case '*':
-            starred_ = true;
-            return;
-        case '\\':
-        case '{':
-        case '}':
-            textByte(static_cast<unsigned char>(c));
-            return;
-        case '~':
-            special(QChar(0x00A0));
-            return;
-        case '_':
-            special(QChar(0x2011));
-            return;
-        case '\n':
-        case '\r':
-            flushBytes();
-            if (top().dest == Dest::Text) finishParagraph(true);
-            return;
-        case '-':  // optional hyphen
-        default:
-            return;
+            case '*': starred_ = true; return;
+            case '\\':
+            case '{':
+            case '}': textByte(static_cast<unsigned char>(c)); return;
+            case '~': special(QChar(0x00A0)); return;
+            case '_': special(QChar(0x2011)); return;
+            case '\n':
+            case '\r':
+                flushBytes();
+                if (top().dest == Dest::Text) finishParagraph(true);
+                return;
+            case '-':  // optional hyphen
+            default: return;
         }
     }
 
@@ -487,13 +474,16 @@ private:
         if (w == "listtable") return setDest(Dest::ListTable);
         if (w == "listoverridetable") return setDest(Dest::ListOverrides);
         static const char* const skipped[] = {
-            "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
-            "footerf", "footnote", "object", "nonshppict", "pntext", "listtext", "xmlnstbl", "themedata",
-            "colorschememapping", "latentstyles", "datastore", "rsidtbl", "generator", "mmathPr", "filetbl",
-            "revtbl", "pgdsctbl", "annotation", "atnid", "atnauthor", "template", "userprops", "docvar",
-            "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "do", "shp", "shpinst", "sp", "sn", "sv", "blipuid",
-            "picprop", "bkmkstart", "bkmkend", "txe", "xe", "tc", "fldtype", "wgrffmtfilter", "pnseclvl",
-            "listpicture", "panose", "falt", "fname", "leveltext", "levelnumbers", "listname", "comment"};
+            "stylesheet",   "info",      "header",        "headerl",      "headerr",     "headerf",
+            "footer",       "footerl",   "footerr",       "footerf",      "footnote",    "object",
+            "nonshppict",   "pntext",    "listtext",      "xmlnstbl",     "themedata",   "colorschememapping",
+            "latentstyles", "datastore", "rsidtbl",       "generator",    "mmathPr",     "filetbl",
+            "revtbl",       "pgdsctbl",  "annotation",    "atnid",        "atnauthor",   "template",
+            "userprops",    "docvar",    "ftnsep",        "ftnsepc",      "aftnsep",     "aftnsepc",
+            "do",           "shp",       "shpinst",       "sp",           "sn",          "sv",
+            "blipuid",      "picprop",   "bkmkstart",     "bkmkend",      "txe",         "xe",
+            "tc",           "fldtype",   "wgrffmtfilter", "pnseclvl",     "listpicture", "panose",
+            "falt",         "fname",     "leveltext",     "levelnumbers", "listname",    "comment"};
         for (const char* s : skipped)
             if (w == s) {
                 // list structure words are read only inside the list tables
@@ -511,83 +501,118 @@ private:
         }
 
         switch (g.dest) {
-        case Dest::Skip:
-            return;
-        case Dest::FontTable:
-            if (w == "f") {
-                endFontEntry();
-                fontNumber_ = n;
-            } else if (w == "fcharset") {
-                fontCharset_ = n;
-            }
-            return;
-        case Dest::ColourTable:
-            if (w == "red") red_ = n, colourSet_ = true;
-            else if (w == "green") green_ = n, colourSet_ = true;
-            else if (w == "blue") blue_ = n, colourSet_ = true;
-            return;
-        case Dest::Picture:
-            if (w == "pngblip" || w == "jpegblip") picture_.supported = true;
-            else if (w == "picw") picture_.picw = n;
-            else if (w == "pich") picture_.pich = n;
-            else if (w == "picwgoal") picture_.goalw = n;
-            else if (w == "pichgoal") picture_.goalh = n;
-            else if (w == "picscalex") picture_.scalex = n;
-            else if (w == "picscaley") picture_.scaley = n;
-            return;
-        case Dest::ListNumbering:
-            if (pnTarget_ >= 0 && pnTarget_ < int(stack_.size())) {
-                auto& target = stack_[pnTarget_].para.list;
-                if (w == "pnlvlblt") target = QTextListFormat::ListDisc;
-                else if (w == "pndec" || w == "pnlvlbody") target = target.value_or(QTextListFormat::ListDecimal);
-                if (w == "pndec") target = QTextListFormat::ListDecimal;
-                else if (w == "pnucltr") target = QTextListFormat::ListUpperAlpha;
-                else if (w == "pnlcltr") target = QTextListFormat::ListLowerAlpha;
-                else if (w == "pnucrm") target = QTextListFormat::ListUpperRoman;
-                else if (w == "pnlcrm") target = QTextListFormat::ListLowerRoman;
-            }
-            return;
-        case Dest::ListTable:
-            if (w == "list") listLevel_ = -1, listNfc_ = 23;
-            else if (w == "listlevel") ++listLevel_;
-            else if ((w == "levelnfc" || w == "levelnfcn") && listLevel_ == 0) listNfc_ = n;
-            else if (w == "listid") listIds_[n] = listNfc_;
-            return;
-        case Dest::ListOverrides:
-            if (w == "listid") overrideId_ = n;
-            else if (w == "ls") {
-                auto it = listIds_.find(overrideId_);
-                lsNfc_[n] = it != listIds_.end() ? it->second : 23;
-            }
-            return;
-        case Dest::FieldInst:
-            return;
-        case Dest::Text:
-            break;
+            case Dest::Skip: return;
+            case Dest::FontTable:
+                if (w == "f") {
+                    endFontEntry();
+                    fontNumber_ = n;
+                } else if (w == "fcharset") {
+                    fontCharset_ = n;
+                }
+                return;
+            case Dest::ColourTable:
+                if (w == "red")
+                    red_ = n, colourSet_ = true;
+                else if (w == "green")
+                    green_ = n, colourSet_ = true;
+                else if (w == "blue")
+                    blue_ = n, colourSet_ = true;
+                return;
+            case Dest::Picture:
+                if (w == "pngblip" || w == "jpegblip")
+                    picture_.supported = true;
+                else if (w == "picw")
+                    picture_.picw = n;
+                else if (w == "pich")
+                    picture_.pich = n;
+                else if (w == "picwgoal")
+                    picture_.goalw = n;
+                else if (w == "pichgoal")
+                    picture_.goalh = n;
+                else if (w == "picscalex")
+                    picture_.scalex = n;
+                else if (w == "picscaley")
+                    picture_.scaley = n;
+                return;
+            case Dest::ListNumbering:
+                if (pnTarget_ >= 0 && pnTarget_ < int(stack_.size())) {
+                    auto& target = stack_[pnTarget_].para.list;
+                    if (w == "pnlvlblt")
+                        target = QTextListFormat::ListDisc;
+                    else if (w == "pndec" || w == "pnlvlbody")
+                        target = target.value_or(QTextListFormat::ListDecimal);
+                    if (w == "pndec")
+                        target = QTextListFormat::ListDecimal;
+                    else if (w == "pnucltr")
+                        target = QTextListFormat::ListUpperAlpha;
+                    else if (w == "pnlcltr")
+                        target = QTextListFormat::ListLowerAlpha;
+                    else if (w == "pnucrm")
+                        target = QTextListFormat::ListUpperRoman;
+                    else if (w == "pnlcrm")
+                        target = QTextListFormat::ListLowerRoman;
+                }
+                return;
+            case Dest::ListTable:
+                if (w == "list")
+                    listLevel_ = -1, listNfc_ = 23;
+                else if (w == "listlevel")
+                    ++listLevel_;
+                else if ((w == "levelnfc" || w == "levelnfcn") && listLevel_ == 0)
+                    listNfc_ = n;
+                else if (w == "listid")
+                    listIds_[n] = listNfc_;
+                return;
+            case Dest::ListOverrides:
+                if (w == "listid")
+                    overrideId_ = n;
+                else if (w == "ls") {
+                    auto it = listIds_.find(overrideId_);
+                    lsNfc_[n] = it != listIds_.end() ? it->second : 23;
+                }
+                return;
+            case Dest::FieldInst: return;
+            case Dest::Text: break;
         }
 
         // Document.
-        if (w == "ansicpg") codePage_ = n;
-        else if (w == "deff") defaultFont_ = n;
-        else if (w == "uc") g.ucSkip = std::max(0, n);
+        if (w == "ansicpg")
+            codePage_ = n;
+        else if (w == "deff")
+            defaultFont_ = n;
+        else if (w == "uc")
+            g.ucSkip = std::max(0, n);
         else if (w == "u" && hasParam) {
             appendText(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
             skipChars_ = g.ucSkip;
         }
         // Paragraphs.
-        else if (w == "par" || w == "page" || w == "sect" || w == "row") finishParagraph(true);
-        else if (w == "line") appendText(QString(QChar::LineSeparator));
-        else if (w == "tab" || w == "cell") appendText(QStringLiteral("\t"));
-        else if (w == "pard") pa = ParaState{};
-        else if (w == "ql") pa.align = Qt::AlignLeft;
-        else if (w == "qc") pa.align = Qt::AlignHCenter;
-        else if (w == "qr") pa.align = Qt::AlignRight;
-        else if (w == "qj") pa.align = Qt::AlignJustify;
-        else if (w == "li") pa.left = n;
-        else if (w == "ri") pa.right = n;
-        else if (w == "fi") pa.first = n;
-        else if (w == "sb") pa.before = n;
-        else if (w == "sa") pa.after = n;
+        else if (w == "par" || w == "page" || w == "sect" || w == "row")
+            finishParagraph(true);
+        else if (w == "line")
+            appendText(QString(QChar::LineSeparator));
+        else if (w == "tab" || w == "cell")
+            appendText(QStringLiteral("\t"));
+        else if (w == "pard")
+            pa = ParaState{};
+        else if (w == "ql")
+            pa.align = Qt::AlignLeft;
+        else if (w == "qc")
+            pa.align = Qt::AlignHCenter;
+        else if (w == "qr")
+            pa.align = Qt::AlignRight;
+        else if (w == "qj")
+            pa.align = Qt::AlignJustify;
+        else if (w == "li")
+            pa.left = n;
+        else if (w == "ri")
+            pa.right = n;
+        else if (w == "fi")
+            pa.first = n;
+        else if (w == "sb")
+            pa.before = n;
+        else if (w == "sa")
+            pa.after = n;
         else if (w == "ls") {
             auto it = lsNfc_.find(n);
             int nfc = it != lsNfc_.end() ? it->second : 23;
@@ -601,29 +626,48 @@ private:
             QString href = ch.href;
             ch = CharState{};
             ch.href = href;
-        } else if (w == "f") ch.font = n;
-        else if (w == "fs") ch.halfPoints = n > 0 ? n : 24;
-        else if (w == "b") ch.bold = on;
-        else if (w == "i") ch.italic = on;
+        } else if (w == "f")
+            ch.font = n;
+        else if (w == "fs")
+            ch.halfPoints = n > 0 ? n : 24;
+        else if (w == "b")
+            ch.bold = on;
+        else if (w == "i")
+            ch.italic = on;
         else if (w == "ul" || w == "uld" || w == "uldb" || w == "uldash" || w == "uldashd" || w == "uldashdd" ||
                  w == "ulth" || w == "ulw" || w == "ulwave")
             ch.underline = on;
-        else if (w == "ulnone") ch.underline = false;
-        else if (w == "strike" || w == "striked") ch.strike = on;
-        else if (w == "sub") ch.valign = QTextCharFormat::AlignSubScript;
-        else if (w == "super") ch.valign = QTextCharFormat::AlignSuperScript;
-        else if (w == "nosupersub") ch.valign = QTextCharFormat::AlignNormal;
-        else if (w == "cf") ch.fg = n;
-        else if (w == "highlight" || w == "cb" || w == "chcbpat") ch.bg = n;
-        else if (w == "v") ch.hidden = on;
+        else if (w == "ulnone")
+            ch.underline = false;
+        else if (w == "strike" || w == "striked")
+            ch.strike = on;
+        else if (w == "sub")
+            ch.valign = QTextCharFormat::AlignSubScript;
+        else if (w == "super")
+            ch.valign = QTextCharFormat::AlignSuperScript;
+        else if (w == "nosupersub")
+            ch.valign = QTextCharFormat::AlignNormal;
+        else if (w == "cf")
+            ch.fg = n;
+        else if (w == "highlight" || w == "cb" || w == "chcbpat")
+            ch.bg = n;
+        else if (w == "v")
+            ch.hidden = on;
         // Named characters.
-        else if (w == "emdash") appendText(QString(QChar(0x2014)));
-        else if (w == "endash") appendText(QString(QChar(0x2013)));
-        else if (w == "bullet") appendText(QString(QChar(0x2022)));
-        else if (w == "lquote") appendText(QString(QChar(0x2018)));
-        else if (w == "rquote") appendText(QString(QChar(0x2019)));
-        else if (w == "ldblquote") appendText(QString(QChar(0x201C)));
-        else if (w == "rdblquote") appendText(QString(QChar(0x201D)));
+        else if (w == "emdash")
+            appendText(QString(QChar(0x2014)));
+        else if (w == "endash")
+            appendText(QString(QChar(0x2013)));
+        else if (w == "bullet")
+            appendText(QString(QChar(0x2022)));
+        else if (w == "lquote")
+            appendText(QString(QChar(0x2018)));
+        else if (w == "rquote")
+            appendText(QString(QChar(0x2019)));
+        else if (w == "ldblquote")
+            appendText(QString(QChar(0x201C)));
+        else if (w == "rdblquote")
+            appendText(QString(QChar(0x201D)));
     }
 
     QByteArray in_;

@@ -123,26 +123,21 @@ private:
         const char* level = "\\pnlvlbody\\pndec";
         QByteArray marker = QByteArray::number(item + 1) + ".";
         switch (style) {
-        case QTextListFormat::ListDisc:
-        case QTextListFormat::ListCircle:
-        case QTextListFormat::ListSquare:
-            return "{\\pntext\\bullet\\tab}{\\*\\pn\\pnlvlblt\\pnindent360{\\pntxtb\\bullet}}";
-        case QTextListFormat::ListLowerAlpha:
-            level = "\\pnlvlbody\\pnlcltr";
-            marker = QByteArray(1, char('a' + item % 26)) + ".";
-            break;
-        case QTextListFormat::ListUpperAlpha:
-            level = "\\pnlvlbody\\pnucltr";
-            marker = QByteArray(1, char('A' + item % 26)) + ".";
-            break;
-        case QTextListFormat::ListLowerRoman:
-            level = "\\pnlvlbody\\pnlcrm";
-            break;
-        case QTextListFormat::ListUpperRoman:
-            level = "\\pnlvlbody\\pnucrm";
-            break;
-        default:
-            break;
+            case QTextListFormat::ListDisc:
+            case QTextListFormat::ListCircle:
+            case QTextListFormat::ListSquare:
+                return "{\\pntext\\bullet\\tab}{\\*\\pn\\pnlvlblt\\pnindent360{\\pntxtb\\bullet}}";
+            case QTextListFormat::ListLowerAlpha:
+                level = "\\pnlvlbody\\pnlcltr";
+                marker = QByteArray(1, char('a' + item % 26)) + ".";
+                break;
+            case QTextListFormat::ListUpperAlpha:
+                level = "\\pnlvlbody\\pnucltr";
+                marker = QByteArray(1, char('A' + item % 26)) + ".";
+                break;
+            case QTextListFormat::ListLowerRoman: level = "\\pnlvlbody\\pnlcrm"; break;
+            case QTextListFormat::ListUpperRoman: level = "\\pnlvlbody\\pnucrm"; break;
+            default: break;
         }
         return "{\\pntext " + marker + "\\tab}{\\*\\pn" + level + "\\pnstart1\\pnindent360{\\pntxta .}}";
     }
@@ -158,7 +153,8 @@ private:
         if (f.fontStrikeOut()) out += "\\strike";
         if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
         if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
-        if (f.foreground().style() != Qt::NoBrush) out += "\\cf" + QByteArray::number(colourIndex(f.foreground().color()));
+        if (f.foreground().style() != Qt::NoBrush)
+            out += "\\cf" + QByteArray::number(colourIndex(f.foreground().color()));
         if (f.background().style() != Qt::NoBrush)
             out += "\\highlight" + QByteArray::number(colourIndex(f.background().color()));
         return out + ' ';
@@ -177,8 +173,8 @@ private:
         double w = f.width() > 0 ? f.width() : img.width();
         double h = f.height() > 0 ? f.height() : img.height();
         QByteArray out = "{\\pict\\pngblip\\picw" + QByteArray::number(img.width()) + "\\pich" +
-                         QByteArray::number(img.height()) + "\\picwgoal" + QByteArray::number(twips(w)) +
-                         "\\pichgoal" + QByteArray::number(twips(h)) + "\n";
+                         QByteArray::number(img.height()) + "\\picwgoal" + QByteArray::number(twips(w)) + "\\pichgoal" +
+                         QByteArray::number(twips(h)) + "\n";
         QByteArray hex = png.toHex();
         for (int i = 0; i < hex.size(); i += 128) out += hex.mid(i, 128) + '\n';
         return out + "}";

@@ -50,120 +50,105 @@ void draw(QPainter& p, Glyph g, const QColor& fg) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     switch (g) {
-    case Glyph::Close:
-        p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-        break;
-    case Glyph::Open:
-        p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
-                                 QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
-        p.drawLine(QPointF(1.5, 7), QPointF(14.5, 7));
-        break;
-    case Glyph::Save:
-        p.drawPolygon(QPolygonF({QPointF(2, 2), QPointF(12, 2), QPointF(14, 4), QPointF(14, 14), QPointF(2, 14)}));
-        p.drawRect(QRectF(5, 2, 6, 4));
-        p.drawRect(QRectF(4.5, 9, 7, 5));
-        break;
-    case Glyph::Cut:
-        p.drawEllipse(QPointF(4.5, 12), 2.3, 2.3);
-        p.drawEllipse(QPointF(11.5, 12), 2.3, 2.3);
-        p.drawLine(QPointF(6, 10.2), QPointF(12, 1.5));
-        p.drawLine(QPointF(10, 10.2), QPointF(4, 1.5));
-        break;
-    case Glyph::Copy:
-        p.drawRect(QRectF(2, 2, 8, 9.5));
-        p.setBrush(QApplication::palette().color(QPalette::Button));
-        p.drawRect(QRectF(6, 5, 8, 9.5));
-        break;
-    case Glyph::Paste:
-        p.drawRect(QRectF(2.5, 3, 9, 11.5));
-        p.drawRect(QRectF(5, 1.5, 4, 3));
-        p.setBrush(QApplication::palette().color(QPalette::Button));
-        p.drawRect(QRectF(8, 7, 6, 7.5));
-        break;
-    case Glyph::Undo:
-        arrow(p, false);
-        break;
-    case Glyph::Redo:
-        arrow(p, true);
-        break;
-    case Glyph::Bold:
-        text(p, QStringLiteral("B"), true, false);
-        break;
-    case Glyph::Italic:
-        text(p, QStringLiteral("I"), false, true);
-        break;
-    case Glyph::Underline:
-        text(p, QStringLiteral("U"), false, false, QRectF(0, -1.5, 16, 16));
-        p.drawLine(QPointF(3.5, 14.5), QPointF(12.5, 14.5));
-        break;
-    case Glyph::Strikethrough:
-        text(p, QStringLiteral("S"), false, false);
-        p.drawLine(QPointF(2, 8.5), QPointF(14, 8.5));
-        break;
-    case Glyph::Subscript:
-        text(p, QStringLiteral("x"), false, false, QRectF(0, -1, 11, 14));
-        text(p, QStringLiteral("2"), false, false, QRectF(9, 7, 7, 9), 8);
-        break;
-    case Glyph::Superscript:
-        text(p, QStringLiteral("x"), false, false, QRectF(0, 2, 11, 14));
-        text(p, QStringLiteral("2"), false, false, QRectF(9, 0, 7, 9), 8);
-        break;
-    case Glyph::Picture:
-        p.drawRect(QRectF(1.5, 2.5, 13, 11));
-        p.drawPolyline(QPolygonF({QPointF(2, 12.5), QPointF(6, 7), QPointF(9, 10.5), QPointF(11, 8.5), QPointF(14, 12)}));
-        p.drawEllipse(QPointF(11, 5.5), 1.3, 1.3);
-        break;
-    case Glyph::SpecialChar:
-        text(p, QString(QChar(0x03A9)), false, false);
-        break;
-    case Glyph::Bullet:
-        p.setBrush(fg);
-        for (double y : {3.5, 8.0, 12.5}) p.drawEllipse(QPointF(3, y), 1.1, 1.1);
-        lines(p, {{6.5, 14.5}, {6.5, 14.5}, {6.5, 14.5}}, 3.5, 4.5);
-        break;
-    case Glyph::NumberedList:
-        text(p, QStringLiteral("1"), false, false, QRectF(0, -1, 6, 9), 7);
-        text(p, QStringLiteral("2"), false, false, QRectF(0, 7.5, 6, 9), 7);
-        lines(p, {{6.5, 14.5}, {6.5, 14.5}}, 3.5, 8.5);
-        break;
-    case Glyph::TextColor:
-        text(p, QStringLiteral("A"), true, false, QRectF(0, -2, 16, 15));
-        p.fillRect(QRectF(2, 12.5, 12, 2.5), QColor(0xd0, 0x20, 0x20));
-        break;
-    case Glyph::BackgroundColor:
-        p.fillRect(QRectF(1.5, 1.5, 13, 13), QColor(0xff, 0xe0, 0x40));
-        p.setPen(QPen(Qt::black, 1.3));
-        text(p, QStringLiteral("A"), true, false);
-        break;
-    case Glyph::AlignLeft:
-        lines(p, {{2, 14}, {2, 10}, {2, 14}, {2, 9}});
-        break;
-    case Glyph::AlignCenter:
-        lines(p, {{2, 14}, {4, 12}, {2, 14}, {5, 11}});
-        break;
-    case Glyph::AlignRight:
-        lines(p, {{2, 14}, {6, 14}, {2, 14}, {7, 14}});
-        break;
-    case Glyph::Hyperlink:
-        p.save();
-        p.translate(8, 8);
-        p.rotate(-45);
-        p.drawRoundedRect(QRectF(-7, -2.5, 7.5, 5), 2.5, 2.5);
-        p.drawRoundedRect(QRectF(-0.5, -2.5, 7.5, 5), 2.5, 2.5);
-        p.restore();
-        break;
-    case Glyph::IndentMore:
-    case Glyph::IndentLess: {
-        lines(p, {{2, 14}, {8, 14}, {8, 14}, {2, 14}});
-        p.setBrush(fg);
-        bool more = g == Glyph::IndentMore;
-        QPolygonF tri = more ? QPolygonF({QPointF(2, 5.5), QPointF(5.5, 7.5), QPointF(2, 9.5)})
-                             : QPolygonF({QPointF(5.5, 5.5), QPointF(2, 7.5), QPointF(5.5, 9.5)});
-        p.drawPolygon(tri);
-        break;
-    }
+        case Glyph::Close:
+            p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+            p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+            break;
+        case Glyph::Open:
+            p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
+                                     QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
+            p.drawLine(QPointF(1.5, 7), QPointF(14.5, 7));
+            break;
+        case Glyph::Save:
+            p.drawPolygon(QPolygonF({QPointF(2, 2), QPointF(12, 2), QPointF(14, 4), QPointF(14, 14), QPointF(2, 14)}));
+            p.drawRect(QRectF(5, 2, 6, 4));
+            p.drawRect(QRectF(4.5, 9, 7, 5));
+            break;
+        case Glyph::Cut:
+            p.drawEllipse(QPointF(4.5, 12), 2.3, 2.3);
+            p.drawEllipse(QPointF(11.5, 12), 2.3, 2.3);
+            p.drawLine(QPointF(6, 10.2), QPointF(12, 1.5));
+            p.drawLine(QPointF(10, 10.2), QPointF(4, 1.5));
+            break;
+        case Glyph::Copy:
+            p.drawRect(QRectF(2, 2, 8, 9.5));
+            p.setBrush(QApplication::palette().color(QPalette::Button));
+            p.drawRect(QRectF(6, 5, 8, 9.5));
+            break;
+        case Glyph::Paste:
+            p.drawRect(QRectF(2.5, 3, 9, 11.5));
+            p.drawRect(QRectF(5, 1.5, 4, 3));
+            p.setBrush(QApplication::palette().color(QPalette::Button));
+            p.drawRect(QRectF(8, 7, 6, 7.5));
+            break;
+        case Glyph::Undo: arrow(p, false); break;
+        case Glyph::Redo: arrow(p, true); break;
+        case Glyph::Bold: text(p, QStringLiteral("B"), true, false); break;
+        case Glyph::Italic: text(p, QStringLiteral("I"), false, true); break;
+        case Glyph::Underline:
+            text(p, QStringLiteral("U"), false, false, QRectF(0, -1.5, 16, 16));
+            p.drawLine(QPointF(3.5, 14.5), QPointF(12.5, 14.5));
+            break;
+        case Glyph::Strikethrough:
+            text(p, QStringLiteral("S"), false, false);
+            p.drawLine(QPointF(2, 8.5), QPointF(14, 8.5));
+            break;
+        case Glyph::Subscript:
+            text(p, QStringLiteral("x"), false, false, QRectF(0, -1, 11, 14));
+            text(p, QStringLiteral("2"), false, false, QRectF(9, 7, 7, 9), 8);
+            break;
+        case Glyph::Superscript:
+            text(p, QStringLiteral("x"), false, false, QRectF(0, 2, 11, 14));
+            text(p, QStringLiteral("2"), false, false, QRectF(9, 0, 7, 9), 8);
+            break;
+        case Glyph::Picture:
+            p.drawRect(QRectF(1.5, 2.5, 13, 11));
+            p.drawPolyline(
+                QPolygonF({QPointF(2, 12.5), QPointF(6, 7), QPointF(9, 10.5), QPointF(11, 8.5), QPointF(14, 12)}));
+            p.drawEllipse(QPointF(11, 5.5), 1.3, 1.3);
+            break;
+        case Glyph::SpecialChar: text(p, QString(QChar(0x03A9)), false, false); break;
+        case Glyph::Bullet:
+            p.setBrush(fg);
+            for (double y : {3.5, 8.0, 12.5}) p.drawEllipse(QPointF(3, y), 1.1, 1.1);
+            lines(p, {{6.5, 14.5}, {6.5, 14.5}, {6.5, 14.5}}, 3.5, 4.5);
+            break;
+        case Glyph::NumberedList:
+            text(p, QStringLiteral("1"), false, false, QRectF(0, -1, 6, 9), 7);
+            text(p, QStringLiteral("2"), false, false, QRectF(0, 7.5, 6, 9), 7);
+            lines(p, {{6.5, 14.5}, {6.5, 14.5}}, 3.5, 8.5);
+            break;
+        case Glyph::TextColor:
+            text(p, QStringLiteral("A"), true, false, QRectF(0, -2, 16, 15));
+            p.fillRect(QRectF(2, 12.5, 12, 2.5), QColor(0xd0, 0x20, 0x20));
+            break;
+        case Glyph::BackgroundColor:
+            p.fillRect(QRectF(1.5, 1.5, 13, 13), QColor(0xff, 0xe0, 0x40));
+            p.setPen(QPen(Qt::black, 1.3));
+            text(p, QStringLiteral("A"), true, false);
+            break;
+        case Glyph::AlignLeft: lines(p, {{2, 14}, {2, 10}, {2, 14}, {2, 9}}); break;
+        case Glyph::AlignCenter: lines(p, {{2, 14}, {4, 12}, {2, 14}, {5, 11}}); break;
+        case Glyph::AlignRight: lines(p, {{2, 14}, {6, 14}, {2, 14}, {7, 14}}); break;
+        case Glyph::Hyperlink:
+            p.save();
+            p.translate(8, 8);
+            p.rotate(-45);
+            p.drawRoundedRect(QRectF(-7, -2.5, 7.5, 5), 2.5, 2.5);
+            p.drawRoundedRect(QRectF(-0.5, -2.5, 7.5, 5), 2.5, 2.5);
+            p.restore();
+            break;
+        case Glyph::IndentMore:
+        case Glyph::IndentLess: {
+            lines(p, {{2, 14}, {8, 14}, {8, 14}, {2, 14}});
+            p.setBrush(fg);
+            bool more = g == Glyph::IndentMore;
+            QPolygonF tri = more ? QPolygonF({QPointF(2, 5.5), QPointF(5.5, 7.5), QPointF(2, 9.5)})
+                                 : QPolygonF({QPointF(5.5, 5.5), QPointF(2, 7.5), QPointF(5.5, 9.5)});
+            p.drawPolygon(tri);
+            break;
+        }
     }
 }
 

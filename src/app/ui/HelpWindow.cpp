@@ -47,9 +47,9 @@ HelpWindow::HelpWindow() {
     browser_->setObjectName(QStringLiteral("helpBrowser"));
     browser_->setOpenLinks(false);
     // The guide is a printed page in every window style.
-    browser_->setStyleSheet(QStringLiteral(
-        "QTextBrowser { background: #ffffff; color: #1a1a1a; selection-background-color: #3a78b0;"
-        " selection-color: #ffffff; }"));
+    browser_->setStyleSheet(
+        QStringLiteral("QTextBrowser { background: #ffffff; color: #1a1a1a; selection-background-color: #3a78b0;"
+                       " selection-color: #ffffff; }"));
     browser_->document()->setDefaultStyleSheet(QStringLiteral("a { color: #1f5fa8; }"));
     // Links inside the guide stay here; addresses elsewhere go to the
     // system's browser.

@@ -44,7 +44,9 @@ void ShowStandardError(const QString& text) { showBox(QMessageBox::Critical, app
 void ShowNoticeBox(const QString& text) { showBox(QMessageBox::Information, appTitle(), text); }
 
 namespace {
-bool onUiThread() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
+bool onUiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 }  // namespace
 
 void RunOnUiThread(std::function<void()> f) {
@@ -101,9 +103,7 @@ void PopBusyCursor() {
 
 int BusyCursorDepth() { return g_busyDepth; }
 
-void InstallUiHooks() {
-    SetNoticeHook(UiNoticeHook());
-}
+void InstallUiHooks() { SetNoticeHook(UiNoticeHook()); }
 
 NoticeHook UiNoticeHook() {
     return [](const std::string& text) { RunOnUiThread([q = QString::fromStdString(text)] { ErrorMessage(q); }); };

@@ -63,15 +63,15 @@ QFont lineFont() {
 
 QByteArray readAll(const QString& fileName) {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot open file \"" + fileName.toStdString() + "\"");
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Cannot open file \"" + fileName.toStdString() + "\"");
     return f.readAll();
 }
 
 // Like every output of the program: whole or not at all, never replacing a
 // device or a FIFO.
 void writeAll(const QString& fileName, const QByteArray& data) {
-    WriteFileAtomically(fileName.toStdString(), std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    WriteFileAtomically(fileName.toStdString(),
+                        std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
 // Text files written by this program are UTF-8; older ones may be in the
@@ -89,14 +89,30 @@ const struct {
     QChar ch;
     const char* name;
 } kSpecialChars[] = {
-    {QChar(0x00B1), "plus-minus"}, {QChar(0x00D7), "multiplication"}, {QChar(0x00F7), "division"},
-    {QChar(0x00B0), "degree"},     {QChar(0x00B5), "micro"},          {QChar(0x00B2), "superscript two"},
-    {QChar(0x00B3), "superscript three"}, {QChar(0x2248), "almost equal"}, {QChar(0x2260), "not equal"},
-    {QChar(0x2264), "less or equal"}, {QChar(0x2265), "greater or equal"}, {QChar(0x221A), "square root"},
-    {QChar(0x2211), "sum"},        {QChar(0x03B1), "alpha"},          {QChar(0x03B2), "beta"},
-    {QChar(0x03BB), "lambda"},     {QChar(0x03C0), "pi"},             {QChar(0x03C3), "sigma"},
-    {QChar(0x2192), "arrow"},      {QChar(0x2022), "bullet"},         {QChar(0x00A9), "copyright"},
-    {QChar(0x00A7), "section"},    {QChar(0x2013), "en dash"},        {QChar(0x2014), "em dash"},
+    {QChar(0x00B1), "plus-minus"},
+    {QChar(0x00D7), "multiplication"},
+    {QChar(0x00F7), "division"},
+    {QChar(0x00B0), "degree"},
+    {QChar(0x00B5), "micro"},
+    {QChar(0x00B2), "superscript two"},
+    {QChar(0x00B3), "superscript three"},
+    {QChar(0x2248), "almost equal"},
+    {QChar(0x2260), "not equal"},
+    {QChar(0x2264), "less or equal"},
+    {QChar(0x2265), "greater or equal"},
+    {QChar(0x221A), "square root"},
+    {QChar(0x2211), "sum"},
+    {QChar(0x03B1), "alpha"},
+    {QChar(0x03B2), "beta"},
+    {QChar(0x03BB), "lambda"},
+    {QChar(0x03C0), "pi"},
+    {QChar(0x03C3), "sigma"},
+    {QChar(0x2192), "arrow"},
+    {QChar(0x2022), "bullet"},
+    {QChar(0x00A9), "copyright"},
+    {QChar(0x00A7), "section"},
+    {QChar(0x2013), "en dash"},
+    {QChar(0x2014), "em dash"},
 };
 
 }  // namespace
@@ -129,9 +145,9 @@ ReportWindow::ReportWindow(TIniFile* settings, QWidget* parent) : QMainWindow(pa
     editor_->document()->setDefaultFont(lineFont());
     editor_->setCurrentCharFormat(LineFormat());
     // Paper stays white with black ink in every window style.
-    editor_->setStyleSheet(QStringLiteral(
-        "QTextEdit#reportEditor { background-color: #ffffff; color: #000000;"
-        " selection-background-color: #3a78b0; selection-color: #ffffff; }"));
+    editor_->setStyleSheet(
+        QStringLiteral("QTextEdit#reportEditor { background-color: #ffffff; color: #000000;"
+                       " selection-background-color: #3a78b0; selection-color: #ffffff; }"));
     editor_->viewport()->installEventFilter(this);
     editor_->viewport()->setMouseTracking(true);
     setCentralWidget(editor_);
@@ -299,7 +315,8 @@ void ReportWindow::initialize() {
     timeFormat.remove(QLatin1Char('t'));  // the zone name is not part of a time
     QDateTime now = QDateTime::currentDateTime();
     post({programName_ + QStringLiteral(", Copyright (C) ") + copyYear_ + ' ' + AuthorText()});
-    post({QStringLiteral("Program version: ") + version_ + QStringLiteral(", ") + QStringLiteral("Date/time: %1 %2")
+    post({QStringLiteral("Program version: ") + version_ + QStringLiteral(", ") +
+          QStringLiteral("Date/time: %1 %2")
               .arg(loc.toString(now.date(), QLocale::ShortFormat), now.time().toString(timeFormat).trimmed())});
     editor_->document()->setDefaultFont(lineFont());
     editor_->setCurrentCharFormat(LineFormat());
@@ -326,7 +343,8 @@ void ReportWindow::post(Line line) {
             queued_.push_back(std::move(line));
             if (!slicePosted_) {
                 slicePosted_ = true;
-                QMetaObject::invokeMethod(this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
             }
             return;
         }
@@ -363,7 +381,8 @@ void ReportWindow::showQueuedSlice() {
         for (const Line& line : batch) showLine(line);
         if (clock.elapsed() >= kSliceMs) break;
     }
-    QMetaObject::invokeMethod(this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { showQueuedSlice(); }, Qt::QueuedConnection);
 }
 
 void ReportWindow::flushPending() {

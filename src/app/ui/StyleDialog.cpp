@@ -15,7 +15,8 @@
 
 namespace vek::ui {
 
-StyleDialog::StyleDialog(TIniFile* settings, QWidget* mainWindow) : QDialog(nullptr), settings_(settings), mainWindow_(mainWindow) {
+StyleDialog::StyleDialog(TIniFile* settings, QWidget* mainWindow)
+    : QDialog(nullptr), settings_(settings), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("AvailableStylesF"));
     setWindowTitle(QStringLiteral("Window styles"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -247,8 +247,7 @@ void ApplyStyle(const QString& name) {
         return;
     }
     QString key = findQtStyle(name);
-    if (key.isEmpty())
-        throw std::runtime_error("Style '" + name.toStdString() + "' not found");
+    if (key.isEmpty()) throw std::runtime_error("Style '" + name.toStdString() + "' not found");
     QStyle* style = QStyleFactory::create(key);
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
@@ -259,8 +258,8 @@ void ApplyStyle(const QString& name) {
 QString ActiveStyleSheet() { return activeSheet(); }
 
 bool IsSystemDialog(const QWidget* w) {
-    for (const char* type : {"QMessageBox", "QFileDialog", "QColorDialog", "QFontDialog", "QAbstractPrintDialog",
-                             "QPageSetupDialog"})
+    for (const char* type :
+         {"QMessageBox", "QFileDialog", "QColorDialog", "QFontDialog", "QAbstractPrintDialog", "QPageSetupDialog"})
         if (w->inherits(type)) return true;
     return false;
 }
@@ -276,8 +275,10 @@ QFont DesignedFont(const QString& family) {
             for (const char* face : {"tahoma.ttf", "tahomabd.ttf"})
                 QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + face);
         // Fontconfig knows these aliases on most systems; Qt's table covers the others.
-        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
-        QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+        QFont::insertSubstitutions(QStringLiteral("Arial"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+        QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                                   {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
         return true;
     }();
     (void)substitutes;

@@ -31,10 +31,10 @@ FileAnswer askFile(const QWidget* owner, const FilePrompt& prompt) {
     }
     QFileDialog dialog(nullptr, prompt.title, prompt.folder, prompt.filter);
     dialog.setAcceptMode(prompt.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(prompt.save     ? QFileDialog::AnyFile
+    dialog.setFileMode(prompt.save           ? QFileDialog::AnyFile
                        : prompt.chooseFolder ? QFileDialog::Directory
-                       : prompt.several ? QFileDialog::ExistingFiles
-                                        : QFileDialog::ExistingFile);
+                       : prompt.several      ? QFileDialog::ExistingFiles
+                                             : QFileDialog::ExistingFile);
     if (prompt.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!prompt.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(prompt.defaultSuffix);
     KeepOver(&dialog, owner);

@@ -24,7 +24,7 @@ void KeepOver(QWidget* dialog, const QWidget* owner);
 struct FilePrompt {
     bool save = false;
     QString title, folder, filter;
-    QString defaultSuffix;  // added to a name given without one, as the dialog does
+    QString defaultSuffix;      // added to a name given without one, as the dialog does
     bool chooseFolder = false;  // a folder, not a file
     bool several = false;       // one or more existing files
 };

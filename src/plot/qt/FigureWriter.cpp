@@ -204,7 +204,8 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
                       "ask for a smaller figure size.");
         QImage image = surface(width, height, paper, dpi);
         if (image.isNull())
-            throw EvekException(Format("The figure %s of %d x %d pixels does not fit in memory", fileName, width, height));
+            throw EvekException(
+                Format("The figure %s of %d x %d pixels does not fit in memory", fileName, width, height));
         replay(rec, ext, image, paper, width, height);
         if (!image.save(&buffer, *format == FigureFormat::Png ? "PNG" : "BMP"))
             throw EInOutError("Cannot encode the figure " + fileName);

@@ -21,8 +21,7 @@ std::string ResolvePicturePath(const std::string& imageFn, const std::string& la
     return imageFn;
 }
 
-bool LoadPicture(const std::string& imageFn, const std::string& landmarkFile, RgbImage& picture,
-                 std::string& error) {
+bool LoadPicture(const std::string& imageFn, const std::string& landmarkFile, RgbImage& picture, std::string& error) {
     const std::string path = ResolvePicturePath(imageFn, landmarkFile);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {

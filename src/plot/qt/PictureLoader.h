@@ -14,7 +14,6 @@ std::string ResolvePicturePath(const std::string& imageFn, const std::string& la
 
 // Reads the picture into picture. A missing or unreadable file returns
 // false with a message that names it; picture is then left as it was.
-bool LoadPicture(const std::string& imageFn, const std::string& landmarkFile, RgbImage& picture,
-                 std::string& error);
+bool LoadPicture(const std::string& imageFn, const std::string& landmarkFile, RgbImage& picture, std::string& error);
 
 }  // namespace vek

@@ -9,11 +9,11 @@ QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) &
 
 Qt::PenStyle ToQtPenStyle(int style) {
     switch (style) {
-    case psDash: return Qt::DashLine;
-    case psDot: return Qt::DotLine;
-    case psDashDot: return Qt::DashDotLine;
-    case psDashDotDot: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
+        case psDash: return Qt::DashLine;
+        case psDot: return Qt::DotLine;
+        case psDashDot: return Qt::DashDotLine;
+        case psDashDotDot: return Qt::DashDotDotLine;
+        default: return Qt::SolidLine;
     }
 }
 
@@ -124,7 +124,8 @@ void QtCanvas::ClipTo(int left, int top, int right, int bottom) {
         oldClip_ = hadClip_ ? p_.clipRegion() : QRegion();
         clipped_ = true;
     }
-    p_.setClipRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
+    p_.setClipRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                   hadClip_ ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 void QtCanvas::Unclip() {
@@ -150,7 +151,8 @@ void QtCanvas::LineTo(int x, int y) {
 
 void QtCanvas::FillRect(int left, int top, int right, int bottom) {
     Flush();
-    if (right > left && bottom > top) p_.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(Brush().color));
+    if (right > left && bottom > top)
+        p_.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(Brush().color));
 }
 
 void QtCanvas::Ellipse(int left, int top, int right, int bottom) {

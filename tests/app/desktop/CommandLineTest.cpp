@@ -55,7 +55,8 @@ TEST(DesktopCommandLine, HelpAndPageDescribeTheSameOptionsAndFiles) {
     for (const char* section : {".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES", ".SH FILES"})
         EXPECT_NE(page.find(section), std::string::npos) << section;
     // The settings location and what one and two files mean.
-    for (const std::string text : {"~/.config/vek/vekWarp.ini", "One file is the data", "Two files are the reference"}) {
+    for (const std::string text :
+         {"~/.config/vek/vekWarp.ini", "One file is the data", "Two files are the reference"}) {
         EXPECT_NE(page.find(vek::RoffEscape(text)), std::string::npos) << text;
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
@@ -97,7 +98,8 @@ TEST(DesktopProgram, AnswersHelpVersionAndManWithoutADisplayAndRefusesBadUsage) 
         if (c.out.empty()) EXPECT_EQ(out, "");
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
         // A refused command line writes no settings.
-        EXPECT_TRUE(QDir(config.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) << config.path().toStdString();
+        EXPECT_TRUE(QDir(config.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))
+            << config.path().toStdString();
     }
 }
 

@@ -63,8 +63,8 @@ TEST(CommandRunner, CompletedCommandCommitsItsCopyThenShowsWhatItSaid) {
     EXPECT_FALSE(f.runner.run([](vek::SessionState&, vek::SessionUi&) {}));  // one at a time
     f.runner.waitUntilIdle();
     EXPECT_EQ(f.state.RefFn, "after");
-    EXPECT_EQ(f.front.seen, (std::vector<std::string>{"close", "report first", "error a handled error",
-                                                      "report second"}));
+    EXPECT_EQ(f.front.seen,
+              (std::vector<std::string>{"close", "report first", "error a handled error", "report second"}));
     EXPECT_TRUE(f.front.closedOnWindowThread);
     EXPECT_EQ(f.after, std::vector<bool>{true});
     EXPECT_EQ(f.running, (std::vector<bool>{true, false}));

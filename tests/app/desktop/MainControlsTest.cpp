@@ -19,7 +19,7 @@ TEST(MainControls, StageTable) {
     for (const Row& r : rows) {
         vek::ui::MainControls c;
         c.Enter(r.stage);
-        const bool got[] = {c.RefButton, c.DataButton, c.PlotRefButton, c.PrinWarpsButton,
+        const bool got[] = {c.RefButton,      c.DataButton,    c.PlotRefButton,    c.PrinWarpsButton,
                             c.PlotDataButton, c.SplinesButton, c.SavereferenceMenu};
         const bool want[] = {r.ref, r.data, r.plotRef, r.prinWarps, r.plotData, r.splines, r.saveRef};
         for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], want[k]) << vek::StageName(r.stage) << " control " << k;

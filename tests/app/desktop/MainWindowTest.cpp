@@ -89,9 +89,9 @@ protected:
         return nullptr;
     }
     Controls shown() {
-        return {button("RefButton")->isEnabled(),      button("DataButton")->isEnabled(),
-                button("PlotRefButton")->isEnabled(),  button("PrinWarpsButton")->isEnabled(),
-                button("PlotDataButton")->isEnabled(), button("SplinesButton")->isEnabled(),
+        return {button("RefButton")->isEnabled(),          button("DataButton")->isEnabled(),
+                button("PlotRefButton")->isEnabled(),      button("PrinWarpsButton")->isEnabled(),
+                button("PlotDataButton")->isEnabled(),     button("SplinesButton")->isEnabled(),
                 menuItem("Save reference...")->isEnabled()};
     }
     void expectStage(const Controls& want, const char* when) {
@@ -152,9 +152,9 @@ TEST_F(MainWindowTest, StartsInReferenceModeAndWritesTheProgramSection) {
     EXPECT_EQ(text("OtherLab"), "");
     EXPECT_TRUE(menuItem("Slide semilandmarks")->isChecked());
     const std::string ini = settings_.contents();
-    const std::string lines[] = {"[Prog]", "ProgName=vekWarp", "Bits=64 bits", std::string("ProgVersion=") + VEK_VERSION};
-    for (const std::string& line : lines)
-        EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
+    const std::string lines[] = {"[Prog]", "ProgName=vekWarp", "Bits=64 bits",
+                                 std::string("ProgVersion=") + VEK_VERSION};
+    for (const std::string& line : lines) EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
     EXPECT_FALSE(menuItem("Slide semilandmarks")->isEnabled());
     EXPECT_TRUE(menuItem("Chord - min BE")->isChecked());
 }
@@ -216,8 +216,7 @@ TEST_F(MainWindowTest, ButtonsFollowTheStagesOfReferenceMode) {
 TEST_F(MainWindowTest, LongFileNamesAreShortenedInTheMiddleWithTheFullPathInATooltip) {
     window_->show();
     const int width = window_->width();
-    const std::string longName =
-        settings_.path(QString("fish-%1-reference.vek").arg(QString(200, 'x'))).toStdString();
+    const std::string longName = settings_.path(QString("fish-%1-reference.vek").arg(QString(200, 'x'))).toStdString();
     std::filesystem::copy_file(example("fish-reference.vek"), longName);
     click("RefButton", longName);
     QLabel* label = window_->findChild<QLabel*>("Ref_lab");
@@ -280,7 +279,9 @@ TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
     vek::FileFormat zzz;
     zzz.name = "ZZZ";
     zzz.extensions = {".zzz"};
-    zzz.readReference = [](vek::TextReader&, vek::ProgressSpan) { return std::optional<std::unique_ptr<vek::TSpecimen>>(); };
+    zzz.readReference = [](vek::TextReader&, vek::ProgressSpan) {
+        return std::optional<std::unique_ptr<vek::TSpecimen>>();
+    };
     zzz.readData = [](vek::TextReader&, vek::ProgressSpan) { return std::optional<std::unique_ptr<vek::TdataList>>(); };
     zzz.writeForm = [](const vek::Txy&, const std::string&, const std::string&) {};
     vek::ScopedFileFormatForTesting added(zzz);
@@ -413,8 +414,8 @@ TEST_F(MainWindowTest, LongCommandRunsOffTheWindowThreadWithEveryCommandDisabled
     EXPECT_EQ(window_->size(), before);
     for (const char* name : {"RefButton", "DataButton", "PlotRefButton", "PrinWarpsButton"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
-    for (const char* caption : {"Load &data...", "Load links ...", "Open sliders file ...", "Compute reference",
-                                "Use aligned data"})
+    for (const char* caption :
+         {"Load &data...", "Load links ...", "Open sliders file ...", "Compute reference", "Use aligned data"})
         EXPECT_FALSE(menuItem(caption)->isEnabled()) << caption;
     EXPECT_TRUE(menuItem("&View report...")->isEnabled());
     // Clicks and menu commands while it runs start nothing, now or later.
@@ -458,8 +459,7 @@ TEST_F(MainWindowTest, CancelReturnsToThePreviousStageWithNothingHalfBuilt) {
             window_->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
             QTest::keyClick(window_.get(), Qt::Key_Escape);
-        }
-        else
+        } else
             QTest::mouseClick(window_->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
         window_->waitUntilIdle();
         const vek::SessionState& ws = window_->state();
@@ -533,9 +533,7 @@ TEST_F(MainWindowTest, TheCancelNoticeGoesWhenTheNextCommandStarts) {
 TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
     const std::string data = settings_.path("four-hundred.vek").toStdString();
     writeSpecimens(data, 400, 300);
-    const struct {
-        bool cancel;
-    } cases[] = {{false}, {true}};
+    const struct { bool cancel; } cases[] = {{false}, {true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cancel ? "cancel and close" : "keep running");
         window_ = std::make_unique<vek::ui::MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
@@ -562,10 +560,11 @@ TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
         window_->dataCommand();
         // The close arrives queued, as from the title bar while the file is read;
         // after the cancel it asks about the report's results.
-        ModalAnswers answers(c.cancel ? std::vector<std::function<void(QWidget*)>>{vek::uitest::PressButton(
-                                            QMessageBox::Discard)}
-                                      : std::vector<std::function<void(QWidget*)>>{});
-        QMetaObject::invokeMethod(window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
+        ModalAnswers answers(
+            c.cancel ? std::vector<std::function<void(QWidget*)>>{vek::uitest::PressButton(QMessageBox::Discard)}
+                     : std::vector<std::function<void(QWidget*)>>{});
+        QMetaObject::invokeMethod(
+            window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
         window_->waitUntilIdle();
         if (c.cancel) vek::uitest::WaitUntil([&] { return !window_->isVisible(); });
         EXPECT_EQ(asked, 1);
@@ -629,7 +628,8 @@ TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
     std::set<QString> keys;
     for (QAction* a : window_->findChildren<QAction*>()) {
         QObject* owner = a->parent();  // the window the key works in, past its menus
-        while (owner && !(owner->isWidgetType() && static_cast<QWidget*>(owner)->isWindow() && !qobject_cast<QMenu*>(owner)))
+        while (owner &&
+               !(owner->isWidgetType() && static_cast<QWidget*>(owner)->isWindow() && !qobject_cast<QMenu*>(owner)))
             owner = owner->parent();
         if (owner != window_.get()) continue;
         for (const QKeySequence& k : a->shortcuts())
@@ -655,12 +655,10 @@ TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
         Controls stage;
     } steps[] = {
         {false, QKeySequence("Ctrl+D"), 0, 0, R0},  // no reference yet: Data is off
-        {false, QKeySequence("Ctrl+O"), 1, 0, R1},
-        {false, QKeySequence("Ctrl+D"), 2, 0, R2},
+        {false, QKeySequence("Ctrl+O"), 1, 0, R1}, {false, QKeySequence("Ctrl+D"), 2, 0, R2},
         {false, QKeySequence("Ctrl+S"), 2, 0, R2},  // no consensus to save
         {true, QKeySequence("Ctrl+O"), 2, 0, C0},   // Reference is off
-        {false, QKeySequence("Ctrl+D"), 3, 0, C1},
-        {false, QKeySequence("Ctrl+S"), 3, 1, C1},
+        {false, QKeySequence("Ctrl+D"), 3, 0, C1}, {false, QKeySequence("Ctrl+S"), 3, 1, C1},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.key.toString().toStdString());
@@ -716,7 +714,8 @@ TEST_F(MainWindowTest, FilesOfTheCommandLineLoadInTheModeTheirNumberAsksFor) {
         EXPECT_EQ(window_->state().nSpec, 30);
         window_.reset();
         const std::string stored = settings.contents();
-        EXPECT_NE(stored.find(std::string("ComputeReference=") + (c.consensusAfter ? "True" : "False")), std::string::npos)
+        EXPECT_NE(stored.find(std::string("ComputeReference=") + (c.consensusAfter ? "True" : "False")),
+                  std::string::npos)
             << stored;
     }
 }
@@ -858,9 +857,11 @@ TEST(MainWindowStart, AnUnusableSettingsFileIsToldOnceAndTheWindowWorks) {
 }
 
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {
-    const std::pair<QStringList, bool> cases[] = {
-        {{"vekwarp", "-E"}, true}, {{"vekwarp", "-e"}, true}, {{"vekwarp", "x", "-E"}, false}, {{"vekwarp"}, false},
-        {{"vekwarp", "-Ex"}, false}};
+    const std::pair<QStringList, bool> cases[] = {{{"vekwarp", "-E"}, true},
+                                                  {{"vekwarp", "-e"}, true},
+                                                  {{"vekwarp", "x", "-E"}, false},
+                                                  {{"vekwarp"}, false},
+                                                  {{"vekwarp", "-Ex"}, false}};
     for (const auto& [args, expected] : cases)
         EXPECT_EQ(vek::ui::MainWindow::SettingsInProgramFolder(args), expected) << args.join(' ').toStdString();
 }

@@ -62,15 +62,15 @@ struct Shown {
     std::string report, reference, data, links, sliders, stage;
     bool computeReference, aligned, distances, slide;
     unsigned method;
-    int specimen = -1;                                   // the form of the specimen window
-    int first = -1, second = -1;                         // the spline's pair
+    int specimen = -1;            // the form of the specimen window
+    int first = -1, second = -1;  // the spline's pair
     double factor = 0;
     bool splineVectors = false, splineLinks = false;
-    int warp = -1;                                       // principal warp
+    int warp = -1;  // principal warp
     double warpScale = 0;
-    int item = -1;                                       // partial warps
+    int item = -1;  // partial warps
     QString order, energy;
-    QString alpha;                                       // relative warps
+    QString alpha;  // relative warps
     int x = -1, y = -1, shape = -9;
     double magnification = 0;
     bool operator==(const Shown&) const = default;
@@ -321,14 +321,15 @@ TEST_F(SessionsTest, ASessionThatCannotBeOpenedChangesNothing) {
             // A session read is asked about first (the work and the report's
             // new line would go), then it says why it cannot be opened.
             ModalAnswers answers(readable ? std::vector<std::function<void(QWidget*)>>{PressButton(QMessageBox::Yes),
-                                                                                      PressButton(QMessageBox::Yes),
-                                                                                      vek::uitest::RecordBox(seen)}
+                                                                                       PressButton(QMessageBox::Yes),
+                                                                                       vek::uitest::RecordBox(seen)}
                                           : std::vector<std::function<void(QWidget*)>>{vek::uitest::RecordBox(seen)});
             window_->openSession(readable ? moved : settings_.path("bad.vekwarp").toStdString());
             idle();
             EXPECT_EQ(answers.answered(), readable ? 3 : 1);
         }
-        EXPECT_NE(seen.text.indexOf(readable ? "gone.vek" : "options must be an object"), -1) << seen.text.toStdString();
+        EXPECT_NE(seen.text.indexOf(readable ? "gone.vek" : "options must be an object"), -1)
+            << seen.text.toStdString();
         EXPECT_TRUE(shown(*window_) == before);
         EXPECT_EQ(shown(*window_).report, before.report);
     }

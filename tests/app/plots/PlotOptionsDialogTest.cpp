@@ -331,7 +331,8 @@ TEST(PlotOptionsDialog, ScaleScrollBarReportsItsPositionAndShowsTheScale) {
     scroll->setValue(100);
     EXPECT_EQ(seen, 100);
     EXPECT_EQ(child<QLabel>(&dialog, "ScaleLabel")->text(), " 0.20000");
-    EXPECT_EQ(PlotOptionsDialog(PlotKind::Spline, &record, nullptr, nullptr).findChild<QScrollBar*>("ScaleScroll"), nullptr);
+    EXPECT_EQ(PlotOptionsDialog(PlotKind::Spline, &record, nullptr, nullptr).findChild<QScrollBar*>("ScaleScroll"),
+              nullptr);
 }
 
 TEST(PlotOptionsDialog, PanelTitlesAreBoldAndTheirControlsPlain) {

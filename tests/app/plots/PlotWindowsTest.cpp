@@ -148,9 +148,8 @@ protected:
     TempSettings settings_;
     std::unique_ptr<MainWindow> window_;
     std::optional<std::string> nextFile_;
-    vek::uitest::PromptAnswers prompts_{[this](const vek::ui::FilePrompt&) {
-        return nextFile_ ? QString::fromStdString(*nextFile_) : QString();
-    }};
+    vek::uitest::PromptAnswers prompts_{
+        [this](const vek::ui::FilePrompt&) { return nextFile_ ? QString::fromStdString(*nextFile_) : QString(); }};
 };
 
 TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
@@ -198,14 +197,15 @@ TEST_F(PlotWindowsTest, PlotSurroundFollowsTheWindowStyle) {
 }
 
 TEST_F(PlotWindowsTest, SpinBoxIsHiddenWithOneSpecimen) {
-    load(example("fish-reference.vek"), write("one.vek", "LM=20\n" + [] {
-             std::ifstream in(example("fish-reference.vek"));
-             std::string line, body;
-             std::getline(in, line);
-             while (std::getline(in, line))
-                 if (!line.empty() && line[0] != 'L') body += line + "\n";
-             return body;
-         }()));
+    load(example("fish-reference.vek"), write(
+                                            "one.vek", "LM=20\n" + [] {
+                                                std::ifstream in(example("fish-reference.vek"));
+                                                std::string line, body;
+                                                std::getline(in, line);
+                                                while (std::getline(in, line))
+                                                    if (!line.empty() && line[0] != 'L') body += line + "\n";
+                                                return body;
+                                            }()));
     ASSERT_EQ(window_->state().nSpec, 1);
     click("PlotDataButton");
     EXPECT_EQ(plots().specimen()->findChild<QLabel*>("PlotLabel")->text(), "Plot specimen:");
@@ -291,8 +291,7 @@ TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
     EXPECT_EQ(p->printCaption(),
               "Partial warps: 1 for the spline from 0 (Ref) to 1 (0), weighted by c = 2 (the number of specimens, 2 "
               "for one)");
-    EXPECT_EQ(p->weightingLabel()->text(),
-              "Weighted by c = 2 (the number of specimens, 2 for one)");
+    EXPECT_EQ(p->weightingLabel()->text(), "Weighted by c = 2 (the number of specimens, 2 for one)");
     p->stepItem(-5);
     idle();
     EXPECT_EQ(p->pwNo(), 3);
@@ -362,8 +361,7 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
     p->draw(c, 400, 300);
     for (const vek::Polyline& line : c.Polylines())
         if (line.pen.color == window_->plotOptions().PlotPrinWarpsOp.GridColor)
-            for (const auto& q : line.points)
-                EXPECT_TRUE(q.x == line.points.front().x || q.y == line.points.front().y);
+            for (const auto& q : line.points) EXPECT_TRUE(q.x == line.points.front().x || q.y == line.points.front().y);
     // Vector mode switches the open dialog's layout.
     item(p, "Vector mode")->trigger();
     idle();
@@ -460,7 +458,8 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
                 EXPECT_FALSE(s->savePicture(path));
             }
             // The fixed text, then the choices.
-            EXPECT_TRUE(seen.text.startsWith("Unsupported file type for pictures of screen\n")) << seen.text.toStdString();
+            EXPECT_TRUE(seen.text.startsWith("Unsupported file type for pictures of screen\n"))
+                << seen.text.toStdString();
             EXPECT_TRUE(seen.text.endsWith("use .png, .bmp, .svg or .pdf")) << seen.text.toStdString();
             EXPECT_FALSE(std::filesystem::exists(path));
             continue;
@@ -474,7 +473,8 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
         EXPECT_EQ(image.width(), qRound(s->plotExtent().x * ratio));
         EXPECT_EQ(image.height(), qRound(s->plotExtent().y * ratio));
     }
-    EXPECT_EQ(window_->settings().ReadString("files", "directory", ""), QFileInfo(settings_.path("x")).absolutePath().toStdString());
+    EXPECT_EQ(window_->settings().ReadString("files", "directory", ""),
+              QFileInfo(settings_.path("x")).absolutePath().toStdString());
 }
 
 TEST_F(PlotWindowsTest, CopyPutsSvgAndPictureOfThePlotExtent) {
@@ -539,7 +539,7 @@ TEST_F(PlotWindowsTest, PrintedPlotIsTheSameOnPaperAtAnyPrinterResolution) {
     click("SplinesButton");
     SplineWindow* s = plots().spline();
     struct Ink {
-        int pixels = 0;  // not white
+        int pixels = 0;                                              // not white
         int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // their box above the caption
     };
     std::map<int, Ink> inks;
@@ -732,8 +732,10 @@ QStringList menuItems(QMainWindow* w, const QString& title) {
         QStringList out;
         for (QAction* a : m->actions()) {
             if (a->isSeparator()) continue;
-            if (a->menu()) out << a->text() + " > " + self(a->menu(), self).join(", ");
-            else out << a->text();
+            if (a->menu())
+                out << a->text() + " > " + self(a->menu(), self).join(", ");
+            else
+                out << a->text();
         }
         return out;
     };
@@ -887,7 +889,8 @@ TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
         item(plots().principal(), "Principal warps")->trigger();
         EXPECT_EQ(answers.answered(), 1);
     }
-    EXPECT_TRUE(seen.text.startsWith("Cannot create file " + QString::fromStdString(*nextFile_))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.startsWith("Cannot create file " + QString::fromStdString(*nextFile_)))
+        << seen.text.toStdString();
     EXPECT_EQ(depthAtBox, 0);
     EXPECT_EQ(BusyCursorDepth(), 0);
 
@@ -969,7 +972,7 @@ TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
     const auto paintsWhileRunning = [&](const std::function<void()>& start) {
         std::vector<QPointer<PlotWindow>> open;
         for (PlotWindow* p : std::initializer_list<PlotWindow*>{plots().specimen(), plots().spline(),
-                                                                 plots().principal(), plots().partial()})
+                                                                plots().principal(), plots().partial()})
             if (p) open.push_back(p);
         std::vector<QImage> before;
         for (PlotWindow* p : open) before.push_back(p->plotArea()->grab().toImage());
@@ -1066,8 +1069,12 @@ struct Held {
     bool operator==(const Held&) const = default;
 };
 Held held(const vek::SessionState& s, SplineWindow* spline) {
-    return {s.RefSpecimen.get(),   s.DataList.get(),           s.links.LinksMx.get(),
-            s.links.SlidersMx.get(), s.ref.RefPrinWarps.get(), spline ? spline->firstSpin()->value() : -1,
+    return {s.RefSpecimen.get(),
+            s.DataList.get(),
+            s.links.LinksMx.get(),
+            s.links.SlidersMx.get(),
+            s.ref.RefPrinWarps.get(),
+            spline ? spline->firstSpin()->value() : -1,
             spline ? spline->secondSpin()->value() : -1};
 }
 
@@ -1104,7 +1111,8 @@ TEST_F(PlotWindowsTest, ACancelledOrFailedLoadKeepsTheWorkAndItsWindows) {
         {"a text file as reference", [this] { window_->referenceCommand(); }, text, 1},
         {"a text file as data", [this] { window_->dataCommand(); }, text, 1},
         {"data of another landmark count", [this] { window_->dataCommand(); }, four, 1},
-        {"a reference that is not there", [this] { window_->referenceCommand(); }, settings_.path("gone.vek").toStdString(), 1},
+        {"a reference that is not there", [this] { window_->referenceCommand(); },
+         settings_.path("gone.vek").toStdString(), 1},
         {"links of three columns", [this] { window_->linksCommand(); }, wide, 1},
         {"sliders of another shape", [this] { window_->slidersCommand(); }, example("fish-links.dxm"), 1},
     };
@@ -1137,7 +1145,8 @@ TEST_F(PlotWindowsTest, ATextFileReadAsAReferenceGivesOneBoxThatSaysWhy) {
         // One box, not a notice and then an error.
         EXPECT_EQ(answers.answered(), 1);
     }
-    EXPECT_TRUE(seen.text.startsWith("Invalid format: a vek file must begin with LM= or LM3=")) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.startsWith("Invalid format: a vek file must begin with LM= or LM3="))
+        << seen.text.toStdString();
     EXPECT_TRUE(seen.text.contains("text.vek, line 1")) << seen.text.toStdString();
     EXPECT_FALSE(window_->state().RefSpecimen);
 }
@@ -1185,8 +1194,8 @@ TEST_F(PlotWindowsTest, TypedTwoDigitNumbersComputeTheSplineToThatSpecimen) {
         // computed for it on their own, and its target has its coordinates.
         EXPECT_NEAR(w.spline.SplineEnergy, w.data.RefEnergies[static_cast<std::size_t>(target - 1)], 1e-9);
         EXPECT_EQ(w.SplineTargetSpec->GetXY(7).x, (*w.DataList)[target - 1].GetXY(7).x);
-        EXPECT_TRUE(s->energyLabel()->text().startsWith(
-            QString::fromStdString(vek::Format("Energy = %-10.5f", w.data.RefEnergies[static_cast<std::size_t>(target - 1)]))));
+        EXPECT_TRUE(s->energyLabel()->text().startsWith(QString::fromStdString(
+            vek::Format("Energy = %-10.5f", w.data.RefEnergies[static_cast<std::size_t>(target - 1)]))));
     }
     // Enter takes the number at once; so do the arrows.
     to->selectAll();
@@ -1249,8 +1258,7 @@ TEST_F(PlotWindowsTest, WindowsKeepTheirContentWhileItHolds) {
     idle();
     vek::uitest::FlushDeletes();
     EXPECT_EQ(plots().partial(), nullptr);
-    EXPECT_EQ(window_->state().status.message,
-              "Partial warps window closed: its spline 2 to 5 was replaced");
+    EXPECT_EQ(window_->state().status.message, "Partial warps window closed: its spline 2 to 5 was replaced");
 }
 
 TEST_F(PlotWindowsTest, TheEnergyLineKeepsItsDistanceAndTheCaptionItsFactor) {

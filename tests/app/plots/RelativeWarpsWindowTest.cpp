@@ -50,9 +50,7 @@ protected:
         window_.reset();
         vek::uitest::FlushDeletes();
     }
-    void open() {
-        window_ = std::make_unique<MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
-    }
+    void open() { window_ = std::make_unique<MainWindow>(false, settings_.path("vekWarp.ini").toStdString()); }
     // Data in consensus mode: the GPA consensus is the reference.
     void loadData(const std::string& data) {
         if (!computeReferenceOn()) {
@@ -99,9 +97,8 @@ protected:
     TempSettings settings_;
     std::unique_ptr<MainWindow> window_;
     std::optional<std::string> nextFile_;
-    vek::uitest::PromptAnswers prompts_{[this](const vek::ui::FilePrompt&) {
-        return nextFile_ ? QString::fromStdString(*nextFile_) : QString();
-    }};
+    vek::uitest::PromptAnswers prompts_{
+        [this](const vek::ui::FilePrompt&) { return nextFile_ ? QString::fromStdString(*nextFile_) : QString(); }};
 };
 
 TEST_F(RelativeWarpsWindowTest, OpensInConsensusModeAndComputesAtTheChosenAlpha) {
@@ -196,8 +193,8 @@ TEST_F(RelativeWarpsWindowTest, TheSliderAndThePointerChooseTheGridsShape) {
     }
     ASSERT_GE(target, 0);
     const QPoint p = *w->specimenPixel(target) + QPoint(1, 1);
-    QMouseEvent move(QEvent::MouseMove, QPointF(p), w->plotArea()->mapToGlobal(QPointF(p)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), w->plotArea()->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(w->plotArea(), &move);
     EXPECT_EQ(w->shownSpecimen(), target);
     const QString name = QString("fish%1:").arg(target + 1, 2, 10, QChar('0'));
@@ -582,8 +579,9 @@ TEST_F(RelativeWarpsWindowTest, BadStoredChoicesAreDroppedAndTheWindowOpens) {
     ASSERT_NE(w, nullptr);
     const QString file = QString::fromStdString("Settings file " + ini + ": ");
     EXPECT_EQ(alpha.text, file + "[RelativeWarps] Alpha = \"abc\" is not a number; 1 is used instead.");
-    EXPECT_EQ(axis.text, file + "[RelativeWarps] AxisX = \"2147483647\" is not a whole number from 1 to 9999; 1 is "
-                                "used instead.");
+    EXPECT_EQ(axis.text, file +
+                             "[RelativeWarps] AxisX = \"2147483647\" is not a whole number from 1 to 9999; 1 is "
+                             "used instead.");
     ASSERT_NE(w->result(), nullptr);
     EXPECT_EQ(w->result()->alpha, 1.0);
     EXPECT_EQ(w->xSpin()->value(), 1);

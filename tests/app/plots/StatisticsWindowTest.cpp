@@ -90,9 +90,8 @@ protected:
     TempSettings settings_;
     std::unique_ptr<MainWindow> window_;
     std::optional<std::string> nextFile_;
-    vek::uitest::PromptAnswers prompts_{[this](const vek::ui::FilePrompt&) {
-        return nextFile_ ? QString::fromStdString(*nextFile_) : QString();
-    }};
+    vek::uitest::PromptAnswers prompts_{
+        [this](const vek::ui::FilePrompt&) { return nextFile_ ? QString::fromStdString(*nextFile_) : QString(); }};
 };
 
 TEST_F(StatisticsWindowTest, TheGroupsDialogReadsATableAndChoosesItsFactor) {
@@ -104,7 +103,8 @@ TEST_F(StatisticsWindowTest, TheGroupsDialogReadsATableAndChoosesItsFactor) {
     d->tableEdit()->setText(QString::fromStdString(bad));
     d->preview();
     EXPECT_FALSE(d->okButton()->isEnabled());
-    EXPECT_TRUE(d->errorLabel()->text().contains("there is no specimen with the ID nobody")) << d->errorLabel()->text().toStdString();
+    EXPECT_TRUE(d->errorLabel()->text().contains("there is no specimen with the ID nobody"))
+        << d->errorLabel()->text().toStdString();
     d->close();
     EXPECT_FALSE(window_->state().Variables);
 
@@ -195,8 +195,8 @@ TEST_F(StatisticsWindowTest, TheRelativeWarpsScatterColoursTheGroupsAndPointingN
     EXPECT_TRUE(second);
     const std::optional<QPoint> p = rw->specimenPixel(25);
     ASSERT_TRUE(p);
-    QMouseEvent move(QEvent::MouseMove, QPointF(*p), rw->plotArea()->mapToGlobal(QPointF(*p)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(*p), rw->plotArea()->mapToGlobal(QPointF(*p)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(rw->plotArea(), &move);
     EXPECT_TRUE(rw->shapeLabel()->text().contains("(lakeB)")) << rw->shapeLabel()->text().toStdString();
 }

@@ -28,8 +28,8 @@ using vek::ui::RenderPaged;
 
 bool haveTool(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
-using vek::pdftest::PdfPages;
 using vek::pdftest::PdfPageObjects;
+using vek::pdftest::PdfPages;
 
 // The numbers of the "line NNNN" texts on a page, in order.
 std::vector<int> lineNumbers(const QString& page) {

@@ -83,8 +83,8 @@ TEST(Rtf, TextThatNeedsEscapingComesBackUnchanged) {
     const QString texts[] = {
         "braces {and} back\\slash",
         QString::fromUtf8("caf\u00e9 \u20ac 12 \u2013 \u201cquoted\u201d"),  // code page 1252
-        QString::fromUtf8("\u03b1\u03b2 \u2248 \u221a2 \u4e2d\u6587"),         // beyond it
-        QString::fromUtf8("emoji \U0001F600 pair"),                            // surrogate pair
+        QString::fromUtf8("\u03b1\u03b2 \u2248 \u221a2 \u4e2d\u6587"),       // beyond it
+        QString::fromUtf8("emoji \U0001F600 pair"),                          // surrogate pair
         "tab\tinside",
         QString("line") + QChar(QChar::LineSeparator) + "break",
         QString("no") + QChar(0xA0) + "break",
@@ -109,10 +109,10 @@ TEST(Rtf, ParagraphsKeepTheirCountAlignmentAndSpacing) {
         int indent;
         double left, top, bottom, first;
     } paras[] = {
-        {"left", Qt::AlignLeft, 0, 0, 0, 0, 0},   {"", Qt::AlignLeft, 0, 0, 0, 0, 0},
-        {"centre", Qt::AlignHCenter, 0, 0, 6, 4, 0}, {"right", Qt::AlignRight, 0, 0, 0, 0, 0},
+        {"left", Qt::AlignLeft, 0, 0, 0, 0, 0},         {"", Qt::AlignLeft, 0, 0, 0, 0, 0},
+        {"centre", Qt::AlignHCenter, 0, 0, 6, 4, 0},    {"right", Qt::AlignRight, 0, 0, 0, 0, 0},
         {"justified", Qt::AlignJustify, 0, 0, 0, 0, 0}, {"indented twice", Qt::AlignLeft, 2, 0, 0, 0, 0},
-        {"margin", Qt::AlignLeft, 0, 25, 0, 0, 12}, {"", Qt::AlignLeft, 0, 0, 0, 0, 0},
+        {"margin", Qt::AlignLeft, 0, 25, 0, 0, 12},     {"", Qt::AlignLeft, 0, 0, 0, 0, 0},
     };
     bool first = true;
     for (const Para& p : paras) {
@@ -348,7 +348,8 @@ TEST(Rtf, UnicodeFallbacksAreSkippedByTheCountInForce) {
 TEST(Rtf, OtherCodePagesFollowTheDocumentAndFontCharacterSets) {
     if (!QStringDecoder("windows-1251").isValid()) GTEST_SKIP() << "this Qt has no windows-1251 decoder";
     // "Mir" in Cyrillic, once by the document's code page, once by a font's character set
-    EXPECT_EQ(read("{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}")->toPlainText(), QString::fromUtf8("\u041c\u0438\u0440"));
+    EXPECT_EQ(read("{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}")->toPlainText(),
+              QString::fromUtf8("\u041c\u0438\u0440"));
     EXPECT_EQ(read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial CYR;}}"
                    "\\f0 \\'e9 {\\f1 \\'cc\\'e8\\'f0}}")
                   ->toPlainText(),

@@ -23,7 +23,10 @@ TEST(AboutBox, ShowsTheProgKeysOfTheSettings) {
     } cases[] = {
         {"all keys",
          {{"ProgName", "vekWarp"}, {"ProgVersion", "2.1.0"}, {"CopyYear", "2025"}, {"Bits", "64 bits"}},
-         "vekWarp", "Version: 2.1.0", "64 bits", AboutBox::CopyrightNotice("2025")},
+         "vekWarp",
+         "Version: 2.1.0",
+         "64 bits",
+         AboutBox::CopyrightNotice("2025")},
         {"no keys", {}, "", "Version: ", "", AboutBox::CopyrightNotice("")},
     };
     for (const Case& c : cases) {

@@ -38,13 +38,27 @@ bool headingVisible(QTextBrowser* b, int topic) {
 TEST(HelpWindow, EveryTopicOpensAtItsSection) {
     HelpWindow* w = HelpWindow::Instance();
     w->resize(700, 500);
-    const int topics[] = {HelpTopic::Contents, HelpTopic::LoadingData, HelpTopic::LandmarkFiles,
-                          HelpTopic::MatrixFiles, HelpTopic::LinksAndSliders, HelpTopic::Consensus,
-                          HelpTopic::PrincipalWarps, HelpTopic::ThinPlateSplines, HelpTopic::PartialWarps,
-                          HelpTopic::SlidingSemilandmarks, HelpTopic::Comparisons, HelpTopic::SpecimenPlotWindow,
-                          HelpTopic::SplineWindow, HelpTopic::PartialWarpsWindow, HelpTopic::MainWindow,
-                          HelpTopic::ReportWindow, HelpTopic::PrincipalWarpsWindow, HelpTopic::PlotOptions,
-                          HelpTopic::WindowStyles, HelpTopic::SettingsFile, HelpTopic::PlotOutput,
+    const int topics[] = {HelpTopic::Contents,
+                          HelpTopic::LoadingData,
+                          HelpTopic::LandmarkFiles,
+                          HelpTopic::MatrixFiles,
+                          HelpTopic::LinksAndSliders,
+                          HelpTopic::Consensus,
+                          HelpTopic::PrincipalWarps,
+                          HelpTopic::ThinPlateSplines,
+                          HelpTopic::PartialWarps,
+                          HelpTopic::SlidingSemilandmarks,
+                          HelpTopic::Comparisons,
+                          HelpTopic::SpecimenPlotWindow,
+                          HelpTopic::SplineWindow,
+                          HelpTopic::PartialWarpsWindow,
+                          HelpTopic::MainWindow,
+                          HelpTopic::ReportWindow,
+                          HelpTopic::PrincipalWarpsWindow,
+                          HelpTopic::PlotOptions,
+                          HelpTopic::WindowStyles,
+                          HelpTopic::SettingsFile,
+                          HelpTopic::PlotOutput,
                           HelpTopic::RelativeWarps};
     // visit them out of order so that each jump has to move the view
     for (int pass = 0; pass < 2; ++pass)
@@ -67,7 +81,8 @@ TEST(HelpWindow, ContentsAreNumberedFromOneAndMatchTheHeadings) {
     for (auto it = row.globalMatch(html); it.hasNext(); ++expected) {
         const QRegularExpressionMatch m = it.next();
         EXPECT_EQ(m.captured(1).toInt(), expected) << m.captured(3).toStdString();
-        const QString heading = QString(R"re(<a name="%1">%2. %3</a>)re").arg(m.captured(2), m.captured(1), m.captured(3));
+        const QString heading =
+            QString(R"re(<a name="%1">%2. %3</a>)re").arg(m.captured(2), m.captured(1), m.captured(3));
         EXPECT_TRUE(html.contains(heading)) << heading.toStdString();
     }
     EXPECT_GT(expected, 10);
@@ -107,8 +122,7 @@ TEST(HelpWindow, SearchFindsWordsAndWrapsRound) {
     EXPECT_EQ(w->browser()->textCursor().selectedText().toLower(), "semilandmark");
     int first = w->browser()->textCursor().position();
     int guard = 0;
-    while (w->find("semilandmark") && w->browser()->textCursor().position() != first && ++guard < 100) {
-    }
+    while (w->find("semilandmark") && w->browser()->textCursor().position() != first && ++guard < 100) {}
     EXPECT_EQ(w->browser()->textCursor().position(), first);
     EXPECT_FALSE(w->find("xyzzy-not-in-guide"));
 }

@@ -58,9 +58,9 @@ TEST(Guarded, AHandlerThatThrowsShowsTheErrorAndTheWindowGoesOn) {
     QPushButton button("Reference");
     int calls = 0;
     QObject::connect(&button, &QPushButton::clicked, &button, vek::ui::Guarded([&] {
-                         ++calls;
-                         if (calls == 1) throw vek::EvekException("Error in file,\nCURVES given before LM");
-                     }));
+        ++calls;
+        if (calls == 1) throw vek::EvekException("Error in file,\nCURVES given before LM");
+    }));
     button.show();
     SeenBox seen;
     {

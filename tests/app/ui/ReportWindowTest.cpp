@@ -103,16 +103,46 @@ TEST_F(ReportWindowTest, IsTheReportListingWindow) {
     EXPECT_EQ(window_->objectName(), "vekLstF");
     EXPECT_EQ(window_->windowTitle(), "Report listing");
     EXPECT_TRUE(vek::ui::FormExists("VEKLSTF"));
-    const char* items[] = {"Open TXT file ...", "Open RT file ...", "Save TXT file ...", "Save RT file ...",
-                           "Clear", "Print...", "Export to PDF ...", "E&xit", "Select all", "Cut", "Copy",
-                           "Paste", "Contents", "&About..."};
+    const char* items[] = {"Open TXT file ...",
+                           "Open RT file ...",
+                           "Save TXT file ...",
+                           "Save RT file ...",
+                           "Clear",
+                           "Print...",
+                           "Export to PDF ...",
+                           "E&xit",
+                           "Select all",
+                           "Cut",
+                           "Copy",
+                           "Paste",
+                           "Contents",
+                           "&About..."};
     for (const char* item : items) EXPECT_NE(menuAction(*window_, item), nullptr) << item;
-    const char* tips[] = {"Open (Ctrl+O)", "Save (Ctrl+S)", "Cut (Ctrl+X)", "Copy (Ctrl+C)", "Paste (Ctrl+V)",
-                          "Undo (Ctrl+Z)", "Redo (Ctrl+Y)", "Bold (Ctrl+B)", "Italic (Ctrl+I)",
-                          "Underline (Ctrl+U)", "Strikethrough", "Subscript", "Superscript", "Insert picture",
-                          "Insert special character", "Insert bullet", "Start list", "Text color",
-                          "Background color", "Align text left (Ctrl+L)", "Align center (Ctrl+E)",
-                          "Align text right (Ctrl+R)", "Set hyperlink", "Increase indent", "Decrease indent"};
+    const char* tips[] = {"Open (Ctrl+O)",
+                          "Save (Ctrl+S)",
+                          "Cut (Ctrl+X)",
+                          "Copy (Ctrl+C)",
+                          "Paste (Ctrl+V)",
+                          "Undo (Ctrl+Z)",
+                          "Redo (Ctrl+Y)",
+                          "Bold (Ctrl+B)",
+                          "Italic (Ctrl+I)",
+                          "Underline (Ctrl+U)",
+                          "Strikethrough",
+                          "Subscript",
+                          "Superscript",
+                          "Insert picture",
+                          "Insert special character",
+                          "Insert bullet",
+                          "Start list",
+                          "Text color",
+                          "Background color",
+                          "Align text left (Ctrl+L)",
+                          "Align center (Ctrl+E)",
+                          "Align text right (Ctrl+R)",
+                          "Set hyperlink",
+                          "Increase indent",
+                          "Decrease indent"};
     for (const char* tip : tips) EXPECT_NE(toolAction(*window_, tip), nullptr) << tip;
 }
 
@@ -217,7 +247,8 @@ TEST_F(ReportWindowTest, LinesFromTheWindowThreadWaitBehindQueuedWorkerLines) {
         {"add", [](ReportWindow& w) { w.add("window line"); }, {"window line"}},
         {"addProc", [](ReportWindow& w) { w.addProc()("window line"); }, {"window line"}},
         {"heading", [](ReportWindow& w) { w.add(QString("@Hwindow heading")); }, {"", "window heading"}},
-        {"header", [](ReportWindow& w) { w.initialize(); },
+        {"header",
+         [](ReportWindow& w) { w.initialize(); },
          {"vekWarp, Copyright \\(C\\) 2025 .*", "Program version: 4\\.5\\.6, Date/time: .*", "-{74}"}},
     };
     for (const Case& c : cases) {
@@ -263,11 +294,13 @@ TEST_F(ReportWindowTest, PlainTextSaveAndReopen) {
         QByteArray saved;
     } cases[] = {
         {"empty document", [](ReportWindow&) {}, "\n"},
-        {"report lines", [](ReportWindow& w) {
+        {"report lines",
+         [](ReportWindow& w) {
              w.add("first");
              w.add("@HHeading");
              w.add("  1  0.5");
-         }, "first\n\nHeading\n  1  0.5\n\n"},
+         },
+         "first\n\nHeading\n  1  0.5\n\n"},
         {"typed text without final break", [](ReportWindow& w) { w.editor()->setPlainText("a\n\nb"); }, "a\n\nb\n"},
         {"non-ASCII", [](ReportWindow& w) { w.add("\xce\xb1 = 5 \xc2\xb0"); }, "\xce\xb1 = 5 \xc2\xb0\n\n"},
     };
@@ -404,8 +437,8 @@ TEST_F(ReportWindowTest, RealFileDialogsTakeTheTypedName) {
     EXPECT_EQ(doc().toPlainText(), "typed line\n");
 }
 
-using vek::pdftest::PdfPages;
 using vek::pdftest::PdfPageObjects;
+using vek::pdftest::PdfPages;
 
 TEST_F(ReportWindowTest, ExportToPdfWritesNumberedPagesAndOpensTheFile) {
     window_->initialize();
@@ -432,7 +465,8 @@ TEST_F(ReportWindowTest, ExportToPdfWritesNumberedPagesAndOpensTheFile) {
         const QString& t = texts[p];
         EXPECT_TRUE(t.contains("vekWarp ver. " VEK_VERSION));
         EXPECT_TRUE(t.contains(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)));
-        EXPECT_TRUE(QRegularExpression(QString("\\b%1\\s*$").arg(p + 1)).match(t).hasMatch()) << t.right(80).toStdString();
+        EXPECT_TRUE(QRegularExpression(QString("\\b%1\\s*$").arg(p + 1)).match(t).hasMatch())
+            << t.right(80).toStdString();
         int count = 0;
         for (auto it = lineRe.globalMatch(t); it.hasNext();) {
             EXPECT_EQ(it.next().captured(1).toInt(), expected++);  // every line once, in order
@@ -486,7 +520,8 @@ TEST_F(ReportWindowTest, OpeningAFileAsksBeforeReplacingResultsAndUndoBringsThem
         const QString file = menu.contains("TXT") ? txt : rtf;
         vek::uitest::SeenBox asked;
         triggerMenu(menu, file, {vek::uitest::PressButton(QMessageBox::No, &asked)});
-        EXPECT_TRUE(asked.text.startsWith("The report holds results that are not saved anywhere.")) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.startsWith("The report holds results that are not saved anywhere."))
+            << asked.text.toStdString();
         EXPECT_EQ(doc().toPlainText(), results);  // No keeps them
         triggerMenu(menu, file, {vek::uitest::PressButton(QMessageBox::Yes)});
         EXPECT_EQ(doc().toPlainText(), menu.contains("TXT") ? QString("another report") : QString("\nrich text\n"));

@@ -51,9 +51,8 @@ double textContrast(const QImage& img) {
     std::map<QRgb, int> counts;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y) | 0xff000000u];
-    QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                          return a.second < b.second;
-                      })->first;
+    QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     double best = 1;
     for (const auto& [colour, n] : counts)
         if (n >= 3) best = std::max(best, contrast(colour, background));
@@ -133,10 +132,13 @@ TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
         SCOPED_TRACE(name.toStdString());
         QPalette p = StylePalette(name);
         const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-            {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
-            {QPalette::ButtonText, QPalette::Button}, {QPalette::HighlightedText, QPalette::Highlight},
+            {QPalette::WindowText, QPalette::Window},
+            {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, QPalette::Button},
+            {QPalette::HighlightedText, QPalette::Highlight},
             {QPalette::ToolTipText, QPalette::ToolTipBase}};
-        for (auto [fg, bg] : pairs) EXPECT_GE(contrast(p.color(fg).rgb(), p.color(bg).rgb()), 4.5) << fg << " on " << bg;
+        for (auto [fg, bg] : pairs)
+            EXPECT_GE(contrast(p.color(fg).rgb(), p.color(bg).rgb()), 4.5) << fg << " on " << bg;
 
         WarningCatcher catcher;
         WarningCatcher::warnings().clear();
@@ -154,7 +156,8 @@ TEST(Styles, EveryNamedStyleParsesAndKeepsItsTextReadable) {
         (new QVBoxLayout(group))->addWidget(label);
         auto* tool = new QToolButton;
         tool->setText("MWMWMW");
-        for (QWidget* w : std::initializer_list<QWidget*>{button, edit, readOnly, combo, group, tool}) layout->addWidget(w);
+        for (QWidget* w : std::initializer_list<QWidget*>{button, edit, readOnly, combo, group, tool})
+            layout->addWidget(w);
         panel.show();
         QApplication::processEvents();
         for (QWidget* w : std::initializer_list<QWidget*>{button, edit, readOnly, combo, label, tool})
@@ -176,9 +179,8 @@ std::vector<int> arrowRowWidths(const QImage& img, int x0, int x1, int y0, int y
     std::map<QRgb, int> counts;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) ++counts[img.pixel(x, y)];
-    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                            return a.second < b.second;
-                        })->first;
+    const QRgb ground =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     std::vector<int> widths;
     for (int y = y0; y < y1; ++y) {
         int n = 0;

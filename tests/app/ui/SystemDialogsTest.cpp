@@ -20,8 +20,7 @@ TEST(SystemDialogs, PromptsAreAnsweredInsteadOfTheDialogs) {
                           [](const ColourPrompt&) { return QColor(1, 2, 3); });
     QString filter;
     // A name without extension gets the default suffix, as from the dialog.
-    EXPECT_EQ(SaveFileName(nullptr, "Save", "/x", "Text (*.txt);;Rich text (*.rtf)", &filter, "txt"),
-              "/x/report.txt");
+    EXPECT_EQ(SaveFileName(nullptr, "Save", "/x", "Text (*.txt);;Rich text (*.rtf)", &filter, "txt"), "/x/report.txt");
     EXPECT_EQ(filter, "Text (*.txt)");
     EXPECT_EQ(SaveFileName(nullptr, "Save", "/x", "Any (*)"), "/x/report");
     EXPECT_EQ(OpenFileName(nullptr, "Open file", "/y", "VEK files (*.vek)"), "/x/in.vek");
@@ -89,9 +88,9 @@ TEST(ModalAnswersWatch, TypedNamesReachTheRealFileDialogWithTheFocusInItsNameBox
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("txt");
     ModalAnswers answers({[](QWidget* w) {
-                              w->findChild<QWidget*>("fileNameEdit")->setFocus();
-                              vek::uitest::ChooseFile("first")(w);
-                          }});
+        w->findChild<QWidget*>("fileNameEdit")->setFocus();
+        vek::uitest::ChooseFile("first")(w);
+    }});
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(answers.answered(), 1);
     ASSERT_EQ(dialog.selectedFiles().size(), 1);

@@ -13,7 +13,8 @@
 
 namespace vek::uitest {
 
-TempSettings::TempSettings() : ini_(std::make_unique<vek::TIniFile>(path(QStringLiteral("vekWarp.ini")).toStdString())) {}
+TempSettings::TempSettings()
+    : ini_(std::make_unique<vek::TIniFile>(path(QStringLiteral("vekWarp.ini")).toStdString())) {}
 
 std::string TempSettings::contents() const {
     QFile f(path(QStringLiteral("vekWarp.ini")));

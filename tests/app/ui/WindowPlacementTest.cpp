@@ -21,14 +21,10 @@ TEST(WinPosText, ParsesExactlyTenIntegers) {
         const char* text;
         bool ok;
     } cases[] = {
-        {"0 1 -1 -1 -1 -1 10 20 310 220", true},
-        {"  0  1 -1 -1 -1 -1 10 20 310 220  ", true},
-        {"0\t1 -1 -1 -1 -1 10 20 310 220", true},
-        {"0 1 -1 -1 -1 -1 10 20 310", false},
-        {"0 1 -1 -1 -1 -1 10 20 310 220 5", false},
-        {"0 1 -1 -1 -1 -1 10 20 310 2x0", false},
-        {"0 1 -1 -1 -1 -1 10 20 310 22.5", false},
-        {"", false},
+        {"0 1 -1 -1 -1 -1 10 20 310 220", true},    {"  0  1 -1 -1 -1 -1 10 20 310 220  ", true},
+        {"0\t1 -1 -1 -1 -1 10 20 310 220", true},   {"0 1 -1 -1 -1 -1 10 20 310", false},
+        {"0 1 -1 -1 -1 -1 10 20 310 220 5", false}, {"0 1 -1 -1 -1 -1 10 20 310 2x0", false},
+        {"0 1 -1 -1 -1 -1 10 20 310 22.5", false},  {"", false},
     };
     for (const Case& c : cases) {
         auto p = ParseWinPos(c.text);
@@ -174,7 +170,10 @@ TEST(WinPos, WindowOverTheScreenEdgeIsBroughtFullyOnScreen) {
         TempSettings s;
         s.ini().WriteString("WinPos", "vekpF",
                             QString("0 1 -1 -1 -1 -1 %1 %2 %3 %4")
-                                .arg(r.left()).arg(r.top()).arg(r.left() + r.width()).arg(r.top() + r.height())
+                                .arg(r.left())
+                                .arg(r.top())
+                                .arg(r.left() + r.width())
+                                .arg(r.top() + r.height())
                                 .toStdString());
         QWidget w;
         RestoreWinPos(&w, &s.ini(), "vekpF");

@@ -37,10 +37,8 @@ struct Folder {
 };
 
 struct GridFigure {
-    std::unique_ptr<TSpecimen> first =
-        test::Shape({{0, 0}, {10, 1}, {20, 0}, {18, 6}, {10, 8}, {2, 5}, {9, 4}});
-    std::unique_ptr<TSpecimen> target =
-        test::Shape({{0, 1}, {11, 1}, {21, -1}, {18, 7}, {9, 8}, {2, 6}, {10, 3}});
+    std::unique_ptr<TSpecimen> first = test::Shape({{0, 0}, {10, 1}, {20, 0}, {18, 6}, {10, 8}, {2, 5}, {9, 4}});
+    std::unique_ptr<TSpecimen> target = test::Shape({{0, 1}, {11, 1}, {21, -1}, {18, 7}, {9, 8}, {2, 6}, {10, 3}});
     std::unique_ptr<Txy> W;
     TOptionsGrid op;
     SplinePlotInput in;
@@ -97,8 +95,8 @@ TEST(FigureWriter, SizesAreExactlyAsAskedInEveryFormatAndResolution) {
     const struct {
         const char* name;
         int dpi;
-    } cases[] = {{"a.png", 96}, {"b.png", 300}, {"c.bmp", 300}, {"d.svg", 96}, {"e.svg", 300}, {"f.pdf", 96},
-                 {"g.pdf", 300}, {"h.png", 24}};
+    } cases[] = {{"a.png", 96},  {"b.png", 300}, {"c.bmp", 300}, {"d.svg", 96},
+                 {"e.svg", 300}, {"f.pdf", 96},  {"g.pdf", 300}, {"h.png", 24}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.dpi));
         GridFigure f;
@@ -258,9 +256,14 @@ TEST(FigureWriter, FormatsByExtensionInAnyCase) {
         const char* name;
         std::optional<FigureFormat> format;
     };
-    for (const Case& c : {Case{"a.png", FigureFormat::Png}, {"A.PnG", FigureFormat::Png}, {"x/y.bmp", FigureFormat::Bmp},
-                          {"p.SVG", FigureFormat::Svg}, {"p.pdf", FigureFormat::Pdf}, {"p.jpg", std::nullopt},
-                          {"pdf", std::nullopt}, {"p.png.txt", std::nullopt}})
+    for (const Case& c : {Case{"a.png", FigureFormat::Png},
+                          {"A.PnG", FigureFormat::Png},
+                          {"x/y.bmp", FigureFormat::Bmp},
+                          {"p.SVG", FigureFormat::Svg},
+                          {"p.pdf", FigureFormat::Pdf},
+                          {"p.jpg", std::nullopt},
+                          {"pdf", std::nullopt},
+                          {"p.png.txt", std::nullopt}})
         EXPECT_EQ(FigureFormatOf(c.name), c.format) << c.name;
 }
 
@@ -298,8 +301,9 @@ TEST(PictureLoader, RelativeNamesBesideTheLandmarkFileFirstAndFailuresNameTheFil
     const bool loaded = LoadPicture("large.png", landmarks, kept, error);
     SetUsableMemoryForTesting(std::nullopt);
     EXPECT_FALSE(loaded);
-    EXPECT_NE(error.find("of 1000 x 800 pixels needs 6.4 MB; this process may use 1.0 MB in all; use a smaller picture."),
-              std::string::npos)
+    EXPECT_NE(
+        error.find("of 1000 x 800 pixels needs 6.4 MB; this process may use 1.0 MB in all; use a smaller picture."),
+        std::string::npos)
         << error;
     EXPECT_EQ(kept.pixels, std::vector<std::uint32_t>{7u});
 }
@@ -319,12 +323,14 @@ TEST(FigureWriter, CaptionsBreakBetweenWordsWhereTheyWouldRunPastThePage) {
     };
     for (const auto& c : cases) EXPECT_EQ(WrapCaption(c.caption, 12, width), c.lines) << c.caption;
     // A page's own font: a long caption takes more lines on a narrower page, each inside the insets.
-    const std::string caption = "The two forms differ by 4.4 degrees in orientation and 7.2 % in size: exaggerated 3 "
-                                "times, the figure magnifies that rotation and scaling too.";
+    const std::string caption =
+        "The two forms differ by 4.4 degrees in orientation and 7.2 % in size: exaggerated 3 "
+        "times, the figure magnifies that rotation and scaling too.";
     const std::vector<std::string> wide = CaptionLines(caption, 1000), narrow = CaptionLines(caption, 500);
     EXPECT_EQ(wide.size(), 2u);
     EXPECT_GT(narrow.size(), wide.size());
-    for (const std::string& line : narrow) EXPECT_LE(QtTextExtent({"Arial", 14, 0}, 1.0, line).x, 500 - 2 * kCaptionInset);
+    for (const std::string& line : narrow)
+        EXPECT_LE(QtTextExtent({"Arial", 14, 0}, 1.0, line).x, 500 - 2 * kCaptionInset);
 }
 
 }  // namespace

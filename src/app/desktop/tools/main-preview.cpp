@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     vek::ui::MainWindow w(false, (settings.path() + "/vekWarp.ini").toStdString());
     const std::string ex = parser.value("examples").toStdString();
     std::string next;
-    vek::ui::SetFileAnswerer([&next](const vek::ui::FilePrompt&) { return vek::ui::FileAnswer{QString::fromStdString(next), {}}; });
+    vek::ui::SetFileAnswerer([&next](const vek::ui::FilePrompt&) {
+        return vek::ui::FileAnswer{QString::fromStdString(next), {}};
+    });
     if (parser.isSet("theme")) vek::ui::ApplyStyle(parser.value("theme"));
     if (parser.isSet("running")) {
         // Quadrilaterals with 60 landmarks, a little different each.

@@ -67,12 +67,13 @@ int main(int argc, char** argv) {
     p.addHelpOption();
     p.addOption({QStringLiteral("window"), QStringLiteral("report, about, styles or help"), QStringLiteral("name"),
                  QStringLiteral("report")});
-    p.addOption({QStringLiteral("theme"), QStringLiteral("window style to apply (Qt itself takes -style)"), QStringLiteral("name"),
-                 kDefaultStyleName});
-    p.addOption({QStringLiteral("select"), QStringLiteral("style to select in the style dialog"), QStringLiteral("name")});
+    p.addOption({QStringLiteral("theme"), QStringLiteral("window style to apply (Qt itself takes -style)"),
+                 QStringLiteral("name"), kDefaultStyleName});
+    p.addOption(
+        {QStringLiteral("select"), QStringLiteral("style to select in the style dialog"), QStringLiteral("name")});
     p.addOption({QStringLiteral("topic"), QStringLiteral("help topic"), QStringLiteral("n"), QStringLiteral("1")});
-    p.addOption({QStringLiteral("out"), QStringLiteral("grab the window into this PNG file and quit"),
-                 QStringLiteral("file")});
+    p.addOption(
+        {QStringLiteral("out"), QStringLiteral("grab the window into this PNG file and quit"), QStringLiteral("file")});
     p.addOption({QStringLiteral("pdf"), QStringLiteral("export the sample report to this PDF file and quit"),
                  QStringLiteral("file")});
     p.addOption({QStringLiteral("lines"), QStringLiteral("extra numbered lines in the sample report"),
