@@ -72,7 +72,7 @@ void packB(int kc, int nc, const double* b, int ldb, bool trans, int p0, int j0,
 struct Portable {
     static constexpr int MR = 6, NR = 4, MC = 120;
     static void kernel(int kc, const double* __restrict ap, const double* __restrict bp, double* __restrict t,
-                       int ldt, bool load) {
+                       int ldt, bool load, const double* = nullptr, int = 0) {
         v2d c00{}, c01{}, c10{}, c11{}, c20{}, c21{}, c30{}, c31{}, c40{}, c41{}, c50{}, c51{};
         if (load) {
             c00 = Load2(t + 0 * ldt), c01 = Load2(t + 0 * ldt + 2);
@@ -120,7 +120,13 @@ struct Fused {
     static constexpr int MR = 6, NR = 8, MC = 120;
     __attribute__((target("avx2,fma"))) static void kernel(int kc, const double* __restrict ap,
                                                             const double* __restrict bp, double* __restrict t,
-                                                            int ldt, bool load) {
+                                                            int ldt, bool load, const double* next = nullptr,
+                                                            int ldn = 0) {
+        if (next)
+            for (int r = 0; r < MR; ++r) {
+                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn + NR - 1), _MM_HINT_T0);
+            }
         const __m256d z = _mm256_setzero_pd();
         __m256d c00 = z, c01 = z, c10 = z, c11 = z, c20 = z, c21 = z, c30 = z, c31 = z, c40 = z, c41 = z, c50 = z,
                 c51 = z;
@@ -172,7 +178,13 @@ struct Wide {
     static constexpr int MR = 12, NR = 16, MC = 240;
     __attribute__((target("avx512f"))) static void kernel(int kc, const double* __restrict ap,
                                                           const double* __restrict bp, double* __restrict t,
-                                                          int ldt, bool load) {
+                                                          int ldt, bool load, const double* next = nullptr,
+                                                          int ldn = 0) {
+        if (next)
+            for (int r = 0; r < MR; ++r) {
+                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn + NR - 1), _MM_HINT_T0);
+            }
         __m512d c[MR][2];
         for (int r = 0; r < MR; ++r) {
             c[r][0] = load ? _mm512_loadu_pd(t + r * ldt) : _mm512_setzero_pd();
@@ -201,11 +213,120 @@ std::vector<double>& threadBuffer() {
     return buf;
 }
 
+// Packed panels of the calling thread's products, kept from one call to the
+// next: a blocked factorisation calls for hundreds of products in a row, and
+// fresh storage would cost its page faults each time. Large blocks are not
+// kept past the call that needed them.
+class PanelStore {
+public:
+    double* get(std::size_t n) {
+        if (busy_) {
+            // A product inside one of this thread's products' tasks: storage of its own.
+            nested_.emplace_back(n);
+            return nested_.back().data();
+        }
+        busy_ = true;
+        if (buf_.size() < n) {
+            buf_.clear();
+            buf_.shrink_to_fit();
+            buf_.resize(n);
+        }
+        return buf_.data();
+    }
+    void release() {
+        if (!nested_.empty()) {
+            nested_.pop_back();
+            return;
+        }
+        busy_ = false;
+        if (buf_.size() > kKeep) {
+            buf_.clear();
+            buf_.shrink_to_fit();
+        }
+    }
+
+private:
+    static constexpr std::size_t kKeep = std::size_t{4} << 20;  // doubles
+    ZeroedVector<double> buf_;
+    std::vector<ZeroedVector<double>> nested_;
+    bool busy_ = false;
+};
+
+PanelStore& panelStore() {
+    thread_local PanelStore store;
+    return store;
+}
+
+// One output tile: C (rows x cols of the MR x NR tile at ct) with the
+// sliver pair's kc terms added (or stored, when load is false).
+template <class K>
+inline void tileUpdate(int kc, const double* as, const double* bs, double* ct, int ldc, int rows, int cols,
+                       bool load, const double* next) {
+    constexpr int MR = K::MR, NR = K::NR;
+    if (rows == MR && cols == NR) {
+        K::kernel(kc, as, bs, ct, ldc, load, next, ldc);
+        return;
+    }
+    double tile[MR * NR];
+    for (int r = 0; r < MR; ++r)
+        for (int q = 0; q < NR; ++q)
+            tile[r * NR + q] = (load && r < rows && q < cols) ? ct[static_cast<std::size_t>(r) * ldc + q] : 0.0;
+    K::kernel(kc, as, bs, tile, NR, true);
+    for (int r = 0; r < rows; ++r)
+        for (int q = 0; q < cols; ++q) ct[static_cast<std::size_t>(r) * ldc + q] = tile[r * NR + q];
+}
+
+// The tiles of rows [r0, r1) and slivers [s0, s1) of one block of terms:
+// ap the packed rows from r0, bp the packed panel from column j0.
+template <class K>
+void blockUpdate(int kc, int nc, const double* ap, const double* bp, double* c, int ldc, int r0, int r1, int j0,
+                 int s0, int s1, bool load) {
+    constexpr int MR = K::MR, NR = K::NR;
+    for (int js = s0 * NR; js < s1 * NR && js < nc; js += NR) {
+        const int cols = std::min(NR, nc - js);
+        const double* bs = bp + static_cast<std::size_t>(js) * kc;
+        for (int is = r0; is < r1; is += MR) {
+            const double* as = ap + static_cast<std::size_t>(is - r0) * kc;
+            double* ct = c + static_cast<std::size_t>(is) * ldc + j0 + js;
+            // The next tile's rows of C are fetched while this one is computed.
+            const double* next = is + 2 * MR <= r1 ? ct + static_cast<std::size_t>(MR) * ldc : nullptr;
+            tileUpdate<K>(kc, as, bs, ct, ldc, std::min(MR, r1 - is), cols, load, next);
+        }
+    }
+}
+
+// How many column chunks a row block is cut into for the threads: enough
+// tasks for each thread to take several, their count close to a multiple
+// of the threads so that none waits long at the end of a block of terms.
+int columnChunks(int rowBlocks, int slivers, int threads) {
+    if (threads <= 1) return 1;
+    const int lo = std::max(1, (4 * threads + rowBlocks - 1) / rowBlocks);
+    const int hi = std::max(lo + 2, (8 * threads + rowBlocks - 1) / rowBlocks);
+    int best = std::min(lo, slivers);
+    double bestUse = 0.0;
+    for (int cb = lo; cb <= hi && cb <= slivers; ++cb) {
+        const int tasks = rowBlocks * cb;
+        const double use = static_cast<double>(tasks) / ((tasks + threads - 1) / threads * threads);
+        if (use > bestUse + 1e-9) {
+            bestUse = use;
+            best = cb;
+        }
+    }
+    return best;
+}
+
 // Every element's terms arrive in ascending p whatever the blocking and
 // whichever thread computes its tile, so the cut into tasks (which follows
 // the thread count) never changes a result. Rows are done in groups of
 // rowGroup, with onRows called after each; B is then packed once for all
 // groups rather than once per group.
+//
+// With threads the work goes in steps, one block of terms (KC) of one
+// column panel (NC) of one row group each. The step's rows of op(A) and its
+// panel of op(B) are packed once, shared by all threads, and its output is
+// cut in two dimensions, row blocks by column chunks. Each step's tasks
+// also pack a share of the next step's panels, so a step is one job of the
+// pool.
 template <class K>
 void gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
           double* c, int ldc, bool subtract, bool overwrite, int rowGroup, const std::function<void(int)>* onRows) {
@@ -216,74 +337,101 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
     const int nJ = (n + NC - 1) / NC, nP = (k + KC - 1) / KC;
     if (rowGroup <= 0 || rowGroup > m) rowGroup = m;
     const bool whole = rowGroup < m;
+    const int nG = (m + rowGroup - 1) / rowGroup;
     const std::size_t panel = static_cast<std::size_t>(ncMax + NR) * kcMax;
-    ZeroedVector<double> bbuf(whole ? panel * nJ * nP : panel);
+    const std::size_t rowsPacked = static_cast<std::size_t>((rowGroup + MR - 1) / MR * MR) * kcMax;
+    const bool shared = threads > 1;
+    const std::size_t bSize = whole ? panel * nJ * nP : (shared ? 2 : 1) * panel;
+    PanelStore& store = panelStore();
+    double* const bbuf = store.get(bSize + (shared ? 2 * rowsPacked : 0));
+    double* const abuf = bbuf + bSize;
 
-    auto packPanel = [&](int jb, int pb, int part, int parts) {
+    struct Step {
+        int g0, gm, jb, pb;
+    };
+    auto stepOf = [&](int s) {
+        const int g = s / (nJ * nP), rest = s % (nJ * nP);
+        const int g0 = g * rowGroup;
+        return Step{g0, std::min(rowGroup, m - g0), rest / nP, rest % nP};
+    };
+    auto bPanel = [&](int jb, int pb, int s) {
+        return bbuf + (whole ? (static_cast<std::size_t>(jb) * nP + pb) * panel : (shared ? s % 2 : 0) * panel);
+    };
+    auto packPanel = [&](int jb, int pb, double* bp, int part, int parts) {
         const int j0 = jb * NC, nc = std::min(NC, n - j0), p0 = pb * KC, kc = std::min(KC, k - p0);
         const int slivers = (nc + NR - 1) / NR;
-        double* bp = bbuf.data() + (whole ? (static_cast<std::size_t>(jb) * nP + pb) * panel : 0);
         packB<NR>(kc, nc, b, ldb, transB, p0, j0, part * slivers / parts, (part + 1) * slivers / parts, bp);
     };
-    auto run = [&](int tasks, const std::function<void(int)>& body, double work = 0.0) {
-        if (threads > 1)
-            ParallelFor(tasks, body, work);
-        else
-            for (int t = 0; t < tasks; ++t) body(t);
+    // Part `part` of `parts` of a step's packed rows of A (and of its B panel unless all are packed).
+    auto packStep = [&](int s, int part, int parts) {
+        const Step st = stepOf(s);
+        const int p0 = st.pb * KC, kc = std::min(KC, k - p0);
+        const int slivers = (st.gm + MR - 1) / MR;
+        const int s0 = part * slivers / parts, s1 = (part + 1) * slivers / parts;
+        if (s1 > s0)
+            packA<MR>(std::min(st.gm, s1 * MR) - s0 * MR, kc, a, lda, transA, st.g0 + s0 * MR, p0, subtract,
+                      abuf + (s % 2) * rowsPacked + static_cast<std::size_t>(s0) * MR * kc);
+        if (!whole) packPanel(st.jb, st.pb, bPanel(st.jb, st.pb, s), part, parts);
     };
-    if (whole) run(nJ * nP * threads, [&](int t) { packPanel(t / threads / nP, t / threads % nP, t % threads, threads); });
 
-    for (int g0 = 0; g0 < m; g0 += rowGroup) {
-        const int gm = std::min(rowGroup, m - g0);
-        const int rowBlocks = (gm + MC - 1) / MC;
-        for (int jb = 0; jb < nJ; ++jb) {
-            const int j0 = jb * NC, nc = std::min(NC, n - j0);
-            const int slivers = (nc + NR - 1) / NR;
-            // Enough tasks for every thread: row blocks, cut into column chunks when they are few.
-            const int chunks =
-                threads > 1 ? std::min(slivers, std::max(1, (4 * threads + rowBlocks - 1) / rowBlocks)) : 1;
-            for (int pb = 0; pb < nP; ++pb) {
-                const int p0 = pb * KC, kc = std::min(KC, k - p0);
-                if (!whole) run(threads, [&](int t) { packPanel(jb, pb, t, threads); });
-                const double* bp = bbuf.data() + (whole ? (static_cast<std::size_t>(jb) * nP + pb) * panel : 0);
-                run(rowBlocks * chunks, [&](int t) {
-                    const int rb = t / chunks, cc = t % chunks;
-                    const int i0 = g0 + rb * MC, mc = std::min(MC, g0 + gm - i0);
-                    std::vector<double>& abuf = threadBuffer();
-                    const std::size_t need = static_cast<std::size_t>(MC + MR) * KC;
-                    if (abuf.size() < need) abuf.resize(need);
-                    double* ap = abuf.data();
-                    packA<MR>(mc, kc, a, lda, transA, i0, p0, subtract, ap);
-                    double tile[MR * NR];
-                    const int s0 = cc * slivers / chunks, s1 = (cc + 1) * slivers / chunks;
-                    // Sums start from zero rather than from C on the first block of terms when C is overwritten.
-                    const bool load = !(overwrite && pb == 0);
-                    for (int js = s0 * NR; js < s1 * NR; js += NR) {
-                        const int cols = std::min(NR, nc - js);
-                        const double* bs = bp + static_cast<std::size_t>(js) * kc;
-                        for (int is = 0; is < mc; is += MR) {
-                            const int rows = std::min(MR, mc - is);
-                            const double* as = ap + static_cast<std::size_t>(is) * kc;
-                            double* ct = c + static_cast<std::size_t>(i0 + is) * ldc + j0 + js;
-                            if (rows == MR && cols == NR) {
-                                K::kernel(kc, as, bs, ct, ldc, load);
-                            } else {
-                                for (int r = 0; r < MR; ++r)
-                                    for (int q = 0; q < NR; ++q)
-                                        tile[r * NR + q] =
-                                            (load && r < rows && q < cols) ? ct[static_cast<std::size_t>(r) * ldc + q] : 0.0;
-                                K::kernel(kc, as, bs, tile, NR, true);
-                                for (int r = 0; r < rows; ++r)
-                                    for (int q = 0; q < cols; ++q)
-                                        ct[static_cast<std::size_t>(r) * ldc + q] = tile[r * NR + q];
-                            }
-                        }
-                    }
-                }, static_cast<double>(gm) * nc * kc);
-            }
-        }
-        if (onRows) (*onRows)(g0 + gm);
+    if (whole) {
+        const int parts = threads;
+        auto body = [&](int t) {
+            const int jb = t / parts / nP, pb = t / parts % nP;
+            packPanel(jb, pb, bPanel(jb, pb, 0), t % parts, parts);
+        };
+        if (shared)
+            ParallelFor(nJ * nP * parts, body);
+        else
+            for (int t = 0; t < nJ * nP * parts; ++t) body(t);
     }
+
+    if (!shared) {
+        std::vector<double>& own = threadBuffer();
+        const std::size_t need = static_cast<std::size_t>(MC + MR) * KC;
+        if (own.size() < need) own.resize(need);
+        for (int s = 0; s < nG * nJ * nP; ++s) {
+            const Step st = stepOf(s);
+            const int j0 = st.jb * NC, nc = std::min(NC, n - j0), p0 = st.pb * KC, kc = std::min(KC, k - p0);
+            double* bp = bPanel(st.jb, st.pb, s);
+            if (!whole) packPanel(st.jb, st.pb, bp, 0, 1);
+            const bool load = !(overwrite && st.pb == 0);
+            for (int i0 = st.g0; i0 < st.g0 + st.gm; i0 += MC) {
+                const int mc = std::min(MC, st.g0 + st.gm - i0);
+                packA<MR>(mc, kc, a, lda, transA, i0, p0, subtract, own.data());
+                blockUpdate<K>(kc, nc, own.data(), bp, c, ldc, i0, i0 + mc, j0, 0, (nc + NR - 1) / NR, load);
+            }
+            if (onRows && st.jb == nJ - 1 && st.pb == nP - 1) (*onRows)(st.g0 + st.gm);
+        }
+        store.release();
+        return;
+    }
+
+    const int steps = nG * nJ * nP;
+    ParallelFor(threads, [&](int t) { packStep(0, t, threads); });
+    for (int s = 0; s < steps; ++s) {
+        const Step st = stepOf(s);
+        const int j0 = st.jb * NC, nc = std::min(NC, n - j0), p0 = st.pb * KC, kc = std::min(KC, k - p0);
+        const int slivers = (nc + NR - 1) / NR;
+        const int rowBlocks = (st.gm + MC - 1) / MC;
+        // Row blocks of nearly equal size, whole slivers of MR rows each.
+        const int blockSlivers = ((st.gm + MR - 1) / MR + rowBlocks - 1) / rowBlocks;
+        const int chunks = columnChunks(rowBlocks, slivers, threads);
+        const int tasks = rowBlocks * chunks;
+        const double* ap = abuf + (s % 2) * rowsPacked;
+        const double* bp = bPanel(st.jb, st.pb, s);
+        const bool load = !(overwrite && st.pb == 0);
+        ParallelFor(tasks, [&](int t) {
+            const int rb = t / chunks, cc = t % chunks;
+            const int r0 = rb * blockSlivers * MR, r1 = std::min(st.gm, r0 + blockSlivers * MR);
+            if (r1 > r0)
+                blockUpdate<K>(kc, nc, ap + static_cast<std::size_t>(r0) * kc, bp, c + static_cast<std::size_t>(st.g0) * ldc,
+                               ldc, r0, r1, j0, cc * slivers / chunks, (cc + 1) * slivers / chunks, load);
+            if (s + 1 < steps) packStep(s + 1, t, tasks);
+        }, static_cast<double>(st.gm) * nc * kc);
+        if (onRows && st.jb == nJ - 1 && st.pb == nP - 1) (*onRows)(st.g0 + st.gm);
+    }
+    store.release();
 }
 
 }  // namespace
