@@ -295,21 +295,39 @@ void blockUpdate(int kc, int nc, const double* ap, const double* bp, double* c, 
     }
 }
 
-// How many column chunks a row block is cut into for the threads: enough
-// tasks for each thread to take several, their count close to a multiple
-// of the threads so that none waits long at the end of a block of terms.
-int columnChunks(int rowBlocks, int slivers, int threads) {
-    if (threads <= 1) return 1;
-    const int lo = std::max(1, (4 * threads + rowBlocks - 1) / rowBlocks);
-    const int hi = std::max(lo + 2, (8 * threads + rowBlocks - 1) / rowBlocks);
-    int best = std::min(lo, slivers);
-    double bestUse = 0.0;
-    for (int cb = lo; cb <= hi && cb <= slivers; ++cb) {
-        const int tasks = rowBlocks * cb;
-        const double use = static_cast<double>(tasks) / ((tasks + threads - 1) / threads * threads);
-        if (use > bestUse + 1e-9) {
-            bestUse = use;
-            best = cb;
+// How a step's output is cut for the threads: rowBlocks x colBlocks tasks,
+// whole slivers each (rows of MR, columns of NR). The cut is chosen for the
+// time it leaves the threads idle, with the tasks taken in rounds, and
+// among cuts nearly as good for the fewest loads of packed data per
+// multiply-add (tiles as square as may be); at least two tasks a thread
+// where the slivers allow, so that a thread that loses its core holds up
+// little of the step.
+struct Cut {
+    int rowBlocks, colBlocks;
+};
+
+Cut cutFor(int rowSlivers, int colSlivers, int minRowBlocks, int threads, int mr, int nr) {
+    if (threads <= 1) return {minRowBlocks, 1};
+    Cut best{minRowBlocks, 1};
+    double bestScore = -1.0;
+    const int most = 8 * threads, fewest = std::min(2 * threads, rowSlivers * colSlivers);
+    for (int rb = minRowBlocks; rb <= rowSlivers && rb <= most; ++rb) {
+        const int rs = (rowSlivers + rb - 1) / rb;
+        if ((rowSlivers + rs - 1) / rs != rb) continue;  // the same blocks as a smaller count
+        for (int cb = 1; cb <= colSlivers && rb * cb <= most; ++cb) {
+            const int cs = (colSlivers + cb - 1) / cb;
+            if ((colSlivers + cs - 1) / cs != cb) continue;
+            const int tasks = rb * cb;
+            if (tasks < fewest) continue;
+            const int rounds = (tasks + threads - 1) / threads;
+            const double balance = static_cast<double>(rowSlivers) * colSlivers / (static_cast<double>(rounds) * threads * rs * cs);
+            // Loads per multiply-add fall as 1/rows + 1/columns of a tile.
+            const double reuse = 1.0 / (1.0 / (rs * mr) + 1.0 / (cs * nr));
+            const double score = balance * (1.0 - 0.15 / (1.0 + reuse / 32.0));
+            if (score > bestScore + 1e-9) {
+                bestScore = score;
+                best = {rb, cb};
+            }
         }
     }
     return best;
@@ -413,11 +431,11 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
         const Step st = stepOf(s);
         const int j0 = st.jb * NC, nc = std::min(NC, n - j0), p0 = st.pb * KC, kc = std::min(KC, k - p0);
         const int slivers = (nc + NR - 1) / NR;
-        const int rowBlocks = (st.gm + MC - 1) / MC;
-        // Row blocks of nearly equal size, whole slivers of MR rows each.
-        const int blockSlivers = ((st.gm + MR - 1) / MR + rowBlocks - 1) / rowBlocks;
-        const int chunks = columnChunks(rowBlocks, slivers, threads);
-        const int tasks = rowBlocks * chunks;
+        const int rowSlivers = (st.gm + MR - 1) / MR;
+        const Cut cut = cutFor(rowSlivers, slivers, (st.gm + MC - 1) / MC, threads, MR, NR);
+        const int chunks = cut.colBlocks, tasks = cut.rowBlocks * chunks;
+        const int blockSlivers = (rowSlivers + cut.rowBlocks - 1) / cut.rowBlocks;
+        const int chunkSlivers = (slivers + chunks - 1) / chunks;
         const double* ap = abuf + (s % 2) * rowsPacked;
         const double* bp = bPanel(st.jb, st.pb, s);
         const bool load = !(overwrite && st.pb == 0);
@@ -426,7 +444,7 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
             const int r0 = rb * blockSlivers * MR, r1 = std::min(st.gm, r0 + blockSlivers * MR);
             if (r1 > r0)
                 blockUpdate<K>(kc, nc, ap + static_cast<std::size_t>(r0) * kc, bp, c + static_cast<std::size_t>(st.g0) * ldc,
-                               ldc, r0, r1, j0, cc * slivers / chunks, (cc + 1) * slivers / chunks, load);
+                               ldc, r0, r1, j0, cc * chunkSlivers, std::min(slivers, (cc + 1) * chunkSlivers), load);
             if (s + 1 < steps) packStep(s + 1, t, tasks);
         }, static_cast<double>(st.gm) * nc * kc);
         if (onRows && st.jb == nJ - 1 && st.pb == nP - 1) (*onRows)(st.g0 + st.gm);
