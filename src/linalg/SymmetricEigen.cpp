@@ -19,6 +19,10 @@ constexpr int kBlockedFrom = 128;     // below this the reduction is done one ro
 constexpr int kDivideFrom = 192;     // from this order on, the tridiagonal problem is split (divide and conquer)
 constexpr int kReductionShare = 35;  // percent spent in the reduction when the problem is split
 constexpr int kSplitShare = 70;      // ... and up to the end of the divide and conquer
+constexpr int kTwoStageFrom = 1200;  // from this order on, the reduction goes through a band
+constexpr int kBandwidth = 64;       // ... of this many sub-diagonals
+constexpr int kBandShare = 25;       // percent spent reducing to the band, in the two-stage form
+constexpr int kBulgeBackShare = 82;  // ... and up to the end of the bulges' reflectors
 
 void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked, ProgressSpan progress) {
     detail::RequireFullStorage(A, "Tridiagonalize");
@@ -137,7 +141,72 @@ bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, 
     return true;
 }
 
-void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked, ProgressSpan progress) {
+// The two-stage form: work reduced to a band of b sub-diagonals, the band
+// to tridiagonal form, divide and conquer, and the two stages' reflectors
+// applied to its eigenvectors. When an iteration does not converge, work
+// receives the orthogonal matrix of both stages and lambda and e the
+// tridiagonal matrix (e as TridiagonalQL takes it), and false is returned.
+bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tmatrix& E, ProgressScope& scope) {
+    double* a = work.data();
+    // The lower triangle is the matrix, as for the one-stage form: it is
+    // mirrored, since the band's products read both.
+    detail::MirrorLower(a, n, n);
+    std::vector<double> t(static_cast<std::size_t>(detail::BandPanels(n, b)) * b * b);
+    {
+        ProgressScope reduction(scope.Steps(0, kBandShare), detail::BandReductionUnits(n, b));
+        detail::ReduceToBand(a, n, n, b, t.data(), reduction);
+    }
+    std::int64_t reflectors = 0;
+    for (int st = 0; st + 1 < n; ++st) reflectors += detail::BulgeSteps(n, b, st);
+    std::vector<double> taus(static_cast<std::size_t>(std::max<std::int64_t>(reflectors, 1))), d(n), off(n);
+    {
+        ProgressScope chase(scope.Steps(kBandShare, kReductionShare), 1);
+        detail::BandToTridiagonal(a, n, n, b, d.data(), off.data(), a, n, taus.data(), chase);
+    }
+    const std::vector<double> diagonal = d;
+    bool finite = true;
+    for (int i = 0; i < n; ++i) finite = finite && std::isfinite(d[i]) && std::isfinite(off[i]);
+    const bool inPlace = !IsPacked(E.kind());
+    std::vector<double> own;
+    if (!inPlace) own.resize(static_cast<std::size_t>(n) * n);
+    double* z = inPlace ? E.data() : own.data();
+    const int ldz = inPlace ? E.nCols() : n;
+    bool ok = false;
+    if (finite) {
+        ProgressScope dcScope(scope.Steps(kReductionShare, kSplitShare), detail::DivideAndConquerUnits(n));
+        ok = detail::TridiagonalDivideAndConquer(d.data(), off.data(), n, z, ldz, nullptr, 0, dcScope);
+    }
+    if (!ok)
+        for (int i = 0; i < n; ++i) {
+            std::fill_n(z + static_cast<std::size_t>(i) * ldz, n, 0.0);
+            z[static_cast<std::size_t>(i) * ldz + i] = 1.0;
+        }
+    {
+        ProgressScope back(scope.Steps(kSplitShare, kBulgeBackShare), 1);
+        detail::ApplyBulgeReflectors(a, n, n, b, taus.data(), z, ldz, back);
+    }
+    {
+        ProgressScope back(scope.Steps(kBulgeBackShare, 100), detail::BandReductionUnits(n, b));
+        detail::ApplyBandReflectors(a, n, n, b, t.data(), z, ldz, back);
+    }
+    if (!ok) {
+        for (int i = 0; i < n; ++i) std::copy_n(z + static_cast<std::size_t>(i) * ldz, n, a + static_cast<std::size_t>(i) * n);
+        std::copy(diagonal.begin(), diagonal.end(), lambda.data());
+        e.data()[0] = 0.0;
+        for (int i = 0; i + 1 < n; ++i) e.data()[i + 1] = off[i];
+        return false;
+    }
+    // Ascending to descending.
+    for (int i = 0; i < n; ++i) lambda.data()[i] = d[n - 1 - i];
+    for (int i = 0; i < n; ++i) std::reverse(z + static_cast<std::size_t>(i) * ldz, z + static_cast<std::size_t>(i) * ldz + n);
+    if (!inPlace)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) E.Putij(i + 1, j + 1, own[static_cast<std::size_t>(i) * n + j]);
+    return true;
+}
+
+void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked, ProgressSpan progress,
+                    int bandwidth = 0) {
     detail::RequireGet(S, n, n);
     if (n <= 0) return;
     detail::RequirePut(lambda, n);
@@ -151,7 +220,11 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
     TVect e(n);
     ProgressScope scope(progress, 100);
     int qlFrom = kTridiagonalShare;
-    if (blocked && n >= kDivideFrom) {
+    if (bandwidth == 0 && blocked && n >= kTwoStageFrom) bandwidth = kBandwidth;
+    if (bandwidth > 0) {
+        if (twoStageDecompose(work, n, bandwidth, lambda, e, E, scope)) return;
+        qlFrom = kSplitShare;
+    } else if (blocked && n >= kDivideFrom) {
         {
             ProgressScope reduction(scope.Steps(0, kReductionShare), static_cast<std::int64_t>(n) * n);
             detail::ReduceBlocked(work.data(), n, n, lambda.data(), e.data(), reduction);
@@ -184,9 +257,9 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
 
 namespace {
 
-EigenResult eigenResult(int n, const Tmatrix& S, bool blocked, ProgressSpan progress) {
+EigenResult eigenResult(int n, const Tmatrix& S, bool blocked, ProgressSpan progress, int bandwidth = 0) {
     EigenResult r{Tmatrix("Eigenvectors", Tkind::Rectangular, std::max(n, 0), std::max(n, 0)), TVect(std::max(n, 0))};
-    eigenDecompose(n, S, r.vectors, r.values, blocked, progress);
+    eigenDecompose(n, S, r.vectors, r.values, blocked, progress, bandwidth);
     return r;
 }
 
@@ -198,6 +271,9 @@ EigenResult EigenDecompose(int n, const Tmatrix& S, ProgressSpan progress) {
 
 namespace detail {
 EigenResult EigenDecomposeUnblocked(int n, const Tmatrix& S) { return eigenResult(n, S, false, NoProgress()); }
+EigenResult EigenDecomposeThroughBand(int n, const Tmatrix& S, int bandwidth, ProgressSpan progress) {
+    return eigenResult(n, S, true, progress, std::max(bandwidth, 1));
+}
 }  // namespace detail
 
 }  // namespace vek
