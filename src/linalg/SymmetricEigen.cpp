@@ -159,10 +159,8 @@ bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tma
     std::int64_t reflectors = 0;
     for (int st = 0; st + 1 < n; ++st) reflectors += detail::BulgeSteps(n, b, st);
     std::vector<double> taus(static_cast<std::size_t>(std::max<std::int64_t>(reflectors, 1))), d(n), off(n);
-    {
-        ProgressScope chase(scope.Steps(kBandShare, kReductionShare), 1);
-        detail::BandToTridiagonal(a, n, n, b, d.data(), off.data(), a, n, taus.data(), chase);
-    }
+    detail::BandToTridiagonal(a, n, n, b, d.data(), off.data(), a, n, taus.data(),
+                              scope.Steps(kBandShare, kReductionShare));
     const std::vector<double> diagonal = d;
     bool finite = true;
     for (int i = 0; i < n; ++i) finite = finite && std::isfinite(d[i]) && std::isfinite(off[i]);
@@ -181,10 +179,7 @@ bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tma
             std::fill_n(z + static_cast<std::size_t>(i) * ldz, n, 0.0);
             z[static_cast<std::size_t>(i) * ldz + i] = 1.0;
         }
-    {
-        ProgressScope back(scope.Steps(kSplitShare, kBulgeBackShare), 1);
-        detail::ApplyBulgeReflectors(a, n, n, b, taus.data(), z, ldz, back);
-    }
+    detail::ApplyBulgeReflectors(a, n, n, b, taus.data(), z, ldz, scope.Steps(kSplitShare, kBulgeBackShare));
     {
         ProgressScope back(scope.Steps(kBulgeBackShare, 100), detail::BandReductionUnits(n, b));
         detail::ApplyBandReflectors(a, n, n, b, t.data(), z, ldz, back);

@@ -415,7 +415,7 @@ namespace detail {
 int BulgeSteps(int n, int b, int sweep) { return (n - 1 - sweep + b - 1) / b; }
 
 void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double* e, double* q, int ldq,
-                       double* taus, ProgressScope& scope) {
+                       double* taus, ProgressSpan progress) {
     Band band(n, b);
     for (int r = 0; r < n; ++r)
         for (int c = std::max(0, r - b); c <= r; ++c) band.at(r, c) = a[static_cast<std::size_t>(r) * lda + c];
@@ -427,11 +427,23 @@ void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double
     for (auto& x : done) x.store(0, std::memory_order_relaxed);
     const Chase chase{band, n, b, offset.data(), taus, q, ldq, done.data()};
     void (*sweep)(const Chase&, int) = UseWideKernels() ? sweepWide : UseVectorKernels() ? sweepVector : sweepPortable;
-    if (n > 1) ParallelFor(n - 1, [&](int st) { sweep(chase, st); }, 8.0 * n * n * b);
+    // Sweeps in parts of consecutive ones, for progress points between them
+    // (a part's first sweeps find the sweeps before them done).
+    const int sweeps = n - 1, parts = std::clamp(sweeps / 128, 1, 64);
+    std::int64_t total = 0;
+    for (int st = 0; st < sweeps; ++st) total += BulgeSteps(n, b, st);
+    ProgressScope scope(progress, std::max<std::int64_t>(total, 1));
+    std::int64_t doneSteps = 0;
+    for (int part = 0; part < parts; ++part) {
+        const int s0 = static_cast<int>(static_cast<std::int64_t>(sweeps) * part / parts);
+        const int s1 = static_cast<int>(static_cast<std::int64_t>(sweeps) * (part + 1) / parts);
+        if (s1 > s0) ParallelFor(s1 - s0, [&](int t) { sweep(chase, s0 + t); }, 8.0 * (s1 - s0) * (n - s0) * b);
+        for (int st = s0; st < s1; ++st) doneSteps += BulgeSteps(n, b, st);
+        scope.Set(doneSteps);
+    }
     for (int i = 0; i < n; ++i) d[i] = band.at(i, i);
     for (int i = 0; i + 1 < n; ++i) e[i] = band.at(i + 1, i);
     if (n > 0) e[n - 1] = 0.0;
-    scope.Set(1);
 }
 
 }  // namespace detail
@@ -567,7 +579,7 @@ __attribute__((target("avx512f"))) void applyPairWide(const double* v1, int len1
 namespace detail {
 
 void ApplyBulgeReflectors(const double* q, int ldq, int n, int b, const double* taus, double* z, int ldz,
-                          ProgressScope& scope) {
+                          ProgressSpan progress) {
     if (n < 2) return;
     std::vector<std::int64_t> offset(n, 0);
     for (int st = 0; st + 1 < n; ++st) offset[st + 1] = offset[st] + BulgeSteps(n, b, st);
@@ -588,40 +600,57 @@ void ApplyBulgeReflectors(const double* q, int ldq, int n, int b, const double* 
     // Sweeps in groups; groups from the last, within a group the steps in
     // order and each step's reflectors from the last sweep: the order in
     // which overlapping reflectors must meet Z. A task takes 32 columns,
-    // copied out to contiguous rows while it works on them.
+    // copied out to contiguous rows while it works on them (the rows the
+    // groups reach); the groups go in parts, with progress points between.
     const int group = b, sweeps = n - 1, groups = (sweeps + group - 1) / group;
     const int chunk = 32, tasks = (n + chunk - 1) / chunk;
-    forTasks(tasks, 2.0 * n * n * n, [&](int t) {
-        const int c0 = t * chunk, cols = std::min(n, c0 + chunk) - c0;
-        thread_local std::vector<double> zc;
-        std::vector<double> w(chunk);
-        zc.resize(static_cast<std::size_t>(n) * chunk);
-        for (int r = 0; r < n; ++r) std::copy_n(z + static_cast<std::size_t>(r) * ldz + c0, cols, &zc[static_cast<std::size_t>(r) * chunk]);
-        for (int g = groups - 1; g >= 0; --g) {
-            const int s0 = g * group, s1 = std::min(sweeps, s0 + group);
-            const int steps = BulgeSteps(n, b, s0);
-            for (int k = 0; k < steps; ++k)
-                for (int st = s1 - 1; st >= s0; --st) {
-                    if (k >= BulgeSteps(n, b, st)) continue;
-                    const double tau = taus[offset[st] + k];
-                    const int r0 = st + 1 + k * b, len = length(st, k);
-                    // With the next sweep down (one row up) in one pass.
-                    if (wide && st > s0 && tau != 0.0 && taus[offset[st - 1] + k] != 0.0) {
-                        applyPairWide(vec(st, k), len, tau, vec(st - 1, k), length(st - 1, k), taus[offset[st - 1] + k],
-                                      u21[offset[st] + k], &zc[static_cast<std::size_t>(r0 - 1) * chunk], chunk, cols);
-                        --st;
-                        continue;
+    const int parts = std::clamp(groups / 2, 1, 64);
+    auto work = [&](int g) { return static_cast<std::int64_t>(n - g * group) * (n - g * group); };
+    std::int64_t total = 0;
+    for (int g = 0; g < groups; ++g) total += work(g);
+    ProgressScope scope(progress, std::max<std::int64_t>(total, 1));
+    std::int64_t done = 0;
+    for (int part = 0; part < parts; ++part) {
+        // Groups [g0, g1), the later ones first.
+        const int g1 = groups - static_cast<int>(static_cast<std::int64_t>(groups) * part / parts);
+        const int g0 = groups - static_cast<int>(static_cast<std::int64_t>(groups) * (part + 1) / parts);
+        const int top = g0 * group;  // the first row the part touches, less one
+        forTasks(tasks, 2.0 * n * (n - top) * (g1 - g0) * group, [&](int t) {
+            const int c0 = t * chunk, cols = std::min(n, c0 + chunk) - c0;
+            thread_local std::vector<double> zc;
+            std::vector<double> w(chunk);
+            zc.resize(static_cast<std::size_t>(n) * chunk);
+            for (int r = top; r < n; ++r)
+                std::copy_n(z + static_cast<std::size_t>(r) * ldz + c0, cols, &zc[static_cast<std::size_t>(r) * chunk]);
+            for (int g = g1 - 1; g >= g0; --g) {
+                const int s0 = g * group, s1 = std::min(sweeps, s0 + group);
+                const int steps = BulgeSteps(n, b, s0);
+                for (int k = 0; k < steps; ++k)
+                    for (int st = s1 - 1; st >= s0; --st) {
+                        if (k >= BulgeSteps(n, b, st)) continue;
+                        const double tau = taus[offset[st] + k];
+                        const int r0 = st + 1 + k * b, len = length(st, k);
+                        // With the next sweep down (one row up) in one pass.
+                        if (wide && st > s0 && tau != 0.0 && taus[offset[st - 1] + k] != 0.0) {
+                            applyPairWide(vec(st, k), len, tau, vec(st - 1, k), length(st - 1, k),
+                                          taus[offset[st - 1] + k], u21[offset[st] + k],
+                                          &zc[static_cast<std::size_t>(r0 - 1) * chunk], chunk, cols);
+                            --st;
+                            continue;
+                        }
+                        if (tau == 0.0) continue;
+                        if (wide)
+                            applyReflectorWide(vec(st, k), tau, len, zc.data(), chunk, r0, 0, cols, w.data());
+                        else
+                            applyReflectorPortable(vec(st, k), tau, len, zc.data(), chunk, r0, 0, cols, w.data());
                     }
-                    if (tau == 0.0) continue;
-                    if (wide)
-                        applyReflectorWide(vec(st, k), tau, len, zc.data(), chunk, r0, 0, cols, w.data());
-                    else
-                        applyReflectorPortable(vec(st, k), tau, len, zc.data(), chunk, r0, 0, cols, w.data());
-                }
-        }
-        for (int r = 0; r < n; ++r) std::copy_n(&zc[static_cast<std::size_t>(r) * chunk], cols, z + static_cast<std::size_t>(r) * ldz + c0);
-    });
-    scope.Set(1);
+            }
+            for (int r = top; r < n; ++r)
+                std::copy_n(&zc[static_cast<std::size_t>(r) * chunk], cols, z + static_cast<std::size_t>(r) * ldz + c0);
+        });
+        for (int g = g0; g < g1; ++g) done += work(g);
+        scope.Set(done);
+    }
 }
 
 }  // namespace detail
