@@ -1,11 +1,14 @@
 // Linear algebra of vek_linalg against the same work done by Eigen, at the
 // sizes of L matrices (n+3) and sliding matrices (2n). The second argument is
-// the thread count (0: all cores); Eigen is given the same count, though it
-// only uses more than one when built with OpenMP.
+// the thread count (0: all cores): the large sizes run at 1, 2, 4, 8 and all
+// threads. Eigen is given the same count, though it only uses more than one
+// when built with OpenMP, so it runs at one thread and at all.
+// bench/numpy_kernels.py times the OpenBLAS/LAPACK counterparts.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
 #include <random>
+#include <vector>
 
 #include "linalg/LU.h"
 #include "linalg/Products.h"
@@ -46,10 +49,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     for (int threads : {1, 0}) b->Args({10, threads})->Args({100, threads})->Args({500, threads});
 }
-void SizesBig(benchmark::internal::Benchmark* b, int iterations) {
+void SizesBig(benchmark::internal::Benchmark* b, int iterations, bool vek) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     b->Iterations(iterations);
-    for (int threads : {1, 0}) b->Args({1000, threads})->Args({2000, threads})->Args({4000, threads});
+    const std::vector<int> threads = vek ? std::vector<int>{1, 2, 4, 8, 0} : std::vector<int>{1, 0};
+    for (int n : {1000, 2000, 4000})
+        for (int t : threads) b->Args({n, t});
 }
 
 enum class Prod { AB, AtB, ABt };
@@ -148,11 +153,11 @@ void BM_Eigen_EigenDecompose(benchmark::State& state) {
     }
 }
 
-#define VEK_PAIR(name, vekFn, eigenFn, bigIterations)                                          \
-    BENCHMARK(vekFn)->Name("Vek_" name)->Apply(Sizes);                                         \
-    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply(Sizes);                                     \
-    BENCHMARK(vekFn)->Name("Vek_" name)->Apply([](auto* b) { SizesBig(b, bigIterations); });   \
-    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply([](auto* b) { SizesBig(b, bigIterations); })
+#define VEK_PAIR(name, vekFn, eigenFn, bigIterations)                                                \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply(Sizes);                                               \
+    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply(Sizes);                                           \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply([](auto* b) { SizesBig(b, bigIterations, true); });   \
+    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply([](auto* b) { SizesBig(b, bigIterations, false); })
 
 VEK_PAIR("MultAB", BM_Vek_Product<Prod::AB>, BM_Eigen_Product<Prod::AB>, 2);
 VEK_PAIR("MultAtB", BM_Vek_Product<Prod::AtB>, BM_Eigen_Product<Prod::AtB>, 2);

@@ -272,7 +272,10 @@ void DivideAndConquer::plan(int lo, int n) {
 
 bool DivideAndConquer::run(ProgressScope& scope) {
     plan(0, n_);
-    for (int i = 0; i < n_; ++i) std::fill_n(z_ + static_cast<std::size_t>(i) * ldz_, n_, 0.0);
+    // Over the threads: fresh storage takes its page faults here.
+    forRows(n_, n_, [&](int r0, int r1) {
+        for (int i = r0; i < r1; ++i) std::fill_n(z_ + static_cast<std::size_t>(i) * ldz_, n_, 0.0);
+    });
     // The coupling element of each split is taken off both diagonal entries it joins.
     for (const Node& m : merges_) {
         const double b = std::fabs(e_[m.lo + m.n1 - 1]);

@@ -18,6 +18,7 @@ namespace {
 // own), NC columns of packed B.
 constexpr int KC = 256;
 constexpr int NC = 4096;
+constexpr double kStepShare = 1.0e6;  // multiply-adds of a step for each thread that takes part
 
 // Packs op(A)[i0..i0+mc) x [p0..p0+kc) into slivers of MR rows, k-major
 // within a sliver; missing rows are zero. Negated for subtraction: -(a*b)
@@ -349,7 +350,12 @@ template <class K>
 void gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
           double* c, int ldc, bool subtract, bool overwrite, int rowGroup, const std::function<void(int)>* onRows) {
     constexpr int MR = K::MR, NR = K::NR, MC = K::MC;
-    const int threads = WorthThreads(static_cast<double>(m) * n * k) && HelpersLikely() ? ThreadCount() : 1;
+    // A step (one block of terms) is one job: each thread's share of it must
+    // outweigh the job's start and end, so small outputs take fewer threads.
+    const double stepWork = static_cast<double>(m) * n * std::min(k, KC);
+    const int threads = WorthThreads(static_cast<double>(m) * n * k) && HelpersLikely()
+                            ? std::clamp(static_cast<int>(stepWork / kStepShare), 1, ThreadCount())
+                            : 1;
     const int kcMax = std::min(KC, k);
     const int ncMax = std::min(NC, (n + NR - 1) / NR * NR);
     const int nJ = (n + NC - 1) / NC, nP = (k + KC - 1) / KC;

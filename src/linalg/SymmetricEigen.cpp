@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Sort.h"
+#include "Threads.h"
 #include "Storage.h"
 #include "SymmetricEigenInternal.h"
 
@@ -208,9 +209,17 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
     detail::RequirePut(E, n, n);
     Tmatrix work("Bending energy matrix", Tkind::dSymmetric, n, n);
     {
+        // Over the threads: the fresh storage takes its page faults here.
         const detail::FullRead s(S);
-        for (int i = 0; i < n; ++i)
-            std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
+        const int chunk = 64, tasks = (n + chunk - 1) / chunk;
+        const auto copy = [&](int t) {
+            for (int i = t * chunk; i < std::min(n, (t + 1) * chunk); ++i)
+                std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
+        };
+        if (tasks > 1 && WorthThreads(8.0 * n * n))
+            ParallelFor(tasks, copy, 8.0 * n * n);
+        else
+            for (int t = 0; t < tasks; ++t) copy(t);
     }
     TVect e(n);
     ProgressScope scope(progress, 100);

@@ -23,7 +23,8 @@ namespace vek {
 
 namespace {
 
-constexpr int kChunkRows = 128;  // rows per task of a panel's column-by-column work
+constexpr int kChunkRows = 128;  // rows per task of the passes over a panel's reflectors
+constexpr int kQRRows = 512;     // rows per task, and per partial sum, of a panel's column-by-column work
 
 void forTasks(int tasks, double work, const std::function<void(int)>& body) {
     if (tasks > 1 && WorthThreads(work))
@@ -73,14 +74,14 @@ VEK_INLINE double makeReflector(double* x, int len, double* beta) {
 // job a column, which applies the column's reflector to the columns right
 // of it and takes the next column's sums.
 void panelQR(double* a, int lda, int n, int s, int j, int cols, int w, double* tau) {
-    const int m = n - s, chunks = (m + kChunkRows - 1) / kChunkRows, stride = cols;
+    const int m = n - s, chunks = (m + kQRRows - 1) / kQRRows, stride = cols;
     auto at = [&](int r, int c) -> double& { return a[static_cast<std::size_t>(r) * lda + j + c]; };
     std::vector<double> part(static_cast<std::size_t>(chunks) * stride);
     // Sums for column c over its rows below the first: part[0] = x.x, part[c'] = x.y_c'.
     auto sums = [&](int t, int c) {
         double* p = &part[static_cast<std::size_t>(t) * stride];
         std::fill_n(p, stride, 0.0);
-        const int r0 = std::max(s + t * kChunkRows, s + c + 1), r1 = std::min(n, s + (t + 1) * kChunkRows);
+        const int r0 = std::max(s + t * kQRRows, s + c + 1), r1 = std::min(n, s + (t + 1) * kQRRows);
         for (int r = r0; r < r1; ++r) {
             const double* row = &at(r, 0);
             const double x = row[c];
@@ -110,7 +111,7 @@ void panelQR(double* a, int lda, int n, int s, int j, int cols, int w, double* t
         }
         const double tc = tau[c];
         forPanelTasks(chunks, 4.0 * (n - top) * (cols - c), [&](int t) {
-            const int r0 = std::max(s + t * kChunkRows, top), r1 = std::min(n, s + (t + 1) * kChunkRows);
+            const int r0 = std::max(s + t * kQRRows, top), r1 = std::min(n, s + (t + 1) * kQRRows);
             if (tc != 0.0)
                 for (int r = r0; r < r1; ++r) {
                     double* row = &at(r, 0);
@@ -159,20 +160,29 @@ std::int64_t BandReductionUnits(int n, int b) {
 
 void ReduceToBand(double* a, int lda, int n, int b, double* t, ProgressScope& scope) {
     auto A = [&](int r, int c) { return a + static_cast<std::size_t>(r) * lda + c; };
-    std::vector<double> V, Y, X, VW, WV, tau(b), G(static_cast<std::size_t>(b) * b), M(static_cast<std::size_t>(b) * b);
+    // VW holds [V W] row by row and WV [W V]: the update is one product.
+    std::vector<double> VW, WV, Y, tau(b), next(b), G(static_cast<std::size_t>(b) * b), M(static_cast<std::size_t>(b) * b);
     std::int64_t done = 0;
+    if (n - b >= 2) panelQR(a, lda, n, b, 0, b, std::min(b, n - b - 1), tau.data());
     for (int j = 0, p = 0; n - (j + b) >= 2; j += b, ++p) {
-        const int s = j + b, m = n - s, w = std::min(b, m - 1);
-        panelQR(a, lda, n, s, j, b, w, tau.data());
+        const int s = j + b, m = n - s, w = std::min(b, m - 1), w2 = 2 * w;
         // The panel's reflectors as an explicit unit lower trapezoid V (m x w).
-        V.assign(static_cast<std::size_t>(m) * w, 0.0);
-        for (int r = 0; r < m; ++r)
-            for (int c = 0; c < w && c <= r; ++c) V[static_cast<std::size_t>(r) * w + c] = c == r ? 1.0 : *A(s + r, j + c);
+        VW.resize(static_cast<std::size_t>(m) * w2);
+        WV.resize(static_cast<std::size_t>(m) * w2);
+        double *V = VW.data(), *W = VW.data() + w;
+        const int rowTasks = (m + kChunkRows - 1) / kChunkRows;
+        forPanelTasks(rowTasks, 2.0 * m * w2, [&](int q) {
+            for (int r = q * kChunkRows; r < std::min(m, (q + 1) * kChunkRows); ++r) {
+                double* v = V + static_cast<std::size_t>(r) * w2;
+                for (int c = 0; c < w; ++c) v[c] = c < r ? *A(s + r, j + c) : c == r ? 1.0 : 0.0;
+                std::copy_n(v, w, &WV[static_cast<std::size_t>(r) * w2 + w]);
+            }
+        });
         // T (w x w, upper): Q = I - V T V^T, from G = V^T V.
         double* T = t + static_cast<std::size_t>(p) * b * b;
         std::fill_n(T, static_cast<std::size_t>(b) * b, 0.0);
         std::fill(G.begin(), G.end(), 0.0);
-        Gemm(w, w, m, V.data(), w, true, V.data(), w, false, G.data(), w, false);
+        Gemm(w, w, m, V, w2, true, V, w2, false, G.data(), w, false);
         for (int c = 0; c < w; ++c) {
             T[c * b + c] = tau[c];
             for (int r = 0; r < c; ++r) {
@@ -186,30 +196,46 @@ void ReduceToBand(double* a, int lda, int n, int b, double* t, ProgressScope& sc
         // product of [V W] and [W V]^T.
         double* a22 = A(s, s);
         Y.resize(static_cast<std::size_t>(m) * w);
-        GemmSet(m, w, m, a22, lda, false, V.data(), w, false, Y.data(), w);
-        X.resize(static_cast<std::size_t>(m) * w);
-        GemmSet(m, w, w, Y.data(), w, false, T, b, false, X.data(), w);
+        GemmSet(m, w, m, a22, lda, true, V, w2, false, Y.data(), w);
+        GemmSet(m, w, w, Y.data(), w, false, T, b, false, W, w2);
         std::fill(G.begin(), G.end(), 0.0);
-        Gemm(w, w, m, V.data(), w, true, X.data(), w, false, G.data(), w, false);
+        Gemm(w, w, m, V, w2, true, W, w2, false, G.data(), w, false);
         for (int r = 0; r < w; ++r)
             for (int c = 0; c < w; ++c) {
                 double sum = 0.0;
                 for (int q = 0; q <= r; ++q) sum += T[q * b + r] * G[static_cast<std::size_t>(q) * w + c];
                 M[static_cast<std::size_t>(r) * w + c] = 0.5 * sum;
             }
-        Gemm(m, w, w, V.data(), w, false, M.data(), w, false, X.data(), w, true);
-        // X is W now.
-        VW.resize(static_cast<std::size_t>(m) * 2 * w);
-        WV.resize(static_cast<std::size_t>(m) * 2 * w);
-        for (int r = 0; r < m; ++r) {
-            const double* v = &V[static_cast<std::size_t>(r) * w];
-            const double* x = &X[static_cast<std::size_t>(r) * w];
-            std::copy_n(v, w, &VW[static_cast<std::size_t>(r) * 2 * w]);
-            std::copy_n(x, w, &VW[static_cast<std::size_t>(r) * 2 * w + w]);
-            std::copy_n(x, w, &WV[static_cast<std::size_t>(r) * 2 * w]);
-            std::copy_n(v, w, &WV[static_cast<std::size_t>(r) * 2 * w + w]);
+        Gemm(m, w, w, V, w2, false, M.data(), w, false, W, w2, true);
+        forPanelTasks(rowTasks, 2.0 * m * w, [&](int q) {
+            for (int r = q * kChunkRows; r < std::min(m, (q + 1) * kChunkRows); ++r)
+                std::copy_n(W + static_cast<std::size_t>(r) * w2, w, &WV[static_cast<std::size_t>(r) * w2]);
+        });
+        const int m2 = m - b;  // rows of the next panel's trailing matrix
+        if (m2 < 2) {
+            Gemm(m, m, w2, VW.data(), w2, false, WV.data(), w2, true, a22, lda, true);
+        } else {
+            // The next panel's columns first; then its factorisation (one
+            // task) beside the rest of the update: the trailing matrix of
+            // the next panel (rows above it, transposed panel, are not
+            // needed again), in tiles.
+            Gemm(m, b, w2, VW.data(), w2, false, WV.data(), w2, true, a22, lda, true);
+            constexpr int kTileRows = 256, kTileCols = 1024;
+            const int rt = (m2 + kTileRows - 1) / kTileRows, ct = (m2 + kTileCols - 1) / kTileCols;
+            const std::size_t off = static_cast<std::size_t>(b) * w2;
+            ParallelFor(1 + rt * ct, [&](int task) {
+                if (task == 0) {
+                    panelQR(a, lda, n, s + b, s, b, std::min(b, m2 - 1), next.data());
+                    return;
+                }
+                const int r0 = (task - 1) / ct * kTileRows, c0 = (task - 1) % ct * kTileCols;
+                const int rows = std::min(kTileRows, m2 - r0), cols = std::min(kTileCols, m2 - c0);
+                Gemm(rows, cols, w2, VW.data() + off + static_cast<std::size_t>(r0) * w2, w2, false,
+                     WV.data() + off + static_cast<std::size_t>(c0) * w2, w2, true, A(s + b + r0, s + b + c0), lda,
+                     true);
+            }, 2.0 * m2 * m2 * w2);
+            std::swap(tau, next);
         }
-        Gemm(m, m, 2 * w, VW.data(), 2 * w, false, WV.data(), 2 * w, true, a22, lda, true);
         done += static_cast<std::int64_t>(m) * m;
         scope.Set(done);
     }
@@ -231,27 +257,44 @@ void ApplyBandReflectors(const double* a, int lda, int n, int b, const double* t
         std::vector<int> first(p1 - p0 + 1, 0);
         for (int p = p0; p < p1; ++p) first[p - p0 + 1] = first[p - p0] + std::min(b, n - (p * b + b) - 1);
         const int k = first.back();
-        V.assign(static_cast<std::size_t>(m) * k, 0.0);
-        for (int p = p0; p < p1; ++p) {
-            const int j = p * b, sp = j + b, w = std::min(b, n - sp - 1), c0 = first[p - p0];
-            for (int r = sp; r < n; ++r)
-                for (int c = 0; c < w && c <= r - sp; ++c)
-                    V[static_cast<std::size_t>(r - s) * k + c0 + c] = c == r - sp ? 1.0 : a[static_cast<std::size_t>(r) * lda + j + c];
-        }
-        G.assign(static_cast<std::size_t>(k) * k, 0.0);
-        Gemm(k, k, m, V.data(), k, true, V.data(), k, false, G.data(), k, false);
-        T.assign(static_cast<std::size_t>(k) * k, 0.0);
-        for (int p = p0; p < p1; ++p)
-            for (int c = 0; c < first[p - p0 + 1] - first[p - p0]; ++c) {
-                const int col = first[p - p0] + c;
-                const double tau = t[static_cast<std::size_t>(p) * b * b + c * b + c];
-                T[static_cast<std::size_t>(col) * k + col] = tau;
-                for (int r = 0; r < col; ++r) {
-                    double sum = 0.0;
-                    for (int q = r; q < col; ++q) sum += T[static_cast<std::size_t>(r) * k + q] * G[static_cast<std::size_t>(q) * k + col];
-                    T[static_cast<std::size_t>(r) * k + col] = -tau * sum;
+        V.resize(static_cast<std::size_t>(m) * k);
+        const int rowTasks = (m + kChunkRows - 1) / kChunkRows;
+        forTasks(rowTasks, 8.0 * m * k, [&](int q) {
+            for (int r = s + q * kChunkRows; r < std::min(n, s + (q + 1) * kChunkRows); ++r) {
+                double* v = &V[static_cast<std::size_t>(r - s) * k];
+                for (int p = p0; p < p1; ++p) {
+                    const int j = p * b, sp = j + b, w = first[p - p0 + 1] - first[p - p0];
+                    double* vp = v + first[p - p0];
+                    for (int c = 0; c < w; ++c)
+                        vp[c] = c < r - sp ? a[static_cast<std::size_t>(r) * lda + j + c] : c == r - sp ? 1.0 : 0.0;
                 }
             }
+        });
+        G.assign(static_cast<std::size_t>(k) * k, 0.0);
+        Gemm(k, k, m, V.data(), k, true, V.data(), k, false, G.data(), k, false);
+        // T block column by block column: the panels' own factors on the
+        // diagonal, T[0:J0, J] = -T[0:J0, 0:J0] G[0:J0, J] T_J above them.
+        T.assign(static_cast<std::size_t>(k) * k, 0.0);
+        std::vector<double> gt;
+        for (int p = p0; p < p1; ++p) {
+            const int J0 = first[p - p0], jw = first[p - p0 + 1] - J0;
+            const double* Tp = t + static_cast<std::size_t>(p) * b * b;
+            for (int r = 0; r < jw; ++r)
+                for (int c = 0; c < jw; ++c) T[static_cast<std::size_t>(J0 + r) * k + J0 + c] = Tp[r * b + c];
+            if (J0 == 0) continue;
+            // gt = G[0:J0, J] T_J, then T[0:J0, J] = -T[0:J0, 0:J0] gt.
+            gt.assign(static_cast<std::size_t>(J0) * jw, 0.0);
+            for (int r = 0; r < J0; ++r)
+                for (int q = 0; q < jw; ++q) {
+                    const double g = G[static_cast<std::size_t>(r) * k + J0 + q];
+                    for (int c = q; c < jw; ++c) gt[static_cast<std::size_t>(r) * jw + c] += g * Tp[q * b + c];
+                }
+            for (int r = 0; r < J0; ++r)
+                for (int q = r; q < J0; ++q) {
+                    const double tr = T[static_cast<std::size_t>(r) * k + q];
+                    for (int c = 0; c < jw; ++c) T[static_cast<std::size_t>(r) * k + J0 + c] -= tr * gt[static_cast<std::size_t>(q) * jw + c];
+                }
+        }
         double* zs = z + static_cast<std::size_t>(s) * ldz;
         R.resize(static_cast<std::size_t>(k) * n);
         R2.resize(static_cast<std::size_t>(k) * n);
