@@ -568,18 +568,30 @@ template <bool Full>
 __attribute__((target("avx512f"))) inline void applyPairWideT(const double* v1, int len1, double t1, const double* v2,
                                                               int len2, double t2, double u21, double* zr, int ldz,
                                                               int cols) {
-    __mmask8 mask[4];
-    for (int g = 0; g < 4; ++g)
-        mask[g] = Full ? static_cast<__mmask8>(0xff) : static_cast<__mmask8>((1u << std::clamp(cols - 8 * g, 0, 8)) - 1);
-    const int rows = len1 + 1;
-    auto u1 = [&](int i) { return i >= 1 ? v1[i - 1] : 0.0; };
-    auto u2 = [&](int i) { return i < len2 ? v2[i] : 0.0; };
+    __mmask8 m0 = 0xff, m1 = 0xff, m2 = 0xff, m3 = 0xff;
+    if (!Full) {
+        m0 = static_cast<__mmask8>((1u << std::clamp(cols, 0, 8)) - 1);
+        m1 = static_cast<__mmask8>((1u << std::clamp(cols - 8, 0, 8)) - 1);
+        m2 = static_cast<__mmask8>((1u << std::clamp(cols - 16, 0, 8)) - 1);
+        m3 = static_cast<__mmask8>((1u << std::clamp(cols - 24, 0, 8)) - 1);
+    }
+#define load(x, m) (Full ? _mm512_loadu_pd(x) : _mm512_maskz_loadu_pd(m, x))
+#define store(x, m, v) (Full ? _mm512_storeu_pd(x, v) : _mm512_mask_storeu_pd(x, m, v))
+    // Row i of the pair's rows has u1 = v1[i-1] (none on row 0) and
+    // u2 = v2[i] (none on row len1 when len2 = len1).
+    const int both = std::min(len1, len2 - 1);  // rows 1..both carry both
     __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-    for (int i = 0; i < rows; ++i) {
+    {
+        const __m512d q = _mm512_set1_pd(v2[0]);
+        b0 = _mm512_mul_pd(q, load(zr, m0));
+        b1 = _mm512_mul_pd(q, load(zr + 8, m1));
+        b2 = _mm512_mul_pd(q, load(zr + 16, m2));
+        b3 = _mm512_mul_pd(q, load(zr + 24, m3));
+    }
+    for (int i = 1; i <= both; ++i) {
         const double* x = zr + static_cast<std::size_t>(i) * ldz;
-        const __m512d p = _mm512_set1_pd(u1(i)), q = _mm512_set1_pd(u2(i));
-        const __m512d x0 = _mm512_maskz_loadu_pd(mask[0], x), x1 = _mm512_maskz_loadu_pd(mask[1], x + 8);
-        const __m512d x2 = _mm512_maskz_loadu_pd(mask[2], x + 16), x3 = _mm512_maskz_loadu_pd(mask[3], x + 24);
+        const __m512d p = _mm512_set1_pd(v1[i - 1]), q = _mm512_set1_pd(v2[i]);
+        const __m512d x0 = load(x, m0), x1 = load(x + 8, m1), x2 = load(x + 16, m2), x3 = load(x + 24, m3);
         a0 = _mm512_fmadd_pd(p, x0, a0);
         a1 = _mm512_fmadd_pd(p, x1, a1);
         a2 = _mm512_fmadd_pd(p, x2, a2);
@@ -588,6 +600,14 @@ __attribute__((target("avx512f"))) inline void applyPairWideT(const double* v1, 
         b1 = _mm512_fmadd_pd(q, x1, b1);
         b2 = _mm512_fmadd_pd(q, x2, b2);
         b3 = _mm512_fmadd_pd(q, x3, b3);
+    }
+    if (both < len1) {
+        const double* x = zr + static_cast<std::size_t>(len1) * ldz;
+        const __m512d p = _mm512_set1_pd(v1[len1 - 1]);
+        a0 = _mm512_fmadd_pd(p, load(x, m0), a0);
+        a1 = _mm512_fmadd_pd(p, load(x + 8, m1), a1);
+        a2 = _mm512_fmadd_pd(p, load(x + 16, m2), a2);
+        a3 = _mm512_fmadd_pd(p, load(x + 24, m3), a3);
     }
     const __m512d T1 = _mm512_set1_pd(t1), T2 = _mm512_set1_pd(t2), C = _mm512_set1_pd(u21);
     a0 = _mm512_mul_pd(T1, a0);
@@ -598,14 +618,31 @@ __attribute__((target("avx512f"))) inline void applyPairWideT(const double* v1, 
     b1 = _mm512_mul_pd(T2, _mm512_fnmadd_pd(C, a1, b1));
     b2 = _mm512_mul_pd(T2, _mm512_fnmadd_pd(C, a2, b2));
     b3 = _mm512_mul_pd(T2, _mm512_fnmadd_pd(C, a3, b3));
-    for (int i = 0; i < rows; ++i) {
-        double* x = zr + static_cast<std::size_t>(i) * ldz;
-        const __m512d p = _mm512_set1_pd(u1(i)), q = _mm512_set1_pd(u2(i));
-        _mm512_mask_storeu_pd(x, mask[0], _mm512_fnmadd_pd(q, b0, _mm512_fnmadd_pd(p, a0, _mm512_maskz_loadu_pd(mask[0], x))));
-        _mm512_mask_storeu_pd(x + 8, mask[1], _mm512_fnmadd_pd(q, b1, _mm512_fnmadd_pd(p, a1, _mm512_maskz_loadu_pd(mask[1], x + 8))));
-        _mm512_mask_storeu_pd(x + 16, mask[2], _mm512_fnmadd_pd(q, b2, _mm512_fnmadd_pd(p, a2, _mm512_maskz_loadu_pd(mask[2], x + 16))));
-        _mm512_mask_storeu_pd(x + 24, mask[3], _mm512_fnmadd_pd(q, b3, _mm512_fnmadd_pd(p, a3, _mm512_maskz_loadu_pd(mask[3], x + 24))));
+    {
+        const __m512d q = _mm512_set1_pd(v2[0]);
+        store(zr, m0, _mm512_fnmadd_pd(q, b0, load(zr, m0)));
+        store(zr + 8, m1, _mm512_fnmadd_pd(q, b1, load(zr + 8, m1)));
+        store(zr + 16, m2, _mm512_fnmadd_pd(q, b2, load(zr + 16, m2)));
+        store(zr + 24, m3, _mm512_fnmadd_pd(q, b3, load(zr + 24, m3)));
     }
+    for (int i = 1; i <= both; ++i) {
+        double* x = zr + static_cast<std::size_t>(i) * ldz;
+        const __m512d p = _mm512_set1_pd(v1[i - 1]), q = _mm512_set1_pd(v2[i]);
+        store(x, m0, _mm512_fnmadd_pd(q, b0, _mm512_fnmadd_pd(p, a0, load(x, m0))));
+        store(x + 8, m1, _mm512_fnmadd_pd(q, b1, _mm512_fnmadd_pd(p, a1, load(x + 8, m1))));
+        store(x + 16, m2, _mm512_fnmadd_pd(q, b2, _mm512_fnmadd_pd(p, a2, load(x + 16, m2))));
+        store(x + 24, m3, _mm512_fnmadd_pd(q, b3, _mm512_fnmadd_pd(p, a3, load(x + 24, m3))));
+    }
+    if (both < len1) {
+        double* x = zr + static_cast<std::size_t>(len1) * ldz;
+        const __m512d p = _mm512_set1_pd(v1[len1 - 1]);
+        store(x, m0, _mm512_fnmadd_pd(p, a0, load(x, m0)));
+        store(x + 8, m1, _mm512_fnmadd_pd(p, a1, load(x + 8, m1)));
+        store(x + 16, m2, _mm512_fnmadd_pd(p, a2, load(x + 16, m2)));
+        store(x + 24, m3, _mm512_fnmadd_pd(p, a3, load(x + 24, m3)));
+    }
+#undef load
+#undef store
 }
 
 __attribute__((target("avx512f"))) void applyPairWide(const double* v1, int len1, double t1, const double* v2,
