@@ -11,6 +11,7 @@
 
 #include "Gemm.h"
 #include "Threads.h"
+#include "core/ZeroedStorage.h"
 
 namespace vek {
 
@@ -256,7 +257,8 @@ private:
     std::size_t spareSize_;
     std::int64_t done_ = 0;
     // Work space of the merges, kept from one to the next.
-    std::vector<double> oldCols_, block_, upperOut_, lowerOut_;
+    ZeroedVector<double> oldCols_;  // sized once for the largest merge: fresh pages, no clearing pass
+    std::vector<double> block_, upperOut_, lowerOut_;
 };
 
 void DivideAndConquer::plan(int lo, int n) {
@@ -475,7 +477,11 @@ DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) 
     const std::size_t need = sizes[0] + sizes[1] + sizes[2] + sizes[3];
     old.A1 = spare_;
     if (need > spareSize_) {
-        oldCols_.resize(need);
+        if (oldCols_.size() < need) {
+            // Enough for every merge to come: the last is the largest.
+            const std::size_t most = static_cast<std::size_t>(n_) * n_ / 2 + n_;
+            oldCols_ = ZeroedVector<double>(std::max(need, most));
+        }
         old.A1 = oldCols_.data();
     }
     old.A2 = old.A1 + sizes[0];
@@ -535,7 +541,10 @@ void DivideAndConquer::formRootColumns(const Merge& m, const OldColumns& old, Pr
     const int k = static_cast<int>(m.kept.size());
     const int upper = old.upper, lowerFrom = old.lowerFrom;
     const std::int64_t start = done_, weight = static_cast<std::int64_t>(n) * n;
-    const int rootBlock = std::clamp((k / 8 + 15) / 16 * 16, 32, kRootBlock);
+    // Blocks for progress points: eight a merge, or for large merges (whose
+    // products want width) four and one per 1,024 roots.
+    const int blocks = k < 2048 ? 8 : std::max(4, (k + 1023) / 1024);
+    const int rootBlock = std::clamp((k / blocks + 15) / 16 * 16, 32, kRootBlock);
     std::vector<double>& U = block_;
     for (int i0 = 0; i0 < k; i0 += rootBlock) {
         const int nb = std::min(rootBlock, k - i0);

@@ -246,7 +246,7 @@ void ApplyBandReflectors(const double* a, int lda, int n, int b, const double* t
     // Panels together, kBackPanels at a time (from the last): their
     // reflectors form one block I - V T V^T, T recomputed from the panels'
     // factors (their diagonals) and V^T V, so that the products are wide.
-    constexpr int kBackPanels = 4;
+    constexpr int kBackPanels = 8;
     const int panels = BandPanels(n, b);
     std::vector<double> V, G, T, R, R2;
     std::int64_t done = 0;
