@@ -283,17 +283,9 @@ void ApplyBandReflectors(const double* a, int lda, int n, int b, const double* t
                 for (int c = 0; c < jw; ++c) T[static_cast<std::size_t>(J0 + r) * k + J0 + c] = Tp[r * b + c];
             if (J0 == 0) continue;
             // gt = G[0:J0, J] T_J, then T[0:J0, J] = -T[0:J0, 0:J0] gt.
-            gt.assign(static_cast<std::size_t>(J0) * jw, 0.0);
-            for (int r = 0; r < J0; ++r)
-                for (int q = 0; q < jw; ++q) {
-                    const double g = G[static_cast<std::size_t>(r) * k + J0 + q];
-                    for (int c = q; c < jw; ++c) gt[static_cast<std::size_t>(r) * jw + c] += g * Tp[q * b + c];
-                }
-            for (int r = 0; r < J0; ++r)
-                for (int q = r; q < J0; ++q) {
-                    const double tr = T[static_cast<std::size_t>(r) * k + q];
-                    for (int c = 0; c < jw; ++c) T[static_cast<std::size_t>(r) * k + J0 + c] -= tr * gt[static_cast<std::size_t>(q) * jw + c];
-                }
+            gt.resize(static_cast<std::size_t>(J0) * jw);
+            GemmSet(J0, jw, jw, &G[J0], k, false, Tp, b, false, gt.data(), jw);
+            Gemm(J0, jw, J0, T.data(), k, false, gt.data(), jw, false, &T[J0], k, true);
         }
         double* zs = z + static_cast<std::size_t>(s) * ldz;
         R.resize(static_cast<std::size_t>(k) * n);
