@@ -15,6 +15,7 @@
 #include "io/MatrixReader.h"
 #include "io/MatrixWriter.h"
 #include "io/PointsWriter.h"
+#include "io/TpsFormat.h"
 
 namespace {
 
@@ -95,6 +96,44 @@ std::string dxmFile() {
         return name;
     }();
     return f;
+}
+
+// 100,000 specimens of 50 landmarks and a curve of 20 points each, the same
+// content as TPS (as a digitizer writes it) and as VEK: reading the TPS
+// grammar (blanks around "=", NA) may cost at most a fifth more.
+constexpr int kManySpecimens = 100000;
+constexpr int kFewLandmarks = 50;
+constexpr int kCurvePoints = 20;
+
+std::string curvesFile(bool tps) {
+    const std::string name = (dir() / (tps ? "many.tps" : "many.vek")).string();
+    if (std::filesystem::exists(name)) return name;
+    FILE* out = std::fopen(name.c_str(), "w");
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0.0, 2000.0);
+    for (int s = 0; s < kManySpecimens; ++s) {
+        std::fprintf(out, "LM=%d\n", kFewLandmarks);
+        for (int i = 0; i < kFewLandmarks; ++i) std::fprintf(out, "%.3f %.3f\n", u(rng), u(rng));
+        std::fprintf(out, "CURVES=1\nPOINTS=%d\n", kCurvePoints);
+        for (int i = 0; i < kCurvePoints; ++i) std::fprintf(out, "%.3f %.3f\n", u(rng), u(rng));
+        std::fprintf(out, "IMAGE=specimen%d.jpg\nID=specimen%d\nSCALE=0.01\n", s + 1, s + 1);
+    }
+    std::fclose(out);
+    return name;
+}
+
+// Argument 0: the file as VEK; 1: the same as TPS.
+void BM_ReadCurves(benchmark::State& state) {
+    const bool tps = state.range(0) == 1;
+    const std::string name = curvesFile(tps);
+    for (auto _ : state) {
+        vek::TextReader f = vek::TextReader::FromFile(name);
+        std::unique_ptr<vek::TdataList> list;
+        tps ? vek::ReadTpsFile(f, list, vek::NoProgress()) : vek::ReadLandmarkFile(f, list, vek::NoProgress());
+        benchmark::DoNotOptimize(list.get());
+    }
+    state.SetLabel(tps ? "TPS" : "VEK");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(name)));
 }
 
 void BM_ReadLandmarkFile(benchmark::State& state) {
@@ -180,6 +219,7 @@ void BM_ExportDistanceTable(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriteLandmarkFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadMatrixCoordinates)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteMatrix)->Unit(benchmark::kMillisecond)->Iterations(3);

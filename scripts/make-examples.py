@@ -70,6 +70,22 @@ def write_vek(path, specimens):
             f.write("ID=%s\n" % ident)
 
 
+def write_tps(path, specimens, n_fixed, profile):
+    """The fish as a digitizing program writes them: the fixed landmarks, then
+    the dorsal head profile as one curve from the snout to the dorsal-fin
+    origin (its ends on landmarks 1 and 4), CRLF line ends, lower-case keys."""
+    with open(path, "w", newline="") as f:
+        for ident, pts in specimens:
+            f.write("lm=%d\r\n" % n_fixed)
+            for x, y in pts[:n_fixed]:
+                f.write("%.3f %.3f\r\n" % (x, y))
+            curve = [pts[k - 1] for k in profile]
+            f.write("curves=1\r\npoints=%d\r\n" % len(curve))
+            for x, y in curve:
+                f.write("%.3f %.3f\r\n" % (x, y))
+            f.write("id=%s\r\n\r\n" % ident)
+
+
 def write_dxm(path, comment, rows, labels=None):
     with open(path, "w") as f:
         f.write('" %s\n' % comment)
@@ -105,6 +121,8 @@ def main():
     sliders = [(profile[k - 1], profile[k], profile[k + 1]) for k in range(1, len(profile) - 1)]
     write_dxm(os.path.join(OUT, "fish-sliders.dxm"), "semilandmarks of the dorsal head profile: before, sliding point, after",
               sliders)
+    # The same fish with the profile as a curve, for --curves semilandmarks.
+    write_tps(os.path.join(OUT, "fish.tps"), specimens, n_fixed, profile)
 
     # The reference again with decimal commas, for --decimal-separator ,
     with open(os.path.join(OUT, "fish-reference.vek")) as f:

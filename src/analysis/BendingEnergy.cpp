@@ -1,5 +1,9 @@
 #include "BendingEnergy.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "Detail.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
@@ -14,6 +18,47 @@ namespace {
 
 const char* const kColinear = "Problem in computing bending energy matrix,\nco-linear landmarks?";
 
+// Beyond this ratio of the landmarks' spread along their main axis to their
+// spread across it, the L matrix inverts to entries of that ratio squared and
+// the bending energies are lost to rounding: such landmarks lie on a line.
+constexpr double kLineCondition = 1e8;
+
+// The ratio of the spread along the main axis of the landmarks to the spread
+// across it (infinite on an exact line; NAN for coordinates that are not
+// numbers, or all at one point): the spread across is summed from the
+// projections on the normal, so that it is not the difference of two large
+// numbers.
+double spreadCondition(const Tcoords* p, int n) {
+    double mx = 0.0, my = 0.0;
+    for (int i = 0; i < n; ++i) {
+        mx += p[i].x;
+        my += p[i].y;
+    }
+    mx /= n;
+    my /= n;
+    double sxx = 0.0, syy = 0.0, sxy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double dx = p[i].x - mx, dy = p[i].y - my;
+        sxx += dx * dx;
+        syy += dy * dy;
+        sxy += dx * dy;
+    }
+    const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+    const double c = std::cos(angle), s = std::sin(angle);
+    double along = 0.0, across = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double dx = p[i].x - mx, dy = p[i].y - my;
+        along += (c * dx + s * dy) * (c * dx + s * dy);
+        across += (c * dy - s * dx) * (c * dy - s * dx);
+    }
+    // Not numbers, or all at one point: for the checks that follow to name.
+    if (std::isnan(across) || !(along > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    // Beyond 1/eps the spread across is the rounding of the projections: an exact line.
+    const double ratio = across > 0.0 ? std::sqrt(along / across) : 0.0;
+    return ratio > 0.0 && ratio < 1.0 / std::numeric_limits<double>::epsilon() ? ratio
+                                                                                 : std::numeric_limits<double>::infinity();
+}
+
 // Where the factorisation and the inverse end on the progress bar (percent).
 constexpr int kFactorShare = 5;
 constexpr int kInverseShare = 20;
@@ -25,6 +70,19 @@ FactorisedL BuildLMatrix(const TSpecimen& source, ProgressSpan progress) {
     detail::RequireLandmarks(source, n);
     Tmatrix L("L matrix", Tkind::Rectangular, n + 3, n + 3);
     const Tcoords* p = source.xy()->data();
+    if (n >= 3) {
+        // Landmarks on a line (also one off it by rounding) make L singular:
+        // refused before any factorisation, which could come out with
+        // energies that are rounding only.
+        const double condition = spreadCondition(p, n);
+        if (condition > kLineCondition) {
+            EvekException e(kColinear);
+            if (std::isfinite(condition))
+                e.AddContext(Format("The landmarks lie on a line: the ratio of their spread along it to their "
+                                    "spread across it is %.3g.", condition));
+            throw e;
+        }
+    }
     double* a = L.data();
     const std::size_t ld = static_cast<std::size_t>(L.nCols());
     for (int i = 0; i < n; ++i) {
@@ -89,15 +147,14 @@ double BendingEnergy(const TSpecimen& A, const TSpecimen& B, const Tmatrix& M) {
         }
         e += dx[i] * sx + dy[i] * sy;
     }
-    return e;
+    // A sum of squares under the bending-energy matrix, which is
+    // semidefinite: below 0 only by rounding.
+    return std::max(e, 0.0);
 }
 
 ReferenceAnalysis ProcessNewReference(const TSpecimen& RefSpecimen, ProgressSpan progress) {
     const int nLM = RefSpecimen.nLM();
-    const int n3 = nLM + 3;
-    // The L matrix, its inverse, the warps and the eigen-solver's work space.
-    RequireMemory(4.0 * n3 * n3 * sizeof(double),
-                  Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
+    RequireMemory(ReferenceAnalysisBytes(nLM), Format("A reference of %d landmarks", nLM) + " (its bending-energy matrices)",
                   "use a reference with fewer landmarks, or a machine with more memory.");
     // Shares of the time: factorisation, inverse, eigen-decomposition.
     ProgressScope scope(progress, 100);

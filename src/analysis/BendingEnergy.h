@@ -19,7 +19,9 @@ struct FactorisedL {
 
 // The L matrix of the source (n = source.nLM() landmarks), factorised.
 // Raises "Landmarks %d and %d are identical in position." or "Problem in
-// computing bending energy matrix,\nco-linear landmarks?".
+// computing bending energy matrix,\nco-linear landmarks?", the latter also
+// for landmarks on any line or within rounding of one (with the ratio of
+// their spread along it to their spread across it, when finite).
 FactorisedL BuildLMatrix(const TSpecimen& source, ProgressSpan progress);
 
 // The inverse of the L matrix of n landmarks held factorised in LU ("L

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "BendingEnergy.h"
@@ -21,7 +22,9 @@ const char* const kUndefined = "Procrustes distance undefined: all landmarks of 
 
 void angleToDistance(double S1, double S2, double sA, double sB, double& d, double& rho) {
     const double c = std::sqrt(S1 * S1 + S2 * S2) / (sA * sB);
-    rho = c >= 1.0 ? 0.0 : std::acos(c);
+    // A cosine within a few units of rounding of 1 is 1: identical shapes
+    // are at distance 0, not at the 1.5e-8 that acos makes of one unit.
+    rho = c >= 1.0 - 4 * std::numeric_limits<double>::epsilon() ? 0.0 : std::acos(c);
     d = 2.0 * std::sin(rho / 2.0);
 }
 
@@ -187,7 +190,8 @@ void CompareSpecimens(const TSpecimen& RefSpecimen, const TdataList& DataList, c
                 }
                 double d = 0.0, rho = 0.0;
                 angleToDistance(S1, S2, p.csize[j - 1], p.csize[i - 1], d, rho);
-                pe[rowStart + i - 1] = e;
+                // A sum of squares under M, which is semidefinite: below 0 only by rounding.
+                pe[rowStart + i - 1] = std::max(e, 0.0);
                 pd[rowStart + i - 1] = d;
                 pa[rowStart + i - 1] = rho;
             }

@@ -16,6 +16,10 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 constexpr int kMaxIteration = 15;  // the loop ends after the first iteration above this
+// The change is a sum of squares: this is a movement of 1e-14, a few units
+// of rounding of coordinates of unit size.
+constexpr double kConverged = 1e-28;
+constexpr int kMaxConverging = 200;    // far beyond what a change halving each time needs
 
 // The errors the iterations would meet, raised before the first specimen is
 // normalised so that a bad data set leaves the data as it was.
@@ -61,9 +65,10 @@ void copyCoordinates(const TSpecimen& from, TSpecimen& to) {
 
 }  // namespace
 
-ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress) {
-    // Each possible iteration has an equal share of the bar, so that it moves
-    // with the specimens even when one iteration is long; convergence ends it.
+ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress, ConsensusStop stop) {
+    // Each possible iteration of the first loop has an equal share of the
+    // bar, so that it moves with the specimens even when one iteration is
+    // long; convergence ends it.
     const std::int64_t nSpec = std::max(data.Count(), 1);
     ProgressScope scope(progress, (kMaxIteration + 1) * nSpec);
     try {
@@ -76,10 +81,13 @@ ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress) {
         cons->Normalize();
         auto list = std::make_unique<TdataList>();
         TSpecimen mean(n, dims);
-        for (int iter = 1;; ++iter) {
+        // One iteration: every specimen fitted to the consensus, their mean
+        // the next consensus; returns how far it moved.
+        const auto iterate = [&](int iter, bool showProgress) {
             mean.clear();
             for (int j = 0; j < data.Count(); ++j) {
-                if (j % 16 == 0) scope.Set((iter - 1) * nSpec + j);
+                if (showProgress && j % 16 == 0) scope.Set((iter - 1) * nSpec + j);
+                if (!showProgress && j % 16 == 0) progress.CheckCancel();
                 TSpecimen& s = data[j];
                 if (iter == 1) {
                     s.Normalize();
@@ -103,12 +111,30 @@ ConsensusResult ComputeConsensus(TdataList& data, ProgressSpan progress) {
             }
             mean.Normalize();
             const double change = mean.Diff(*cons);
-            result.changes.push_back(change);
             cons->Copy(mean);
+            return change;
+        };
+        for (int iter = 1;; ++iter) {
+            const double change = iterate(iter, true);
+            result.changes.push_back(change);
             if (change < kTolerance || iter > kMaxIteration) break;
             scope.Set(iter * nSpec);
         }
         scope.Set((kMaxIteration + 1) * nSpec);
+        if (stop == ConsensusStop::Converged) {
+            double last = result.changes.back();
+            while (last >= kConverged && result.convergingIterations < kMaxConverging) {
+                const double change = iterate(static_cast<int>(result.changes.size()) + 1, false);
+                ++result.convergingIterations;
+                // At rounding the change no longer falls: the consensus stands.
+                const bool stalled = change >= last;
+                last = change;
+                if (stalled) break;
+            }
+            result.finalChange = last;
+        } else {
+            result.finalChange = result.changes.back();
+        }
         for (int j = 0; j < list->Count(); ++j) {
             (*list)[j].MinMax();
             (*list)[j].Centroids();

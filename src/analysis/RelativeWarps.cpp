@@ -20,8 +20,10 @@ constexpr double kDropTolerance = 1e-11;
 // Tangent coordinates whose root mean square is below this (on shapes of
 // unit size) are rounding: the sample has no shape variation.
 constexpr double kNoVariationRms = 1e-12;
-// Non-affine variance below this share of the total is rounding.
-constexpr double kNoNonAffineShare = 1e-20;
+// Non-affine variance below this share of the total is rounding: the
+// partial warps' projection magnifies rounding by the bending-energy
+// matrix's condition, and a share is a square (1e-16 is an amplitude of 1e-8).
+constexpr double kNoNonAffineShare = 1e-16;
 
 using Vec = std::vector<double>;
 
@@ -358,7 +360,8 @@ RelativeWarpsResult ComputeRelativeWarps(const TdataList& aligned, const TSpecim
             const double pct = trace > 0.0 ? 100.0 * ss[static_cast<std::size_t>(j)] / trace : 0.0;
             cum += pct;
             res.percent.push_back(pct);
-            res.cumulativePercent.push_back(cum);
+            // Never past the whole by the rounding of the sum.
+            res.cumulativePercent.push_back(std::min(cum, 100.0));
         }
         scope.Set(100);
         return res;

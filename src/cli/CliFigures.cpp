@@ -1,10 +1,13 @@
 #include "CliFigures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/TextUtil.h"
 #include "plot/ScatterPlot.h"
 #include "plot/SpecimenPlot.h"
 #include "plot/SplinePlot.h"
@@ -15,6 +18,8 @@
 #include "plot/PlotOptionsFile.h"
 #include "session/PlotSession.h"
 #include "session/RelativeWarpsCommand.h"
+#include "session/Reports.h"
+#include "session/StatisticsCommand.h"
 #include "session/TidyTables.h"
 
 namespace vek {
@@ -35,6 +40,20 @@ PlotLinks linksOf(const SessionState& ws, bool show) {
     return l;
 }
 
+// An exaggeration so large that the form's coordinates or the spline's
+// coefficients leave the numbers: refused by name, before any drawing.
+void requireFinite(const ExaggeratedSpline& s, double factor, const PlotRequest& r) {
+    bool finite = true;
+    for (int i = 1; i <= s.target->nLM() && finite; ++i)
+        finite = std::isfinite(s.target->GetXY(i).x) && std::isfinite(s.target->GetXY(i).y);
+    for (int i = 0; i < s.coefs->n() && finite; ++i)
+        finite = std::isfinite(s.coefs->data()[i].x) && std::isfinite(s.coefs->data()[i].y);
+    if (!finite)
+        throw EvekException(Format("--plot %s: exaggerated %g times, the spline's coordinates are too large to compute "
+                                   "with; give a smaller factor.",
+                                   r.text, factor));
+}
+
 using DrawFn = std::function<Ticoords(Canvas&, int, int)>;
 
 // The plot centred on paper of its background colour.
@@ -42,7 +61,9 @@ void write(const FigureOptions& o, const PlotRequest& r, const TOptions& op, con
            const DrawFn& draw) {
     // A PDF page is the figure over its caption band, as printed.
     const bool pdf = FigureFormatOf(r.figure) == FigureFormat::Pdf;
-    WriteFigure(r.figure, o.width, o.height + (pdf ? CaptionBandHeight() : 0), caption, draw, op.BackgroundColor, o.dpi);
+    const int lines = 1 + static_cast<int>(std::count(caption.begin(), caption.end(), '\n'));
+    const int band = static_cast<int>(std::lround(CaptionBandHeight(lines) * o.dpi / 96.0));
+    WriteFigure(r.figure, o.width, o.height + (pdf ? band : 0), caption, draw, op.BackgroundColor, o.dpi);
 }
 
 void report(SessionUi& ui, const std::string& label) {
@@ -75,6 +96,44 @@ int checkedWarp(const RelativeWarpsResult& rw, int j, const std::string& what) {
     return j - 1;
 }
 
+// A form's name for captions: its number and ID.
+std::string formName(const SessionState& ws, int k) {
+    const std::string id(Trim(ws.Form(k).ID()));
+    if (k == 0) return ws.ConsensusIsReference ? "0 (the consensus)" : id.empty() ? "0 (the reference)" : "0 (" + id + ")";
+    return id.empty() ? std::to_string(k) : Format("%d (%s)", k, id);
+}
+
+// Each specimen's group, for the scatters' colours and legend.
+void addGroups(const SessionState& ws, ScatterPlotInput& in) {
+    const SpecimenVariables::Column* g = ws.Variables ? ws.Variables->Group() : nullptr;
+    if (!g || g->level.size() != in.points.size()) return;
+    in.group = g->level;
+    in.groupNames = g->levels;
+}
+
+// The spline figure between two forms that need no session spline (group
+// means, predicted shapes), its warning in the report, the caption and on
+// standard error.
+void formSplineFigure(SessionUi& ui, const FigureOptions& o, const PlotRequest& r, const PlotOptionsSet& plotOptions,
+                      const SessionState& ws, const FormSpline& s, const std::string& caption) {
+    TOptionsGrid op = plotOptions.PlotSplineOp;
+    SplinePlotInput in;
+    in.first = s.first.get();
+    in.target = s.target.get();
+    in.coefs = s.coefs.get();
+    in.links = linksOf(ws, ShowLinksFor(o, r));
+    in.plotBackColor = op.BackgroundColor;
+    report(ui, EnergyLine(s.energy, s.distance));
+    if (!s.warning.empty()) {
+        report(ui, s.warning);
+        ShowNotice(s.warning);
+    }
+    const bool vectors = VectorsFor(o, r);
+    write(o, r, op, s.warning.empty() ? caption : caption + "\n" + s.warning, [&](Canvas& c, int w, int h) {
+        return vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
+    });
+}
+
 // The scatter's options: the specimen plot's, its labels as the figure says.
 void scatterFigure(const FigureOptions& o, const PlotRequest& r, const PlotOptionsSet& plotOptions,
                    const ScatterPlotInput& input, const std::string& caption) {
@@ -82,6 +141,8 @@ void scatterFigure(const FigureOptions& o, const PlotRequest& r, const PlotOptio
     if (r.labels) op.LabelPoints = *r.labels;
     ScatterPlotInput in = input;
     in.plotBackColor = op.BackgroundColor;
+    in.hulls = r.hulls;
+    in.ellipses = r.ellipses;
     write(o, r, op, caption, [&](Canvas& c, int w, int h) { return DrawScatter(c, in, op, w, h); });
 }
 
@@ -114,6 +175,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             const SplineResult result = PlotSpline(ws, analysis, ui, r.a, r.b);
             const bool vectors = VectorsFor(o, r);
             const ExaggeratedSpline s = ExaggerateComputedSpline(ws, ScaleFactorFor(o, r));
+            requireFinite(s, ScaleFactorFor(o, r), r);
             TOptionsGrid& op = plotOptions.PlotSplineOp;
             SplinePlotInput in;
             in.first = ws.SplineRefSpec.get();
@@ -141,7 +203,14 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
                 }
             }
             report(ui, vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
-            const std::string caption = Format("Spline from %d to %d", r.a, r.b);
+            std::string caption = "Spline from " + formName(ws, r.a) + " to " + formName(ws, r.b);
+            const std::string warning =
+                ExaggerationWarning(ws.Form(r.a), ws.Form(r.b), ScaleFactorFor(o, r));
+            if (!warning.empty()) {
+                report(ui, warning);
+                ShowNotice(warning);
+                caption += "\n" + warning;
+            }
             write(o, r, op, caption, [&](Canvas& c, int w, int h) {
                 return vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
             });
@@ -169,8 +238,8 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.coefs = &sel.Coefs();
             in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
-            const std::string caption = "Partial warps: " + sel.Items()[item - 1] +
-                                        Format(" for the spline from %d to %d", r.a, r.b);
+            const std::string caption = "Partial warps: " + sel.Items()[item - 1] + " for the spline from " +
+                                        formName(ws, r.a) + " to " + formName(ws, r.b);
             write(o, r, op, caption, [&](Canvas& c, int w, int h) {
                 return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
             });
@@ -197,10 +266,14 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             ScatterPlotInput in;
             for (int s = 0; s < rw.specimens; ++s) in.points.push_back({rw.Score(s, i), rw.Score(s, j)});
             in.labels = SpecimenNames(*ws.DataList);
-            in.xTitle = Format("RW%d (%.1f %%)", i + 1, rw.percent[static_cast<std::size_t>(i)]);
-            in.yTitle = Format("RW%d (%.1f %%)", j + 1, rw.percent[static_cast<std::size_t>(j)]);
+            addGroups(ws, in);
+            // At alpha 0 the components are the shape's principal components.
+            const char* axis = rw.alpha == 0.0 ? "PC" : "RW";
+            in.xTitle = Format("%s%d (%.1f %%)", axis, i + 1, rw.percent[static_cast<std::size_t>(i)]);
+            in.yTitle = Format("%s%d (%.1f %%)", axis, j + 1, rw.percent[static_cast<std::size_t>(j)]);
             scatterFigure(o, r, plotOptions, in,
-                          Format("Relative warps %d and %d (alpha = %g)", i + 1, j + 1, rw.alpha));
+                          rw.alpha == 0.0 ? Format("Principal components %d and %d of the shape", i + 1, j + 1)
+                                          : Format("Relative warps %d and %d (alpha = %g)", i + 1, j + 1, rw.alpha));
             return;
         }
         case PlotRequest::Kind::UniformScores: {
@@ -211,6 +284,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
                 in.points.push_back({rw.uniformScores[2 * static_cast<std::size_t>(s)],
                                      rw.uniformScores[2 * static_cast<std::size_t>(s) + 1]});
             in.labels = SpecimenNames(*ws.DataList);
+            addGroups(ws, in);
             in.xTitle = "U1";
             in.yTitle = "U2";
             scatterFigure(o, r, plotOptions, in,
@@ -236,6 +310,39 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
                   [&](Canvas& c, int w, int h) {
                       return vectors ? DrawSplineVectors(c, in, op, w, h) : DrawSplineGrid(c, in, op, w, h);
                   });
+            return;
+        }
+        case PlotRequest::Kind::GroupSpline: {
+            const auto means = GroupMeansOf(ws, analysis);
+            const FormSpline s = SplineBetweenForms(GroupMeanNamed(means, r.groupA), GroupMeanNamed(means, r.groupB),
+                                                    ScaleFactorFor(o, r));
+            report(ui, "Spline from mean:" + r.groupA + " to mean:" + r.groupB);
+            formSplineFigure(ui, o, r, plotOptions, ws, s,
+                             "Spline from the mean of " + r.groupA + " to the mean of " + r.groupB +
+                                 " (pooled superimposition)" +
+                                 (ScaleFactorFor(o, r) != 1.0 ? Format(", exaggerated %g times", ScaleFactorFor(o, r)) : ""));
+            return;
+        }
+        case PlotRequest::Kind::Allometry: {
+            const Allometry a = ComputeAllometry(ws, analysis);
+            ScatterPlotInput in;
+            for (std::size_t s = 0; s < a.scores.size(); ++s) in.points.push_back({a.logSize[s], a.scores[s]});
+            in.labels = SpecimenNames(*ws.DataList);
+            addGroups(ws, in);
+            in.xTitle = "log centroid size";
+            in.yTitle = "Regression score";
+            scatterFigure(o, r, plotOptions, in, "Allometry: regression score of the shape on log centroid size");
+            return;
+        }
+        case PlotRequest::Kind::AllometryShape: {
+            const Allometry a = ComputeAllometry(ws, analysis);
+            const bool small = r.item == "small";
+            const FormSpline s = SplineBetweenForms(a.consensus, small ? a.small : a.large, 1.0);
+            report(ui, std::string("Spline from the consensus to the shape predicted at the ") +
+                           (small ? "smallest" : "largest") + " size");
+            formSplineFigure(ui, o, r, plotOptions, ws, s,
+                             std::string("Allometry: the consensus to the shape predicted at the ") +
+                                 (small ? "smallest" : "largest") + " centroid size");
             return;
         }
     }

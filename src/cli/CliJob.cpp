@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <cctype>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
+#include "io/CsvTable.h"
 #include "io/FileIdentity.h"
 #include "io/FileWriter.h"
 #include "io/FileFormats.h"
@@ -30,6 +34,7 @@
 #include "session/RelativeWarpsCommand.h"
 #include "session/Reports.h"
 #include "session/SplineComputation.h"
+#include "session/StatisticsCommand.h"
 #include "session/TidyTables.h"
 
 namespace vek {
@@ -47,6 +52,17 @@ struct UsageFailed {
     std::string message;
 };
 
+// Standard output closed, on a full disk or without its reader: the run
+// fails with the reason, as a file that cannot be written does.
+// errno is cleared before the writing begins: the first failure sets it.
+void requireWritten(std::ostream& out, const std::string& what) {
+    out.flush();
+    if (out) return;
+    const int error = errno;
+    throw JobFailed{"Cannot write " + what + " to standard output" +
+                    (error != 0 ? std::string(": ") + std::strerror(error) : std::string())};
+}
+
 // What the options ask of the analyses.
 AnalysisOptions analysisOptions(const CliOptions& o) {
     AnalysisOptions a;
@@ -56,7 +72,12 @@ AnalysisOptions analysisOptions(const CliOptions& o) {
     a.slide = true;
     a.slideMethod = o.slideMethod;
     a.applyScale = o.applyScale;
-    a.keepAlignedList = o.given.count("export-aligned") > 0 || o.relativeWarps;
+    a.keepAlignedList = o.given.count("export-aligned") > 0 || o.given.count("save-aligned") > 0 || o.relativeWarps;
+    a.curvesAsSemilandmarks = o.curvesAsSemilandmarks;
+    a.resampleCurves = o.resampleCurves;
+    a.negativeMissing = o.negativeMissing;
+    a.estimateMissing = o.estimateMissing;
+    a.consensusStop = o.consensusStop;
     return a;
 }
 
@@ -79,6 +100,8 @@ private:
         return *p;
     }
     void list();
+    void loadVariables();
+    void meanSplines();
     void mapPoints();
     void createOutputFolders();
     // Refuses an output that is the picture of a form read (exit 2).
@@ -109,8 +132,10 @@ void Job::list() {
             (*list)[k].Centroids();
             threeD = true;
         }
+    errno = 0;
     ListSpecimens(o_.data, *list, [this](const std::string& line) { out_ << line << "\n"; });
     if (threeD) out_ << "3-D landmarks: listed only; the analyses work on 2-D landmarks.\n";
+    requireWritten(out_, "the list");
 }
 
 // Rows of x y, by the file's format: a matrix file or plain text lines.
@@ -125,10 +150,53 @@ void Job::mapPoints() {
     Tmatrix mapped("Mapped points", Tkind::Rectangular, static_cast<int>(points.size()), 2);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Tcoords q = MapPoint(s_, lastSpline_, points[i]);
+        // Far enough from the landmarks, the spline's terms overflow.
+        if (!std::isfinite(q.x) || !std::isfinite(q.y))
+            throw JobFailed{Format("--map-points %s, point %d (%g, %g): the spline maps it to no finite point; it "
+                                   "lies too far from the landmarks to be mapped.",
+                                   o_.mapPoints, static_cast<int>(i) + 1, points[i].x, points[i].y)};
         mapped.Putij(static_cast<int>(i) + 1, 1, q.x);
         mapped.Putij(static_cast<int>(i) + 1, 2, q.y);
     }
+    // A .csv file is a table with a header row, as every CSV the program writes for R or Python.
+    if (FileFormatToWrite(o_.saveMapped, FileUse::WriteMatrix).name == std::string("CSV")) {
+        CsvWriter csv(o_.saveMapped);
+        csv.Text("point").Text("x").Text("y").EndRow();
+        for (int i = 1; i <= mapped.nRows(); ++i) csv.Number(i).Number(mapped.Getij(i, 1)).Number(mapped.Getij(i, 2)).EndRow();
+        csv.Commit();
+        return;
+    }
     WriteMatrixFile(mapped, o_.saveMapped);
+}
+
+// The groups table or the factor from the IDs; then the model, checked
+// against the variables before any long work (a usage error).
+void Job::loadVariables() {
+    if (!o_.groups.empty())
+        WithContext([&] { return "in --groups " + o_.groups; }, [&] { LoadVariablesTable(s_, o_.groups, "", ui_); });
+    if (!o_.groupsFromId.empty())
+        WithContext([&] { return "in --groups-from-id " + o_.groupsFromId; },
+                    [&] { LoadVariablesFromIds(s_, o_.groupsFromId, "", ui_); });
+    if (!o_.group.empty()) {
+        try {
+            SelectGroup(s_, o_.group, ui_);
+        } catch (const EvekException& e) {
+            throw UsageFailed{std::string("--group ") + o_.group + ": " + e.what()};
+        }
+    }
+    if (!o_.model.empty())
+        if (std::optional<std::string> error = CheckFormula(s_, o_.model)) throw UsageFailed{*error};
+}
+
+void Job::meanSplines() {
+    if (o_.meanSplines.empty()) return;
+    const auto means = GroupMeansOf(s_, options_);
+    for (const auto& [a, b] : o_.meanSplines) {
+        const FormSpline s = WithContext([&] { return "in --spline mean:" + a + ":mean:" + b; }, [&] {
+            return SplineBetweenForms(GroupMeanNamed(means, a), GroupMeanNamed(means, b), 1.0);
+        });
+        ReportFormSpline(ui_.ReportSink(), "mean:" + a + " to mean:" + b, s.energy, s.distance, s.warning);
+    }
 }
 
 void Job::createOutputFolders() {
@@ -145,10 +213,13 @@ void Job::createOutputFolders() {
 void Job::writeReport() {
     if (o_.report.empty()) return;
     std::string text;
-    for (const std::string& line : ui_.ReportLines()) text += line + "\n";
-    if (o_.report == "-")
+    // IDs and comments from the files never bring a terminal's escape or a NUL along.
+    for (const std::string& line : ui_.ReportLines()) text += Printable(line) + "\n";
+    if (o_.report == "-") {
+        errno = 0;
         out_ << text;
-    else
+        requireWritten(out_, "the report");
+    } else
         WriteFileAtomically(o_.report, text);
 }
 
@@ -174,6 +245,7 @@ void Job::Run() {
         return;
     }
     flow_.Start();
+    s_.ReferenceId = o_.referenceId;
     ReachStage("started");
     // Read and checked before the job (see RunCli); the figures may change their copy.
     plotOptions_ = o_.figures.plotSet;
@@ -186,6 +258,7 @@ void Job::Run() {
     // Links after the data: a computed reference replaces the reference, which drops the links.
     if (!o_.links.empty()) check(flow_.LinksCommand(o_.links), "Could not read the links file " + o_.links);
     if (!o_.sliders.empty()) check(flow_.SlidersCommand(o_.sliders), "Could not read the sliders file " + o_.sliders);
+    loadVariables();
 
     ReachStage("computing");
     for (const auto& [a, b] : o_.splines)
@@ -201,6 +274,17 @@ void Job::Run() {
         s_.PrinWarpsReported = true;
     }
     if (o_.relativeWarps) RunRelativeWarps(s_, options_, o_.alpha, ui_);
+    if (o_.Statistics()) {
+        StatisticsRequest r;
+        r.formula = o_.model;
+        r.ssType = static_cast<SsType>(o_.ssType);
+        r.permutations = o_.permutations;
+        r.seed = o_.seed;
+        r.pairwise = o_.pairwise;
+        r.disparity = o_.pairwise || o_.given.count("export-disparity") > 0;
+        RunStatistics(s_, options_, r, ui_);
+    }
+    meanSplines();
 
     // The last moment to stop: from here on the files are written.
     ProgressSpan(ui_.Progress()).CheckCancel();
@@ -235,8 +319,7 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         // Signals wait while the outputs go in place: all of them, or none.
         sigset_t stops, before;
         sigemptyset(&stops);
-        sigaddset(&stops, SIGINT);
-        sigaddset(&stops, SIGTERM);
+        for (const int s : StopSignals()) sigaddset(&stops, s);
         pthread_sigmask(SIG_BLOCK, &stops, &before);
         try {
             ReachStage("committing");
@@ -252,11 +335,11 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         return 128 + StopSignal();
     } catch (const JobFailed& f) {
         ui.HideProgress();
-        err << f.message << "\n";
+        err << Printable(f.message, true) << "\n";
         return 1;
     } catch (const UsageFailed& f) {
         ui.HideProgress();
-        err << f.message << "\n";
+        err << Printable(f.message, true) << "\n";
         return 2;
     } catch (const std::bad_alloc&) {
         // Big allocations are checked beforehand; this is what slipped past.
@@ -264,12 +347,12 @@ int RunCliJob(const CliOptions& options, std::ostream& out, std::ostream& err, b
         std::string task = ui.LastTask();
         while (!task.empty() && (task.back() == '.' || task.back() == ' ')) task.pop_back();
         if (!task.empty()) task[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(task[0])));
-        err << "Out of memory" << (task.empty() ? std::string() : " while " + task) << "; this machine has "
-            << MemoryText(static_cast<double>(UsableMemory())) << " in all. Use fewer specimens or landmarks.\n";
+        err << "Out of memory" << (task.empty() ? std::string() : " while " + task) << "; " << UsableMemoryText()
+            << ". Use fewer specimens or landmarks.\n";
         return 1;
     } catch (const std::exception& e) {
         ui.HideProgress();
-        err << e.what() << "\n";
+        err << Printable(e.what(), true) << "\n";
         return 1;
     }
     ui.HideProgress();

@@ -10,6 +10,7 @@
 #include "plot/qt/FigureWriter.h"
 #include "session/LoadingWorkflow.h"
 #include "session/SessionState.h"
+#include "session/StatisticsCommand.h"
 #include "session/TidyTables.h"
 #include "io/FileFormats.h"
 #include "io/FileIdentity.h"
@@ -83,7 +84,7 @@ using Role = CliOption::Role;
 // Stores for the table's rows.
 auto text(std::string CliOptions::*field) {
     return [field](CliOptions& o, const QString& v) {
-        o.*field = v.toStdString();
+        o.*field = ArgumentBytes(v);
         return std::string();
     };
 }
@@ -99,9 +100,16 @@ const CliRequirement kSpline{"a --spline", [](const CliOptions& o) { return !o.s
 const CliRequirement kDistanceMatrices{"--distance-matrices", [](const CliOptions& o) { return o.distanceMatrices; }};
 const CliRequirement kPartialWarps{"--partial-warps", [](const CliOptions& o) { return o.partialWarps; }};
 const CliRequirement kRelativeWarps{"--relative-warps", [](const CliOptions& o) { return o.relativeWarps; }};
+const CliRequirement kCurves{"--curves semilandmarks", [](const CliOptions& o) { return o.curvesAsSemilandmarks; }};
+const CliRequirement kSaveReference{"--save-reference", [](const CliOptions& o) { return o.given.count("save-reference") > 0; }};
+const CliRequirement kGroups{"--groups or --groups-from-id", [](const CliOptions& o) { return o.HasGroups(); }};
+const CliRequirement kStatistics{"--model or --pairwise", [](const CliOptions& o) { return o.Statistics(); }};
+const CliRequirement kPairwise{"--pairwise", [](const CliOptions& o) { return o.pairwise; }};
 
 const NumberRange kThreadsRange{1, 256, false, true, "a number"};
 const NumberRange kAlphaRange{-INFINITY, INFINITY, false, false, "a finite number", "1, 0 or -1"};
+const NumberRange kPermutationsRange{0, 1000000, false, true, "a whole number", "999"};
+const NumberRange kSeedRange{0, 9007199254740991.0, false, true, "a whole number", "1"};
 
 // A row for an output file of a use, written by write.
 CliOption output(const char* name, const char* help, FileUse use,
@@ -120,6 +128,15 @@ const auto& need(const P& p, const char* what) {
 
 const char* const kNoPairs = "No table of pairs: it needs at least two specimens";
 const char* const kNoRelativeWarps = "No relative warps were computed";
+const char* const kNoStatistics = "No linear model was fitted";
+
+// The options of the statistics also make the GPA consensus the reference.
+auto consensus(std::function<std::string(CliOptions&, const QString&)> store) {
+    return [store](CliOptions& o, const QString& v) {
+        o.computeReference = true;
+        return store ? store(o, v) : std::string();
+    };
+}
 
 std::vector<CliOption> builtIn() {
     std::vector<CliOption> t;
@@ -148,6 +165,16 @@ std::vector<CliOption> builtIn() {
     add(data(needs({"use-aligned", nullptr, "Analyse the GPA-aligned specimens (with --compute-reference)."},
                    kComputeReference, "use-aligned")))
         .store = flag(&CliOptions::useAligned);
+    CliOption& gpaStop = add(data({"gpa-stop", "WHEN",
+                                   "When the GPA's iterations stop: converged (default: once the consensus no longer "
+                                   "moves, so that the order of the specimens changes nothing) or 1e-7 (once it moves "
+                                   "by less than 1e-7, at most 16 iterations, as reports of earlier versions were made).",
+                                   Role::Value}));
+    gpaStop.choices = {"converged", "1e-7"};
+    gpaStop.store = [](CliOptions& o, const QString& v) {
+        o.consensusStop = v == "1e-7" ? ConsensusStop::FirstLoop : ConsensusStop::Converged;
+        return std::string();
+    };
     add({"apply-scale", nullptr,
          "Multiply each configuration by the SCALE= of its file record (when present and not 0) before any analysis."})
         .store = flag(&CliOptions::applyScale);
@@ -156,6 +183,51 @@ std::vector<CliOption> builtIn() {
     add({"sliders", "FILE", "Semilandmarks ({formats}, 3 columns: before, sliding, after); turns sliding on.",
          Role::Input, {FileUse::ReadMatrix}})
         .store = text(&CliOptions::sliders);
+    CliOption& curves = add({"curves", "USE",
+                             "What the curves of the forms (CURVES= blocks) are: semilandmarks appended after the "
+                             "landmarks of each specimen, with sliders made from their order (inner points slide, an "
+                             "open curve's ends stay fixed, a closed curve slides all round); they take the place of "
+                             "--sliders.",
+                             Role::Value});
+    curves.choices = {"semilandmarks"};
+    curves.excludes = "sliders";
+    curves.excludesWhy = "makes the sliders from the curves";
+    curves.store = flag(&CliOptions::curvesAsSemilandmarks);
+    CliOption& resample = add(needs({"resample-curves", "N",
+                                     "Resample each curve to N points equally spaced along it (an open curve from end "
+                                     "to end), or N1,N2,... one count per curve; without it the curves keep their "
+                                     "points, which must then be as many in every specimen.",
+                                     Role::Value},
+                                    kCurves, "curves"));
+    resample.takes = "a count of 2 or more, or one per curve such as 10,15";
+    resample.store = [](CliOptions& o, const QString& v) {
+        o.resampleCurves.clear();
+        for (const QString& part : v.split(',')) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok || n < 2 || n > 100000)
+                return "--resample-curves takes a count of 2 or more, or one per curve such as 10,15 (got " +
+                       v.toStdString() + ")";
+            o.resampleCurves.push_back(n);
+        }
+        return std::string();
+    };
+    CliOption& saveSliders = add(needs(output("save-sliders",
+                                              "The sliders made from the curves ({formats}: before, sliding point, "
+                                              "after), to be given with --sliders next time.",
+                                              FileUse::WriteMatrix, SaveSliders),
+                                       kCurves, "curves"));
+    saveSliders.files.onlyFormat = "DXM";
+    CliOption& missing = add({"missing", "MARK",
+                              "Also take landmarks with a negative coordinate as missing (the digitizers' -1 -1); "
+                              "NA is always missing. The analyses refuse missing landmarks unless --estimate-missing.",
+                              Role::Value});
+    missing.choices = {"negative"};
+    missing.store = flag(&CliOptions::negativeMissing);
+    add({"estimate-missing", nullptr,
+         "Estimate missing landmarks by the thin-plate spline from the mean of the complete specimens, superimposed on "
+         "each incomplete specimen over its present landmarks; the report lists every estimate."})
+        .store = flag(&CliOptions::estimateMissing);
     CliOption& slide = add({"slide-method", "N",
                             "Sliding method: 1 Chord - min d2, 2 Chord - min BE, 3 Adjacent - min d2, 4 Adjacent - "
                             "min BE (default 2).",
@@ -168,17 +240,24 @@ std::vector<CliOption> builtIn() {
     add(data({"distance-matrices", nullptr, "Also compute the bending energies, distances and angles of all pairs."}))
         .store = flag(&CliOptions::distanceMatrices);
     CliOption& spline = add({"spline", "A:B",
-                             "Spline from form A to form B (0 = reference, k = k-th specimen); may be repeated. The "
-                             "report gets the energy line of each (with sliding, also the figures before sliding).",
+                             "Spline from form A to form B (0 = reference, k = k-th specimen), or between the means "
+                             "of groups A and B of the pooled superimposition as mean:A:mean:B (with --groups); may be "
+                             "repeated. The report gets the energy line of each (with sliding, also the figures before "
+                             "sliding).",
                              Role::Value});
     spline.repeatable = true;
     spline.takes = "two form numbers, such as 0:3";
     spline.store = [](CliOptions& o, const QString& s) {
         const QStringList parts = s.split(':');
+        if (parts.size() == 4 && parts[0] == "mean" && parts[2] == "mean" && !parts[1].isEmpty() && !parts[3].isEmpty()) {
+            o.meanSplines.emplace_back(parts[1].toStdString(), parts[3].toStdString());
+            o.computeReference = true;
+            return std::string();
+        }
         bool okA = false, okB = false;
         const int a = parts.size() == 2 ? parts[0].toInt(&okA) : 0;
         const int b = parts.size() == 2 ? parts[1].toInt(&okB) : 0;
-        if (!okA || !okB || a < 0 || b < 0) return std::string("--spline takes two form numbers, such as 0:3 (got ") + s.toStdString() + ")";
+        if (!okA || !okB || a < 0 || b < 0) return std::string("--spline takes two form numbers, such as 0:3 (got ") + ArgumentBytes(s) + ")";
         o.splines.emplace_back(a, b);
         return std::string();
     };
@@ -188,7 +267,10 @@ std::vector<CliOption> builtIn() {
                                 Role::Input, {FileUse::ReadPoints}},
                                kSpline, "spline"));
     map.store = text(&CliOptions::mapPoints);
-    add(output("save-mapped", "Where to write the mapped points ({formats}).", FileUse::WriteMatrix, {})).store =
+    add(output("save-mapped", "Where to write the mapped points ({formats}; a .csv file is a table with the header "
+                              "point,x,y).",
+               FileUse::WriteMatrix, {}))
+        .store =
         text(&CliOptions::saveMapped);
     add(needs(output("save-slid", "The target of the last spline after sliding ({formats}).", FileUse::WriteForm,
                      [](const SessionState& s, const std::string& file) {
@@ -205,6 +287,14 @@ std::vector<CliOption> builtIn() {
     add(data(needs(output("save-reference", "The consensus ({formats}), with --compute-reference.", FileUse::WriteForm,
                           SaveReference),
                    kComputeReference, "save-reference")));
+    add(needs({"reference-id", "TEXT", "The ID of the consensus --save-reference writes (default consensus).",
+               Role::Value},
+              kSaveReference, "reference-id"))
+        .store = text(&CliOptions::referenceId);
+    add(data(output("save-aligned",
+                    "The specimens superimposed on the reference ({formats}; GPA-aligned with --compute-reference, "
+                    "otherwise each fitted by rotation and scale), with their IDs.",
+                    FileUse::WriteForms, SaveAligned)));
     add(data(needs(output("save-distances", "Procrustes distances of all pairs ({formats}).", FileUse::WriteMatrix,
                           [](const SessionState& s, const std::string& file) {
                               WriteMatrixFile(need(s.data.ProcDistMx, "No distance matrix: it needs at least two specimens"), file);
@@ -300,6 +390,105 @@ std::vector<CliOption> builtIn() {
                               ExportRelativeWarpLoadings(need(s.data.RelWarps, kNoRelativeWarps), file);
                           }),
                    kRelativeWarps, "rw-export")));
+    // The specimens' variables and the statistics.
+    CliOption& groups = add(data({"groups", "FILE",
+                                  "Table of the specimens' variables ({formats}, or a file of forms with labels and "
+                                  "groups, such as Morphologika's [labels] and [groups]): a header row, a column id (matched "
+                                  "to each specimen's ID) or index (1..N, file order), every other column a factor "
+                                  "(text) or a covariate (numbers). A specimen the table lacks, one named twice or a "
+                                  "row that names none is an error.",
+                                  Role::Input, {FileUse::ReadTable}}));
+    groups.store = text(&CliOptions::groups);
+    groups.excludes = "groups-from-id";
+    add(data({"groups-from-id", "REGEX",
+              "A factor group from the first capture group of each specimen's ID, e.g. '^(gor[fm])_'; an ID it does "
+              "not match is an error.",
+              Role::Value}))
+        .store = text(&CliOptions::groupsFromId);
+    add(needs({"group", "NAME",
+               "The factor that colours the plots, names the group means and forms the pairwise tests (default: the "
+               "first factor).",
+               Role::Value},
+              kGroups, "group"))
+        .store = text(&CliOptions::group);
+    CliOption& model = add(data({"model", "FORMULA",
+                                 "Procrustes ANOVA or regression of the shape variables of the pooled GPA (implies "
+                                 "--compute-reference): 'shape ~ TERMS', terms the table's factors and covariates, "
+                                 "size (centroid size) and log(size), joined by +, with A:B interactions and A*B = A + "
+                                 "B + A:B. The report gets the table Df, SS, MS, Rsq, F, Z, P.",
+                                 Role::Value}));
+    model.store = consensus(text(&CliOptions::model));
+    model.excludes = "reference";
+    model.excludesWhy = "works on the GPA consensus";
+    CliOption& ssType = add(needs({"ss-type", "TYPE", "Sums of squares: I (sequential, default), II or III.", Role::Value},
+                                  kStatistics, "statistics"));
+    ssType.choices = {"i", "ii", "iii", "1", "2", "3"};
+    ssType.store = [](CliOptions& o, const QString& v) {
+        o.ssType = v == "iii" || v == "3" ? 3 : v == "ii" || v == "2" ? 2 : 1;
+        return std::string();
+    };
+    CliOption& permutations = add(needs({"permutations", "N",
+                                         "Random permutations of the residual randomization, {range} (default 999); "
+                                         "P counts the observed statistic among them.",
+                                         Role::Value},
+                                        kStatistics, "statistics"));
+    permutations.range = kPermutationsRange;
+    permutations.store = [](CliOptions& o, const QString& v) {
+        o.permutations = v.toInt();
+        return std::string();
+    };
+    CliOption& seed = add(needs({"seed", "N",
+                                 "Seed of the permutations (default: their number): the same seed gives the same "
+                                 "P-values to the bit, for any number of threads.",
+                                 Role::Value},
+                                kStatistics, "statistics"));
+    seed.range = kSeedRange;
+    seed.store = [](CliOptions& o, const QString& v) {
+        o.seed = static_cast<std::uint64_t>(v.toDouble());
+        return std::string();
+    };
+    CliOption& pairwise = add(needs({"pairwise", nullptr,
+                                     "Pairwise tests of the --group levels: the Procrustes distances between "
+                                     "least-squares means under the model (default shape ~ GROUP) with their 95 % upper "
+                                     "confidence limits, Z and P, and the disparities (Procrustes variances) of the "
+                                     "groups."},
+                                    kGroups, "group"));
+    pairwise.store = consensus([](CliOptions& o, const QString&) {
+        o.pairwise = true;
+        return std::string();
+    });
+    pairwise.excludes = "reference";
+    pairwise.excludesWhy = "works on the GPA consensus";
+    add(needs(output("export-anova", "Table ({formats}) of the ANOVA: term, df, ss, ms, rsq, f, z, p.",
+                     FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                         ExportAnova(need(s.data.Statistics, kNoStatistics), file);
+                     }),
+              kStatistics, "statistics"));
+    add(needs(output("export-pairwise", "Table ({formats}) of the pairwise tests: group_a, group_b, d, ucl95, z, p.",
+                     FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                         ExportPairwise(need(s.data.Statistics, kNoStatistics), file);
+                     }),
+              kPairwise, "pairwise"));
+    CliOption disparity = needs(output("export-disparity",
+                                       "Table ({formats}) of the groups' disparities: group, n, procrustes_variance "
+                                       "(implies the model shape ~ GROUP without --model).",
+                                       FileUse::WriteTable, [](const SessionState& s, const std::string& file) {
+                                           ExportDisparity(need(s.data.Statistics, kNoStatistics), file);
+                                       }),
+                                kGroups, "group");
+    disparity.store = consensus({});
+    add(data(disparity));
+    CliOption means = needs(output("save-group-means",
+                                   "The mean of each group of the pooled superimposition ({formats}), named by its "
+                                   "group (implies --compute-reference).",
+                                   FileUse::WriteForms, [](const SessionState& s, const std::string& file) {
+                                       AnalysisOptions a;
+                                       SaveGroupMeans(GroupMeansOf(s, a), file);
+                                   }),
+                            kGroups, "group");
+    means.store = consensus({});
+    add(data(means));
+
     CliOption& sep = add({"decimal-separator", "C",
                           "Decimal separator for reading and writing numbers, . or , (default: the locale's).",
                           Role::Value});
@@ -322,7 +511,12 @@ std::vector<CliOption> builtIn() {
                            "position 1..nLM-3 in the --sort-by order), principal-warp:J, and with --relative-warps "
                            "rw-scores:I:J (scatter of relative warp I against J), rw-shape:J:S (the grid from the "
                            "consensus to the shape at S standard deviations along relative warp J; S may be negative) "
-                           "or uniform-scores (u1 against u2; alpha other than 0). May be repeated; each --plot is "
+                           "or uniform-scores (u1 against u2; alpha other than 0); group-spline:A:B (the grid between "
+                           "the means of groups A and B of the pooled superimposition), allometry (the regression score "
+                           "of the shape on log centroid size against log centroid size, coloured by group) and "
+                           "allometry-shape:small or :large (the grid from the consensus to the shape predicted at the "
+                           "smallest or largest size). With groups, the scatters colour each group with a legend, and "
+                           "take :hulls or :ellipses (95 %). May be repeated; each --plot is "
                            "written to the next --figure. A figure's own choices follow its fields and override "
                            "--vectors, --scale-factor, --warp-scale and --show-links for that figure only: :vectors or "
                            ":grid, :factor=F (spline), :scale=S (principal warp), :links or :no-links, and for the "
@@ -334,6 +528,7 @@ std::vector<CliOption> builtIn() {
         PlotRequest p;
         std::string error = ParsePlotRequest(v, p);
         if (error.empty()) o.figures.plots.push_back(p);
+        if (p.NeedsConsensus()) o.computeReference = true;
         return error;
     };
     CliOption& figure = add({"figure", "FILE", "Figure file of a --plot: {formats} (a printed page with its caption).",
@@ -411,7 +606,7 @@ std::vector<CliOption> builtIn() {
          "unknown section or key, a wrong value or a value out of range stops the run before any work.",
          Role::Input})
         .store = [](CliOptions& o, const QString& v) {
-        o.figures.plotOptions = v.toStdString();
+        o.figures.plotOptions = ArgumentBytes(v);
         return std::string();
     };
     return t;
@@ -496,7 +691,7 @@ std::string refusal(const CliOption& o, const QString& value) {
     } else {
         takes = o.takes ? o.takes : "another value";
     }
-    return dashed(o.name) + " takes " + takes + " (got " + value.toStdString() + ")";
+    return dashed(o.name) + " takes " + takes + " (got " + ArgumentBytes(value) + ")";
 }
 
 // The options of the row's group that need what it needs: "--a and --b need X."
@@ -548,6 +743,12 @@ std::optional<std::string> fileClash(const CliOptions& o) {
 
 }  // namespace
 
+QString ArgumentFromBytes(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ArgumentBytes(const QString& argument) { return argument.toLatin1().toStdString(); }
+
 CliHelpText CliHelp() {
     return {kAbout, kExamples, kExitStatus};
 }
@@ -587,7 +788,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
         result.text = text;
         return result;
     };
-    if (!parser.parse(arguments)) return usage(parser.errorText().toStdString());
+    if (!parser.parse(arguments)) return usage(ArgumentBytes(parser.errorText()));
     if (parser.isSet("man")) {
         result.outcome = ParsedCli::Outcome::Man;
         return result;
@@ -602,7 +803,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usage("Unexpected argument: " + parser.positionalArguments().first().toStdString());
+        return usage("Unexpected argument: " + ArgumentBytes(parser.positionalArguments().first()));
 
     CliOptions& o = result.options;
     const auto given = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
@@ -616,7 +817,7 @@ ParsedCli ParseCli(const QStringList& arguments) {
             if (!checked) return usage(refusal(row, value));
             if (row.store)
                 if (std::string error = row.store(o, *checked); !error.empty()) return usage(error);
-            o.given[row.name].push_back(value.toStdString());
+            o.given[row.name].push_back(ArgumentBytes(value));
         }
     }
 
@@ -653,6 +854,14 @@ ParsedCli ParseCli(const QStringList& arguments) {
         if (p.kind == PlotRequest::Kind::UniformScores && o.alpha == 0.0)
             return usage("--plot " + p.text + " needs --alpha other than 0: at alpha 0 the uniform part lies within the components.");
     }
+    for (const PlotRequest& p : o.figures.plots) {
+        if (p.NeedsGroups() && !o.HasGroups()) return usage("--plot " + p.text + " needs --groups or --groups-from-id.");
+        if (p.NeedsConsensus() && !o.reference.empty())
+            return usage("--plot " + p.text + " works on the GPA consensus: it excludes --reference.");
+    }
+    if (!o.meanSplines.empty() && !o.HasGroups()) return usage("--spline mean:A:mean:B needs --groups or --groups-from-id.");
+    if (!o.meanSplines.empty() && !o.reference.empty())
+        return usage("--spline mean:A:mean:B works on the GPA consensus: it excludes --reference.");
     if (o.reference.empty() && !o.computeReference)
         return usage("Give a reference with --reference FILE, or use --compute-reference.");
     for (const CliOption& row : table())
@@ -680,7 +889,7 @@ std::optional<std::string> CheckFormsAgainstData(const CliOptions& o) {
         forms.emplace_back(b, spline);
     }
     for (const PlotRequest& p : o.figures.plots) {
-        if (p.kind == PlotRequest::Kind::PrincipalWarp || p.IsRelativeWarps()) continue;
+        if (p.kind == PlotRequest::Kind::PrincipalWarp || p.IsRelativeWarps() || p.NeedsConsensus()) continue;
         forms.emplace_back(p.a, "--plot " + p.text);
         if (p.kind != PlotRequest::Kind::Specimen) forms.emplace_back(p.b, "--plot " + p.text);
     }

@@ -1,9 +1,11 @@
 #pragma once
 // The options of vekwarp-cli, parsed and checked before any work starts.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,11 +13,18 @@
 #include <QStringList>
 
 #include "FigureOptions.h"
+#include "analysis/Consensus.h"
 #include "io/FileFormats.h"
 
 namespace vek {
 
 struct SessionState;
+
+// Arguments are bytes, not text: a file name that is not UTF-8 must reach the
+// file system as it was given. The program's arguments come in with one
+// character per byte (Latin-1) and values go back to bytes the same way.
+QString ArgumentFromBytes(std::string_view bytes);
+std::string ArgumentBytes(const QString& argument);
 
 struct CliOptions {
     std::string reference;
@@ -23,6 +32,7 @@ struct CliOptions {
     bool list = false;
     bool computeReference = false;
     bool useAligned = false;
+    ConsensusStop consensusStop = ConsensusStop::Converged;
     bool applyScale = false;
     std::string links;
     std::string sliders;
@@ -36,9 +46,28 @@ struct CliOptions {
     std::string report;
     bool relativeWarps = false;
     double alpha = 0.0;
+    // The specimens' variables and the statistics.
+    std::string groups;        // a table file
+    std::string groupsFromId;  // a regular expression with a capture group
+    std::string group;         // the factor of the groups; empty: the first
+    std::string model;         // "shape ~ TERMS"; empty: shape ~ the group factor
+    int ssType = 1;            // 1, 2 or 3
+    int permutations = 999;
+    std::optional<std::uint64_t> seed;  // unset: the number of permutations
+    bool pairwise = false;
+    // Splines between group means: --spline mean:A:mean:B.
+    std::vector<std::pair<std::string, std::string>> meanSplines;
+    bool HasGroups() const { return !groups.empty() || !groupsFromId.empty(); }
+    // A linear model runs: --model, --pairwise or --export-disparity.
+    bool Statistics() const { return !model.empty() || pairwise || given.count("export-disparity") > 0; }
     std::optional<char> decimalSeparator;
     FigureOptions figures;
     std::optional<int> threads;  // unset: the cores the process may use
+    bool curvesAsSemilandmarks = false;
+    std::vector<int> resampleCurves;
+    bool negativeMissing = false;
+    bool estimateMissing = false;
+    std::string referenceId = "consensus";
 
     // Every value as given, by option name: the file checks read it.
     std::map<std::string, std::vector<std::string>> given;

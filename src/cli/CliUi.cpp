@@ -12,11 +12,13 @@ namespace vek {
 
 namespace {
 
-// The first Ctrl-C or SIGTERM asks the run to stop at its next check; a
-// second ends the program at once, removing the temporary files of the
-// outputs (no target has been touched: they are put in place at the end).
+// The first Ctrl-C, SIGTERM or SIGHUP asks the run to stop at its next
+// check; a second ends the program at once, removing the temporary files of
+// the outputs (no target has been touched: they are put in place at the end),
+// unless that end has begun: then the program finishes it first.
 extern "C" void onStopSignal(int signal) {
-    if (StopRequested()) {
+    // While the outputs go in place, even a second signal waits for the end.
+    if (StopRequested() && !CommitInProgress()) {
         RemoveTemporaryFilesNow();
         ::_exit(128 + signal);
     }
@@ -29,9 +31,24 @@ void InstallInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int s : StopSignals()) sigaddset(&action.sa_mask, s);
+    // No SA_RESTART: a wait in a system call (a lock, a FIFO) ends with EINTR
+    // and sees the request.
+    action.sa_flags = 0;
+    for (const int s : StopSignals()) sigaction(s, &action, nullptr);
+    // A reader gone (SIGPIPE) or the file size limit reached (SIGXFSZ) fails
+    // the write that met it, which says so and stops the run like any write
+    // error, instead of ending the program without a word.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+const std::vector<int>& StopSignals() {
+    static const std::vector<int> signals{SIGINT, SIGTERM, SIGHUP};
+    return signals;
 }
 void RequestInterrupt() { RequestStop(SIGINT); }
 void ClearInterrupt() { ClearStopRequest(); }

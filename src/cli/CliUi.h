@@ -10,10 +10,13 @@
 
 namespace vek {
 
-// Ctrl-C and SIGTERM: the first asks the running job to stop (exit status
-// 128 + the signal), a second ends the program at once, leaving no
-// temporary file. Installed by the program's main.
+// Ctrl-C, SIGTERM and SIGHUP: the first asks the running job to stop (exit
+// status 128 + the signal), a second ends the program at once, leaving no
+// temporary file. SIGPIPE and SIGXFSZ make the write that met them fail
+// with its error. Installed by the program's main.
 void InstallInterruptHandler();
+// The signals that ask the run to stop.
+const std::vector<int>& StopSignals();
 // What the handler does; tests call it instead of raising the signal.
 void RequestInterrupt();
 void ClearInterrupt();

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "CliOptions.h"
 #include "core/Format.h"
 #include "core/TextUtil.h"
 #include "plot/qt/FigureWriter.h"
@@ -64,7 +65,10 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
             p.showLinks = key == "links";
         } else if (!hasValue && (key == "labels" || key == "no-labels") && p.IsScatter()) {
             p.labels = key == "labels";
-        } else if (hasValue && key == "factor" && p.kind == PlotRequest::Kind::Spline) {
+        } else if (!hasValue && (key == "hulls" || key == "ellipses") && p.IsScatter()) {
+            (key == "hulls" ? p.hulls : p.ellipses) = true;
+        } else if (hasValue && key == "factor" &&
+                   (p.kind == PlotRequest::Kind::Spline || p.kind == PlotRequest::Kind::GroupSpline)) {
             const std::optional<double> v = NumberIn(kScaleFactorRange, value);
             if (!v) return "factor= takes " + kScaleFactorRange.Takes("factor=");
             p.scaleFactor = *v;
@@ -81,11 +85,18 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
                     takes = "a principal warp takes vectors, grid, scale=S, links or no-links";
                     break;
                 case PlotRequest::Kind::RwShape: takes = "a relative-warp shape takes vectors, grid, links or no-links"; break;
+                case PlotRequest::Kind::GroupSpline:
+                    takes = "a group spline takes vectors, grid, factor=F, links or no-links";
+                    break;
+                case PlotRequest::Kind::AllometryShape:
+                    takes = "an allometry shape takes vectors, grid, links or no-links";
+                    break;
                 case PlotRequest::Kind::RwScores:
-                case PlotRequest::Kind::UniformScores: takes = "a scatter takes labels or no-labels"; break;
+                case PlotRequest::Kind::Allometry:
+                case PlotRequest::Kind::UniformScores: takes = "a scatter takes labels or no-labels, hulls or ellipses"; break;
                 case PlotRequest::Kind::PartialWarp: break;
             }
-            return "unknown figure choice \"" + m.toStdString() + "\" (" + takes + ")";
+            return "unknown figure choice \"" + ArgumentBytes(m) + "\" (" + takes + ")";
         }
     }
     return {};
@@ -96,10 +107,11 @@ std::string parseModifiers(const QStringList& mods, PlotRequest& p) {
 // own choices. Returns the error, or an empty text.
 std::string parsePlot(const QString& text, PlotRequest& p) {
     const QStringList parts = text.split(':');
-    p.text = text.toStdString();
+    p.text = ArgumentBytes(text);
     const QString kind = parts[0].toLower();
     const std::string usage = "--plot takes specimen:K, spline:A:B, partial-warp:A:B:ITEM, principal-warp:J, "
-                              "rw-scores:I:J, rw-shape:J:S or uniform-scores (got " +
+                              "rw-scores:I:J, rw-shape:J:S, uniform-scores, group-spline:A:B, allometry or "
+                              "allometry-shape:small|large (got " +
                               p.text + ")";
     int fields = 0;
     bool ok = false;
@@ -134,6 +146,21 @@ std::string parsePlot(const QString& text, PlotRequest& p) {
         p.kind = PlotRequest::Kind::UniformScores;
         fields = 1;
         ok = true;
+    } else if (kind == "group-spline" && parts.size() >= 3) {
+        p.kind = PlotRequest::Kind::GroupSpline;
+        fields = 3;
+        p.groupA = parts[1].toStdString();
+        p.groupB = parts[2].toStdString();
+        ok = !p.groupA.empty() && !p.groupB.empty();
+    } else if (kind == "allometry") {
+        p.kind = PlotRequest::Kind::Allometry;
+        fields = 1;
+        ok = true;
+    } else if (kind == "allometry-shape" && parts.size() >= 2) {
+        p.kind = PlotRequest::Kind::AllometryShape;
+        fields = 2;
+        p.item = parts[1].toLower().toStdString();
+        ok = p.item == "small" || p.item == "large";
     }
     if (!ok) return usage;
     const std::string error = parseModifiers(parts.mid(fields), p);

@@ -38,11 +38,23 @@ extern const NumberRange kDpiRange;
 inline constexpr int kMaxFigureSide = 16384;  // large enough for print work, small enough to fit in memory
 
 struct PlotRequest {
-    enum class Kind { Specimen, Spline, PartialWarp, PrincipalWarp, RwScores, RwShape, UniformScores } kind = Kind::Specimen;
+    enum class Kind {
+        Specimen,
+        Spline,
+        PartialWarp,
+        PrincipalWarp,
+        RwScores,
+        RwShape,
+        UniformScores,
+        GroupSpline,     // group-spline:A:B, between two group means
+        Allometry,       // regression score against log centroid size
+        AllometryShape,  // allometry-shape:small or :large
+    } kind = Kind::Specimen;
     int a = 0;  // specimen K, spline first form A, principal warp J, relative warp I or J
     int b = 0;  // spline second form B, relative warp J of rw-scores
     double sd = 0.0;  // rw-shape: standard deviations along the relative warp
-    std::string item;  // partial warp: "affine", "non-affine" or a position
+    std::string item;  // partial warp: "affine", "non-affine" or a position; allometry shape: "small" or "large"
+    std::string groupA, groupB;  // group spline: the two groups
     std::string text;  // as given, for messages
     std::string figure;  // .png, .bmp, .svg or .pdf
     // This figure's own choices (":vectors", ":grid", ":factor=F",
@@ -52,9 +64,15 @@ struct PlotRequest {
     std::optional<double> warpScale;
     std::optional<bool> showLinks;
     std::optional<bool> labels;  // scatters: ":labels" or ":no-labels"
+    bool hulls = false;     // scatters: ":hulls", each group's convex hull
+    bool ellipses = false;  // scatters: ":ellipses", each group's 95 % ellipse
 
     bool IsRelativeWarps() const { return kind == Kind::RwScores || kind == Kind::RwShape || kind == Kind::UniformScores; }
-    bool IsScatter() const { return kind == Kind::RwScores || kind == Kind::UniformScores; }
+    bool IsScatter() const { return kind == Kind::RwScores || kind == Kind::UniformScores || kind == Kind::Allometry; }
+    bool NeedsGroups() const { return kind == Kind::GroupSpline; }
+    bool NeedsConsensus() const {
+        return kind == Kind::GroupSpline || kind == Kind::Allometry || kind == Kind::AllometryShape;
+    }
 };
 
 struct FigureOptions {

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "CliApp.h"
+#include "CliOptions.h"
 #include "CliUi.h"
+#include "core/MemoryCheck.h"
 
 namespace {
 
@@ -25,11 +27,13 @@ bool drawsFigures(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vek::KeepWithinAddressLimit();
     vek::InstallInterruptHandler();
     // Taken before the application object, which removes the options it
-    // knows itself (such as --style) from the list it gives back.
+    // knows itself (such as --style) from the list it gives back; as bytes,
+    // so that any file name reaches the file system as it was given.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) arguments << vek::ArgumentFromBytes(argv[i]);
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtime;
     if (drawsFigures(argc, argv)) {

@@ -1,4 +1,5 @@
 #include "Format.h"
+#include "TextUtil.h"
 
 #include <array>
 #include <charconv>
@@ -440,11 +441,11 @@ bool TryParseReal(std::string_view text, double& value, char separator) {
 bool TryParseReal(std::string_view text, double& value) { return TryParseReal(text, value, g_separator); }
 
 std::string FloatConversionMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid floating point value";
+    return "'" + Printable(text) + "' is not a valid floating point value";
 }
 
 std::string IntConversionMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    return "'" + Printable(text) + "' is not a valid integer value";
 }
 
 double ParseReal(std::string_view text) {

@@ -1,10 +1,12 @@
 #include "MemoryCheck.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "EvekException.h"
 #include "Format.h"
@@ -33,6 +35,28 @@ std::optional<std::uint64_t> cgroupLimit() {
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> addressLimit() {
+    rlimit as{};
+    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) return as.rlim_cur;
+    return std::nullopt;
+}
+
+// A line "Name:   N kB" of /proc/self/status, in bytes.
+std::uint64_t statusBytes(const char* name) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::strtoull(line.c_str() + key.size(), nullptr, 10) * 1024;
+    return 0;
+}
+
+// What each worker thread adds, counted before the workers start (as
+// measured): its stack of 8 MB and a little more of address space, about
+// a megabyte of it resident.
+constexpr std::uint64_t kPerWorkerAddresses = std::uint64_t(10) << 20;
+constexpr std::uint64_t kPerWorkerResident = std::uint64_t(2) << 20;
+
 }  // namespace
 
 void SetUsableMemoryForTesting(std::optional<std::uint64_t> bytes) { fake() = bytes; }
@@ -42,10 +66,16 @@ std::uint64_t UsableMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
     std::uint64_t total = pages > 0 && size > 0 ? std::uint64_t(pages) * std::uint64_t(size) : 0;
     if (const auto limit = cgroupLimit(); limit && (total == 0 || *limit < total)) total = *limit;
-    rlimit as{};
-    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY && (total == 0 || as.rlim_cur < total))
-        total = as.rlim_cur;
+    if (const auto limit = addressLimit(); limit && (total == 0 || *limit < total)) total = *limit;
     return total;
+}
+
+std::uint64_t MemoryInUse() {
+    if (fake()) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::uint64_t workers = cores > 1 ? cores - 1 : 0;
+    if (addressLimit()) return statusBytes("VmSize") + kPerWorkerAddresses * workers;
+    return statusBytes("VmRSS") + kPerWorkerResident * workers;
 }
 
 std::string MemoryText(double bytes) {
@@ -54,11 +84,29 @@ std::string MemoryText(double bytes) {
     return Format("%.1f kB", bytes / 1e3);
 }
 
+std::string UsableMemoryText() {
+    return "this process may use " + MemoryText(static_cast<double>(UsableMemory())) + " in all";
+}
+
 void RequireMemory(double bytes, const std::string& what, const std::string& advice) {
     const std::uint64_t usable = UsableMemory();
-    if (usable == 0 || bytes <= static_cast<double>(usable)) return;
-    throw EvekException(what + " needs " + MemoryText(bytes) + "; this machine has " +
-                        MemoryText(static_cast<double>(usable)) + " in all; " + advice);
+    if (usable == 0) return;
+    const double inUse = static_cast<double>(MemoryInUse());
+    if (bytes + inUse <= static_cast<double>(usable)) return;
+    const bool tipped = bytes <= static_cast<double>(usable);
+    throw EvekException(what + " needs " + MemoryText(bytes) + "; " + UsableMemoryText() +
+                        (tipped ? ", " + MemoryText(inUse) + " of it taken by the program itself" : std::string()) +
+                        "; " +
+                        advice);
+}
+
+double ReferenceAnalysisBytes(int nLM) {
+    const double n3 = nLM + 3.0;
+    return 5.0 * n3 * n3 * sizeof(double);
+}
+
+void KeepWithinAddressLimit() {
+    if (addressLimit()) ::mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace vek

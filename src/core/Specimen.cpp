@@ -1,6 +1,8 @@
 #include "Specimen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "EvekException.h"
 #include "Subscript.h"
@@ -104,15 +106,44 @@ Txy& TSpecimen::CreateCurve(int nPts) {
 
 // ---------------------------------------------------------------- geometry
 
+namespace {
+
+// Squares of deviations this small have lost digits to underflow: the sum
+// is taken again over deviations scaled by the largest.
+constexpr double kSmallSquares = 0x1p-900;
+
+// The centroid size of deviations d[0..count) (already centred), and whether
+// it is only the rounding of a centroid of coincident landmarks: below
+// sqrt(count) * n * eps of the largest coordinate, the bound of that
+// rounding, the size counts as exactly 0. Relative, so that configurations
+// of any scale are told from coincident ones alike.
+template <class Deviations>
+double centroidSize(double ss, double largestCoordinate, int n, int dims, const Deviations& deviations) {
+    double size = std::sqrt(ss);
+    if (ss < kSmallSquares) {
+        double largest = 0.0;
+        deviations([&](double d) { largest = std::max(largest, std::abs(d)); });
+        if (largest == 0.0) return 0.0;
+        double scaled = 0.0;
+        deviations([&](double d) { scaled += (d / largest) * (d / largest); });
+        size = largest * std::sqrt(scaled);
+    }
+    const double rounding = std::sqrt(static_cast<double>(dims) * n) * n * std::numeric_limits<double>::epsilon();
+    return size > rounding * largestCoordinate ? size : 0.0;
+}
+
+}  // namespace
+
 void TSpecimen::Centroids() {
     if (FnLM == 0) return;
     double sum[3] = {0, 0, 0};
-    double ss = 0.0;
+    double ss = 0.0, largest = 0.0;
     if (FnDims == 2) {
         const Tcoords* p = Fxy->data();
         for (int i = 0; i < FnLM; ++i) {
             sum[0] += p[i].x;
             sum[1] += p[i].y;
+            largest = std::max({largest, std::abs(p[i].x), std::abs(p[i].y)});
         }
         Fcentroid.x = sum[0] / FnLM;
         Fcentroid.y = sum[1] / FnLM;
@@ -120,20 +151,33 @@ void TSpecimen::Centroids() {
             const double dx = p[i].x - Fcentroid.x, dy = p[i].y - Fcentroid.y;
             ss += dx * dx + dy * dy;
         }
+        FCsize = centroidSize(ss, largest, FnLM, 2, [&](auto&& each) {
+            for (int i = 0; i < FnLM; ++i) {
+                each(p[i].x - Fcentroid.x);
+                each(p[i].y - Fcentroid.y);
+            }
+        });
     } else {
         const Tcoords3* p = Fxyz->data();
         for (int i = 0; i < FnLM; ++i) {
             sum[0] += p[i].x;
             sum[1] += p[i].y;
             sum[2] += p[i].z;
+            largest = std::max({largest, std::abs(p[i].x), std::abs(p[i].y), std::abs(p[i].z)});
         }
         Fcentroid = {sum[0] / FnLM, sum[1] / FnLM, sum[2] / FnLM};
         for (int i = 0; i < FnLM; ++i) {
             const double dx = p[i].x - Fcentroid.x, dy = p[i].y - Fcentroid.y, dz = p[i].z - Fcentroid.z;
             ss += dx * dx + dy * dy + dz * dz;
         }
+        FCsize = centroidSize(ss, largest, FnLM, 3, [&](auto&& each) {
+            for (int i = 0; i < FnLM; ++i) {
+                each(p[i].x - Fcentroid.x);
+                each(p[i].y - Fcentroid.y);
+                each(p[i].z - Fcentroid.z);
+            }
+        });
     }
-    FCsize = ss > 1e-15 ? std::sqrt(ss) : 0.0;
 }
 
 void TSpecimen::Center() {
@@ -215,12 +259,28 @@ void TSpecimen::Normalize() {
         FZmin -= Fcentroid.z;
         FZmax -= Fcentroid.z;
     }
-    if (FCsize > 1e-15) {
+    // Centroids gives exactly 0 for coincident landmarks, whatever the scale.
+    if (FCsize > 0.0) {
         if (FnDims == 3) {
             FZmin /= FCsize;
             FZmax /= FCsize;
         }
-        Mult(1.0 / FCsize);
+        const double f = 1.0 / FCsize;
+        if (std::isfinite(f)) {
+            Mult(f);
+        } else {
+            // A size so small that its reciprocal overflows: divide instead.
+            for (int i = 0; i < FnLM; ++i) {
+                if (Fxy) Fxy->data()[i] = {Fxy->data()[i].x / FCsize, Fxy->data()[i].y / FCsize};
+                if (Fxyz)
+                    Fxyz->data()[i] = {Fxyz->data()[i].x / FCsize, Fxyz->data()[i].y / FCsize,
+                                       Fxyz->data()[i].z / FCsize};
+            }
+            FXmin /= FCsize;
+            FXmax /= FCsize;
+            FYmin /= FCsize;
+            FYmax /= FCsize;
+        }
         FCsize = 1.0;
     }
     Fcentroid = {};
@@ -315,6 +375,7 @@ void TSpecimen::CopyTo(std::unique_ptr<TSpecimen>& other) const {
     o.Fid = Fid;
     o.Fcomment = Fcomment;
     o.Fvariables = Fvariables;
+    o.FLabelValues = FLabelValues;
     o.FOrigScale = FOrigScale;
 }
 
@@ -388,6 +449,8 @@ void TdataList::CopyTo(std::unique_ptr<TdataList>& newData) const {
     if (!newData) newData = std::make_unique<TdataList>();
     newData->items_.clear();
     newData->FAnyImages = FAnyImages;
+    newData->FLabelNames = FLabelNames;
+    newData->FWireframe = FWireframe;
     for (const auto& s : items_) {
         std::unique_ptr<TSpecimen> copy = std::make_unique<TSpecimen>(s->nLM(), s->nDims());
         s->CopyTo(copy);

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Outline.h"
@@ -13,6 +14,11 @@ namespace vek {
 
 // A set of landmark numbers 0 to 255.
 using TSetOfByte = std::bitset<256>;
+
+// A landmark that was not measured ("NA" in a file, its missing-value code,
+// or a negative coordinate where the user says so) holds NaN coordinates
+// until it is estimated; the analyses refuse such specimens.
+inline bool IsMissingPoint(Tcoords p) { return p.x != p.x || p.y != p.y; }
 
 class TSpecimen {
 public:
@@ -60,6 +66,10 @@ public:
     void setScale(double v) { Fscale = v; }
     double OrigScale() const { return FOrigScale; }
     void setOrigScale(double v) { FOrigScale = v; }
+    // The values of the list's labels (TdataList::LabelNames), in that order:
+    // the labels and the group a Morphologika file gives each specimen.
+    const std::vector<std::string>& LabelValues() const { return FLabelValues; }
+    void setLabelValues(std::vector<std::string> v) { FLabelValues = std::move(v); }
 
     Tcoords GetXY(int i) const;
     void PutXY(int i, Tcoords p);
@@ -109,6 +119,7 @@ private:
     Tcoords3 Fcentroid;
     double FCsize = 0.0;
     std::string FImageFn;
+    std::vector<std::string> FLabelValues;
     double FbaseX = 0.0;
     double FbaseY = -1.0;
     double Fscale = 0.0;
@@ -144,6 +155,15 @@ public:
     }
     bool AnyImages() const { return FAnyImages; }
     void setAnyImages(bool v) { FAnyImages = v; }
+    // Names of the labels every specimen has a value of (LabelValues), as a
+    // Morphologika file gives them in [labels]; its [groups] become the label
+    // "group". Empty for the other formats.
+    const std::vector<std::string>& LabelNames() const { return FLabelNames; }
+    void setLabelNames(std::vector<std::string> v) { FLabelNames = std::move(v); }
+    // Links between landmarks (1-based pairs) that came with the file, as a
+    // Morphologika [wireframe].
+    const std::vector<std::pair<int, int>>& Wireframe() const { return FWireframe; }
+    void setWireframe(std::vector<std::pair<int, int>> v) { FWireframe = std::move(v); }
 
     void print(const AddProc& add, int width, int decimal) const;
     void CopyTo(std::unique_ptr<TdataList>& newData) const;
@@ -151,6 +171,8 @@ public:
 private:
     std::vector<std::unique_ptr<TSpecimen>> items_;
     bool FAnyImages = false;
+    std::vector<std::string> FLabelNames;
+    std::vector<std::pair<int, int>> FWireframe;
 };
 
 }  // namespace vek

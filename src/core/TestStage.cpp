@@ -23,7 +23,8 @@ const char* stagesSetting() {
 bool stopSignalHeld() {
     sigset_t pending;
     sigpending(&pending);
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
 }
 
 // Polled: the handler may run on any thread that takes the signal.

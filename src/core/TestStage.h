@@ -3,7 +3,7 @@
 // on any machine, fast or slow. With the environment variable
 // VEK_TEST_STAGES set, each stage writes "vekwarp: stage NAME" to standard
 // error as it is reached; when its value is NAME, the run also waits there
-// until a stop signal (SIGINT or SIGTERM) has come: caught, or held while
+// until a stop signal (SIGINT, SIGTERM or SIGHUP) has come: caught, or held while
 // signals are blocked. Without the variable a stage costs one test of a flag.
 namespace vek {
 

@@ -1,6 +1,7 @@
 #include "TextReader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,16 +12,81 @@
 #include <cstring>
 
 #include "EvekException.h"
+#include "Progress.h"
+#include "StopRequest.h"
 
 namespace vek {
 
-// A read-only private mapping of a whole regular file.
-struct TextReader::Mapping {
-    void* address = nullptr;
-    std::size_t length = 0;
-    ~Mapping() {
-        if (address) munmap(address, length);
+namespace {
+
+// Large reads go in parts, so that a stop request is seen on the way.
+constexpr std::size_t kPart = std::size_t(64) << 20;
+
+struct Fd {
+    int fd;
+    ~Fd() { ::close(fd); }
+};
+
+[[noreturn]] void readFailed(const std::string& fileName, int error) {
+    throw EInOutError("Error reading file " + fileName + ": " + std::strerror(error));
+}
+
+[[noreturn]] void changedWhileRead(const std::string& fileName) {
+    throw EInOutError("The file " + fileName +
+                      " changed while it was read (shortened, extended or rewritten): read it again once it is "
+                      "complete.");
+}
+
+bool sameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ino == b.st_ino;
+}
+
+// Waits until fd has data or its end, or a stop is requested.
+void waitReadable(int fd, const std::string& fileName) {
+    for (;;) {
+        if (StopRequested()) throw CancelledException();
+        pollfd p[2] = {{fd, POLLIN, 0}, {StopRequestFd(), POLLIN, 0}};
+        const int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            readFailed(fileName, errno);
+        }
+        if (StopRequested()) throw CancelledException();
+        if (p[0].revents != 0) return;
     }
+}
+
+}  // namespace
+
+// Memory for a whole file, not zeroed first as a string's would be. A large
+// one comes from the system with its pages in place, in one call rather
+// than a fault per page.
+struct TextReader::FileBytes {
+    char* data = nullptr;
+    std::size_t length = 0;
+    bool mapped = false;
+
+    explicit FileBytes(std::size_t n) : length(n) {
+        constexpr std::size_t kLarge = std::size_t(4) << 20;
+        if (n >= kLarge) {
+            void* a = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (a != MAP_FAILED) {
+                data = static_cast<char*>(a);
+                mapped = true;
+                return;
+            }
+        }
+        data = new char[n];
+    }
+    ~FileBytes() {
+        if (mapped)
+            ::munmap(data, length);
+        else
+            delete[] data;
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
 };
 
 TextReader::~TextReader() = default;
@@ -30,9 +96,9 @@ TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); 
 TextReader& TextReader::operator=(TextReader&& other) noexcept {
     if (this == &other) return *this;
     // A view into other's own string must follow the string's new buffer.
-    const bool owned = !other.mapping_;
+    const bool owned = !other.file_;
     owned_ = std::move(other.owned_);
-    mapping_ = std::move(other.mapping_);
+    file_ = std::move(other.file_);
     text_ = owned ? std::string_view(owned_) : other.text_;
     pos_ = other.pos_;
     lastRead_ = other.lastRead_;
@@ -58,36 +124,55 @@ TextReader TextReader::FromText(std::string text) {
 }
 
 TextReader TextReader::FromFile(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO without a writer yet is waited for below, where a
+    // stop request can end the wait.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw EInOutError("Cannot open file " + fileName + ": " + std::strerror(errno));
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const Fd closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw EInOutError("Cannot read file " + fileName + ": " + std::strerror(errno));
     if (S_ISDIR(st.st_mode)) throw EInOutError("Cannot read file " + fileName + ": it is a folder");
 
     TextReader r;
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        // Mapping is several times faster than copying into fresh memory.
+        // Read into memory of its own: a mapping would turn a file shortened
+        // meanwhile into a bus error at the first line past its new end.
         const auto length = static_cast<std::size_t>(st.st_size);
-        void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (address != MAP_FAILED) {
-            r.mapping_ = std::make_unique<Mapping>();
-            r.mapping_->address = address;
-            r.mapping_->length = length;
-            r.setText(std::string_view(static_cast<const char*>(address), length));
+        r.file_ = std::make_unique<FileBytes>(length);
+        std::size_t got = 0;
+        while (got < length) {
+            if (StopRequested()) throw CancelledException();
+            const ssize_t n = ::read(fd, r.file_->data + got, std::min(kPart, length - got));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                readFailed(fileName, errno);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        char more;
+        const ssize_t extra = got == length ? ::read(fd, &more, 1) : 0;
+        struct stat after {};
+        if (got == length && extra == 0 && ::fstat(fd, &after) == 0 && sameVersion(st, after)) {
+            r.setText(std::string_view(r.file_->data, length));
             return r;
         }
+        if (::fstat(fd, &after) != 0 || !sameVersion(st, after)) changedWhileRead(fileName);
+        // A file of the system's (/sys) whose size is only a guess: as it comes.
+        r.owned_.assign(r.file_->data, got);
+        if (extra > 0) r.owned_.push_back(more);
+        r.file_.reset();
     }
-    // Pipes, devices and anything that cannot be mapped are read in chunks.
+    // Pipes, devices and files of unknown length are read as they come, once.
+    const bool stream = !S_ISREG(st.st_mode);
     char buf[1 << 16];
-    ssize_t got;
-    while ((got = ::read(fd, buf, sizeof buf)) != 0) {
+    for (;;) {
+        if (stream) waitReadable(fd, fileName);
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got == 0) break;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            throw EInOutError("Error reading file " + fileName + ": " + std::strerror(errno));
+            if (errno == EINTR || errno == EAGAIN) continue;
+            readFailed(fileName, errno);
         }
         r.owned_.append(buf, static_cast<std::size_t>(got));
     }
@@ -105,7 +190,14 @@ bool TextReader::Eoln() const {
 std::string TextReader::Where(const std::string& fileName) const {
     const std::size_t at = std::min(lastRead_, text_.size());
     const long line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-    return "in " + fileName + ", line " + std::to_string(line) + (at >= text_.size() ? " (end of file)" : "");
+    // A line holding carriage returns that end no line: the file's lines
+    // end with a CR alone, which is read as no line end at all.
+    const std::size_t begin = at == 0 ? 0 : text_.rfind('\n', at - 1) + 1;
+    const std::size_t end = std::min(text_.find('\n', at), text_.size());
+    const std::size_t cr = text_.substr(begin, end - begin).find('\r');
+    const bool crAlone = cr != std::string_view::npos && begin + cr + 1 < end;
+    return "in " + fileName + ", line " + std::to_string(line) + (at >= text_.size() ? " (end of file)" : "") +
+           (crAlone ? "; its lines end with a carriage return alone: save it with line feeds (LF or CR LF)" : "");
 }
 
 std::string_view TextReader::ReadLine() {

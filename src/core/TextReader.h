@@ -1,8 +1,10 @@
 #pragma once
-// Line-oriented reader over a whole file held in memory (mapped when it is a
-// regular file): the readers of the landmark and matrix formats work through
-// it, so reading is one pass over contiguous text. A UTF-8 byte-order mark is
-// dropped; lines end at LF with an optional CR before it.
+// Line-oriented reader over a whole file read into memory: the readers of the
+// landmark and matrix formats work through it, so reading is one pass over
+// contiguous text. The file is copied, never mapped, so that one shortened
+// or rewritten while it is read gives an error, not a bus error later. A
+// UTF-8 byte-order mark is dropped; lines end at LF with an optional CR
+// before it.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -12,7 +14,10 @@ namespace vek {
 
 class TextReader {
 public:
-    // Reads the whole file; raises EInOutError when it cannot be read.
+    // Reads the whole file; raises EInOutError when it cannot be read or
+    // changes while it is read. A FIFO or a device is read once, as it
+    // comes; a stop request (core/StopRequest.h) ends a read that waits for
+    // it with CancelledException.
     static TextReader FromFile(const std::string& fileName);
     static TextReader FromText(std::string text);
 
@@ -44,12 +49,12 @@ public:
     std::size_t Remaining() const { return text_.size() - pos_; }
 
 private:
-    struct Mapping;
+    struct FileBytes;
     TextReader() = default;
     void setText(std::string_view text);
 
     std::string owned_;
-    std::unique_ptr<Mapping> mapping_;
+    std::unique_ptr<FileBytes> file_;  // a regular file's bytes, in memory of their own
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t lastRead_ = 0;

@@ -12,6 +12,11 @@ std::string_view Trim(std::string_view s);
 std::string UpperExtension(const std::string& fileName);
 // The name with its extension, without the folder.
 std::string NamePart(const std::string& fileName);
+// Text from a file or a user, safe to show on a terminal or in a message:
+// control characters (a CR, a NUL, the escape that starts a terminal's
+// command, and their 8-bit kin in UTF-8) are written as \r, \t, \n or
+// \xHH; line breaks stay when keepLineBreaks. Other bytes are kept.
+std::string Printable(std::string_view text, bool keepLineBreaks = false);
 
 }  // namespace vek
 

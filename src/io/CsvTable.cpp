@@ -13,7 +13,7 @@ namespace {
 
 void appendNumber(std::string& out, double value) {
     if (std::isnan(value)) {
-        out += "NaN";
+        out += "NA";
     } else if (std::isinf(value)) {
         out += value < 0 ? "-Inf" : "Inf";
     } else {
@@ -28,6 +28,7 @@ void appendNumber(std::string& out, double value) {
 void CsvWriter::separate() {
     if (rowStarted_) writer_.Buffer().push_back(',');
     rowStarted_ = true;
+    ++field_;
 }
 
 CsvWriter& CsvWriter::Text(std::string_view field) {
@@ -48,6 +49,9 @@ CsvWriter& CsvWriter::Text(std::string_view field) {
 
 CsvWriter& CsvWriter::Number(double value) {
     separate();
+    // A value left undefined (a statistic without the data to define it) is
+    // marked missing; a number that overflowed is no result to write.
+    if (!std::isnan(value)) RequireFinite(value, fileName_, row_, field_);
     appendNumber(writer_.Buffer(), value);
     return *this;
 }
@@ -61,6 +65,8 @@ CsvWriter& CsvWriter::Number(int value) {
 void CsvWriter::EndRow() {
     writer_.Buffer().push_back('\n');
     rowStarted_ = false;
+    ++row_;
+    field_ = 0;
     writer_.FlushWhenFull();
 }
 
@@ -72,7 +78,7 @@ std::size_t CsvTable::Column(std::string_view name) const {
 
 double CsvTable::Number(std::size_t row, std::size_t column) const {
     const std::string& text = rows.at(row).at(column);
-    if (text == "NaN") return std::nan("");
+    if (text == "NA" || text == "NaN") return std::nan("");
     if (text == "Inf" || text == "-Inf") return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     double value = 0.0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -80,7 +86,7 @@ double CsvTable::Number(std::size_t row, std::size_t column) const {
     return value;
 }
 
-CsvTable ReadCsvTable(TextReader& f) {
+CsvTable ReadCsvTable(TextReader& f, char separator) {
     CsvTable table;
     int lineNo = 0;
     while (!f.Eof()) {
@@ -114,7 +120,7 @@ CsvTable ReadCsvTable(TextReader& f) {
                 }
             } else if (c == '"') {
                 quoted = true;
-            } else if (c == ',') {
+            } else if (c == separator) {
                 fields.emplace_back();
             } else {
                 fields.back().push_back(c);
@@ -128,6 +134,7 @@ CsvTable ReadCsvTable(TextReader& f) {
             throw EvekException(Format("Line %d has %d fields; the header has %d", firstLine,
                                        static_cast<int>(fields.size()), static_cast<int>(table.names.size())));
         table.rows.push_back(std::move(fields));
+        table.lines.push_back(firstLine);
     }
     return table;
 }

@@ -18,9 +18,11 @@ class TextReader;
 // at all when an error comes first.
 class CsvWriter {
 public:
-    explicit CsvWriter(const std::string& fileName) : writer_(fileName) {}
+    explicit CsvWriter(const std::string& fileName) : fileName_(fileName), writer_(fileName) {}
 
     CsvWriter& Text(std::string_view field);
+    // NA for NAN, a value left undefined; raises EInOutError for an
+    // infinite one (see RequireFinite).
     CsvWriter& Number(double value);
     CsvWriter& Number(int value);
     void EndRow();
@@ -28,14 +30,18 @@ public:
 
 private:
     void separate();
+    std::string fileName_;
     AtomicFileWriter writer_;
     bool rowStarted_ = false;
+    long row_ = 1;  // the header is row 1
+    long field_ = 0;
 };
 
 // A table read back: the header's names and the rows' fields as texts.
 struct CsvTable {
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> rows;
+    std::vector<int> lines;  // the line of the file where each row starts
 
     // Position of the named column; raises EvekException when there is none.
     std::size_t Column(std::string_view name) const;
@@ -43,8 +49,9 @@ struct CsvTable {
     double Number(std::size_t row, std::size_t column) const;
 };
 
-// Reads a whole CSV table. Raises EvekException for an unterminated quote
-// or a row whose field count differs from the header's, naming the line.
-CsvTable ReadCsvTable(TextReader& f);
+// Reads a whole CSV table (fields between separators: commas, or tabs for
+// TSV). Raises EvekException for an unterminated quote or a row whose field
+// count differs from the header's, naming the line.
+CsvTable ReadCsvTable(TextReader& f, char separator = ',');
 
 }  // namespace vek

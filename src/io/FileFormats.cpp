@@ -1,13 +1,19 @@
 #include "FileFormats.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "LandmarkReader.h"
 #include "MatrixReader.h"
 #include "MatrixWriter.h"
+#include "MorphoJTable.h"
+#include "MorphologikaFormat.h"
+#include "NtsFormat.h"
 #include "PointsReader.h"
 #include "PointsWriter.h"
 #include "SpecimenCount.h"
+#include "TpsFormat.h"
 #include "core/EvekException.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
@@ -69,13 +75,50 @@ std::vector<FileFormat> builtIn() {
     dxm.writeVector = WriteDxmVector;
     t.push_back(std::move(dxm));
 
+    FileFormat tps;
+    tps.name = "TPS";
+    tps.extensions = {".tps"};
+    tps.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadTpsFile(f, out, p); });
+    };
+    tps.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadTpsFile(f, out, p); });
+    };
+    tps.countForms = CountTpsRecords;
+    tps.writeForm = WriteTpsForm;
+    tps.writeForms = WriteTpsFile;
+    t.push_back(std::move(tps));
+
+    FileFormat nts;
+    nts.name = "NTS";
+    nts.extensions = {".nts"};
+    nts.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadNtsForms(f, out, p); });
+    };
+    nts.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadNtsForms(f, out, p); });
+    };
+    nts.countForms = CountMatrixRows;
+    nts.writeForm = WriteNtsForm;
+    nts.writeForms = WriteNtsForms;
+    // Matrices in the layout DXM files share with NTS.
+    nts.writeMatrix = WriteDxmMatrix;
+    t.push_back(std::move(nts));
+
     FileFormat csv;
     csv.name = "CSV";
     csv.extensions = {".csv"};
     csv.writeMatrix = WriteCsvMatrix;
     csv.writeVector = WriteCsvVector;
     csv.writesTables = true;
+    csv.readTable = [](TextReader& f) { return ReadCsvTable(f, ','); };
     t.push_back(std::move(csv));
+
+    FileFormat tsv;
+    tsv.name = "TSV";
+    tsv.extensions = {".tsv"};
+    tsv.readTable = [](TextReader& f) { return ReadCsvTable(f, '\t'); };
+    t.push_back(std::move(tsv));
 
     FileFormat matlab;
     matlab.name = "MATLAB";
@@ -84,6 +127,36 @@ std::vector<FileFormat> builtIn() {
     matlab.writeMatrix = WriteMatlabMatrix;
     matlab.writeVector = WriteMatlabVector;
     t.push_back(std::move(matlab));
+
+    // Morphologika files and tables of specimens share .txt (and the tables
+    // .csv with the program's own tables): their content tells them apart.
+    FileFormat morphologika;
+    morphologika.name = "Morphologika";
+    morphologika.extensions = {".txt"};
+    morphologika.sniff = LooksLikeMorphologika;
+    morphologika.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadMorphologika(f, out, p); });
+    };
+    morphologika.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadMorphologika(f, out, p); });
+    };
+    morphologika.writeForm = WriteMorphologikaForm;
+    morphologika.writeForms = WriteMorphologika;
+    t.push_back(std::move(morphologika));
+
+    FileFormat table;
+    table.name = "MorphoJ table";
+    table.extensions = {".csv", ".tsv", ".txt"};
+    table.sniff = LooksLikeSpecimenTable;
+    table.readReference = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TSpecimen>([&](auto& out) { return ReadSpecimenTable(f, out, p); });
+    };
+    table.readData = [](TextReader& f, ProgressSpan p) {
+        return readOrNothing<TdataList>([&](auto& out) { return ReadSpecimenTable(f, out, p); });
+    };
+    table.writeForm = WriteSpecimenTableForm;
+    table.writeForms = WriteSpecimenTable;
+    t.push_back(std::move(table));
 
     FileFormat points;
     points.name = "Text";
@@ -103,19 +176,23 @@ bool hasExtension(const FileFormat& format, const std::string& lowerExt) {
     return std::find(format.extensions.begin(), format.extensions.end(), lowerExt) != format.extensions.end();
 }
 
-// The first bytes of a file, for the formats' sniffs; empty when it cannot be read.
+// The first bytes of a file, for the formats' sniffs; empty when it cannot be
+// read, and for a FIFO or a device, whose one read is the reader's.
 std::string head(const std::string& fileName) {
-    try {
-        TextReader f = TextReader::FromFile(fileName);
-        std::string text;
-        while (!f.Eof() && text.size() < 4096) {
-            text += f.ReadLine();
-            text += '\n';
-        }
-        return text;
-    } catch (const std::exception&) {
-        return {};
+    std::ifstream in;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(fileName, ec)) in.open(fileName, std::ios::binary);
+    std::string bytes(4096, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(in ? bytes.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    // In lines as the readers see them: no byte-order mark, no CR.
+    TextReader f = TextReader::FromText(std::move(bytes));
+    std::string text;
+    while (!f.Eof()) {
+        text += f.ReadLine();
+        text += '\n';
     }
+    return text;
 }
 
 std::string choices(FileUse use) {
@@ -146,6 +223,7 @@ bool FileFormat::Can(FileUse use) const {
         case FileUse::WriteMatrix: return static_cast<bool>(writeMatrix);
         case FileUse::WriteVector: return static_cast<bool>(writeVector);
         case FileUse::WriteTable: return writesTables;
+        case FileUse::ReadTable: return static_cast<bool>(readTable);
     }
     return false;
 }
@@ -178,8 +256,25 @@ const FileFormat* FindFileFormat(const std::string& fileName, FileUse use) {
 }
 
 const FileFormat& FileFormatToRead(const std::string& fileName, FileUse use) {
-    if (const FileFormat* f = FindFileFormat(fileName, use)) return *f;
-    refuse("Unknown file extension: ", fileName, use);
+    const FileFormat* found = FindFileFormat(fileName, use);
+    if (!found) refuse("Unknown file extension: ", fileName, use);
+    // Formats that share the extension and all go by content: a file none
+    // of them recognises is refused as such, not read by a guess.
+    const std::string ext = LowerCase(UpperExtension(fileName));
+    std::vector<const FileFormat*> claim;
+    for (const FileFormat& f : table())
+        if (f.Can(use) && hasExtension(f, ext)) claim.push_back(&f);
+    if (claim.size() < 2 || std::any_of(claim.begin(), claim.end(), [](const FileFormat* f) { return !f->sniff; }))
+        return *found;
+    const std::string first = head(fileName);
+    if (first.empty() || std::any_of(claim.begin(), claim.end(), [&](const FileFormat* f) { return f->sniff(first); }))
+        return *found;
+    std::string names;
+    for (std::size_t i = 0; i < claim.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == claim.size() ? " nor a " : ", a ") + claim[i]->name;
+    EvekException e("Unrecognized file content: neither a " + names + " file");
+    e.AddContext(fileName + ": " + UpperExtension(fileName) + " files are read by their content");
+    throw e;
 }
 
 const FileFormat& FileFormatToWrite(const std::string& fileName, FileUse use) {

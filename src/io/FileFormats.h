@@ -19,6 +19,7 @@
 #include "core/Progress.h"
 #include "core/Specimen.h"
 #include "core/Vectors.h"
+#include "io/CsvTable.h"
 
 namespace vek {
 
@@ -34,6 +35,7 @@ enum class FileUse : unsigned {
     WriteMatrix = 1u << 5,  // a matrix (distances, weights, principal warps, mapped points)
     WriteVector = 1u << 6,  // one column of numbers
     WriteTable = 1u << 7,   // a tidy table with a header row
+    ReadTable = 1u << 8,    // a table with a header row (the specimens' variables)
 };
 
 // Readers of forms return nothing when the file ends before its forms
@@ -50,6 +52,8 @@ using IntegerMatrixReader = std::function<std::unique_ptr<Tmatrix>(TextReader&, 
 // The number of specimens a file holds, counted without reading them;
 // nothing when the file does not say (the readers then tell what is wrong).
 using FormCounter = std::function<std::optional<int>(TextReader&)>;
+// A table of texts with a header row.
+using TableReader = std::function<CsvTable(TextReader&)>;
 // Writers put the file in place whole, or leave it as it was.
 using FormWriter = std::function<void(const Txy&, const std::string& fileName, const std::string& comment)>;
 using FormsWriter = std::function<void(const TdataList&, const std::string& fileName)>;
@@ -72,6 +76,7 @@ struct FileFormat {
     IntegerMatrixReader readIntegerMatrix;
     PointsReader readPoints;
     FormCounter countForms;
+    TableReader readTable;
     FormWriter writeForm;
     FormsWriter writeForms;
     MatrixWriter writeMatrix;
@@ -92,7 +97,9 @@ const FileFormat* FindFileFormat(const std::string& fileName, FileUse use);
 // As FindFileFormat; a file no format takes raises EvekException:
 // "Unknown file extension: .EXT" for reading, "Invalid file type: .EXT"
 // for writing (nothing is written then), each with the file's name and the
-// extensions that would do on the line below.
+// extensions that would do on the line below. A file to read whose
+// extension several formats share, none of which recognises its content,
+// raises "Unrecognized file content: ...".
 const FileFormat& FileFormatToRead(const std::string& fileName, FileUse use);
 const FileFormat& FileFormatToWrite(const std::string& fileName, FileUse use);
 

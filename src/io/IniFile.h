@@ -23,6 +23,7 @@ public:
     // section or file changes nothing.
     void EraseSection(const std::string& section) override;
     bool SectionExists(const std::string& section) const;
+    std::string Origin() const override { return fileName_; }
 
 private:
     std::vector<std::string> readLines() const;

@@ -45,6 +45,7 @@ std::string IniText::indexKey(std::string_view section, std::string_view key) {
 
 IniText IniText::FromFile(const std::string& fileName) {
     IniText ini;
+    ini.fileName_ = fileName;
     ScanIniFile(fileName, [&ini](int lineNo, const IniLine& line) {
         ini.add(lineNo, line);
         return true;

@@ -65,12 +65,15 @@ public:
     // In memory only.
     void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
     void EraseSection(const std::string& section) override;
+    // The file read, for messages (empty for a text).
+    std::string Origin() const override { return fileName_; }
 
 private:
     void parse(std::string_view text);
     void add(int lineNo, const IniLine& line);
     static std::string indexKey(std::string_view section, std::string_view key);
 
+    std::string fileName_;
     std::vector<Section> sections_;
     std::vector<StrayLine> stray_;
     // The first value of "SECTION\nKEY", made at the first read: the

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "Tokens.h"
 #include "core/EvekException.h"
@@ -19,8 +20,9 @@ struct ReadFailed {};
 
 class LandmarkFileReader {
 public:
-    LandmarkFileReader(TextReader& f, TdataList* list, ProgressSpan progress)
-        : f_(f), list_(list), progress_(progress, static_cast<std::int64_t>(f.Remaining())) {}
+    LandmarkFileReader(TextReader& f, TdataList* list, ProgressSpan progress, LandmarkDialect dialect)
+        : f_(f), list_(list), progress_(progress, static_cast<std::int64_t>(f.Remaining())),
+          tps_(dialect == LandmarkDialect::Tps) {}
 
     // Returns the specimen read in reference mode (null in data mode).
     std::unique_ptr<TSpecimen> Run();
@@ -36,10 +38,16 @@ private:
     TSpecimen& current(const char* keyword);
     int count(std::string_view text);
     std::string blockIOError() const;
+    void readKeyword();
+    const char* firstKeywordError() const;
+    template <class Points>
+    std::unique_ptr<Points> points(int count);
+    std::string text() const;
 
     TextReader& f_;
     TdataList* list_;
     ProgressScope progress_;  // by bytes of the file
+    bool tps_;
     KeywordLine kw_;
     int counter_ = 0;
     int landmarkCount_ = 0;
@@ -86,6 +94,77 @@ std::unique_ptr<Points> readPoints(TextReader& f, int count) {
     return points;
 }
 
+// TPS coordinate lines: as the landmark format's, and "NA" for a coordinate
+// not measured (the landmark is then missing: all its coordinates NaN).
+double tpsCoordinate(std::string_view token) {
+    if (token.size() == 2 && (token[0] == 'N' || token[0] == 'n') && (token[1] == 'A' || token[1] == 'a'))
+        return std::numeric_limits<double>::quiet_NaN();
+    double v;
+    if (!TryParseReal(token, v))
+        throw EConvertError(FloatConversionMessage(token) + "\nBad decimal character in coordinates?");
+    return v;
+}
+
+void setPoint(Tcoords& p, const std::string_view* t) { p = {tpsCoordinate(t[0]), tpsCoordinate(t[1])}; }
+void setPoint(Tcoords3& p, const std::string_view* t) {
+    p = {tpsCoordinate(t[0]), tpsCoordinate(t[1]), tpsCoordinate(t[2])};
+}
+
+template <class Points>
+std::unique_ptr<Points> readTpsPoints(TextReader& f, int count) {
+    constexpr int dims = std::is_same_v<Points, Txyz> ? 3 : 2;
+    auto points = std::make_unique<Points>(0);
+    points->Resize(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), f.Remaining() / 2 + 1)));
+    std::string_view tokens[dims];
+    for (int i = 0; i < count; ++i) {
+        if (points->n() <= i) points->Resize(std::min(count, 2 * points->n() + 16));
+        std::string_view line = f.ReadLine();
+        if (SplitCoordinateLine(line, tokens, dims) != dims)
+            throw EvekException("Error in reading coordinates: " + std::string(line));
+        auto& p = points->data()[i];
+        setPoint(p, tokens);
+        // A missing landmark is missing whole.
+        if constexpr (dims == 2) {
+            if (IsMissingPoint(p)) p = {std::nan(""), std::nan("")};
+        } else {
+            if (p.x != p.x || p.y != p.y || p.z != p.z) p = {std::nan(""), std::nan(""), std::nan("")};
+        }
+    }
+    points->Resize(count);
+    return points;
+}
+
+template <class Points>
+std::unique_ptr<Points> LandmarkFileReader::points(int count) {
+    return tps_ ? readTpsPoints<Points>(f_, count) : readPoints<Points>(f_, count);
+}
+
+const char* LandmarkFileReader::firstKeywordError() const {
+    return tps_ ? "Invalid format: a tps file must begin with LM= or LM3="
+                : "Invalid format: a vek file must begin with LM= or LM3=";
+}
+
+void LandmarkFileReader::readKeyword() {
+    // Read on as the last keyword again, such a line would empty an ID or end
+    // the file without a reason: refused where it stands.
+    const bool atEnd = f_.Eof();
+    if (!ReadKeywordLine(f_, kw_)) {
+        if (first_) throw EvekException(firstKeywordError());
+        // Past the end a block is cut short: its own check says so.
+        if (!atEnd) throw EvekException("Error in input file, \"=\" not found");
+        kw_.value.clear();
+        kw_.rest.clear();
+    }
+    if (tps_) kw_.key = std::string(Trim(kw_.key));
+}
+
+// The text of ID=, COMMENT= and VARIABLES=: value and rest joined by a
+// blank (TPS: trimmed, as other programs wrote it).
+std::string LandmarkFileReader::text() const {
+    std::string joined = kw_.value + " " + kw_.rest;
+    return tps_ ? std::string(Trim(joined)) : joined;
+}
+
 void LandmarkFileReader::readLM(int dims) {
     progress_.Set(static_cast<std::int64_t>(f_.Position()));
     ++counter_;
@@ -118,11 +197,11 @@ void LandmarkFileReader::readLM(int dims) {
     current_ = s;
     if (n >= 1) {
         if (dims == 2) {
-            s->AdoptLandmarks(readPoints<Txy>(f_, n));
+            s->AdoptLandmarks(points<Txy>(n));
             s->Centroids();
             s->MinMax();
         } else {
-            s->AdoptLandmarks(readPoints<Txyz>(f_, n));
+            s->AdoptLandmarks(points<Txyz>(n));
         }
         landmarkCount_ = n;
     }
@@ -133,13 +212,13 @@ void LandmarkFileReader::readCurves() {
     if (s.Curves()) throw EvekException("Error in file,\nCURVES given more than once\nfor same specimen");
     const int c = count(kw_.value);
     for (int k = 0; k < c; ++k) {
-        ReadKeywordLine(f_, kw_);
+        readKeyword();
         if (kw_.key != "POINTS") throw EvekException("Error in file,\nPOINTS= not found");
         const int m = count(kw_.value);
         Txy& curve = s.CreateCurve(0);
-        auto points = readPoints<Txy>(f_, m);
+        auto read = points<Txy>(m);
         curve.Resize(m);
-        std::copy(points->data(), points->data() + m, curve.data());
+        std::copy(read->data(), read->data() + m, curve.data());
     }
 }
 
@@ -149,7 +228,7 @@ void LandmarkFileReader::readOutlines() {
     const int c = count(kw_.value);
     TOutlineList& outlines = s.CreateOutlineList();
     for (int k = 0; k < c; ++k) {
-        ReadKeywordLine(f_, kw_);
+        readKeyword();
         if (kw_.key == "POINTS")
             readOutlinePoints(outlines, count(kw_.value));
         else if (kw_.key == "RADII") {
@@ -290,10 +369,9 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
     if (list_) list_->setAnyImages(false);
     while (!done_) {
         if (f_.SeekEof()) break;
-        ReadKeywordLine(f_, kw_);
+        readKeyword();
         const std::string& key = kw_.key;
-        if (first_ && key != "LM" && key != "LM3")
-            throw EvekException("Invalid format: a vek file must begin with LM= or LM3=");
+        if (first_ && key != "LM" && key != "LM3") throw EvekException(firstKeywordError());
         first_ = false;
         if (key == "LM")
             readLM(2);
@@ -307,21 +385,23 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
             TSpecimen& s = current("IMAGE");
             if (!s.ImageFn().empty()) throw EvekException("Error in file,\nIMAGE given more than once\nfor same specimen");
             s.setImageFn(std::string(Trim(kw_.value + " " + kw_.rest)));
-            if (list_) list_->setAnyImages(true);
+            // Digitizers may write IMAGE= with no name: no picture then.
+            if (list_ && !(tps_ && s.ImageFn().empty())) list_->setAnyImages(true);
         } else if (key == "ID") {
-            current("ID").setID(kw_.value + " " + kw_.rest);
+            current("ID").setID(text());
         } else if (key == "COMMENT") {
             TSpecimen& s = current("COMMENT");
             if (!s.comment().empty()) throw EvekException("Error in file,\nCOMMENT given more than once\nfor same specimen");
-            s.setComment(kw_.value + " " + kw_.rest);
+            s.setComment(text());
         } else if (key == "VARIABLES") {
             TSpecimen& s = current("VARIABLES");
             if (!s.Variables().empty())
                 throw EvekException("Error in file,\nVARIABLES given more than once\nfor same specimen");
-            s.setVariables(kw_.value + " " + kw_.rest);
+            s.setVariables(text());
         } else if (key == "SCALE") {
             TSpecimen& s = current("SCALE");
             if (s.scale() != 0.0) throw EvekException("Error in file,\nSCALE given more than once\nfor same specimen");
+            if (tps_ && kw_.value.empty()) throw EvekException("Error in file,\nSCALE= without a value: give the units per coordinate unit");
             s.setScale(ParseReal(kw_.value));
         } else {
             throw EvekException("Error in file,\nunrecognized parameter: " + key);
@@ -333,8 +413,17 @@ std::unique_ptr<TSpecimen> LandmarkFileReader::Run() {
 }  // namespace
 
 bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, ProgressSpan progress) {
+    return ReadLandmarkFile(f, specimen, progress, LandmarkDialect::Vek);
+}
+
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress) {
+    return ReadLandmarkFile(f, list, progress, LandmarkDialect::Vek);
+}
+
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, ProgressSpan progress,
+                      LandmarkDialect dialect) {
     specimen.reset();
-    LandmarkFileReader reader(f, nullptr, progress);
+    LandmarkFileReader reader(f, nullptr, progress, dialect);
     try {
         specimen = reader.Run();
     } catch (const ReadFailed&) {
@@ -343,10 +432,11 @@ bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, Progr
     return true;
 }
 
-bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress) {
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress,
+                      LandmarkDialect dialect) {
     list.reset();
     auto fresh = std::make_unique<TdataList>();
-    LandmarkFileReader reader(f, fresh.get(), progress);
+    LandmarkFileReader reader(f, fresh.get(), progress, dialect);
     try {
         reader.Run();
     } catch (const ReadFailed&) {

@@ -18,4 +18,12 @@ bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, Progr
 // On anything but success list is left empty.
 bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress);
 
+// The grammar of the file: the program's own, or TPS as digitizing programs
+// and R write it (blanks around "=", "NA" for a missing coordinate, IDs and
+// image names trimmed, a SCALE= without a value refused).
+enum class LandmarkDialect { Vek, Tps };
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TSpecimen>& specimen, ProgressSpan progress,
+                      LandmarkDialect dialect);
+bool ReadLandmarkFile(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress, LandmarkDialect dialect);
+
 }  // namespace vek

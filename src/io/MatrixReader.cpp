@@ -112,6 +112,7 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out, ProgressSpan progress)
     }
 
     const char sep = DecimalSeparator();
+    const bool codeGiven = out.missingFlag != 0;
     const std::size_t total = static_cast<std::size_t>(out.rows) * static_cast<std::size_t>(out.cols);
     // Grow with the data: a header that promises more than the file holds
     // fails at the file's end instead of allocating first.
@@ -139,7 +140,8 @@ bool ReadMatrixStrings(TextReader& f, MatrixStrings& out, ProgressSpan progress)
         if (rowLetter == 'B') out.rowLabels->emplace_back(next(rowEof));
         for (int c = 1; c <= out.cols; ++c) {
             std::string_view v = next(rowEof);
-            if (v.size() == 1 && v[0] == sep) {
+            // A value written as the declared code is missing, whatever the code's text.
+            if ((v.size() == 1 && v[0] == sep) || (codeGiven && v == out.missingCode)) {
                 out.missingFlag = 1;
                 out.values.emplace_back();
                 continue;
@@ -253,7 +255,12 @@ void ReadIntegerMatrix(TextReader& f, std::unique_ptr<Tmatrix>& mx, const std::s
             if (field.empty()) throw EvekException(name + Format(": EOF in trying to read row %d, column %d.", r, c));
             double v;
             if (!TryParseReal(field, v, '.')) throw EvekException(name + Format(": Error in reading mxtrix[%d,%d]", r, c));
-            values.push_back(std::nearbyint(v));
+            // Landmark numbers: 1.5 names no landmark, and rounding it would
+            // pick one the file does not name.
+            if (v != std::floor(v))
+                throw EvekException(name + Format(": row %d, column %d holds %s, not a whole landmark number", r, c,
+                                                  std::string(field)));
+            values.push_back(v);
         }
     if (!values.empty()) f.SkipLine();
     auto result = std::make_unique<Tmatrix>(name + " matrix", Tkind::Rectangular, rows, cols);

@@ -41,7 +41,8 @@ bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TSpecimen>& specimen, 
 bool ReadMatrixCoordinates(TextReader& f, std::unique_ptr<TdataList>& list, ProgressSpan progress,
                            TSpecimen** last = nullptr);
 
-// A matrix of whole numbers with exactly ncols columns, comment name + " matrix".
+// A matrix of whole numbers with exactly ncols columns, comment name + " matrix";
+// a value with a fraction is an error naming its row and column.
 // An empty file leaves mx empty without error; any error leaves it empty.
 void ReadIntegerMatrix(TextReader& f, std::unique_ptr<Tmatrix>& mx, const std::string& name, int ncols);
 

@@ -57,7 +57,9 @@ void WriteDxmMatrix(const Tmatrix& m, const std::string& fileName) {
     for (int r = 1; r <= nRows; ++r) {
         const int last = symmetric ? std::min(r, nCols) : nCols;
         for (int c = 1; c <= last; ++c) {
-            AppendExp(out, m.Getij(r, c), 15, sep);
+            const double v = m.Getij(r, c);
+            RequireFinite(v, fileName, r, c);
+            AppendExp(out, v, 15, sep);
             out.push_back(' ');
             if (c % 10 == 0 && c != last) {
                 out.push_back('\n');
@@ -70,16 +72,37 @@ void WriteDxmMatrix(const Tmatrix& m, const std::string& fileName) {
     writer.Commit();
 }
 
+std::string MatlabName(std::string_view name) {
+    std::string out;
+    bool partStart = true;
+    for (const char c : name) {
+        if (c == '.') {
+            if (partStart) out += 'x';
+            out += '.';
+            partStart = true;
+            continue;
+        }
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (partStart && !letter) out += 'x';
+        out += letter || (c >= '0' && c <= '9') || c == '_' ? c : '_';
+        partStart = false;
+    }
+    if (partStart) out += 'x';
+    return out;
+}
+
+// MATLAB reads only full stops: the file keeps them whatever the program's separator.
 void WriteMatlabMatrix(const Tmatrix& m, const std::string& fileName) {
-    const char sep = DecimalSeparator();
+    const char sep = '.';
     AtomicFileWriter writer(fileName);
     std::string& out = writer.Buffer();
-    out += withoutBlanks(LowerCase(NamePart(fileName))) + "Mx = [";
+    out += MatlabName(withoutBlanks(LowerCase(NamePart(fileName)))) + "Mx = [";
     TmatrixRows rows(m);
     for (int r = 1; r <= m.nRows(); ++r) {
         if (r > 1) out.push_back('\n');
         const double* row = rows.Row(r);
         for (int c = 1; c <= m.nCols(); ++c) {
+            RequireFinite(row[c - 1], fileName, r, c);
             AppendExp(out, row[c - 1], 15, sep);
             out.push_back(' ');
             if (c < m.nCols()) out.push_back(',');
@@ -105,6 +128,7 @@ void WriteCsvMatrix(const Tmatrix& m, const std::string& fileName) {
         const double* row = rows.Row(r);
         for (int c = 1; c <= m.nCols(); ++c) {
             if (c > 1) out.push_back(listSep);
+            RequireFinite(row[c - 1], fileName, r, c);
             AppendExp(out, row[c - 1], 15, sep);
             writer.FlushWhenFull();
         }
@@ -131,7 +155,9 @@ void WriteReversedMatrixFile(const Tmatrix& m, const std::string& fileName, int 
     for (int r = 1; r <= nRows; ++r) {
         const int last = symmetric ? std::min(r, nCols) : nCols;
         for (int k = 1; k <= last; ++k) {
-            out += Format("%*.*f ", width, decimal, m.Getij(r, nCols - k + 1));
+            const double v = m.Getij(r, nCols - k + 1);
+            RequireFinite(v, fileName, r, k);
+            out += Format("%*.*f ", width, decimal, v);
             if (k % 10 == 0 && k != last) out.push_back('\n');
         }
         out.push_back('\n');
@@ -145,7 +171,20 @@ void WritePrincipalValuesFile(const TVect& values, int nLM, const std::string& f
     out += std::string("\" (from vekWarp, ver. ") + VEK_VERSION + ")\n";
     out += "1 " + std::to_string(nLM - 3) + " 1 0\n";
     for (int j = 1; j <= nLM - 3; ++j) {
+        RequireFinite(values.geti(j), fileName, j, 1);
+        // With the separator the matrix reader reads it with.
+        const std::size_t from = out.size();
         AppendFixedWidth(out, values.geti(j), 10, 7);
+        if (DecimalSeparator() != '.') std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', DecimalSeparator());
+        out += "\n";
+    }
+    WriteFileAtomically(fileName, out);
+}
+
+void WriteIntegerMatrixFile(const Tmatrix& m, const std::string& fileName, const std::string& comment) {
+    std::string out = "\" " + comment + "\n1 " + std::to_string(m.nRows()) + " " + std::to_string(m.nCols()) + " 0\n";
+    for (int r = 1; r <= m.nRows(); ++r) {
+        for (int c = 1; c <= m.nCols(); ++c) out += (c > 1 ? " " : "") + Format("%.0f", m.Getij(r, c));
         out += "\n";
     }
     WriteFileAtomically(fileName, out);

@@ -2,7 +2,8 @@
 // Writers of point arrays, vectors and landmark files. The layout follows
 // the extension, compared without case; each file appears whole or not at
 // all (AtomicFileWriter). Raises EInOutError when the file cannot be written.
-// Coordinates are written with a full stop whatever the decimal separator.
+// Coordinates are written with the decimal separator, so that what is
+// written reads back with the same setting.
 #include <string>
 
 #include "core/Specimen.h"
@@ -33,7 +34,8 @@ void WriteCsvVector(const TVect& v, const std::string& fileName, int width, int 
 void WriteMatlabVector(const TVect& v, const std::string& fileName, int width, int decimal);
 
 // Every specimen as one record of a landmark file (LM= or LM3=, the
-// coordinate lines, ID=), whatever the extension.
+// coordinate lines, CURVES= with their POINTS= blocks, ID=), whatever the
+// extension.
 void WriteLandmarkFile(const TdataList& list, const std::string& fileName);
 
 }  // namespace vek

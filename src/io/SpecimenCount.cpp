@@ -1,5 +1,7 @@
 #include "SpecimenCount.h"
 
+#include <filesystem>
+
 #include "FileFormats.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
@@ -36,6 +38,9 @@ std::optional<int> CountMatrixRows(TextReader& f) {
 std::optional<int> CountSpecimensInFile(const std::string& fileName) {
     const FileFormat* format = FindFileFormat(fileName, FileUse::ReadForms);
     if (!format || !format->countForms) return std::nullopt;
+    // A FIFO or a device can be read only once: that read is the run's own.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return std::nullopt;
     try {
         TextReader f = TextReader::FromFile(fileName);
         return format->countForms(f);

@@ -15,8 +15,8 @@ std::optional<int> CountLandmarkRecords(TextReader& f);
 // header is malformed.
 std::optional<int> CountMatrixRows(TextReader& f);
 
-// By the file's format. Nothing when the file cannot be opened or its kind
-// is unknown; a malformed file is left to the readers, which tell what is
+// By the file's format. Nothing when the file cannot be opened, is no
+// regular file (a FIFO would be used up) or its kind is unknown; a malformed file is left to the readers, which tell what is
 // wrong with it.
 std::optional<int> CountSpecimensInFile(const std::string& fileName);
 

@@ -8,15 +8,10 @@
 
 namespace vek {
 
-void ReadKeywordLine(TextReader& f, KeywordLine& kw) {
+bool ReadKeywordLine(TextReader& f, KeywordLine& kw) {
     std::string_view line = f.ReadLine();
     std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-        ShowNotice("Error in input file, \"=\" not found");
-        kw.value.clear();
-        kw.rest.clear();
-        return;
-    }
+    if (eq == std::string_view::npos) return false;
     kw.key = UpperCase(line.substr(0, eq));
     std::string_view after = Trim(line.substr(eq + 1));
     std::size_t blank = after.find(' ');
@@ -28,12 +23,13 @@ void ReadKeywordLine(TextReader& f, KeywordLine& kw) {
         std::string_view rest = Trim(after.substr(blank + 1));
         kw.rest = std::string(rest.substr(0, 999));
     }
+    return true;
 }
 
 int ParseCount(std::string_view text) {
     if (text.empty()) return -1;
     long long v;
-    if (!TryParseInt(text, v)) throw EvekException("Error in file,\n\"" + std::string(text) + "\" not a valid integer");
+    if (!TryParseInt(text, v)) throw EvekException("Error in file,\n\"" + Printable(text) + "\" not a valid integer");
     return static_cast<int>(v);
 }
 

@@ -13,9 +13,8 @@ struct KeywordLine {
 
 class TextReader;
 
-// Reads one line into kw. A line without "=" is reported through the notice
-// hook; then value and rest are emptied and the key keeps its old value.
-void ReadKeywordLine(TextReader& f, KeywordLine& kw);
+// Reads one line into kw; false, kw untouched, for a line without "=".
+[[nodiscard]] bool ReadKeywordLine(TextReader& f, KeywordLine& kw);
 
 // Empty text gives -1; otherwise an integer or the "not a valid integer" error.
 int ParseCount(std::string_view text);

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "PlotOptionKeys.h"
+#include "PlotOptionsFile.h"
+#include "core/Hooks.h"
+#include "core/TextUtil.h"
 
 namespace vek {
 
@@ -21,16 +24,33 @@ void setDefaults(TOptions& op, bool grid) {
     forKeys(grid, [&](const PlotOptionKey& k) { k.set(op, k.def); });
 }
 
-// Absent keys take the table's default; a bad number raises the store's
-// conversion error.
-void load(const TSettingsStore& ini, TOptions& op, bool grid) {
+// Absent keys keep the table's default, and so does a value that is not of
+// its key's type, alone. Values are read as a plot options file reads them:
+// colours also as #RRGGBB, pen styles also by name, decimals with a full
+// stop or a comma.
+void load(const TSettingsStore& ini, TOptions& op, bool grid, std::vector<std::string>& dropped) {
+    const std::string absent("\x01");
     forKeys(grid, [&](const PlotOptionKey& k) {
-        switch (k.type) {
-            case PlotKeyType::Bool: k.set(op, IniReadBool(ini, op.name, k.name, k.def != 0) ? 1.0 : 0.0); break;
-            case PlotKeyType::Decimal: k.set(op, IniReadFloat(ini, op.name, k.name, k.def)); break;
-            default: k.set(op, IniReadInt(ini, op.name, k.name, static_cast<int>(k.def))); break;
+        const std::string text = ini.ReadString(op.name, k.name, absent);
+        if (text == absent) return;
+        double value = 0.0;
+        if (ParsePlotOptionValue(k, Trim(text), value)) {
+            k.set(op, value);
+            return;
         }
+        dropped.push_back(DroppedSettingMessage(ini, op.name, k.name, text, PlotKeyTypeHint(k.type),
+                                                "its default " + PlotKeyValueText(k, k.def)));
     });
+}
+
+void report(const std::vector<std::string>& dropped, std::vector<std::string>* to) {
+    if (to) {
+        to->insert(to->end(), dropped.begin(), dropped.end());
+        return;
+    }
+    std::string text;
+    for (const std::string& d : dropped) text += (text.empty() ? "" : "\n") + d;
+    if (!text.empty()) ShowNotice(text);
 }
 
 void save(TSettingsStore& ini, const TOptions& op, bool grid) {
@@ -48,10 +68,15 @@ void save(TSettingsStore& ini, const TOptions& op, bool grid) {
 
 TOptions::TOptions(std::string section) : name(std::move(section)) { setDefaults(*this, false); }
 
-TOptions::TOptions(const TSettingsStore& ini, std::string section) : TOptions(std::move(section)) { LoadBase(ini); }
+TOptions::TOptions(const TSettingsStore& ini, std::string section, std::vector<std::string>* dropped)
+    : TOptions(std::move(section)) {
+    std::vector<std::string> bad;
+    LoadBase(ini, bad);
+    report(bad, dropped);
+}
 
-void TOptions::LoadBase(const TSettingsStore& ini) {
-    load(ini, *this, false);
+void TOptions::LoadBase(const TSettingsStore& ini, std::vector<std::string>& dropped) {
+    load(ini, *this, false, dropped);
     ClampToRanges(*this);
 }
 
@@ -59,10 +84,13 @@ void TOptions::Save(TSettingsStore& ini) const { save(ini, *this, false); }
 
 TOptionsGrid::TOptionsGrid(std::string section) : TOptions(std::move(section)) { setDefaults(*this, true); }
 
-TOptionsGrid::TOptionsGrid(const TSettingsStore& ini, std::string section) : TOptionsGrid(std::move(section)) {
-    load(ini, *this, true);
-    LoadBase(ini);
+TOptionsGrid::TOptionsGrid(const TSettingsStore& ini, std::string section, std::vector<std::string>* dropped)
+    : TOptionsGrid(std::move(section)) {
+    std::vector<std::string> bad;
+    load(ini, *this, true, bad);
+    LoadBase(ini, bad);
     ClampToRanges(*this);
+    report(bad, dropped);
 }
 
 void TOptionsGrid::Save(TSettingsStore& ini) const {
@@ -93,6 +121,8 @@ void SetPaperStyle(TOptionsGrid& op) {
     op.nX = 20;
     op.nY = 20;
     op.SquareGrid = true;
+    // A tenth beyond the landmarks on every side, so the outer ones sit inside the grid.
+    op.GridExtend = 0.1;
 }
 
 PlotOptionsSet PaperStyleSet() {
@@ -114,11 +144,14 @@ void RestoreDefaults(TSettingsStore& ini, TOptionsGrid& op) {
     op = TOptionsGrid(ini, op.name);
 }
 
-PlotOptionsSet::PlotOptionsSet(const TSettingsStore& store)
-    : PlotSpecimensOp(store, "PlotSpecimensOp"),
-      PlotSplineOp(store, "PlotSplineOp"),
-      PlotPrinWarpsOp(store, "PlotPrinWarpsOp"),
-      PlotPartialWarpsOp(store, "PlotPartialWarpsOp") {}
+PlotOptionsSet::PlotOptionsSet(const TSettingsStore& store) {
+    std::vector<std::string> dropped;
+    PlotSpecimensOp = TOptions(store, "PlotSpecimensOp", &dropped);
+    PlotSplineOp = TOptionsGrid(store, "PlotSplineOp", &dropped);
+    PlotPrinWarpsOp = TOptionsGrid(store, "PlotPrinWarpsOp", &dropped);
+    PlotPartialWarpsOp = TOptionsGrid(store, "PlotPartialWarpsOp", &dropped);
+    report(dropped, nullptr);
+}
 
 void PlotOptionsSet::Save(TSettingsStore& store) const {
     PlotSpecimensOp.Save(store);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/SettingsStore.h"
 
@@ -25,8 +26,10 @@ public:
     // Every field at its default; name as given, nothing read.
     explicit TOptions(std::string section = {});
     // Loads every base key of the section (defaults for absent keys), each
-    // then put into its range.
-    TOptions(const TSettingsStore& ini, std::string section);
+    // then put into its range. A value that cannot be read keeps its key's
+    // default, and only its own: the message naming the file and the key
+    // goes to dropped, or without it to a notice (core/Hooks.h).
+    TOptions(const TSettingsStore& ini, std::string section, std::vector<std::string>* dropped = nullptr);
     virtual ~TOptions() = default;
     TOptions(const TOptions&) = default;
     TOptions& operator=(const TOptions&) = default;
@@ -57,14 +60,14 @@ public:
     bool ShowImage{};
 
 protected:
-    void LoadBase(const TSettingsStore& ini);
+    void LoadBase(const TSettingsStore& ini, std::vector<std::string>& dropped);
 };
 
 class TOptionsGrid : public TOptions {
 public:
     explicit TOptionsGrid(std::string section = {});
-    // Reads the grid keys first, then the base keys.
-    TOptionsGrid(const TSettingsStore& ini, std::string section);
+    // Reads the grid keys first, then the base keys; bad values as TOptions.
+    TOptionsGrid(const TSettingsStore& ini, std::string section, std::vector<std::string>* dropped = nullptr);
 
     // The base keys, then the grid keys, each in the key table's order.
     void Save(TSettingsStore& ini) const;
@@ -95,6 +98,7 @@ struct PlotOptionsSet {
     TOptionsGrid PlotPartialWarpsOp{"PlotPartialWarpsOp"};
 
     PlotOptionsSet() = default;
+    // Values that cannot be read are dropped one by one, in one notice.
     explicit PlotOptionsSet(const TSettingsStore& store);
     // Each record to its section; the specimen record has the base keys only.
     void Save(TSettingsStore& store) const;

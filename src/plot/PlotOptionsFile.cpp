@@ -51,7 +51,9 @@ std::string rangeText(const PlotOptionKey& key) {
     }
 }
 
-const char* typeHint(PlotKeyType type) {
+}  // namespace
+
+const char* PlotKeyTypeHint(PlotKeyType type) {
     switch (type) {
         case PlotKeyType::Int: return "a whole number";
         case PlotKeyType::Colour: return "a colour: #RRGGBB, or a whole number with red in the low byte";
@@ -61,6 +63,8 @@ const char* typeHint(PlotKeyType type) {
     }
     return "";
 }
+
+namespace {
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -229,7 +233,7 @@ std::string ReadPlotOptionsFile(const std::string& fileName, PlotOptionsSet& opt
         }
         double value = 0;
         if (!ParsePlotOptionValue(*key, line.value, value)) {
-            error = where() + key->name + " = " + shown(line.value) + " is not " + typeHint(key->type);
+            error = where() + key->name + " = " + shown(line.value) + " is not " + PlotKeyTypeHint(key->type);
             return false;
         }
         if (value < key->min || value > key->max) {

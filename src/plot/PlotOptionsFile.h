@@ -26,6 +26,9 @@ std::string ReadPlotOptionsFile(const std::string& fileName, PlotOptionsSet& opt
 // a text of another type; the range is not checked.
 bool ParsePlotOptionValue(const PlotOptionKey& key, std::string_view text, double& value);
 
+// What a value of the type is, for messages: "a whole number", "a colour: ...".
+const char* PlotKeyTypeHint(PlotKeyType type);
+
 // The nearest of names to name (without regard to case), or an empty text
 // when none is close enough to be a likely typing slip.
 std::string NearestName(std::string_view name, const std::vector<std::string>& names);

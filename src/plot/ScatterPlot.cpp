@@ -7,6 +7,8 @@
 #include "DrawingPrimitives.h"
 #include "ExtentAndLandmarks.h"
 #include "Frame.h"
+#include "GroupMarks.h"
+#include "LabelPlacement.h"
 #include "core/Format.h"
 
 namespace vek {
@@ -104,9 +106,30 @@ std::vector<double> AxisTicks(double lo, double hi, int maxTicks) {
     return ticks;
 }
 
+namespace {
+
+// Each group's points.
+std::vector<std::vector<Tcoords>> groupPoints(const ScatterPlotInput& in) {
+    std::vector<std::vector<Tcoords>> g(in.groupNames.size());
+    for (std::size_t i = 0; i < in.points.size(); ++i) {
+        const int k = in.group[i];
+        if (k >= 0 && k < static_cast<int>(g.size())) g[static_cast<std::size_t>(k)].push_back(in.points[i]);
+    }
+    return g;
+}
+
+}  // namespace
+
 Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int width, int height) {
     DataBox data;
     for (const Tcoords& p : in.points) data.Take(p);
+    const bool groups = in.HasGroups();
+    std::vector<std::vector<Tcoords>> ellipses;
+    if (groups && in.ellipses)
+        for (const std::vector<Tcoords>& g : groupPoints(in)) {
+            ellipses.push_back(ConfidenceEllipse(g));
+            for (const Tcoords& p : ellipses.back()) data.Take(p);
+        }
     double x0, x1, y0, y1;
     padded(data.empty ? 0.0 : data.x0, data.empty ? 0.0 : data.x1, x0, x1);
     padded(data.empty ? 0.0 : data.y0, data.empty ? 0.0 : data.y1, y0, y1);
@@ -129,6 +152,11 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
         e.room.Grow({tick + gap + l.tickW, l.yTitle.y + gap + 0.5 * l.tickH, static_cast<double>(l.lastXHalf),
                      tick + gap + l.tickH + gap + l.xTitle.y});
         e.room.Grow({std::max<double>(l.firstXHalf, titleLeft), 0.0, titleRight, 0.0});
+        // The legend right of everything else.
+        if (groups) {
+            SetLabelFont(c, op);
+            e.room.right += 2.0 * gap + LegendSize(c, in.groupNames, static_cast<int>(r)).x;
+        }
         e.Fit(op, width, height);
         const PixelBox b = DataRect(op);
         const int w = b.right - b.left;
@@ -190,17 +218,53 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     c.TextOut(xTitleLeft, b.bottom + t + g + l.tickH + g, in.xTitle);
     c.TextOut(std::max(0, b.left - l.tickW / 2), b.top - g - l.yTitle.y - l.tickH / 2, in.yTitle);
 
+    // The groups' hulls and ellipses under the points.
+    const auto polyline = [&](const std::vector<Tcoords>& line, bool closed) {
+        if (line.size() < 2) return;
+        const Ticoords first = MapPoint(op, line[0].x, line[0].y);
+        c.MoveTo(first.x, first.y);
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Ticoords q = MapPoint(op, line[i].x, line[i].y);
+            c.LineTo(q.x, q.y);
+        }
+        if (closed) c.LineTo(first.x, first.y);
+    };
+    if (groups) {
+        c.SetBrush({op.BackgroundColor, false});
+        const std::vector<std::vector<Tcoords>> members = groupPoints(in);
+        for (std::size_t g = 0; g < members.size(); ++g) {
+            c.SetPen({GroupColour(static_cast<int>(g)), 1, psSolid});
+            if (in.hulls) polyline(ConvexHull(members[g]), true);
+            if (in.ellipses && g < ellipses.size()) {
+                c.SetPen({GroupColour(static_cast<int>(g)), 1, psDash});
+                polyline(ellipses[g], false);
+            }
+        }
+    }
+
     // The points, then their names over everything.
     std::vector<Ticoords> pixels;
     for (const Tcoords& p : in.points) pixels.push_back(MapPoint(op, p.x, p.y));
-    for (const Ticoords& p : pixels) DrawDot(c, op, p, op.PointColor, op.PointColor);
-    if (op.LabelPoints) {
-        SetLabelFont(c, op);
-        c.SetBrush({op.BackgroundColor, false});
-        const int ri = static_cast<int>(r);
-        for (std::size_t i = 0; i < pixels.size() && i < in.labels.size(); ++i)
-            c.TextOut(pixels[i].x + ri, pixels[i].y - 2 * ri, in.labels[i]);
+    const int ri = static_cast<int>(r);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (groups && in.group[i] >= 0)
+            DrawGroupMarker(c, pixels[i], ri, in.group[i]);
+        else
+            DrawDot(c, op, pixels[i], op.PointColor, op.PointColor);
     }
+    SetLabelFont(c, op);
+    const Ticoords legend = groups ? LegendSize(c, in.groupNames, ri) : Ticoords{0, 0};
+    const int legendX = ext.x - RoundPixel(op.xMargin * s) - legend.x;
+    if (op.LabelPoints) {
+        c.SetBrush({op.BackgroundColor, false});
+        std::vector<Ticoords> sizes;
+        for (std::size_t i = 0; i < pixels.size() && i < in.labels.size(); ++i) sizes.push_back(c.TextExtent(in.labels[i]));
+        // Inside the margins, left of the legend.
+        const int mx = RoundPixel(op.xMargin * s), my = RoundPixel(op.yMargin * s);
+        const std::vector<Ticoords> at = PlaceLabels(pixels, sizes, ri, mx, my, groups ? legendX : ext.x - mx, ext.y - my);
+        for (std::size_t i = 0; i < at.size(); ++i) c.TextOut(at[i].x, at[i].y, in.labels[i]);
+    }
+    if (groups) DrawLegend(c, in.groupNames, ri, legendX, b.top, op.BackgroundColor);
     return ext;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A scatter plot of two score columns (relative warps, uniform scores):
 // axes with ticks and titles, one dot per point and, when labels are on,
-// each point's name. Both axes take one scale, so that distances read the
+// each point's name placed clear of the other names and the dots. Both axes take one scale, so that distances read the
 // same along either; everything drawn lies inside the frame.
 #include <string>
 #include <vector>
@@ -16,6 +16,13 @@ struct ScatterPlotInput {
     std::vector<std::string> labels;  // one per point, drawn with LabelPoints
     std::string xTitle, yTitle;
     TColor plotBackColor = WindowFaceColor;
+    // Groups: each point's group (0-based; empty: no groups) and the names
+    // the legend shows; each group in its colour and marker, with its
+    // convex hull or 95 % ellipse on request.
+    std::vector<int> group;
+    std::vector<std::string> groupNames;
+    bool hulls = false, ellipses = false;
+    bool HasGroups() const { return !group.empty() && group.size() == points.size() && !groupNames.empty(); }
 };
 
 // The ticks of an axis over [lo, hi]: multiples of a step of 1, 2 or 5

@@ -2,6 +2,10 @@
 // What the user chose for the analyses: the session's input besides the
 // files. The desktop fills it from its menu check marks, the command-line
 // tool from its options.
+#include <vector>
+
+#include "analysis/Consensus.h"
+
 namespace vek {
 
 struct AnalysisOptions {
@@ -19,6 +23,18 @@ struct AnalysisOptions {
     // In consensus mode the aligned specimens are kept beside the data as
     // read (for the table of aligned specimens).
     bool keepAlignedList = false;
+    // The curves of each specimen become semilandmarks after its landmarks,
+    // with the sliders that follow from their order.
+    bool curvesAsSemilandmarks = false;
+    // Points per curve: none keeps the curves as digitized, one count
+    // resamples every curve, otherwise one count per curve.
+    std::vector<int> resampleCurves;
+    // A landmark with a negative coordinate is missing ("NA" always is).
+    bool negativeMissing = false;
+    // Missing landmarks are estimated instead of refused.
+    bool estimateMissing = false;
+    // When the GPA's iterations stop.
+    ConsensusStop consensusStop = ConsensusStop::Converged;
 };
 
 }  // namespace vek

@@ -27,6 +27,20 @@ void checkLandmarks(const Tmatrix* mx, const char* name, const std::string& file
         }
 }
 
+// A sliding point slides along the line through the landmarks before and
+// after it: with two of the three the same there is no line, and the
+// methods would fail each its own way (or not at all).
+void checkSliders(const Tmatrix* mx, const std::string& fileName) {
+    if (!mx || mx->nCols() != 3) return;
+    for (int r = 1; r <= mx->nRows(); ++r) {
+        const double before = mx->Getij(r, 1), point = mx->Getij(r, 2), after = mx->Getij(r, 3);
+        if (before != point && point != after && before != after) continue;
+        throw EvekException(Format("Sliders file %s, row %d: a sliding point needs two other landmarks, one before "
+                                   "and one after it (got %s %s %s)",
+                                   fileName, r, Format("%g", before), Format("%g", point), Format("%g", after)));
+    }
+}
+
 // A links or sliders table: read through the matrix format, every entry a
 // landmark of the reference. Raises with the file and line.
 std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char* name, int columns, int nLM) {
@@ -35,6 +49,7 @@ std::unique_ptr<Tmatrix> readDefinitions(const std::string& fileName, const char
     std::unique_ptr<Tmatrix> mx =
         WithReadLocation(fileName, f, [&] { return format.readIntegerMatrix(f, name, columns); });
     checkLandmarks(mx.get(), name, fileName, nLM);
+    if (columns == 3) checkSliders(mx.get(), fileName);
     return mx;
 }
 
@@ -85,9 +100,20 @@ void LinksSliders::LoadSliders(const std::optional<std::string>& fileName, const
     if (!sliders) return;
     // A file without rows still counts as loaded: sliding can be switched on, with nothing to slide.
     if (!*sliders) *sliders = std::make_unique<Tmatrix>("Sliders matrix", Tkind::Rectangular, 0, 3);
-    SlidersMx = std::move(*sliders);
-    nSliders = SlidersMx->nRows();
+    UseSliders(std::move(*sliders), SlidersFn);
     ReportSliders(report, SlidersFn, nSliders);
+}
+
+void LinksSliders::UseLinks(std::unique_ptr<Tmatrix> links, const std::string& fileName) {
+    LinksFn = fileName;
+    nLinks = links ? links->nRows() : 0;
+    LinksMx = std::move(links);
+}
+
+void LinksSliders::UseSliders(std::unique_ptr<Tmatrix> sliders, const std::string& fileName) {
+    SlidersFn = fileName;
+    SlidersMx = std::move(sliders);
+    nSliders = SlidersMx ? SlidersMx->nRows() : 0;
     SliderSet.reset();
     for (int i = 1; i <= nSliders; ++i) {
         // Values are whole numbers already, but may lie far outside any integer

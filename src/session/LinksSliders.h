@@ -36,6 +36,11 @@ struct LinksSliders {
     void LoadSliders(const std::optional<std::string>& fileName, const AddProc& report, int nLM = 0);
     void DropLinks();
     void DropSliders();
+    // Sliders made by the program (from the curves of fileName), in place of
+    // any loaded; rows of before, sliding landmark, after.
+    void UseSliders(std::unique_ptr<Tmatrix> sliders, const std::string& fileName);
+    // Links that came with the data file, unless a links file is loaded.
+    void UseLinks(std::unique_ptr<Tmatrix> links, const std::string& fileName);
 };
 
 // Names of the four sliding methods, 1 to 4.

@@ -7,11 +7,14 @@
 #include "Reports.h"
 #include "analysis/BendingEnergy.h"
 #include "analysis/Consensus.h"
+#include "analysis/Curves.h"
+#include "analysis/Superimpose.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
 #include "core/TextReader.h"
 #include "core/TextUtil.h"
 #include "io/FileFormats.h"
+#include "io/MatrixWriter.h"
 #include "io/PointsWriter.h"
 #include "io/ReadLocation.h"
 #include "io/TextItems.h"
@@ -132,9 +135,21 @@ bool LoadingWorkflow::LoadReferenceFile() {
     std::unique_ptr<TSpecimen> specimen = std::move(*read);
     if (!specimen) noSpecimens(s_.RefFn);
     if (options_.applyScale) applyScale(*specimen);
+    {
+        auto one = std::make_unique<TdataList>();
+        one->Add(std::move(specimen));
+        prepare(one, s_.RefFn);
+        specimen = one->Release(0);
+    }
     requireFiniteSize(*specimen, "the reference", s_.RefFn);
     s_.nLM = specimen->nLM();
     s_.nRefLM = s_.nLM;
+    {
+        TdataList one;
+        one.Add(std::move(specimen));
+        installDefinitions(one, s_.RefFn);
+        specimen = one.Release(0);
+    }
     s_.RefSpecimen = std::move(specimen);
     return true;
 }
@@ -148,19 +163,52 @@ bool LoadingWorkflow::readData(std::unique_ptr<TdataList>& list) {
     if (!read) return false;
     list = std::move(*read);
     if (!list || list->Count() == 0) noSpecimens(s_.DataFn);
+    if (options_.applyScale)
+        for (int k = 0; k < list->Count(); ++k) applyScale((*list)[k]);
+    prepare(list, s_.DataFn);
     const int count = (*list)[0].nLM();
     // Against a reference the dimension is the first thing that differs.
     if (s_.nRefLM > 0) requirePlane((*list)[0], s_.DataFn);
     if (s_.nRefLM > 0 && count != s_.nRefLM)
         throw EvekException("Number of landmarks in data\nnot the same as in reference");
-    if (options_.applyScale)
-        for (int k = 0; k < list->Count(); ++k) applyScale((*list)[k]);
     for (int k = 0; k < list->Count(); ++k) requireFiniteSize((*list)[k], specimenName((*list)[k], k + 1), s_.DataFn);
     s_.CentroidSizesAsRead.clear();
     for (int k = 0; k < list->Count(); ++k) s_.CentroidSizesAsRead.push_back((*list)[k].csize());
     s_.nDataLM = count;
     s_.nSpec = list->Count();
+    installDefinitions(*list, s_.DataFn);
     return true;
+}
+
+void LoadingWorkflow::prepare(std::unique_ptr<TdataList>& list, const std::string& fileName) {
+    prepared_ = PrepareForms(list, options_, fileName, ui_.Progress());
+}
+
+void LoadingWorkflow::installDefinitions(const TdataList& list, const std::string& fileName) {
+    if (prepared_.curves) {
+        const auto& rows = prepared_.curves->sliders;
+        auto mx = std::make_unique<Tmatrix>("Sliders matrix", Tkind::Rectangular, static_cast<int>(rows.size()), 3);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < 3; ++c) mx->Putij(static_cast<int>(r) + 1, c + 1, rows[r][static_cast<std::size_t>(c)]);
+        s_.links.UseSliders(std::move(mx), fileName);
+        s_.status.definitions = s_.links.DefinitionsText();
+    }
+    if (!list.Wireframe().empty() && !s_.links.LinksMx) {
+        const auto& pairs = list.Wireframe();
+        auto mx = std::make_unique<Tmatrix>("Links matrix", Tkind::Rectangular, static_cast<int>(pairs.size()), 2);
+        for (std::size_t r = 0; r < pairs.size(); ++r) {
+            mx->Putij(static_cast<int>(r) + 1, 1, pairs[r].first);
+            mx->Putij(static_cast<int>(r) + 1, 2, pairs[r].second);
+        }
+        s_.links.UseLinks(std::move(mx), fileName);
+        s_.status.definitions = s_.links.DefinitionsText();
+        ReportFileLinks(ui_.ReportSink(), fileName, s_.links.nLinks);
+    }
+}
+
+void LoadingWorkflow::reportPrepared(const std::string& fileName, const TdataList& list) {
+    if (prepared_.curves) ReportCurveSemilandmarks(ui_.ReportSink(), fileName, *prepared_.curves);
+    if (prepared_.missing) ReportEstimatedLandmarks(ui_.ReportSink(), fileName, *prepared_.missing, list);
 }
 
 bool LoadingWorkflow::LoadDataFile() {
@@ -226,6 +274,13 @@ bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen)
     s_.nDataLM = 0;
     c.stage = Stage::R1;
     ReportReference(ui_.ReportSink(), s_.RefFn, *s_.RefSpecimen);
+    {
+        TdataList one;
+        std::unique_ptr<TSpecimen> copy;
+        s_.RefSpecimen->CopyTo(copy);
+        one.Add(std::move(copy));
+        reportPrepared(s_.RefFn, one);
+    }
     statusChanged();
     return true;
 }
@@ -273,13 +328,23 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
         c.dataNote = s_.nSpec == 1 ? Format("1 specimen, %d landmarks", s_.nDataLM)
                                     : Format("%d specimens, %d landmarks", s_.nSpec, s_.nDataLM);
         ReportData(ui_.ReportSink(), s_.DataFn, *list);
+        reportPrepared(s_.DataFn, *list);
         if (!consensusMode) {
             s_.DataList = std::move(list);
         } else {
             s_.nLM = s_.nDataLM;
             setMessage("Computing GPA consensus...");
-            // The data as read are normalised by the consensus.
-            ConsensusResult gpa = ComputeConsensus(*list, ui_.Progress());
+            // The data as read are normalised by the consensus; their curves
+            // (which it does not move) follow their landmarks.
+            std::unique_ptr<TdataList> asRead;
+            for (int k = 0; k < list->Count() && !asRead; ++k)
+                if ((*list)[k].nCurves() > 0) list->CopyTo(asRead);
+            ConsensusResult gpa = ComputeConsensus(*list, ui_.Progress(), options_.consensusStop);
+            if (asRead)
+                for (int k = 0; k < list->Count(); ++k) {
+                    CarryCurves((*asRead)[k], (*list)[k]);
+                    if (gpa.aligned && k < gpa.aligned->Count()) CarryCurves((*asRead)[k], (*gpa.aligned)[k]);
+                }
             ReportConsensus(ui_.ReportSink(), gpa);
             s_.RefSpecimen = std::move(gpa.consensus);
             s_.ConsensusIsReference = true;
@@ -339,7 +404,43 @@ void SaveReference(const SessionState& state, const std::string& fileName) {
     const TSpecimen* consensus = state.Consensus();
     if (!consensus || !consensus->xy()) throw EvekException("No consensus to save");
     if (const auto refusal = SavingOverLoadedFile(state, fileName)) throw EvekException(*refusal);
-    WritePointsFile(*consensus->xy(), fileName, "consensus");
+    WritePointsFile(*consensus->xy(), fileName, state.ReferenceId);
+}
+
+void SaveAligned(const SessionState& state, const std::string& fileName) {
+    if (!state.RefSpecimen || !state.DataList) throw EvekException("No specimens to superimpose");
+    if (const auto refusal = SavingOverLoadedFile(state, fileName)) throw EvekException(*refusal);
+    const FileFormat& format = FileFormatToWrite(fileName, FileUse::WriteForms);
+    const TdataList& list = *state.DataList;
+    std::unique_ptr<TdataList> out;
+    if (state.ConsensusIsReference) {
+        (state.AlignedList ? *state.AlignedList : list).CopyTo(out);
+    } else {
+        list.CopyTo(out);
+        for (int k = 0; k < list.Count(); ++k) {
+            TSpecimen& s = (*out)[k];
+            *s.xy() = FitConfiguration(*list[k].xy(), *state.RefSpecimen);
+            s.Centroids();
+            s.MinMax();
+            CarryCurves(list[k], s);
+        }
+    }
+    // The IDs and texts of the specimens as read.
+    for (int k = 0; k < out->Count() && k < list.Count(); ++k) {
+        (*out)[k].setID(std::string(Trim(list[k].ID())));
+        (*out)[k].setImageFn(list[k].ImageFn());
+        (*out)[k].setLabelValues(list[k].LabelValues());
+    }
+    out->setLabelNames(list.LabelNames());
+    out->setWireframe(list.Wireframe());
+    format.writeForms(*out, fileName);
+}
+
+void SaveSliders(const SessionState& state, const std::string& fileName) {
+    const Tmatrix* sliders = state.links.SlidersMx.get();
+    if (!sliders) throw EvekException("No sliders to save");
+    if (const auto refusal = SavingOverLoadedFile(state, fileName)) throw EvekException(*refusal);
+    WriteIntegerMatrixFile(*sliders, fileName, "sliders from the curves: before, sliding point, after");
 }
 
 std::string RememberedFolder(const TSettingsStore& settings) {

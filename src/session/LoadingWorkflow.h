@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnalysisOptions.h"
+#include "FormPreparation.h"
 #include "SessionState.h"
 #include "SessionUi.h"
 #include "core/SettingsStore.h"
@@ -48,6 +49,10 @@ private:
     // Reads DataFn into a new list, with the counts; false when the reader failed.
     bool readData(std::unique_ptr<TdataList>& list);
     void setMessage(const std::string& text);
+    // The forms read as the options want them, with the sliders and links they bring.
+    void prepare(std::unique_ptr<TdataList>& list, const std::string& fileName);
+    void installDefinitions(const TdataList& list, const std::string& fileName);
+    void reportPrepared(const std::string& fileName, const TdataList& list);
     void statusChanged() { ui_.StatusChanged(s_.status); }
     template <class Read>
     bool whileReading(const char* what, Read read);
@@ -62,10 +67,20 @@ private:
     SessionState& s_;
     const AnalysisOptions& options_;
     SessionUi& ui_;
+    PreparedForms prepared_;  // of the file read last
 };
 
-// "Save reference...": writes the consensus by the file's extension.
+// "Save reference...": writes the consensus by the file's extension, with
+// the state's ReferenceId as its ID where the format keeps one.
 void SaveReference(const SessionState& state, const std::string& fileName);
+
+// The specimens superimposed on the reference, by the file's format: the
+// GPA-aligned ones in consensus mode, otherwise each fitted onto the
+// reference by rotation and scale (curves carried along).
+void SaveAligned(const SessionState& state, const std::string& fileName);
+
+// The sliders made from the curves, as a matrix file of whole numbers.
+void SaveSliders(const SessionState& state, const std::string& fileName);
 
 // The folder of the file dialogs ("Files", "Directory"): empty when none is
 // stored or it no longer exists.

@@ -29,8 +29,17 @@ std::unique_ptr<TdataList> superimposed(const TdataList& data, const TSpecimen& 
 }  // namespace
 
 std::shared_ptr<const TdataList> AlignedForRelativeWarps(const SessionState& s, const AnalysisOptions& options) {
+    return AlignedSpecimens(s, options, "Relative warps");
+}
+
+void RequireConsensusData(const SessionState& s, const std::string& what) {
     if (!s.ConsensusIsReference || !s.RefSpecimen || !s.DataList)
-        throw EvekException("Relative warps need data and the GPA consensus as reference (Compute reference).");
+        throw EvekException(what + " need data and the GPA consensus as reference (Compute reference).");
+}
+
+std::shared_ptr<const TdataList> AlignedSpecimens(const SessionState& s, const AnalysisOptions& options,
+                                                  const std::string& what) {
+    RequireConsensusData(s, what);
     std::shared_ptr<const TdataList> aligned = options.useAlignedData ? s.DataList : s.AlignedList;
     if (!aligned) aligned = superimposed(*s.DataList, *s.RefSpecimen);
     return aligned;

@@ -23,6 +23,12 @@ std::shared_ptr<const RelativeWarpsResult> RunRelativeWarps(SessionState& s, con
 // The aligned specimens RunRelativeWarps works on (see there); raises
 // outside consensus mode or without data.
 std::shared_ptr<const TdataList> AlignedForRelativeWarps(const SessionState& s, const AnalysisOptions& options);
+// Raises outside consensus mode or without data, the message beginning
+// with what (the analysis' name).
+void RequireConsensusData(const SessionState& s, const std::string& what);
+// The same for another analysis, whose name (what) the refusal begins with.
+std::shared_ptr<const TdataList> AlignedSpecimens(const SessionState& s, const AnalysisOptions& options,
+                                                  const std::string& what);
 
 // The spline from the consensus to the shape at sd standard deviations
 // along component j (0-based) of result: the consensus, the shape and the

@@ -4,6 +4,7 @@
 
 #include "analysis/PartialWarps.h"
 #include "core/Format.h"
+#include "core/TextUtil.h"
 
 namespace vek {
 
@@ -42,6 +43,10 @@ void ReportConsensus(const AddProc& add, const ConsensusResult& result) {
     add(Format("%5s %10s", "iter", "change"));
     for (std::size_t i = 0; i < result.changes.size(); ++i)
         add(Format("%5d %10.8f", static_cast<int>(i) + 1, result.changes[i]));
+    if (result.convergingIterations > 0)
+        add(Format("Converged in %d more iteration%s, until the consensus no longer moved: the order of the "
+                   "specimens changes nothing.",
+                   result.convergingIterations, result.convergingIterations == 1 ? "" : "s"));
     if (!result.consensus) return;
     add(" ");
     add("Consensus configuration:");
@@ -148,6 +153,101 @@ void ReportRelativeWarps(const AddProc& add, const RelativeWarpsResult& r) {
     add(" ");
 }
 
+void ReportVariables(const AddProc& add, const SpecimenVariables& v) {
+    if (!add) return;
+    add("");
+    add("@HSpecimens' variables: " + v.source);
+    for (const SpecimenVariables::Column& c : v.columns) {
+        if (!c.IsFactor()) {
+            const auto [lo, hi] = std::minmax_element(c.value.begin(), c.value.end());
+            add(Format("%s: covariate from %g to %g", c.name, *lo, *hi));
+            continue;
+        }
+        std::vector<int> count(c.levels.size(), 0);
+        for (int l : c.level) ++count[static_cast<std::size_t>(l)];
+        std::string levels;
+        for (std::size_t l = 0; l < c.levels.size(); ++l)
+            levels += Format("%s%s (%d)", l ? ", " : "", c.levels[l], count[l]);
+        add(Format("%s: factor of %d level%s: %s", c.name, static_cast<int>(c.levels.size()),
+                   c.levels.size() == 1 ? "" : "s", levels));
+    }
+    if (const SpecimenVariables::Column* g = v.Group()) add("Groups: " + g->name);
+    add(" ");
+}
+
+namespace {
+
+std::string padded(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+const char* ssTypeText(SsType t) {
+    switch (t) {
+        case SsType::I: return "Type I (sequential) sums of squares";
+        case SsType::II: return "Type II sums of squares";
+        case SsType::III: return "Type III sums of squares";
+    }
+    return "";
+}
+
+}  // namespace
+
+void ReportStatistics(const AddProc& add, const LinearModelResult& r) {
+    if (!add) return;
+    std::size_t w = 10;
+    for (const AnovaRow& row : r.terms) w = std::max(w, row.term.size() + 1);
+    add("");
+    add("@HProcrustes ANOVA: " + r.formula);
+    add(Format("%d specimens, %d shape variables (tangent coordinates at the GPA consensus)", r.specimens, r.variables));
+    add(Format("%s; residual randomization, %d permutations (seed %s)", ssTypeText(r.ssType), r.permutations,
+               std::to_string(r.seed)));
+    add("");
+    add(padded("Term", w) + Format("%4s %12s %12s %8s %10s %8s %7s", "Df", "SS", "MS", "Rsq", "F", "Z", "P"));
+    for (const AnovaRow& row : r.terms)
+        add(padded(row.term, w) +
+            Format("%4d %12.6g %12.6g %8.5f %10.4f %8.4f %7.4f", row.df, row.ss, row.ms, row.rsq, row.f, row.z, row.p));
+    add(padded("Residuals", w) + Format("%4d %12.6g %12.6g %8.5f", r.residualDf, r.residualSS,
+                                        r.residualSS / r.residualDf, r.residualSS / r.totalSS));
+    add(padded("Total", w) + Format("%4d %12.6g", r.specimens - 1, r.totalSS));
+    std::size_t g = 9;
+    for (const std::string& l : r.groupLevels) g = std::max(g, l.size() + 2);
+    if (!r.pairwise.empty()) {
+        add("");
+        add("@HPairwise tests of " + r.groupName);
+        add("Procrustes distances between least-squares means; residuals of the model without " + r.groupName +
+            Format(" randomized, %d permutations", r.permutations));
+        add("");
+        add(padded("Group A", g) + padded("Group B", g) + Format("%12s %12s %8s %7s", "d", "UCL95", "Z", "P"));
+        for (const PairRow& p : r.pairwise)
+            add(padded(r.groupLevels[static_cast<std::size_t>(p.a)], g) + padded(r.groupLevels[static_cast<std::size_t>(p.b)], g) +
+                Format("%12.6g %12.6g %8.4f %7.4f", p.d, p.ucl95, p.z, p.p));
+    }
+    if (!r.disparity.empty()) {
+        add("");
+        add("@HDisparity of " + r.groupName);
+        add("Procrustes variances of the model's residuals");
+        add("");
+        add(padded("Group", g) + Format("%5s %14s", "n", "Variance"));
+        for (std::size_t l = 0; l < r.groupLevels.size(); ++l)
+            add(padded(r.groupLevels[l], g) + Format("%5d %14.6g", r.groupSize[l], r.procrustesVariance[l]));
+        add("");
+        add(Format("Absolute differences; residuals permuted among the groups, %d permutations", r.permutations));
+        add(padded("Group A", g) + padded("Group B", g) + Format("%12s %8s %7s", "|diff|", "Z", "P"));
+        for (const PairRow& p : r.disparity)
+            add(padded(r.groupLevels[static_cast<std::size_t>(p.a)], g) + padded(r.groupLevels[static_cast<std::size_t>(p.b)], g) +
+                Format("%12.6g %8.4f %7.4f", p.d, p.z, p.p));
+    }
+    add(" ");
+}
+
+void ReportFormSpline(const AddProc& add, const std::string& pair, double energy, double distance,
+                      const std::string& warning) {
+    if (!add) return;
+    add("Spline from " + pair);
+    add(EnergyLine(energy, distance));
+    if (!warning.empty()) add(warning);
+}
+
 void ReportSplinePair(const AddProc& add, int refNo, int targetNo) {
     if (add) add(Format("Reference = %d, target = %d", refNo, targetNo));
 }
@@ -170,6 +270,43 @@ void ReportSliders(const AddProc& add, const std::string& fileName, int nSliders
     if (!add) return;
     add(Format("Sliding semilandmarks definitions read from file: %s", fileName));
     add(Format("  %d semilandmarks defined", nSliders));
+}
+
+void ReportFileLinks(const AddProc& add, const std::string& fileName, int nLinks) {
+    if (!add) return;
+    add(Format("Links (wireframe) read from file: %s", fileName));
+    add(Format("  %d links read", nLinks));
+}
+
+void ReportCurveSemilandmarks(const AddProc& add, const std::string& fileName, const SemilandmarkForms& curves) {
+    if (!add) return;
+    int added = 0;
+    for (int n : curves.pointsPerCurve) added += n;
+    add(Format("Curves made semilandmarks: %s", fileName));
+    int first = curves.fixedLandmarks + 1;
+    for (std::size_t c = 0; c < curves.pointsPerCurve.size(); ++c) {
+        const int n = curves.pointsPerCurve[c];
+        add(Format("  curve %d (%s): %d semilandmarks, landmarks %d to %d", static_cast<int>(c) + 1,
+                   curves.closed[c] ? "closed" : "open", n, first, first + n - 1));
+        first += n;
+    }
+    add(Format("  %d landmarks: %d fixed, %d on curves; %d sliders", curves.fixedLandmarks + added,
+               curves.fixedLandmarks, added, static_cast<int>(curves.sliders.size())));
+    add("");
+}
+
+void ReportEstimatedLandmarks(const AddProc& add, const std::string& fileName, const MissingEstimate& estimate,
+                              const TdataList& forms) {
+    if (!add) return;
+    add(Format("Missing landmarks estimated: %s", fileName));
+    add(Format("  %d landmarks, by the thin-plate spline from the mean of the %d complete specimens",
+               static_cast<int>(estimate.estimates.size()), estimate.completeSpecimens));
+    add("  specimen  ID                    landmark            x            y");
+    for (const EstimatedLandmark& e : estimate.estimates) {
+        const std::string id(Trim(forms[e.specimen - 1].ID()));
+        add(Format("  %8d  %-20s  %8d %12.4f %12.4f", e.specimen, id, e.landmark, e.value.x, e.value.y));
+    }
+    add("");
 }
 
 }  // namespace vek

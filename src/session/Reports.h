@@ -7,11 +7,15 @@
 
 #include "analysis/Comparisons.h"
 #include "analysis/Consensus.h"
+#include "analysis/Curves.h"
+#include "analysis/Missing.h"
+#include "analysis/LinearModel.h"
 #include "analysis/RelativeWarps.h"
 #include "core/Hooks.h"
 #include "core/Matrix.h"
 #include "core/Specimen.h"
 #include "core/Vectors.h"
+#include "session/Variables.h"
 
 namespace vek {
 
@@ -43,6 +47,18 @@ void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const 
 // uniform component's share of the total variance.
 void ReportRelativeWarps(const AddProc& add, const RelativeWarpsResult& result);
 
+// The specimens' variables as loaded: each column, a factor's levels with
+// their counts, a covariate's range, and the group factor.
+void ReportVariables(const AddProc& add, const SpecimenVariables& variables);
+// "Procrustes ANOVA: shape ~ ...": the table Df, SS, MS, Rsq, F, Z, P with
+// the Residuals and Total rows; then the pairwise tests and the
+// disparities when they were run.
+void ReportStatistics(const AddProc& add, const LinearModelResult& result);
+// "Spline from mean:A to mean:B" with its energy line, and the warning of a
+// rotation or scaling that the exaggeration magnifies.
+void ReportFormSpline(const AddProc& add, const std::string& pair, double energy, double distance,
+                      const std::string& warning);
+
 void ReportSplinePair(const AddProc& add, int refNo, int targetNo);
 void ReportSlideMethod(const AddProc& add, unsigned method);
 // "Energy = ... d² = ..." as the spline window shows it: the bending energy
@@ -50,6 +66,14 @@ void ReportSlideMethod(const AddProc& add, unsigned method);
 std::string EnergyLine(double energy, double distance);
 
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks);
+// The links a data file brought (a Morphologika wireframe).
+void ReportFileLinks(const AddProc& add, const std::string& fileName, int nLinks);
+// The curves of a file made semilandmarks: how many points each gave, the
+// landmarks they became and the sliders made of them.
+void ReportCurveSemilandmarks(const AddProc& add, const std::string& fileName, const SemilandmarkForms& curves);
+// Every landmark estimated, with its specimen (forms is the completed list).
+void ReportEstimatedLandmarks(const AddProc& add, const std::string& fileName, const MissingEstimate& estimate,
+                              const TdataList& forms);
 void ReportSliders(const AddProc& add, const std::string& fileName, int nSliders);
 
 }  // namespace vek

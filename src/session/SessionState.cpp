@@ -39,6 +39,7 @@ void SessionState::InitForNewReference() {
     ref.Release();
     data.WeightMx.reset();
     data.RelWarps.reset();
+    data.Statistics.reset();
     data.ProcDistMx.reset();
     data.AngleMx.reset();
     SplineLmxOf.reset();
@@ -46,6 +47,8 @@ void SessionState::InitForNewReference() {
 
 void SessionState::ResetDataBtn() {
     DataList.reset();
+    Variables.reset();
+    data.Statistics.reset();
     status.dataFile = "<-select file";
     status.dataNote.clear();
 }

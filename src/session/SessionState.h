@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "LinksSliders.h"
+#include "Variables.h"
 #include "analysis/BendingEnergy.h"
+#include "analysis/LinearModel.h"
 #include "analysis/RelativeWarps.h"
 #include "core/Matrix.h"
 #include "core/Specimen.h"
@@ -65,6 +67,7 @@ struct DataAnalysis {
     std::shared_ptr<const Tmatrix> AngleMx;     // "Angles (radians) between all pairs:"
     std::shared_ptr<const Tmatrix> WeightMx;    // partial-warp scores, one row per specimen
     std::shared_ptr<const RelativeWarpsResult> RelWarps;  // the last relative warps (consensus mode)
+    std::shared_ptr<const LinearModelResult> Statistics;  // the last linear model (consensus mode)
     // Each specimen against the reference, as the comparisons report them.
     std::vector<double> RefEnergies, RefDistances, RefAngles;
     bool ComparisonsReported = false;
@@ -100,9 +103,13 @@ struct SessionState {
     DataAnalysis data;
 
     LinksSliders links;
+    // The specimens' factors and covariates; released with the data.
+    std::shared_ptr<const SpecimenVariables> Variables;
 
     std::string RefFn;
     std::string DataFn;
+    // The ID a saved consensus gets.
+    std::string ReferenceId = "consensus";
 
     bool SplineReady = false;        // a spline has been computed for SplineRefNo, TargetNo
     bool PrinWarpsReported = false;  // ComparisonsReported and WeightsReported live in data

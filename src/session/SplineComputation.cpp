@@ -80,7 +80,7 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
         result.slid = true;
     }
 
-    RequireMemory(4.0 * (n + 3.0) * (n + 3.0) * sizeof(double),
+    RequireMemory(ReferenceAnalysisBytes(n),
                   Format("The spline from a form of %d landmarks", n) + " (its bending-energy matrices)",
                   "use forms with fewer landmarks, or a machine with more memory.");
     FactorisedL L = BuildLMatrix(*first, progress->Steps(30, 34));

@@ -6,6 +6,7 @@
 #include "core/EvekException.h"
 #include "core/TextUtil.h"
 #include "io/CsvTable.h"
+#include "io/FileFormats.h"
 
 namespace vek {
 
@@ -152,6 +153,57 @@ void ExportPrincipalValues(const TVect& values, int nLM, const std::string& file
         csv.EndRow();
     }
     csv.Commit();
+}
+
+void ExportAnova(const LinearModelResult& m, const std::string& fileName) {
+    CsvWriter csv(fileName);
+    csv.Text("term").Text("df").Text("ss").Text("ms").Text("rsq").Text("f").Text("z").Text("p");
+    csv.EndRow();
+    for (const AnovaRow& r : m.terms) {
+        csv.Text(r.term).Number(r.df).Number(r.ss).Number(r.ms).Number(r.rsq).Number(r.f).Number(r.z).Number(r.p);
+        csv.EndRow();
+    }
+    csv.Text("Residuals").Number(m.residualDf).Number(m.residualSS).Number(m.residualSS / m.residualDf)
+        .Number(m.residualSS / m.totalSS).Text("").Text("").Text("");
+    csv.EndRow();
+    csv.Text("Total").Number(m.specimens - 1).Number(m.totalSS).Text("").Text("").Text("").Text("").Text("");
+    csv.EndRow();
+    csv.Commit();
+}
+
+void ExportPairwise(const LinearModelResult& m, const std::string& fileName) {
+    if (m.pairwise.empty()) throw EvekException("No pairwise tests were run");
+    CsvWriter csv(fileName);
+    csv.Text("group_a").Text("group_b").Text("d").Text("ucl95").Text("z").Text("p");
+    csv.EndRow();
+    for (const PairRow& r : m.pairwise) {
+        csv.Text(m.groupLevels[static_cast<std::size_t>(r.a)]).Text(m.groupLevels[static_cast<std::size_t>(r.b)]);
+        csv.Number(r.d).Number(r.ucl95).Number(r.z).Number(r.p);
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+void ExportDisparity(const LinearModelResult& m, const std::string& fileName) {
+    if (m.procrustesVariance.empty()) throw EvekException("No disparities were computed");
+    CsvWriter csv(fileName);
+    csv.Text("group").Text("n").Text("procrustes_variance");
+    csv.EndRow();
+    for (std::size_t l = 0; l < m.groupLevels.size(); ++l) {
+        csv.Text(m.groupLevels[l]).Number(m.groupSize[l]).Number(m.procrustesVariance[l]);
+        csv.EndRow();
+    }
+    csv.Commit();
+}
+
+void SaveGroupMeans(const std::vector<std::shared_ptr<const TSpecimen>>& means, const std::string& fileName) {
+    TdataList list;
+    for (const auto& m : means) {
+        std::unique_ptr<TSpecimen> copy;
+        m->CopyTo(copy);
+        list.Add(std::move(copy));
+    }
+    FileFormatToWrite(fileName, FileUse::WriteForms).writeForms(list, fileName);
 }
 
 }  // namespace vek

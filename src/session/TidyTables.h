@@ -32,6 +32,17 @@ void ExportRelativeWarpVariance(const RelativeWarpsResult& rw, const std::string
 // coordinate (x1, y1, x2, ...), rw1..rwK: the displacement of each
 // coordinate per unit score.
 void ExportRelativeWarpLoadings(const RelativeWarpsResult& rw, const std::string& fileName);
+// term, df, ss, ms, rsq, f, z, p: the model's terms, then Residuals
+// (df, ss, ms, rsq) and Total (df, ss); the empty fields are empty.
+void ExportAnova(const LinearModelResult& model, const std::string& fileName);
+// group_a, group_b, d, ucl95, z, p: the pairwise tests of the group means.
+void ExportPairwise(const LinearModelResult& model, const std::string& fileName);
+// group, n, procrustes_variance: the disparity of each group.
+void ExportDisparity(const LinearModelResult& model, const std::string& fileName);
+// The group means of the pooled superimposition, each named by its group,
+// in any format that holds specimens.
+void SaveGroupMeans(const std::vector<std::shared_ptr<const TSpecimen>>& means, const std::string& fileName);
+
 // warp, eigenvalue for the warps 1..nLM-3 (1 the largest eigenvalue).
 void ExportPrincipalValues(const TVect& values, int nLM, const std::string& fileName);
 

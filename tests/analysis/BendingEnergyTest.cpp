@@ -73,9 +73,46 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Problem in computing bending energy matrix,\nco-linear landmarks?"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BuildLMatrix, LandmarksOnAnotherLineFactoriseWithoutError) {
-    auto s = Shape({{0, 1}, {1, 1}, {2, 1}, {5, 1}});
-    EXPECT_NO_THROW((void)BuildLMatrix(*s, vek::NoProgress()));
+// Landmarks on any line make L singular, not only those on an axis: they
+// are refused, also when rounding or a nudge of 1e-12 puts one off the line
+// (the energies would be rounding only: 7.3 on the line, 6.5 nudged). The
+// ratio of the spreads is told when finite; a configuration merely long and
+// thin is not refused.
+TEST(BuildLMatrix, LandmarksOnAnyLineAreRefused) {
+    const std::string colinear = "Problem in computing bending energy matrix,\nco-linear landmarks?";
+    struct Case {
+        const char* name;
+        std::vector<Tcoords> points;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"on y = 1", {{0, 1}, {1, 1}, {2, 1}, {5, 1}}, true},
+        {"on y = 2x + 1", {{0, 1}, {1, 3}, {2, 5}, {3, 7}, {4, 9}, {5, 11}}, true},
+        {"nudged by 1e-12", {{0, 1}, {1, 3}, {2, 5 + 1e-12}, {3, 7}, {4, 9}, {5, 11}}, true},
+        {"a thin strip", {{0, 0}, {1, 0.001}, {2, 0}, {3, 0.001}, {4, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Shape(c.points);
+        if (!c.refused) {
+            EXPECT_NO_THROW((void)BuildLMatrix(*s, vek::NoProgress()));
+            continue;
+        }
+        try {
+            (void)BuildLMatrix(*s, vek::NoProgress());
+            ADD_FAILURE() << "accepted";
+        } catch (const EvekException& e) {
+            EXPECT_STREQ(e.message(), colinear.c_str());
+        }
+    }
+    try {
+        (void)BuildLMatrix(*Shape(cases[2].points), vek::NoProgress());
+    } catch (const EvekException& e) {
+        ASSERT_EQ(e.context().size(), 1u);
+        EXPECT_EQ(e.context()[0].rfind("The landmarks lie on a line: the ratio of their spread along it to their "
+                                       "spread across it is ", 0),
+                  0u);
+    }
 }
 
 TEST(InvertLMatrix, InvertsLAndItsBlockAnnihilatesTheAffineTerms) {

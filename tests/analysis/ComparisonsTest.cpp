@@ -117,6 +117,31 @@ TEST(CompareSpecimens, TheSquareAndItsPairs) {
     EXPECT_EQ(progress.calls, calls);
 }
 
+// Copies of one shape moved, turned and scaled are at distance and angle
+// exactly 0, not at the 1.5e-8 that acos makes of a cosine one unit of
+// rounding below 1; and no bending energy, of a specimen or of a pair of
+// them, comes out below 0 by rounding.
+TEST(ProcrustesDistance, CopiesOfOneShapeAreExactlyZeroApartAndNoEnergyIsNegative) {
+    const std::vector<Tcoords> points = {{123.0, 368.7}, {186.7, 345.6}, {201.6, 401.5}, {418.8, 506.9}, {300.1, 250.2}};
+    const auto shape = Shape(points);
+    for (int k = 0; k < 200; ++k) {
+        auto copy = test::Similar(*shape, 0.1 * k, 0.5 + 0.03 * k, 1.7 * k, -0.9 * k);
+        const ProcrustesMeasures m = ProcrustesDistance(*shape, *copy);
+        EXPECT_EQ(m.d, 0.0) << k;
+        EXPECT_EQ(m.rho, 0.0) << k;
+    }
+    Data data(points);
+    for (int k = 0; k < 12; ++k) data.list.Add(test::Similar(*shape, 0.3 * k, 1.0 + 0.2 * k, 3.0 * k, k));
+    ComparisonResult results;
+    CompareSpecimens(*data.ref, data.list, data.Linv(), true, results, NoProgress());
+    for (const double e : results.energies) EXPECT_GE(e, 0.0);
+    for (int i = 1; i <= 12; ++i)
+        for (int j = 1; j <= 12; ++j) {
+            EXPECT_GE(results.EnergyMx->Getij(i, j), 0.0);
+            EXPECT_EQ(results.ProcDistMx->Getij(i, j), 0.0);
+        }
+}
+
 TEST(CompareSpecimens, OneSpecimenGivesNoPairMatrices) {
     Data data(kSquare);
     data.list.Add(Shape({{0, 0}, {1, 0}, {2, 1}, {0, 1}}));

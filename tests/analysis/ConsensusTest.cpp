@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "TestShapes.h"
 #include "core/EvekException.h"
 
@@ -185,6 +188,72 @@ TEST(ComputeConsensus, CancelStopsAtAProgressPointAndEndsTheBar) {
     progress.cancelAfter = 1;  // at the first progress point after the first update
     EXPECT_THROW(ComputeConsensus(data, &progress), CancelledException);
     EXPECT_EQ(progress.calls.back(), "hide progress");
+}
+
+}  // namespace
+}  // namespace vek
+
+namespace vek {
+namespace {
+
+// The shape of b after the best rotation onto a (both centred, unit size),
+// by the closed form of the 2-D fit, written for the test.
+std::vector<Tcoords> RotatedOnto(const std::vector<Tcoords>& a, const std::vector<Tcoords>& b) {
+    double sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        sxx += a[i].x * b[i].x + a[i].y * b[i].y;
+        sxy += a[i].y * b[i].x - a[i].x * b[i].y;
+    }
+    const double t = std::atan2(sxy, sxx), c = std::cos(t), s = std::sin(t);
+    std::vector<Tcoords> r;
+    for (const Tcoords& p : b) r.push_back({c * p.x - s * p.y, s * p.x + c * p.y});
+    return r;
+}
+
+double ProcrustesD(const std::vector<Tcoords>& a, const std::vector<Tcoords>& b) {
+    const std::vector<Tcoords> r = RotatedOnto(a, b);
+    double ss = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) ss += std::pow(a[i].x - r[i].x, 2) + std::pow(a[i].y - r[i].y, 2);
+    return std::sqrt(ss);
+}
+
+// Converged, the specimens in another order give the same consensus (up to
+// its orientation, which the first specimen sets) and the same distances
+// to it; the first loop alone leaves the order in the last digits.
+TEST(ComputeConsensus, ConvergedTheOrderOfTheSpecimensChangesNothing) {
+    const auto base = Shape(test::RandomPoints(12, 7));
+    const auto makeData = [&](bool reversed) {
+        auto data = std::make_unique<TdataList>();
+        std::vector<std::unique_ptr<TSpecimen>> shapes;
+        for (int k = 0; k < 25; ++k)
+            shapes.push_back(test::Similar(*test::Jitter(*base, 0.6, 100 + k), 0.3 * k, 1.0 + 0.05 * k, k, -k));
+        if (reversed) std::reverse(shapes.begin(), shapes.end());
+        for (auto& s : shapes) data->Add(std::move(s));
+        return data;
+    };
+    struct Run {
+        std::vector<Tcoords> consensus;
+        std::vector<double> d;  // by specimen, in the first order
+        int more = 0;
+    };
+    const auto run = [&](bool reversed, ConsensusStop stop) {
+        const auto data = makeData(reversed);
+        const ConsensusResult r = ComputeConsensus(*data, NoProgress(), stop);
+        Run out{Points(*r.consensus), std::vector<double>(25), r.convergingIterations};
+        for (int j = 0; j < 25; ++j)
+            out.d[reversed ? 24 - j : j] = ProcrustesD(out.consensus, Points((*r.aligned)[j]));
+        return out;
+    };
+    const Run a = run(false, ConsensusStop::Converged), b = run(true, ConsensusStop::Converged);
+    EXPECT_GT(a.more, 0);
+    EXPECT_LT(MaxDiff(a.consensus, RotatedOnto(a.consensus, b.consensus)), 1e-12);
+    for (int j = 0; j < 25; ++j) EXPECT_NEAR(a.d[j], b.d[j], 1e-12) << j;
+
+    const Run fa = run(false, ConsensusStop::FirstLoop), fb = run(true, ConsensusStop::FirstLoop);
+    EXPECT_EQ(fa.more, 0);
+    double worst = 0;
+    for (int j = 0; j < 25; ++j) worst = std::max(worst, std::fabs(fa.d[j] - fb.d[j]));
+    EXPECT_GT(worst, 1e-12);  // what the converged loop is for
 }
 
 }  // namespace

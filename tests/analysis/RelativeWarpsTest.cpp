@@ -107,6 +107,21 @@ TEST(RelativeWarps, Alpha0PercentagesAndScoresAreThePrincipalComponentsOfTheTang
     }
 }
 
+// The cumulative percentages never pass 100 by the rounding of their sum,
+// for any sample and alpha.
+TEST(RelativeWarps, CumulativePercentagesNeverPassTheWhole) {
+    int reachedTheWhole = 0;
+    for (int seed = 1; seed <= 12; ++seed)
+        for (const double alpha : {1.0, 0.0, -1.0}) {
+            const Analysis r = Analyse(*Sample(8 + seed, 6 + seed % 4, 0.6, seed), alpha);
+            for (const double c : r.rw.cumulativePercent) EXPECT_LE(c, 100.0) << seed << ", alpha " << alpha;
+            EXPECT_NEAR(r.rw.cumulativePercent.back(), 100.0, 1e-9);
+            reachedTheWhole += r.rw.cumulativePercent.back() == 100.0;
+        }
+    // Where the rounding went past it, the whole is exactly 100.
+    EXPECT_GT(reachedTheWhole, 0);
+}
+
 TEST(RelativeWarps, WeightedPercentagesAreThePrincipalComponentsOfTheWeightedPartialWarpScores) {
     const auto data = Sample(25, 9, 0.6, 17);
     for (double alpha : {1.0, -1.0, 2.5}) {

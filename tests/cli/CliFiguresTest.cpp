@@ -352,14 +352,15 @@ TEST_F(CliFigures, FigureSizeAndResolutionInEveryFormat) {
         EXPECT_EQ(png.size(), QSize(720, 480));
         EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, std::stod(dpi), 0.5);
         EXPECT_NE(readAll((dir_ / "f.svg").string()).find("viewBox=\"0 0 720 480\""), std::string::npos);
-        // A page of 720 x 480 pixels at 96 an inch (in points, 3/4 of that)
-        // over the caption band.
+        // A page of 720 x 480 pixels at dpi an inch (in points, 72 / dpi of
+        // that) over the caption band, which grows with the resolution.
+        const double d = std::stod(dpi);
         const std::string pdf = readAll((dir_ / "f.pdf").string());
-        const std::string box = "/MediaBox [0 0 540.000000 ";
+        const std::string box = "/MediaBox [0 0 " + std::to_string(std::lround(720 * 72 / d)) + ".000000 ";
         const std::size_t at = pdf.find(box);
         ASSERT_NE(at, std::string::npos) << pdf.substr(0, 2000);
         // Page sizes go in whole points.
-        EXPECT_NEAR(std::stod(pdf.substr(at + box.size(), 12)), (480 + vek::CaptionBandHeight()) * 0.75, 0.5);
+        EXPECT_NEAR(std::stod(pdf.substr(at + box.size(), 12)), (480 + vek::CaptionBandHeight() * d / 96) * 72 / d, 0.5);
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include "cli/CliApp.h"
 #include "core/Format.h"
+#include "core/TextReader.h"
+#include "io/CsvTable.h"
 
 struct CliRun {
     int code;
@@ -26,6 +28,27 @@ inline CliRun run(QStringList args) {
 }
 
 namespace vek::test {
+
+// A fresh folder for one test's files, removed afterwards.
+struct Folder {
+    std::filesystem::path path;
+    explicit Folder(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    QString operator()(const char* file) const { return QString::fromStdString((path / file).string()); }
+    bool Empty() const { return std::filesystem::is_empty(path); }
+};
+
+// A CSV table the program wrote, read back.
+inline vek::CsvTable ReadCsvFile(const QString& file) {
+    vek::TextReader f = vek::TextReader::FromFile(file.toStdString());
+    return vek::ReadCsvTable(f);
+}
 
 // A path in this test process' own temporary folder, removed when the
 // process ends: two suites (two clones) can run at once.

@@ -63,7 +63,7 @@ TEST(Cli, ExitCodesTellUsageFromFailure) {
     const Case cases[] = {
         {{"--frobnicate"}, 2, "Unknown option"},
         {{"--list"}, 2, "Give the specimens with --data"},
-        {{"--data", "nowhere.txt", "--list"}, 1, "Unknown file extension: .TXT"},
+        {{"--data", "nowhere.dat", "--list"}, 1, "Unknown file extension: .DAT"},
         {{"--data", "/nonexistent/dir/a.vek", "--list"}, 1, "Cannot open file"},
         {{"--data", QString::fromStdString(example("fish.vek")), "--decimal-separator", "ab"}, 2, "takes . or ,"},
     };
@@ -150,7 +150,7 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
     EXPECT_NE(r.err.find("Computing the tables of all pairs of 30 specimens (three 30 x 30 tables) needs "),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("this machine has 30.0 kB in all; leave out the distance matrices of all pairs, or split "
+    EXPECT_NE(r.err.find("this process may use 30.0 kB in all; leave out the distance matrices of all pairs, or split "
                          "the data."),
               std::string::npos)
         << r.err;
@@ -163,7 +163,7 @@ TEST(Cli, WorkTooBigForTheMachineStopsAtOnceSayingWhatToDo) {
                     "specimen:1", "--figure", QString::fromStdString(figure), "--figure-size", "2000x2000"});
     vek::SetUsableMemoryForTesting(std::nullopt);
     EXPECT_EQ(f.code, 1);
-    EXPECT_NE(f.err.find("of 2000 x 2000 pixels needs 32.0 MB; this machine has 30.0 MB in all; ask for a smaller "
+    EXPECT_NE(f.err.find("of 2000 x 2000 pixels needs 32.0 MB; this process may use 30.0 MB in all; ask for a smaller "
                          "figure size."),
               std::string::npos)
         << f.err;
@@ -329,7 +329,7 @@ TEST(Cli, AFormatAddedToTheTableIsReadWrittenAndOffered) {
 
     CliRun refused = run({"--data", QString::fromStdString(data), "--compute-reference", "--save-reference", "c.qqq"});
     EXPECT_EQ(refused.code, 2);
-    EXPECT_NE(refused.err.find("--save-reference writes .vek, .dxm, .m, .zzz files, not c.qqq"), std::string::npos)
+    EXPECT_NE(refused.err.find("--save-reference writes .vek, .dxm, .tps, .nts, .m, .txt, .csv, .tsv, .zzz files, not c.qqq"), std::string::npos)
         << refused.err;
 }
 
@@ -384,7 +384,7 @@ TEST(Cli, UsageErrorsAreRefusedBeforeAnyWork) {
         {{"--data", fish, "--use-aligned", "--reference", fish}, "--use-aligned needs --compute-reference."},
         {{"--data", fish, "--compute-reference", "--save-slid", "x.vek"}, "need a --spline"},
         {{"--data", fish, "--compute-reference", "--distance-matrices", "--save-distances", "d.txt"},
-         "--save-distances writes .dxm, .csv, .m files, not d.txt"},
+         "--save-distances writes .dxm, .nts, .csv, .m files, not d.txt"},
         {{"--data", fish, "--compute-reference", "--map-points", "p.txt", "--spline", "0:1"},
          "--map-points and --save-mapped go together."},
         // Only a full stop or a comma can be read back as a decimal separator.

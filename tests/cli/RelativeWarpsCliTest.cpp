@@ -19,23 +19,9 @@ namespace fs = std::filesystem;
 
 QString example(const char* name) { return QString::fromStdString(std::string(VEK_EXAMPLES) + "/" + name); }
 
-// A fresh folder for one test's files, removed afterwards.
-struct Folder {
-    fs::path path;
-    explicit Folder(const std::string& name)
-        : path(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-    QString operator()(const char* file) const { return QString::fromStdString((path / file).string()); }
-    bool Empty() const { return fs::is_empty(path); }
-};
+using vek::test::Folder;
 
-vek::CsvTable readCsv(const QString& file) {
-    vek::TextReader f = vek::TextReader::FromFile(file.toStdString());
-    return vek::ReadCsvTable(f);
-}
+vek::CsvTable readCsv(const QString& file) { return vek::test::ReadCsvFile(file); }
 
 TEST(CliRelativeWarps, UsageErrorsAreRefusedBeforeAnyWork) {
     const QString fish = example("fish.vek");

@@ -14,7 +14,9 @@
 // tests/data/reports. They were written by the program before its analyses
 // and report writing were reorganised; a change in any line shows here.
 // VEK_WRITE_REPORTS=1 writes them anew instead of comparing (after a change
-// of the report that is meant).
+// of the report that is meant). The GPA runs of the old reports stop where
+// the first loop stops (--gpa-stop 1e-7), as those reports were made; one
+// report is of the converged consensus.
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,8 +54,10 @@ TEST(ReportGolden, WholeRunsWriteTheKeptReports) {
     ASSERT_TRUE(out.isValid());
     auto fig = [&](const char* name) { return out.filePath(name); };
     const QStringList fishRef{"--reference", ex("fish-reference.vek"), "--data", ex("fish.vek")};
-    const QStringList fishGpa{"--data", ex("fish.vek"), "--compute-reference", "--links", ex("fish-links.dxm"),
-                              "--sliders", ex("fish-sliders.dxm")};
+    const QStringList firstLoop{"--gpa-stop", "1e-7"};
+    const QStringList fishGpa = QStringList{"--data", ex("fish.vek"), "--compute-reference", "--links",
+                                            ex("fish-links.dxm"), "--sliders", ex("fish-sliders.dxm")} +
+                                firstLoop;
     const Case cases[] = {
         {"reference-only", {"--reference", ex("fish-reference.vek"), "--principal-warps"}},
         {"reference-splines",
@@ -67,8 +71,12 @@ TEST(ReportGolden, WholeRunsWriteTheKeptReports) {
         {"gpa-method-3", fishGpa + QStringList{"--slide-method", "3", "--spline", "5:2"}},
         {"gpa-method-4", fishGpa + QStringList{"--slide-method", "4", "--spline", "0:9", "--partial-warps"}},
         {"five-fish-pairs",
-         {"--data", rep("five-fish.vek"), "--compute-reference", "--distance-matrices", "--spline", "0:1",
-          "--partial-warps"}},
+         QStringList{"--data", rep("five-fish.vek"), "--compute-reference", "--distance-matrices", "--spline", "0:1",
+                     "--partial-warps"} +
+             firstLoop},
+        {"gpa-converged",
+         {"--data", ex("fish.vek"), "--compute-reference", "--distance-matrices", "--spline", "0:1", "--relative-warps",
+          "--alpha", "1"}},
         {"one-fish", {"--reference", ex("fish-reference.vek"), "--data", rep("one-fish.vek"), "--spline", "0:1",
                       "--partial-warps"}},
         {"comma", {"--reference", ex("fish-reference-comma.vek"), "--decimal-separator", ",", "--principal-warps"}},
@@ -79,10 +87,13 @@ TEST(ReportGolden, WholeRunsWriteTheKeptReports) {
                                "--plot", "partial-warp:0:3:2", "--figure", fig("e.svg"), "--sort-by", "energy",
                                "--plot", "principal-warp:1", "--figure", fig("f.svg")}},
         {"relative-warps",
-         {"--data", ex("fish.vek"), "--relative-warps", "--alpha", "1", "--plot", "rw-scores:1:2", "--figure",
-          fig("rw-a.svg"), "--plot", "rw-shape:1:2", "--figure", fig("rw-b.svg")}},
+         QStringList{"--data", ex("fish.vek"), "--relative-warps", "--alpha", "1", "--plot", "rw-scores:1:2", "--figure",
+                     fig("rw-a.svg"), "--plot", "rw-shape:1:2", "--figure", fig("rw-b.svg")} +
+             firstLoop},
         {"relative-warps-alpha-0",
-         {"--data", rep("five-fish.vek"), "--relative-warps", "--plot", "rw-shape:2:-1.5", "--figure", fig("rw-c.svg")}},
+         QStringList{"--data", rep("five-fish.vek"), "--relative-warps", "--plot", "rw-shape:2:-1.5", "--figure",
+                     fig("rw-c.svg")} +
+             firstLoop},
         {"figures-vectors",
          fishRef + QStringList{"--vectors", "--scale-factor", "3", "--plot", "spline:0:4", "--figure", fig("g.svg"),
                                "--plot", "partial-warp:2:4:affine", "--figure", fig("h.svg"), "--plot",

@@ -13,7 +13,7 @@ TEST(MemoryCheck, RefusesWhatCannotFitAndSaysWhatToDo) {
         RequireMemory(21.6e9 * 2, "Three tables", "leave them out.");
         FAIL();
     } catch (const EvekException& e) {
-        EXPECT_STREQ(e.what(), "Three tables needs 43.2 GB; this machine has 23.4 GB in all; leave them out.");
+        EXPECT_STREQ(e.what(), "Three tables needs 43.2 GB; this process may use 23.4 GB in all; leave them out.");
     }
     SetUsableMemoryForTesting(std::nullopt);
     // The real machine has some memory, and no run here asks for an exabyte.

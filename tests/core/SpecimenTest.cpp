@@ -53,6 +53,54 @@ TEST(SpecimenTest, CoincidentLandmarksHaveSizeZeroAndAreOnlyCentred) {
     }
 }
 
+// A configuration's size is its own at any scale: from 1e-300 to 1e150 the
+// centroid size is the scale times that of the unscaled configuration (a
+// sum in long double, which neither underflows nor overflows there, is
+// the check), and Normalize gives the same unit-size shape. Only landmarks
+// that coincide up to the rounding of their centroid have size 0, however
+// large or small their coordinates.
+TEST(SpecimenTest, SizesHoldAtAnyScaleAndOnlyCoincidentLandmarksHaveNone) {
+    const Tcoords shape[] = {{123.0, 368.7}, {186.7, 345.6}, {201.6, 401.5}, {418.8, 506.9}, {300.1, 250.2}};
+    const auto unit = Make2D({shape[0], shape[1], shape[2], shape[3], shape[4]});
+    unit->Normalize();
+    for (const double scale : {1.0, 1e-11, 1e-15, 1e-160, 1e-300, 1e150}) {
+        SCOPED_TRACE(scale);
+        auto s = std::make_unique<TSpecimen>(5, 2);
+        long double cx = 0, cy = 0;
+        for (int i = 0; i < 5; ++i) {
+            s->PutXY(i + 1, {shape[i].x * scale, shape[i].y * scale});
+            cx += static_cast<long double>(shape[i].x * scale) / 5;
+            cy += static_cast<long double>(shape[i].y * scale) / 5;
+        }
+        long double ss = 0;
+        for (int i = 0; i < 5; ++i) {
+            const long double dx = shape[i].x * scale - cx, dy = shape[i].y * scale - cy;
+            ss += dx * dx + dy * dy;
+        }
+        const double expected = static_cast<double>(std::sqrt(ss));
+        s->Centroids();
+        EXPECT_NEAR(s->csize() / expected, 1.0, 1e-14);
+        s->Normalize();
+        EXPECT_EQ(s->csize(), 1.0);
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_NEAR(s->GetXY(i).x, unit->GetXY(i).x, 1e-14);
+            EXPECT_NEAR(s->GetXY(i).y, unit->GetXY(i).y, 1e-14);
+        }
+    }
+    struct Coincident {
+        Tcoords at;
+        int n;
+    };
+    for (const Coincident c : {Coincident{{0.1, 0.1}, 3}, Coincident{{12345678901.234, 98765432109.876}, 7},
+                               Coincident{{3.3e-200, 7.7e-200}, 5}, Coincident{{-4.4e120, 1.0}, 4}}) {
+        SCOPED_TRACE(c.at.x);
+        auto s = std::make_unique<TSpecimen>(c.n, 2);
+        for (int i = 1; i <= c.n; ++i) s->PutXY(i, c.at);
+        s->Centroids();
+        EXPECT_EQ(s->csize(), 0.0);
+    }
+}
+
 TEST(SpecimenTest, NoLandmarks) {
     TSpecimen s(0, 2);
     EXPECT_EQ(s.xy(), nullptr);

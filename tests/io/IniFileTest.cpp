@@ -8,6 +8,7 @@
 #include "io/IniFile.h"
 #include "core/EvekException.h"
 #include "core/Format.h"
+#include "core/Hooks.h"
 
 namespace {
 
@@ -96,7 +97,10 @@ TEST_F(SettingsTest, BooleansReadByTheirRule) {
     EXPECT_TRUE(vek::IniReadBool(ini, "Options", "Absent", true));
 }
 
-TEST_F(SettingsTest, NumbersRoundTripWithTheDecimalSeparator) {
+// Numbers are stored in one form whatever the locale: written with a full
+// stop under a comma separator too, read back in either form, so a file
+// written under one locale reads under another.
+TEST_F(SettingsTest, NumbersAreStoredInOneFormWhateverTheDecimalSeparator) {
     vek::TIniFile ini(file_);
     vek::IniWriteInt(ini, "A", "i", -42);
     EXPECT_EQ(vek::IniReadInt(ini, "A", "i", 0), -42);
@@ -108,10 +112,42 @@ TEST_F(SettingsTest, NumbersRoundTripWithTheDecimalSeparator) {
     EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "A", "absent", 2.5), 2.5);
     vek::SetDecimalSeparator(',');
     vek::IniWriteFloat(ini, "A", "g", 1.25);
-    EXPECT_EQ(ini.ReadString("A", "g", ""), "1,25");
+    EXPECT_EQ(ini.ReadString("A", "g", ""), "1.25");
+    EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "A", "g", 0.0), 1.25);
     EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "A", "absent", 2.5), 2.5);
+    ini.WriteString("A", "old", "0,03");  // written by an earlier version under a comma locale
+    EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "A", "old", 0.0), 0.03);
+    vek::SetDecimalSeparator('.');
+    EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "A", "old", 0.0), 0.03);
+    EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "A", "g", 0.0), 1.25);
+}
+
+// A value that is not of its type, or out of the range asked, is dropped
+// alone: the read gives the default and says which file, section and key
+// held what. Nothing raises, so no window fails to open over one value.
+TEST_F(SettingsTest, BadValuesAreDroppedOneByOneNamingTheFileAndTheKey) {
+    vek::TIniFile ini(file_);
     ini.WriteString("A", "bad", "twelve");
-    EXPECT_THROW(vek::IniReadInt(ini, "A", "bad", 0), vek::EvekException);
+    ini.WriteString("RelativeWarps", "Alpha", "abc");
+    ini.WriteString("RelativeWarps", "AxisX", "2147483647");
+    ini.WriteString("RelativeWarps", "Huge", "99999999999");
+    ini.WriteString("RelativeWarps", "AxisY", "3");
+    std::vector<std::string> notices;
+    vek::SetNoticeHook([&](const std::string& n) { notices.push_back(n); });
+    EXPECT_EQ(vek::IniReadInt(ini, "A", "bad", 7), 7);
+    EXPECT_DOUBLE_EQ(vek::IniReadFloat(ini, "RelativeWarps", "Alpha", 1.0), 1.0);
+    EXPECT_EQ(vek::IniReadInt(ini, "RelativeWarps", "AxisX", 1, 1, 9999), 1);
+    EXPECT_EQ(vek::IniReadInt(ini, "RelativeWarps", "Huge", 5), 5);
+    EXPECT_EQ(vek::IniReadInt(ini, "RelativeWarps", "AxisY", 2, 1, 9999), 3);
+    vek::SetNoticeHook(nullptr);
+    const std::string file = "Settings file " + file_ + ": ";
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           file + "[A] bad = \"twelve\" is not a whole number; 7 is used instead.",
+                           file + "[RelativeWarps] Alpha = \"abc\" is not a number; 1 is used instead.",
+                           file + "[RelativeWarps] AxisX = \"2147483647\" is not a whole number from 1 to 9999; 1 is "
+                                  "used instead.",
+                           file + "[RelativeWarps] Huge = \"99999999999\" is not a whole number; 5 is used instead.",
+                       }));
 }
 
 TEST_F(SettingsTest, FailedWriteRaisesAndLeavesNoFile) {

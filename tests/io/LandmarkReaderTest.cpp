@@ -233,12 +233,16 @@ TEST_F(LandmarkReaderTest, KeywordsGivenTwice) {
     EXPECT_TRUE(r.ok);
 }
 
-TEST_F(LandmarkReaderTest, LineWithoutEqualsSignKeepsThePreviousKey) {
-    DataRead r = ReadData(kTri + "ID=abc\noops\n");
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ((*r.list)[0].ID(), " ");
-    EXPECT_EQ(notices.notices, (std::vector<std::string>{"Error in input file, \"=\" not found"}));
-    EXPECT_EQ(DataError(kTri + "COMMENT=a\noops\n"), "Error in file,\nCOMMENT given more than once\nfor same specimen");
+// A stray line where a keyword belongs is refused where it stands, never read
+// as the last keyword again (which emptied IDs and ended files without a reason).
+TEST_F(LandmarkReaderTest, ALineWithoutEqualsSignIsRefused) {
+    const std::string stray = "Error in input file, \"=\" not found";
+    EXPECT_EQ(DataError(kTri + "ID=abc\noops\n"), stray);
+    EXPECT_EQ(DataError(kTri + "COMMENT=a\noops\n"), stray);
+    EXPECT_EQ(DataError(kTri + "0 2\n"), stray);  // a coordinate line too many
+    EXPECT_EQ(RefError(kTri + "ID=abc\noops\n"), stray);
+    EXPECT_EQ(DataError(kTri + "CURVES=1\noops\n"), stray);
+    EXPECT_TRUE(notices.notices.empty());
 }
 
 TEST_F(LandmarkReaderTest, MissingCountsEndWithFalseAndNoOutput) {
@@ -246,7 +250,6 @@ TEST_F(LandmarkReaderTest, MissingCountsEndWithFalseAndNoOutput) {
         "LM=\n0 0\n",
         "LM=-1\n",
         "LM3=\n",
-        kTri + "oops\n",
         kTri + "CURVES=\n",
         kTri + "CURVES=1\nPOINTS=\n",
         kTri + "OUTLINES=-1\n",
@@ -504,7 +507,7 @@ TEST(TokensTest, KeywordLines) {
     for (const auto& c : cases) {
         TextReader f = TextReader::FromText(std::string(c.line) + "\nnext\n");
         KeywordLine kw;
-        ReadKeywordLine(f, kw);
+        EXPECT_TRUE(ReadKeywordLine(f, kw));
         EXPECT_EQ(kw.key, c.key) << c.line;
         EXPECT_EQ(kw.value, c.value) << c.line;
         EXPECT_EQ(kw.rest, c.rest) << c.line;
@@ -514,14 +517,14 @@ TEST(TokensTest, KeywordLines) {
 
     TextReader f = TextReader::FromText("ID=a b\nno equals\nCOMMENT=" + std::string(5, 'x') + " " + std::string(1500, 'y'));
     KeywordLine kw;
-    ReadKeywordLine(f, kw);
-    ReadKeywordLine(f, kw);
+    EXPECT_TRUE(ReadKeywordLine(f, kw));
+    EXPECT_FALSE(ReadKeywordLine(f, kw));  // the line without "=" leaves kw as it was
     EXPECT_EQ(kw.key, "ID");
-    EXPECT_EQ(kw.value, "");
-    EXPECT_EQ(kw.rest, "");
-    EXPECT_EQ(notices.notices, (std::vector<std::string>{"Error in input file, \"=\" not found"}));
-    ReadKeywordLine(f, kw);
+    EXPECT_EQ(kw.value, "a");
+    EXPECT_EQ(kw.rest, "b");
+    EXPECT_TRUE(ReadKeywordLine(f, kw));
     EXPECT_EQ(kw.rest, std::string(999, 'y'));
+    EXPECT_TRUE(notices.notices.empty());
 }
 
 TEST(TokensTest, CountsAndFields) {

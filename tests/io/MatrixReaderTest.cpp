@@ -297,12 +297,17 @@ TEST_F(MatrixReaderTest, IntegerMatrixOfLinks) {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 2; ++j) EXPECT_EQ(mx->Getij(i, j), want[i - 1][j - 1]);
 
-    auto rounded = ReadLinks("1 1 3 0\n2.5 3.5 -0.5\n", "Sliders", 3);
-    ASSERT_TRUE(rounded);
-    EXPECT_EQ(rounded->comment(), "Sliders matrix");
-    EXPECT_EQ(rounded->Getij(1, 1), 2.0);
-    EXPECT_EQ(rounded->Getij(1, 2), 4.0);
-    EXPECT_EQ(rounded->Getij(1, 3), 0.0);
+    // Landmark numbers are whole: a fraction is refused, not rounded to a
+    // landmark the file does not name.
+    auto whole = ReadLinks("1 1 3 0\n2.0 -3 4e0\n", "Sliders", 3);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->comment(), "Sliders matrix");
+    EXPECT_EQ(whole->Getij(1, 1), 2.0);
+    EXPECT_EQ(whole->Getij(1, 2), -3.0);
+    EXPECT_EQ(whole->Getij(1, 3), 4.0);
+    EXPECT_EQ(LinksError("1 1 2 0\n1.5 2\n"), "Links: row 1, column 1 holds 1.5, not a whole landmark number");
+    EXPECT_EQ(LinksError("1 2 3 0\n1 2 3\n3 4.25 5\n", "Sliders", 3),
+              "Sliders: row 2, column 2 holds 4.25, not a whole landmark number");
 
     auto labelled = ReadLinks("' c\n1 2L 2L 0\na\nb\nx y\n1 2\n3 4\n");
     ASSERT_TRUE(labelled);

@@ -9,7 +9,14 @@
 #include "../core/TestSupport.h"
 #include "core/Matrix.h"
 #include "core/Vectors.h"
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "core/Specimen.h"
+#include "io/CsvTable.h"
 #include "io/MatrixWriter.h"
+#include "io/PointsWriter.h"
 
 namespace vek {
 namespace {
@@ -101,6 +108,28 @@ TEST_F(MatrixWriterTest, MatlabLayout) {
               "2.00000000000000E+000 ,3.00000000000000E+000 ];\n");
 }
 
+// MATLAB reads full stops only, and names that are its identifiers.
+TEST_F(MatrixWriterTest, MatlabFilesRunWhateverTheSeparatorAndTheName) {
+    const std::pair<const char*, const char*> names[] = {
+        {"m.m", "m.m"}, {"my-dist.m", "my_dist.m"}, {"1st.m", "x1st.m"}, {"a.b.m", "a.b.m"},
+        {"ok_2.m", "ok_2.m"}, {"a..m", "a.x.m"}, {"\xc3\xa9t\xc3\xa9.m", "x__t__.m"}, {"", "x"},
+    };
+    for (const auto& [name, want] : names) EXPECT_EQ(MatlabName(name), want) << name;
+    SetDecimalSeparator(',');
+    WriteMatrixFile(Rows2x2(), dir.File("my-dist.m"));
+    EXPECT_EQ(ReadText(dir.File("my-dist.m")),
+              "my_dist.mMx = [1.00000000000000E+000 ,2.00000000000000E+000 \n"
+              "3.00000000000000E+000 ,4.00000000000000E+000 ];\n");
+    Txy xy(1);
+    xy.PutXY(1, {1.5, -2.25});
+    WritePointsFile(xy, dir.File("2-ref.m"), "c");
+    EXPECT_EQ(ReadText(dir.File("2-ref.m")), "x2_REF.M=[1.50000000 -2.25000000];\n");
+    TVect v(1);
+    v.Puti(1, 0.5);
+    WriteVectorFile(v, dir.File("v.m"), 5, 2);
+    EXPECT_EQ(ReadText(dir.File("v.m")), "V.M=[\n 0.50  ];\n");
+}
+
 TEST_F(MatrixWriterTest, CsvLayoutAndItsSeparatorUnderACommaDecimal) {
     WriteMatrixFile(Rows2x2(), dir.File("My Mat.csv"));
     EXPECT_EQ(ReadText(dir.File("My Mat.csv")),
@@ -113,7 +142,7 @@ TEST_F(MatrixWriterTest, CsvLayoutAndItsSeparatorUnderACommaDecimal) {
 
 TEST_F(MatrixWriterTest, OtherExtensionsAreRefusedWithoutTouchingTheFile) {
     EXPECT_EQ(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.txt")); }),
-              "Invalid file type: .TXT\n" + dir.File("m.txt") + ": give a .dxm, .csv or .m file");
+              "Invalid file type: .TXT\n" + dir.File("m.txt") + ": give a .dxm, .nts, .csv or .m file");
     EXPECT_TRUE(dir.Entries().empty());
     WriteText(dir.File("m.vek"), "precious");
     EXPECT_EQ(FirstLine(MessageOf([&] { WriteMatrixFile(Rows2x2(), dir.File("m.vek")); })), "Invalid file type: .VEK");
@@ -188,11 +217,14 @@ TEST_F(MatrixWriterTest, PrincipalValuesFileHoldsTheFirstNlmMinusThreeValues) {
     TVect values(4);
     const double v[] = {12.5, 0.0312, -0.000001, 99};
     for (int i = 1; i <= 4; ++i) values.Puti(i, v[i - 1]);
-    SetDecimalSeparator(',');  // the file keeps its full stop
+    const std::string header = std::string("\" Eigenvalues of bending energy matrix\n\" (from vekWarp, ver. ") +
+                               VEK_VERSION + ")\n1 3 1 0\n";
     WritePrincipalValuesFile(values, 6, dir.File("values.DXM"));
-    EXPECT_EQ(ReadText(dir.File("values.DXM")),
-              std::string("\" Eigenvalues of bending energy matrix\n\" (from vekWarp, ver. ") + VEK_VERSION +
-                  ")\n1 3 1 0\n12.5000000\n 0.0312000\n-0.0000010\n");
+    EXPECT_EQ(ReadText(dir.File("values.DXM")), header + "12.5000000\n 0.0312000\n-0.0000010\n");
+    // With the separator the matrix reader reads it with.
+    SetDecimalSeparator(',');
+    WritePrincipalValuesFile(values, 6, dir.File("values.DXM"));
+    EXPECT_EQ(ReadText(dir.File("values.DXM")), header + "12,5000000\n 0,0312000\n-0,0000010\n");
 }
 
 // Too few values for the landmarks: the error comes before the file is touched.
@@ -202,6 +234,84 @@ TEST_F(MatrixWriterTest, TooFewPrincipalValuesLeaveTheFileAsItWas) {
     EXPECT_THROW(WritePrincipalValuesFile(values, 6, dir.File("values.dxm")), EvekException);
     EXPECT_EQ(ReadText(dir.File("values.dxm")), "precious");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"values.dxm"}));
+}
+
+// No writer puts NAN or INF in a file, where it would pass for a result:
+// the write fails naming the file and the value's place, and the file stays
+// as it was. Every writer, each format of each; a tidy table marks a value
+// left undefined as NA (missing) and refuses only an infinite one.
+TEST(NonFiniteNumbersTest, NoWriterWritesOneAndTheFileStaysAsItWas) {
+    TempDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    Tmatrix m = Numbered(Tkind::Rectangular, 3, 4);
+    m.Putij(2, 3, nan);
+    Tmatrix symmetric = Numbered(Tkind::dSymmetric, 3, 3);
+    symmetric.Putij(3, 2, -inf);
+    Txy form(3);
+    form.PutXY(1, {1, 2});
+    form.PutXY(2, {inf, 2});
+    form.PutXY(3, {3, 4});
+    Txyz solid(2);
+    solid.data()[1] = {1, 2, nan};
+    TVect values(5);
+    for (int i = 1; i <= 5; ++i) values.Puti(i, i);
+    values.Puti(4, nan);
+    TdataList list;
+    for (int s = 0; s < 2; ++s) {
+        auto sp = std::make_unique<TSpecimen>(3, 2);
+        for (int i = 1; i <= 3; ++i) sp->PutXY(i, {1.0 * i, 2.0 * s});
+        list.Add(std::move(sp));
+    }
+    list[1].PutXY(2, {nan, 1});
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> write;
+        const char* place;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"m.dxm", [&](const std::string& f) { WriteMatrixFile(m, f); }, "row 2, column 3", "NAN"},
+        {"m.m", [&](const std::string& f) { WriteMatrixFile(m, f); }, "row 2, column 3", "NAN"},
+        {"m.csv", [&](const std::string& f) { WriteMatrixFile(m, f); }, "row 2, column 3", "NAN"},
+        {"s.dxm", [&](const std::string& f) { WriteMatrixFile(symmetric, f); }, "row 3, column 2", "-INF"},
+        {"r.dxm", [&](const std::string& f) { WriteReversedMatrixFile(m, f, 10, 4); }, "row 2, column 2", "NAN"},
+        {"v.dxm", [&](const std::string& f) { WritePrincipalValuesFile(values, 8, f); }, "row 4, column 1", "NAN"},
+        {"f.vek", [&](const std::string& f) { WritePointsFile(form, f, "c"); }, "row 3, column 1", "INF"},
+        {"f.dxm", [&](const std::string& f) { WritePointsFile(form, f, "c"); }, "row 2, column 1", "INF"},
+        {"f.m", [&](const std::string& f) { WritePointsFile(form, f, "c"); }, "row 2, column 1", "INF"},
+        {"z.vek", [&](const std::string& f) { WritePointsFile(solid, f, "c"); }, "row 3, column 3", "NAN"},
+        {"z.dxm", [&](const std::string& f) { WritePointsFile(solid, f, "c"); }, "row 2, column 3", "NAN"},
+        {"w.dxm", [&](const std::string& f) { WriteVectorFile(values, f, 0, 0); }, "row 4, column 1", "NAN"},
+        {"w.csv", [&](const std::string& f) { WriteVectorFile(values, f, 10, 3); }, "row 4, column 1", "NAN"},
+        {"l.vek", [&](const std::string& f) { WriteLandmarkFile(list, f); }, "row 8, column 1", "NAN"},
+        {"t.csv",
+         [&](const std::string& f) {
+             CsvWriter csv(f);
+             csv.Text("a").Text("b").EndRow();
+             csv.Number(1.0).Number(2.0).EndRow();
+             csv.Number(3.0).Number(nan).EndRow();  // undefined: marked missing
+             csv.Number(4.0).Number(-inf).EndRow();
+             csv.Commit();
+         },
+         "row 4, column 2", "-INF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteText(dir.File(c.file), "old\n");
+        EXPECT_EQ(MessageOf([&] { c.write(dir.File(c.file)); }),
+                  "Cannot write file " + dir.File(c.file) + ": the value in " + c.place + " is not a finite number (" +
+                      c.value + ")");
+        EXPECT_EQ(ReadText(dir.File(c.file)), "old\n");
+    }
+    std::vector<std::string> entries = dir.Entries();
+    EXPECT_EQ(entries.size(), std::size(cases));
+    {
+        CsvWriter csv(dir.File("undefined.csv"));
+        csv.Text("z").EndRow();
+        csv.Number(nan).EndRow();
+        csv.Commit();
+    }
+    EXPECT_EQ(ReadText(dir.File("undefined.csv")), "z\nNA\n");
 }
 
 }  // namespace

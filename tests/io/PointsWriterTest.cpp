@@ -46,21 +46,26 @@ TEST_F(PointsWriterTest, TxyLayoutsByExtension) {
 
 // Refused before the file is touched, naming it and the extensions that would do.
 TEST_F(PointsWriterTest, TxyToUnknownExtensionIsRefusedAndTheFileKept) {
-    WriteText(dir.File("old.txt"), "precious");
-    EXPECT_EQ(MessageOf([&] { WritePointsFile(Reference(), dir.File("old.txt"), "x"); }),
-              "Invalid file type: .TXT\n" + dir.File("old.txt") + ": give a .vek, .dxm or .m file");
-    EXPECT_EQ(ReadText(dir.File("old.txt")), "precious");
+    WriteText(dir.File("old.xyz"), "precious");
+    EXPECT_EQ(MessageOf([&] { WritePointsFile(Reference(), dir.File("old.xyz"), "x"); }),
+              "Invalid file type: .XYZ\n" + dir.File("old.xyz") +
+                  ": give a .vek, .dxm, .tps, .nts, .m, .txt, .csv or .tsv file");
+    EXPECT_EQ(ReadText(dir.File("old.xyz")), "precious");
     EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
-TEST_F(PointsWriterTest, CoordinateFilesAlwaysUseAFullStop) {
+// Written with the separator the program reads with, so that they read back.
+TEST_F(PointsWriterTest, CoordinateFilesUseTheDecimalSeparator) {
     SetDecimalSeparator(',');
     WritePointsFile(Reference(), dir.File("ref.vek"), "c");
-    EXPECT_EQ(Lines(ReadText(dir.File("ref.vek")))[1], "1.50000000 2.00000000");
+    EXPECT_EQ(Lines(ReadText(dir.File("ref.vek")))[1], "1,50000000 2,00000000");
     Txyz xyz(1);
     xyz.PutXYZ(1, {0.5, 0.5, 0.5});
     WritePointsFile(xyz, dir.File("p.dxm"), "c");
-    EXPECT_EQ(Lines(ReadText(dir.File("p.dxm")))[2], "0.50000000 0.50000000 0.50000000");
+    EXPECT_EQ(Lines(ReadText(dir.File("p.dxm")))[2], "0,50000000 0,50000000 0,50000000");
+    SetDecimalSeparator('.');
+    WritePointsFile(Reference(), dir.File("ref.vek"), "c");
+    EXPECT_EQ(Lines(ReadText(dir.File("ref.vek")))[1], "1.50000000 2.00000000");
 }
 
 TEST_F(PointsWriterTest, TVectLayouts) {
@@ -123,7 +128,7 @@ TEST_F(PointsWriterTest, ReplacingAFileLeavesNoTemporary) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ref.vek"}));
 }
 
-// One record per specimen, 2-D and 3-D alike, whatever the decimal separator.
+// One record per specimen, 2-D and 3-D alike, with the decimal separator.
 TEST_F(PointsWriterTest, LandmarkFileHoldsARecordPerSpecimen) {
     SetDecimalSeparator(',');
     TdataList list;
@@ -138,8 +143,8 @@ TEST_F(PointsWriterTest, LandmarkFileHoldsARecordPerSpecimen) {
     list.Add(std::move(solid));
     WriteLandmarkFile(list, dir.File("all.txt"));
     EXPECT_EQ(ReadText(dir.File("all.txt")),
-              "LM=2\n1.50000000 2.00000000\n-12.25000000 0.00000000\nID=flat one\n"
-              "LM3=1\n1.50000000 -2.00000000 0.25000000\nID=solid\n");
+              "LM=2\n1,50000000 2,00000000\n-12,25000000 0,00000000\nID=flat one\n"
+              "LM3=1\n1,50000000 -2,00000000 0,25000000\nID=solid\n");
 }
 
 }  // namespace

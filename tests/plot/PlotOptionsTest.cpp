@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "MemoryStore.h"
+#include "core/Format.h"
+#include "core/Hooks.h"
+#include "io/IniFile.h"
+#include "io/IniText.h"
 #include "plot/PlotOptionKeys.h"
 #include "plot/PlotOptions.h"
 
@@ -155,6 +164,92 @@ TEST(PlotOptionsSet, EachRecordFromAndToItsSection) {
     EXPECT_NE(saved.ReadString("PlotSpecimensOp", "Image", "absent"), "absent");
     EXPECT_EQ(saved.ReadString("PlotSpecimensOp", "nX", "absent"), "absent");
     EXPECT_NE(saved.ReadString("PlotPartialWarpsOp", "MaxArrowProp", "absent"), "absent");
+}
+
+// A settings file of the program's own, in a folder of the test's.
+class PlotSettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vek_plot_settings_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        file_ = (dir_ / "vekWarp.ini").string();
+        vek::SetNoticeHook([this](const std::string& n) { notices_.push_back(n); });
+    }
+    void TearDown() override {
+        vek::SetNoticeHook(nullptr);
+        vek::SetDecimalSeparator('.');
+        std::filesystem::remove_all(dir_);
+    }
+    void write(const std::string& text) { std::ofstream(file_) << text; }
+    std::filesystem::path dir_;
+    std::string file_;
+    std::vector<std::string> notices_;
+};
+
+// Saved under a comma locale, the decimals are written with full stops and
+// read back whole under any locale; a file an earlier version wrote with
+// commas reads too.
+TEST_F(PlotSettingsFile, OptionsSavedUnderACommaLocaleReadBackUnderAnother) {
+    vek::PlotOptionsSet set;
+    set.PlotSplineOp.MaxArrowProp = 0.045;
+    set.PlotPartialWarpsOp.GridExtend = 0.25;
+    vek::SetDecimalSeparator(',');
+    {
+        vek::TIniFile ini(file_);
+        set.Save(ini);
+    }
+    std::ifstream in(file_);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("MaxArrowProp=0.045\n"), std::string::npos);
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+    vek::SetDecimalSeparator('.');
+    const vek::PlotOptionsSet back(vek::IniText::FromFile(file_));
+    EXPECT_DOUBLE_EQ(back.PlotSplineOp.MaxArrowProp, 0.045);
+    EXPECT_DOUBLE_EQ(back.PlotPartialWarpsOp.GridExtend, 0.25);
+    write("[PlotSplineOp]\nMaxArrowProp=0,03\nGridExtend=0,1\n");
+    const vek::PlotOptionsSet old(vek::IniText::FromFile(file_));
+    EXPECT_DOUBLE_EQ(old.PlotSplineOp.MaxArrowProp, 0.03);
+    EXPECT_DOUBLE_EQ(old.PlotSplineOp.GridExtend, 0.1);
+    EXPECT_TRUE(notices_.empty());
+}
+
+// One bad value loses that value only: the other keys of its section and
+// every other section are read, and one notice names the file, the section
+// and the key of each value dropped.
+TEST_F(PlotSettingsFile, ABadValueIsDroppedAloneAndNamed) {
+    write("[PlotSpecimensOp]\nRadius=6\nPointColor=blue\n"
+          "[PlotSplineOp]\nnX=20\nMaxArrowProp=abc\nGridColor=#00FF00\n"
+          "[PlotPrinWarpsOp]\nnY=15\nGridStyle=Dot\n");
+    const vek::PlotOptionsSet set(vek::IniText::FromFile(file_));
+    EXPECT_EQ(set.PlotSpecimensOp.radius, 6);
+    EXPECT_EQ(set.PlotSpecimensOp.PointColor, vek::TOptions("x").PointColor);
+    EXPECT_EQ(set.PlotSplineOp.nX, 20);
+    EXPECT_DOUBLE_EQ(set.PlotSplineOp.MaxArrowProp, 0.03);
+    EXPECT_EQ(set.PlotSplineOp.GridColor, 0x00FF00);
+    EXPECT_EQ(set.PlotPrinWarpsOp.nY, 15);
+    EXPECT_EQ(set.PlotPrinWarpsOp.GridStyle, vek::psDot);
+    const std::string file = "Settings file " + file_ + ": ";
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0],
+              file + "[PlotSpecimensOp] PointColor = \"blue\" is not a colour: #RRGGBB, or a whole number with red in "
+                     "the low byte; its default #000000 is used instead.\n" +
+                  file + "[PlotSplineOp] MaxArrowProp = \"abc\" is not a decimal number; its default 0.03 is used "
+                         "instead.");
+}
+
+// The paper style written out as a plot options file is also a settings
+// file the desktop program reads as it stands, under a comma locale too.
+TEST_F(PlotSettingsFile, ThePaperExampleReadsAsSettingsUnderACommaLocale) {
+    vek::SetDecimalSeparator(',');
+    const vek::PlotOptionsSet set(vek::IniText::FromFile(std::string(VEK_EXAMPLES) + "/paper.ini"));
+    const vek::PlotOptionsSet paper = vek::PaperStyleSet();
+    EXPECT_TRUE(vek::SameStoredOptions(set.PlotSpecimensOp, paper.PlotSpecimensOp, false));
+    EXPECT_TRUE(vek::SameStoredOptions(set.PlotSplineOp, paper.PlotSplineOp, true));
+    EXPECT_TRUE(vek::SameStoredOptions(set.PlotPrinWarpsOp, paper.PlotPrinWarpsOp, true));
+    EXPECT_TRUE(vek::SameStoredOptions(set.PlotPartialWarpsOp, paper.PlotPartialWarpsOp, true));
+    EXPECT_TRUE(notices_.empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -96,6 +98,36 @@ TEST(LinksSliders, LandmarksOutsideTheReferenceAreRefused) {
         // Without a reference there is nothing to check against.
         c.sliders ? ls.LoadSliders(fn, {}) : ls.LoadLinks(fn, {});
         EXPECT_GT(ls.nLinks + ls.nSliders, 0);
+        fs::remove(fn);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two of a slider's three landmarks the same leave it no line to slide on:
+// refused at once, with or without a reference, whatever the method.
+TEST(LinksSliders, SlidersWithoutTwoOtherLandmarksAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"13 13 13", "row 1: a sliding point needs two other landmarks, one before and one after it (got 13 13 13)"},
+        {"1 2 3\n4 4 5", "row 2: a sliding point needs two other landmarks, one before and one after it (got 4 4 5)"},
+        {"2 1 2", "row 1: a sliding point needs two other landmarks, one before and one after it (got 2 1 2)"},
+    };
+    for (const auto& [rows, message] : cases) {
+        const int n = 1 + static_cast<int>(std::count(rows, rows + std::strlen(rows), '\n'));
+        const std::string fn =
+            writeFile("vek_degenerate.dxm", "\" s\n1 " + std::to_string(n) + " 3 0\n" + std::string(rows) + "\n");
+        for (const int nLM : {0, 20}) {
+            vek::LinksSliders ls;
+            try {
+                ls.LoadSliders(fn, {}, nLM);
+                ADD_FAILURE() << "accepted: " << rows;
+            } catch (const vek::EvekException& e) {
+                EXPECT_EQ(std::string(e.what()), "Sliders file " + fn + ", " + message);
+            }
+            EXPECT_FALSE(ls.SlidersLoaded());
+        }
         fs::remove(fn);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop program's command line: "-E" first, then at most a reference
-// and a data file. --help, --version and --man answer without a window.
+// and a data file, or --digitize with pictures. --help, --version and --man
+// answer without a window.
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ struct DesktopCommandLine {
     // One file: the data; two: the reference, then the data.
     std::vector<std::string> files;
     std::string text;  // the usage error
+    // --digitize FILES-OR-FOLDERS [--tps FILE] [--landmarks N]: the
+    // digitizing window on those pictures (then files is empty).
+    struct Digitize {
+        bool on = false;
+        std::vector<std::string> pictures;
+        std::string landmarkFile;
+        int landmarks = 0;
+    } digitize;
 };
 
 // arguments[0] is the program. Qt's own options (-style, -platform ...) must

@@ -30,6 +30,10 @@ AnalysisOptions MainControls::Options() const {
     o.distanceMatrices = ComputedistancemxsChecked;
     o.slide = SlidesemilandmarksChecked;
     o.slideMethod = SlideMethod;
+    o.curvesAsSemilandmarks = CurvesassemilandmarksChecked;
+    if (CurvePoints > 0) o.resampleCurves = {CurvePoints};
+    o.negativeMissing = NegativemissingChecked;
+    o.estimateMissing = EstimatemissingChecked;
     return o;
 }
 

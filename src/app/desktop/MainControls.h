@@ -24,6 +24,13 @@ struct MainControls {
     // "Slide semilandmarks" starts checked; it is usable only with sliders.
     bool SlidesemilandmarksChecked = true;
     unsigned SlideMethod = 2;
+    // How the next file is read: its curves as semilandmarks (resampled to
+    // CurvePoints each, 0 as digitized), negative coordinates as missing,
+    // missing landmarks estimated.
+    bool CurvesassemilandmarksChecked = false;
+    int CurvePoints = 0;
+    bool NegativemissingChecked = false;
+    bool EstimatemissingChecked = false;
 
     // Sets the enabled states of the stage's row.
     void Enter(Stage s);

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/digitize/DigitizeWindow.h"
 #include "app/plots/PlotWindows.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/Desktop.h"
@@ -182,7 +183,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                               [this](CommandRunner::Work work, std::function<void(bool)> done) {
                                   if (!runner_->run(std::move(work), done)) done(false);
                               },
-                              [this] { return controls_.Options(); }});
+                              [this] { return controls_.Options(); }, [this] { cancelCommand(); }});
     connect(plotRefButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotReference(); }); });
     connect(plotDataButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotData(); }); });
     connect(splinesButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->thinPlateSplines(); }); });
@@ -375,6 +376,28 @@ void MainWindow::buildMenus() {
         a->setData(m);
         slideMethods_->addAction(a);
     }
+    // How the next reference or data file is read.
+    const auto readingSwitch = [&](const char* caption, bool MainControls::*field) {
+        QAction* a = options->addAction(caption);
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, field](bool on) { controls_.*field = on; });
+        return a;
+    };
+    options->addSeparator();
+    readingSwitch("Curves as semilandmarks", &MainControls::CurvesassemilandmarksChecked);
+    QMenu* curvePoints = options->addMenu("Points per curve");
+    curvePoints->setObjectName("CurvepointsMenu");
+    QActionGroup* pointChoices = new QActionGroup(this);
+    for (int n : {0, 10, 15, 20, 30, 50}) {
+        QAction* a = curvePoints->addAction(n == 0 ? QString("As digitized") : QString("%1 points").arg(n), this,
+                                            [this, n] { controls_.CurvePoints = n; });
+        a->setCheckable(true);
+        a->setChecked(n == 0);
+        pointChoices->addAction(a);
+    }
+    readingSwitch("Negative coordinates are missing", &MainControls::NegativemissingChecked);
+    readingSwitch("Estimate missing landmarks", &MainControls::EstimatemissingChecked);
+    options->addSeparator();
     options->addAction("Windows style options", this, [this] {
         auto* dialog = new StyleDialog(ini_.get(), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -385,6 +408,16 @@ void MainWindow::buildMenus() {
     relativeWarpsMenu_ = analyses->addAction("&Relative warps...", this, [this] { run([this] { plots_->relativeWarps(); }); });
     relativeWarpsMenu_->setStatusTip("Relative warps and shape PCA of the specimens about the GPA consensus");
     relativeWarpsMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    analyses->addSeparator();
+    groupsMenu_ = analyses->addAction("&Groups...", this, [this] { run([this] { plots_->groups(); }); });
+    groupsMenu_->setStatusTip("The specimens' groups and variables, from a table or from their IDs");
+    statisticsMenu_ = analyses->addAction("&Statistics...", this, [this] { run([this] { plots_->statistics(); }); });
+    statisticsMenu_->setStatusTip("Procrustes ANOVA and regression, pairwise tests of the groups, group means");
+
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    QAction* digitize = tools->addAction("&Digitize...", this, [this] { openDigitizer(); });
+    digitize->setObjectName("DigitizeMenu");
+    digitize->setStatusTip("Place landmarks and curves on photographs and write them to a TPS file");
 
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("&Contents", this, [] { ShowHelpTopic(HelpTopic::Contents); });
@@ -450,6 +483,7 @@ void MainWindow::showProgress(int percent) {
     if (!isRunning()) return;
     gauge_->setValue(percent);
     gauge_->show();
+    plots_->commandProgress(percent);
 }
 
 std::string MainWindow::rememberedFolder() const { return RememberedFolder(*ini_); }
@@ -472,7 +506,7 @@ void MainWindow::referenceCommand() {
     });
 }
 
-void MainWindow::openFiles(const std::vector<std::string>& files) {
+void MainWindow::openFiles(const std::vector<std::string>& files, std::function<void(bool)> after) {
     if (files.empty() || files.size() > 2 || isRunning()) return;
     const bool consensus = files.size() == 1;
     if (controls_.ComputereferenceChecked != consensus) computeReferenceCommand();
@@ -485,6 +519,39 @@ void MainWindow::openFiles(const std::vector<std::string>& files) {
         // Without its reference the data cannot be read in reference mode.
         if (reference && !flow.ReferenceCommand(reference)) return;
         flow.DataCommand(data);
+    }, std::move(after));
+}
+
+digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::string>& pictures,
+                                                   const std::string& landmarkFile, int landmarks) {
+    if (!digitizer_) {
+        digitizer_ = new digitize::DigitizeWindow(
+            ini_.get(), {[this](const std::string& data, const std::optional<std::string>& sliders) {
+                useDigitized(data, sliders);
+            }},
+            this);
+        digitizer_->setWindowFlag(Qt::Window);
+    }
+    if (!pictures.empty() || !landmarkFile.empty()) digitizer_->open(pictures, landmarkFile, landmarks);
+    digitizer_->show();
+    digitizer_->raise();
+    digitizer_->activateWindow();
+    return digitizer_;
+}
+
+void MainWindow::useDigitized(const std::string& data, const std::optional<std::string>& sliders) {
+    if (isRunning()) return;
+    show();
+    raise();
+    activateWindow();
+    // The sliders once the data are in: they are checked against its landmarks.
+    openFiles({data}, [this, sliders](bool completed) {
+        if (!completed || !sliders || !state_.DataList) return;
+        run([this, sliders] {
+            LoadingWorkflow flow(state_, controls_.Options(), *this);
+            controls_.SlidesemilandmarksChecked = flow.SlidersCommand(sliders) && state_.links.SlidersLoaded();
+            splineSettingsChanged();
+        });
     });
 }
 
@@ -593,6 +660,8 @@ void MainWindow::showControls(const LoadingStatus& status) {
     relativeWarpsMenu_->setEnabled(c.SplinesButton && state_.ConsensusIsReference && idle);
     relativeWarpsMenu_->setToolTip(state_.ConsensusIsReference ? QString()
                                                                : "Needs data and Options > Compute reference");
+    groupsMenu_->setEnabled(state_.DataList && idle);
+    statisticsMenu_->setEnabled(c.SplinesButton && state_.ConsensusIsReference && idle);
     saveReferenceMenu_->setEnabled(c.SavereferenceMenu && idle);
     loadLinksMenu_->setEnabled(idle);
     openSlidersMenu_->setEnabled(idle);
@@ -647,6 +716,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
         closeAfterCancel_ = true;
         cancelCommand();
+        return;
+    }
+    // The digitizing window saves its work, or keeps the program open.
+    if (digitizer_ && digitizer_->isVisible() && !digitizer_->close()) {
+        event->ignore();
         return;
     }
     report_->hide();

@@ -7,6 +7,7 @@
 // are disabled, and Cancel (or Esc) stops the command at its next progress
 // point, leaving the session as it was before.
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,10 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+namespace vek::digitize {
+class DigitizeWindow;
+}
 
 namespace vek::ui {
 
@@ -57,8 +62,18 @@ public:
 
     // The files of the command line: one is the data, read in consensus
     // mode; two are the reference and the data, read in reference mode.
-    // The mode is switched as the Options menu switches it.
-    void openFiles(const std::vector<std::string>& files);
+    // The mode is switched as the Options menu switches it. after(completed)
+    // follows once the files are read.
+    void openFiles(const std::vector<std::string>& files, std::function<void(bool)> after = {});
+
+    // Tools > Digitize...: the digitizing window, opened on the pictures
+    // (files or folders) with the landmark file and the template's count of
+    // the command line when given.
+    digitize::DigitizeWindow* openDigitizer(const std::vector<std::string>& pictures = {},
+                                            const std::string& landmarkFile = {}, int landmarks = 0);
+    // The digitizing window's "Use as data": the landmark file as the data,
+    // in consensus mode, then the sliders of its semilandmarks when given.
+    void useDigitized(const std::string& data, const std::optional<std::string>& sliders);
 
     // Menu and button commands.
     void referenceCommand();
@@ -156,7 +171,10 @@ private:
     QAction* useAlignedMenu_ = nullptr;
     QAction* slideMenu_ = nullptr;
     QAction* relativeWarpsMenu_ = nullptr;
+    QAction* groupsMenu_ = nullptr;
+    QAction* statisticsMenu_ = nullptr;
     QActionGroup* slideMethods_ = nullptr;
+    QPointer<digitize::DigitizeWindow> digitizer_;
 };
 
 }  // namespace vek::ui

@@ -8,13 +8,15 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "app/ui/Messages.h"
+#include "core/MemoryCheck.h"
 #include "core/TestStage.h"
 #include "io/FileWriter.h"
 
 namespace {
 
-// Ctrl-C in the terminal or SIGTERM ends the program as before, but never
-// leaves the temporary file of a save in progress behind.
+// Ctrl-C in the terminal, SIGTERM or SIGHUP (the terminal closed) ends the
+// program as before, but never leaves the temporary file of a save in
+// progress behind.
 extern "C" void onEndSignal(int signal) {
     vek::RemoveTemporaryFilesNow();
     ::_exit(128 + signal);
@@ -23,6 +25,7 @@ extern "C" void onEndSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vek::KeepWithinAddressLimit();
     // Answers that need no window come before the application, which would
     // want a display.
     QStringList raw;
@@ -38,8 +41,14 @@ int main(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    // A save that meets a closed pipe or the file size limit fails with its
+    // message, and the session lives on.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
     vek::ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("vekWarp");
     QApplication::setApplicationVersion(VEK_VERSION);
@@ -52,7 +61,11 @@ int main(int argc, char** argv) {
     }
     vek::ui::MainWindow window(commandLine.settingsInProgramFolder);
     window.show();
-    window.openFiles(commandLine.files);
+    if (commandLine.digitize.on)
+        window.openDigitizer(commandLine.digitize.pictures, commandLine.digitize.landmarkFile,
+                             commandLine.digitize.landmarks);
+    else
+        window.openFiles(commandLine.files);
     vek::ReachStage("shown");
     return app.exec();
 }

@@ -7,6 +7,8 @@
 #include "PartialWarpsWindow.h"
 #include "PrincipalWarpsWindow.h"
 #include "RelativeWarpsWindow.h"
+#include "GroupsDialog.h"
+#include "StatisticsWindow.h"
 #include "SpecimenWindow.h"
 #include "SplineWindow.h"
 #include "plot/PlotOptions.h"
@@ -28,6 +30,7 @@ SplineWindow* PlotWindows::spline() const { return spline_; }
 PartialWarpsWindow* PlotWindows::partial() const { return partial_; }
 PrincipalWarpsWindow* PlotWindows::principal() const { return principal_; }
 RelativeWarpsWindow* PlotWindows::relative() const { return relative_; }
+StatisticsWindow* PlotWindows::statisticsWindow() const { return statistics_; }
 
 TOptions& PlotWindows::options(PlotKind kind) const {
     switch (kind) {
@@ -123,6 +126,31 @@ void PlotWindows::relativeWarps() {
     RunGuarded([this] { relative_->compute(); });
 }
 
+void PlotWindows::groups() {
+    auto* dialog = new GroupsDialog(*this, owner_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void PlotWindows::statistics() {
+    if (!statistics_) statistics_ = new StatisticsWindow(*this);
+    statistics_->show();
+    statistics_->raise();
+}
+
+void PlotWindows::groupsChanged() {
+    if (relative_) relative_->redraw();
+    if (statistics_) statistics_->groupsChanged();
+}
+
+void PlotWindows::commandProgress(int percent) {
+    if (statistics_) statistics_->progress(percent);
+}
+
+void PlotWindows::cancelCommand() const {
+    if (services_.cancel) services_.cancel();
+}
+
 bool PlotWindows::closePartial() { return !partial_ || partial_->close(); }
 
 bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
@@ -132,6 +160,7 @@ bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
     if (spline && spline_) all = spline_->close() && all;
     // New data or a new reference: its relative warps no longer hold.
     if ((spline || principal) && relative_) all = relative_->close() && all;
+    if ((spline || principal) && statistics_) all = statistics_->close() && all;
     return all;
 }
 

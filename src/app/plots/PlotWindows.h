@@ -26,6 +26,7 @@ class SplineWindow;
 class PartialWarpsWindow;
 class PrincipalWarpsWindow;
 class RelativeWarpsWindow;
+class StatisticsWindow;
 
 class PlotWindows {
 public:
@@ -41,6 +42,8 @@ public:
         std::function<void(Work work, std::function<void(bool)> done)> runInBackground;
         // The analysis options of the main window's check marks.
         std::function<AnalysisOptions()> analysisOptions;
+        // Asks the main window's running command to stop.
+        std::function<void()> cancel = {};
     };
     PlotWindows(QWidget* owner, SessionState& state, PlotOptionsSet& plotOptions, TIniFile* settings,
                 Services services);
@@ -53,6 +56,14 @@ public:
     void principalWarps();
     // The main window's "Relative warps..." item (consensus mode with data).
     void relativeWarps();
+    // The main window's "Groups..." and "Statistics..." items.
+    void groups();
+    void statistics();
+    // The specimens' variables changed: the windows that show groups anew.
+    void groupsChanged();
+    // The running command's progress, for a window with a bar of its own.
+    void commandProgress(int percent);
+    void cancelCommand() const;
     // The spline window's "Partial warps" button.
     void partialWarps();
     // Closes the named windows when open; false when one refused (busy).
@@ -70,6 +81,7 @@ public:
     PartialWarpsWindow* partial() const;
     PrincipalWarpsWindow* principal() const;
     RelativeWarpsWindow* relative() const;
+    StatisticsWindow* statisticsWindow() const;
 
     // For the windows. The session is the committed one: read it on the
     // window thread; commands change it only through runInBackground.
@@ -103,6 +115,7 @@ private:
     QPointer<PartialWarpsWindow> partial_;
     QPointer<PrincipalWarpsWindow> principal_;
     QPointer<RelativeWarpsWindow> relative_;
+    QPointer<StatisticsWindow> statistics_;
 };
 
 }  // namespace vek::ui

@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kSliderSteps = 300;  // hundredths of a standard deviation each way
 constexpr int kPickRadius = 8;     // pixels from a point that still pick it
+constexpr int kMaxStoredAxis = 9999;
 constexpr TColor kMarkColor = 0xC00000;  // the shape's place in the scatter (blue, as 0xBBGGRR)
 
 QString alphaText(double a) { return QString::number(a, 'g', 6); }
@@ -104,10 +105,14 @@ RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
         const TSettingsStore& s = *ini;
         const double a = IniReadFloat(s, kSection, "Alpha", 1.0);
         alpha_->setCurrentText(alphaText(std::isfinite(a) ? a : 1.0));
-        xSpin_->setMaximum(std::max(1, IniReadInt(s, kSection, "AxisX", 1)));
-        ySpin_->setMaximum(std::max(1, IniReadInt(s, kSection, "AxisY", 2)));
-        xSpin_->setValue(IniReadInt(s, kSection, "AxisX", 1));
-        ySpin_->setValue(IniReadInt(s, kSection, "AxisY", 2));
+        // The axes the analysis finds replace these; a stored number far
+        // beyond any is dropped, not shown.
+        const int x = IniReadInt(s, kSection, "AxisX", 1, 1, kMaxStoredAxis);
+        const int y = IniReadInt(s, kSection, "AxisY", 2, 1, kMaxStoredAxis);
+        xSpin_->setMaximum(x);
+        ySpin_->setMaximum(y);
+        xSpin_->setValue(x);
+        ySpin_->setValue(y);
         const QSignalBlocker block(vectorItem_);
         vectorItem_->setChecked(IniReadBool(s, kSection, "Vectors", false));
     } else {
@@ -152,6 +157,7 @@ void RelativeWarpsWindow::compute() {
             for (QSpinBox* s : {xSpin_, ySpin_}) {
                 const QSignalBlocker block(s);
                 s->setMaximum(k);
+                s->setPrefix(result_->alpha == 0.0 ? "PC" : "RW");
             }
             if (xSpin_->value() == ySpin_->value() && k > 1) {
                 const QSignalBlocker block(ySpin_);
@@ -206,9 +212,12 @@ void RelativeWarpsWindow::showSpecimen(int i) {
     shape_ = std::move(s);
     shown_ = i;
     const int x = std::min(xComponent(), result_->components - 1), y = std::min(yComponent(), result_->components - 1);
-    shapeLabel_->setText(QString::fromStdString(Format("%s: RW%d = %.4g, RW%d = %.4g",
-                                                       i < static_cast<int>(names_.size()) ? names_[i].c_str() : "?",
-                                                       x + 1, result_->Score(i, x), y + 1, result_->Score(i, y))));
+    std::string name = i < static_cast<int>(names_.size()) ? names_[i] : "?";
+    const std::vector<std::string> groups = state().Variables ? state().Variables->GroupOfSpecimens() : std::vector<std::string>();
+    if (i < static_cast<int>(groups.size())) name += " (" + groups[static_cast<std::size_t>(i)] + ")";
+    shapeLabel_->setText(QString::fromStdString(
+        Format("%s: %s%d = %.4g, %s%d = %.4g", name, axisName(), x + 1, result_->Score(i, x), axisName(), y + 1,
+               result_->Score(i, y))));
     redraw();
 }
 
@@ -255,8 +264,11 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     in.points.reserve(static_cast<std::size_t>(rw.specimens));
     for (int s = 0; s < rw.specimens; ++s) in.points.push_back({rw.Score(s, x), rw.Score(s, y)});
     in.labels = names_;
-    in.xTitle = Format("RW%d (%.1f %%)", x + 1, rw.percent[static_cast<std::size_t>(x)]);
-    in.yTitle = Format("RW%d (%.1f %%)", y + 1, rw.percent[static_cast<std::size_t>(y)]);
+    addGroups(in);
+    // At alpha 0 the components are the shape's principal components.
+    const char* axis = axisName();
+    in.xTitle = Format("%s%d (%.1f %%)", axis, x + 1, rw.percent[static_cast<std::size_t>(x)]);
+    in.yTitle = Format("%s%d (%.1f %%)", axis, y + 1, rw.percent[static_cast<std::size_t>(y)]);
     in.plotBackColor = plotBackColor();
     // Each plot keeps one scale on both axes: measured first, then centred
     // in its half.
@@ -317,6 +329,16 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
     }
     frameChanged_ = false;
     return {width, height};
+}
+
+const char* RelativeWarpsWindow::axisName() const { return result_ && result_->alpha == 0.0 ? "PC" : "RW"; }
+
+void RelativeWarpsWindow::addGroups(ScatterPlotInput& in) const {
+    const SessionState& s = state();
+    const SpecimenVariables::Column* g = s.Variables ? s.Variables->Group() : nullptr;
+    if (!g || g->level.size() != in.points.size()) return;
+    in.group = g->level;
+    in.groupNames = g->levels;
 }
 
 std::string RelativeWarpsWindow::printCaption() const {

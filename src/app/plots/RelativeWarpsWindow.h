@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PlotWindow.h"
+#include "plot/ScatterPlot.h"
 #include "session/RelativeWarpsCommand.h"
 
 class QComboBox;
@@ -60,6 +61,10 @@ private:
     void showSpecimen(int i);
     int specimenAt(QPoint p) const;
     void componentsChanged();
+    // Each specimen's group and the legend's names, when groups are loaded.
+    void addGroups(ScatterPlotInput& in) const;
+    // "PC" at alpha 0, where the components are the shape's principal components, else "RW".
+    const char* axisName() const;
 
     std::shared_ptr<const RelativeWarpsResult> result_;
     std::shared_ptr<const TdataList> aligned_;

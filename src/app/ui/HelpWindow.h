@@ -32,6 +32,7 @@ constexpr int WindowStyles = 19;
 constexpr int SettingsFile = 20;
 constexpr int PlotOutput = 21;
 constexpr int RelativeWarps = 22;
+constexpr int Digitizing = 23;
 }  // namespace HelpTopic
 
 class HelpWindow : public QMainWindow {

@@ -61,8 +61,7 @@ void ShowCurrentException() {
         ErrorMessage(std::string(e.what()));
     } catch (const std::bad_alloc&) {
         // Big allocations are checked beforehand; this is what slipped past.
-        ErrorMessage("Out of memory: this machine has " + MemoryText(static_cast<double>(UsableMemory())) +
-                     " in all. Use fewer specimens or landmarks.");
+        ErrorMessage("Out of memory: " + UsableMemoryText() + ". Use fewer specimens or landmarks.");
     } catch (const std::exception& e) {
         ShowStandardError(QString::fromLocal8Bit(e.what()));
     } catch (...) {

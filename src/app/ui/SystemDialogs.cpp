@@ -31,11 +31,15 @@ FileAnswer askFile(const QWidget* owner, const FilePrompt& prompt) {
     }
     QFileDialog dialog(nullptr, prompt.title, prompt.folder, prompt.filter);
     dialog.setAcceptMode(prompt.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(prompt.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(prompt.save     ? QFileDialog::AnyFile
+                       : prompt.chooseFolder ? QFileDialog::Directory
+                       : prompt.several ? QFileDialog::ExistingFiles
+                                        : QFileDialog::ExistingFile);
+    if (prompt.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!prompt.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(prompt.defaultSuffix);
     KeepOver(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return {dialog.selectedFiles().front(), dialog.selectedNameFilter()};
+    return {dialog.selectedFiles().front(), dialog.selectedNameFilter(), dialog.selectedFiles()};
 }
 
 }  // namespace
@@ -61,6 +65,20 @@ QString SaveFileName(const QWidget* owner, const QString& title, const QString& 
     if (a.name.isEmpty()) return {};
     if (selectedFilter) *selectedFilter = a.filter;
     return a.name;
+}
+
+QStringList OpenFileNames(const QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
+    FilePrompt prompt{false, title, folder, filter, {}};
+    prompt.several = true;
+    const FileAnswer a = askFile(owner, prompt);
+    if (a.name.isEmpty()) return {};
+    return a.names.isEmpty() ? QStringList{a.name} : a.names;
+}
+
+QString ExistingFolder(const QWidget* owner, const QString& title, const QString& folder) {
+    FilePrompt prompt{false, title, folder, {}, {}};
+    prompt.chooseFolder = true;
+    return askFile(owner, prompt).name;
 }
 
 QString WithFilterExtension(const QString& name, const QString& selectedFilter) {

@@ -9,6 +9,7 @@
 // instead of the real dialogs.
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,12 +25,15 @@ struct FilePrompt {
     bool save = false;
     QString title, folder, filter;
     QString defaultSuffix;  // added to a name given without one, as the dialog does
+    bool chooseFolder = false;  // a folder, not a file
+    bool several = false;       // one or more existing files
 };
 // The answer: an empty name when the user cancels; filter is the name filter
 // chosen in the dialog.
 struct FileAnswer {
     QString name;
     QString filter;
+    QStringList names{};  // several files: all of them (none given: name alone)
 };
 struct ColourPrompt {
     QColor initial;
@@ -48,6 +52,10 @@ void SetColourAnswerer(ColourAnswerer answerer);
 QString OpenFileName(const QWidget* owner, const QString& title, const QString& folder, const QString& filter);
 QString SaveFileName(const QWidget* owner, const QString& title, const QString& folder, const QString& filter,
                      QString* selectedFilter = nullptr, const QString& defaultSuffix = {});
+// Existing files, one or more; none when the user cancels.
+QStringList OpenFileNames(const QWidget* owner, const QString& title, const QString& folder, const QString& filter);
+// An existing folder; empty when the user cancels.
+QString ExistingFolder(const QWidget* owner, const QString& title, const QString& folder);
 // A name given without extension takes the first extension of the chosen
 // filter ("DXM files (*.DXM *.dxm)" gives ".dxm"); other names stay.
 QString WithFilterExtension(const QString& name, const QString& selectedFilter);

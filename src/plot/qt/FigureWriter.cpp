@@ -102,9 +102,9 @@ std::optional<FigureFormat> FigureFormatOf(const std::string& fileName) {
     return std::nullopt;
 }
 
-int CaptionBandHeight() {
+int CaptionBandHeight(int lines) {
     const QImage probe = surface(1, 1, 0, kDpi);
-    return kDpi / 2 + QFontMetrics(ToQFont(captionFont()), &probe).height() + 5;
+    return kDpi / 2 + std::max(lines, 1) * QFontMetrics(ToQFont(captionFont()), &probe).height() + 5;
 }
 
 void WriteFigure(const std::string& fileName, int width, int height, const std::string& caption,
@@ -121,10 +121,11 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
     rec.SetDeviceScale(scale);
     rec.SetTextMeasure(QtTextExtent);
     if (*format == FigureFormat::Pdf) {
-        // A page of width x height pixels at 96 an inch, drawn at dpi; the
-        // caption band at its bottom.
-        const int pw = static_cast<int>(std::lround(width * scale)), ph = static_cast<int>(std::lround(height * scale));
-        const int band = static_cast<int>(std::lround(CaptionBandHeight() * scale));
+        // A page of width x height pixels at dpi an inch; the caption band,
+        // a line of the band per line of the caption, at its bottom.
+        QStringList lines = QString::fromStdString(caption).split('\n');
+        const int pw = width, ph = height;
+        const int band = static_cast<int>(std::lround(CaptionBandHeight(static_cast<int>(lines.size())) * scale));
         const int plotHeight = std::max(ph - band, 1);
         const Ticoords ext = draw(rec, pw, plotHeight);
         QByteArray bytes;
@@ -133,14 +134,18 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
         {
             QPdfWriter pdf(&buffer);
             pdf.setResolution(dpi);
-            pdf.setPageSize(QPageSize(QSizeF(width, height) / kDpi, QPageSize::Inch));
+            pdf.setPageSize(QPageSize(QSizeF(width, height) / dpi, QPageSize::Inch));
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             pdf.setCreator(QStringLiteral("vekWarp"));
-            pdf.setTitle(QString::fromStdString(caption));
+            pdf.setTitle(lines.front());
             replay(rec, ext, pdf, paper, pw, plotHeight, [&](QtCanvas& c) {
                 c.SetFont(captionFont());
                 c.SetBrush({0xFFFFFF, false});
-                c.TextOut(static_cast<int>(std::lround(5 * scale)), ph - band, caption);
+                int y = ph - band;
+                for (const QString& line : lines) {
+                    c.TextOut(static_cast<int>(std::lround(5 * scale)), y, line.toStdString());
+                    y += c.TextExtent(line.toStdString()).y;
+                }
             });
         }
         writeBytes(bytes, fileName);

@@ -40,18 +40,20 @@ using PlotDrawing = std::function<Ticoords(Canvas& canvas, int width, int height
 // and writes the file whole or not at all: an error while drawing or
 // writing leaves any file of that name as it was. Pictures have width x
 // height pixels, SVG drawings that view box and size (96 pixels an inch);
-// a PDF is a page of width x height pixels at 96 per inch whose bottom
-// CaptionBandHeight() pixels hold the caption (used by PDF pages only).
-// dpi sets the resolution: pens, dots, arrowheads, labels and margins are
-// dpi / 96 times their screen size in pixels (PNG pictures carry it; a PDF
-// is drawn at it). Raises EvekException for an unsupported extension,
+// a PDF is a page of width x height pixels at dpi per inch whose bottom
+// CaptionBandHeight(lines) * dpi / 96 pixels hold the caption, one line per
+// line of its text (used by PDF pages only). dpi sets the resolution:
+// pens, dots, arrowheads, labels and margins are dpi / 96 times their
+// screen size in pixels (PNG pictures carry it; a PDF page has that many
+// pixels an inch, so that a figure of 3000 x 2400 pixels at 300 dpi is 10
+// by 8 inches in every format). Raises EvekException for an unsupported extension,
 // EInOutError when the file cannot be written, and the drawing's own
 // errors.
 void WriteFigure(const std::string& fileName, int width, int height, const std::string& caption,
                  const PlotDrawing& draw, TColor paper = 0xFFFFFF, int dpi = 96);
 
 // The height of the PDF page's caption band for a page of 96 pixels per
-// inch: half an inch, the height of 14-point Arial and 5 pixels.
-int CaptionBandHeight();
+// inch: half an inch, the height of 14-point Arial per line and 5 pixels.
+int CaptionBandHeight(int lines = 1);
 
 }  // namespace vek

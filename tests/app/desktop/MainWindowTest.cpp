@@ -288,13 +288,38 @@ TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
     const auto& asked = prompts_.filePrompts();
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[0].title, "Open file");
-    EXPECT_EQ(asked[0].filter, "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;ZZZ files (*.ZZZ *.zzz)");
+    EXPECT_EQ(asked[0].filter,
+              "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
+              "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt);;"
+              "ZZZ files (*.ZZZ *.zzz)");
     EXPECT_EQ(asked[1].title, "Link file");
     EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm)");  // ZZZ reads no matrices
     EXPECT_EQ(asked[2].filter, asked[0].filter);
     EXPECT_TRUE(asked[3].save);
-    EXPECT_EQ(asked[3].filter, "DXM files (*.DXM *.dxm);;VEK files (*.VEK *.vek);;MATLAB files (*.M *.m);;"
-                               "ZZZ files (*.ZZZ *.zzz)");
+    EXPECT_EQ(asked[3].filter,
+              "DXM files (*.DXM *.dxm);;VEK files (*.VEK *.vek);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
+              "MATLAB files (*.M *.m);;Morphologika files (*.TXT *.txt);;"
+              "MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt);;ZZZ files (*.ZZZ *.zzz)");
+}
+
+// A TPS file with a curve: read as it is, the curve stays a curve; with
+// Options > Curves as semilandmarks its points become landmarks with their
+// sliders, and sliding can be switched on.
+TEST_F(MainWindowTest, CurvesOfATpsFileBecomeSemilandmarksWithTheirSliders) {
+    menuItem("Compute reference")->trigger();
+    click("DataButton", example("fish.tps"));
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 12 landmarks");
+    EXPECT_FALSE(menuItem("Slide semilandmarks")->isEnabled());
+    menuItem("Curves as semilandmarks")->trigger();
+    click("DataButton", example("fish.tps"));
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 20 landmarks");
+    EXPECT_EQ(text("OtherLab"), "0 links, 8 sliders");
+    EXPECT_TRUE(menuItem("Slide semilandmarks")->isEnabled());
+    menuItem("15 points")->trigger();
+    click("DataButton", example("fish.tps"));
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 25 landmarks");
+    EXPECT_EQ(text("OtherLab"), "0 links, 13 sliders");
+    window_->close();
 }
 
 TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {

@@ -283,4 +283,32 @@ TEST_F(RelativeWarpsWindowTest, ASampleWithoutVariationIsRefusedWithItsReason) {
     EXPECT_FALSE(w->hasContent());
 }
 
+// A stored alpha that is not a number, or an axis beyond any, is dropped
+// with a message naming the settings file and the key; the window opens
+// and computes at the default, as if the key were absent.
+TEST_F(RelativeWarpsWindowTest, BadStoredChoicesAreDroppedAndTheWindowOpens) {
+    window_.reset();
+    vek::uitest::FlushDeletes();
+    const std::string ini = write("vekWarp.ini", "[RelativeWarps]\nAlpha=abc\nAxisX=2147483647\nAxisY=3\n");
+    open();
+    loadData(example("fish.vek"));
+    SeenBox alpha, axis;
+    RelativeWarpsWindow* w = nullptr;
+    {
+        ModalAnswers answers({RecordBox(alpha), RecordBox(axis)});
+        w = openWindow();
+        EXPECT_TRUE(vek::uitest::WaitUntil([&] { return answers.answered() == 2; }));
+    }
+    ASSERT_NE(w, nullptr);
+    const QString file = QString::fromStdString("Settings file " + ini + ": ");
+    EXPECT_EQ(alpha.text, file + "[RelativeWarps] Alpha = \"abc\" is not a number; 1 is used instead.");
+    EXPECT_EQ(axis.text, file + "[RelativeWarps] AxisX = \"2147483647\" is not a whole number from 1 to 9999; 1 is "
+                                "used instead.");
+    ASSERT_NE(w->result(), nullptr);
+    EXPECT_EQ(w->result()->alpha, 1.0);
+    EXPECT_EQ(w->xSpin()->value(), 1);
+    EXPECT_EQ(w->ySpin()->value(), 3);
+    EXPECT_EQ(w->xSpin()->text(), "RW1");
+}
+
 }  // namespace

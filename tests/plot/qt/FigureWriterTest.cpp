@@ -111,8 +111,9 @@ TEST(FigureWriter, SizesAreExactlyAsAskedInEveryFormatAndResolution) {
             // 96 pixels an inch: 640 pixels are 169.333 mm.
             EXPECT_NE(svg.find("width=\"169.33"), std::string::npos) << svg.substr(0, 400);
         } else if (ext == "pdf") {
+            // 640 x 480 pixels at dpi an inch, in whole points.
             const std::string info = run("pdfinfo", {QString::fromStdString(path)});
-            EXPECT_NE(info.find("480 x 360 pts"), std::string::npos) << info;
+            EXPECT_NE(info.find(c.dpi == 96 ? "480 x 360 pts" : "154 x 115 pts"), std::string::npos) << info;
         } else {
             const QImage image(QString::fromStdString(path));
             EXPECT_EQ(image.size(), QSize(640, 480));
@@ -297,7 +298,7 @@ TEST(PictureLoader, RelativeNamesBesideTheLandmarkFileFirstAndFailuresNameTheFil
     const bool loaded = LoadPicture("large.png", landmarks, kept, error);
     SetUsableMemoryForTesting(std::nullopt);
     EXPECT_FALSE(loaded);
-    EXPECT_NE(error.find("of 1000 x 800 pixels needs 6.4 MB; this machine has 1.0 MB in all; use a smaller picture."),
+    EXPECT_NE(error.find("of 1000 x 800 pixels needs 6.4 MB; this process may use 1.0 MB in all; use a smaller picture."),
               std::string::npos)
         << error;
     EXPECT_EQ(kept.pixels, std::vector<std::uint32_t>{7u});

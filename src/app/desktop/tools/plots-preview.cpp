@@ -3,7 +3,7 @@
 //   vek-plots-preview --window specimen|data|spline|partial|principal|relative
 //       [--vectors] [--labels] [--links] [--item N] [--warp N] [--factor F]
 //       [--alpha A] [--sd S] [--point N]
-//       [--dialog] [--window-style NAME] [--out FILE.png]
+//       [--dialog] [--window-style NAME] [--data FILE] [--out FILE.png]
 // With --out the window (or the dialog) is grabbed and the program ends.
 #include <QAction>
 #include <QCommandLineParser>
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
                        {"dialog", "Grab the options dialog instead."},
                        {"window-style", "Window style to show it in.", "NAME"},
                        {"examples", "Folder of the example data.", "DIR", VEK_EXAMPLES},
+                       {"data", "Another data file (any format), its GPA consensus the reference.", "FILE"},
                        {"out", "Grab into this PNG file and quit.", "FILE"}});
     parser.process(app);
     InstallUiHooks();
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     };
     SetFileAnswerer([&next](const FilePrompt&) { return FileAnswer{QString::fromStdString(next), {}}; });
     const QString name = parser.value("window");
-    if (name == "relative") {
+    const bool otherData = parser.isSet("data");
+    if (name == "relative" || otherData) {
         w.computeReferenceCommand();  // relative warps are about the GPA consensus
         settle();
     } else {
@@ -75,12 +77,15 @@ int main(int argc, char** argv) {
         w.referenceCommand();
         settle();
     }
-    next = ex + "/fish.vek";
+    next = otherData ? parser.value("data").toStdString() : ex + "/fish.vek";
     w.dataCommand();
     settle();
-    next = ex + "/fish-links.dxm";
-    w.linksCommand();
-    settle();
+    // The fish's links name its semilandmarks, which another file may not have.
+    if (!otherData) {
+        next = ex + "/fish-links.dxm";
+        w.linksCommand();
+        settle();
+    }
     w.plotOptions().PlotSpecimensOp.LabelPoints = parser.isSet("labels");
     w.plotOptions().PlotSplineOp.LabelPoints = parser.isSet("labels");
     w.plotOptions().PlotPartialWarpsOp.LabelPoints = parser.isSet("labels");

@@ -1,0 +1,19 @@
+// ReadMorphologika in data and reference mode, with either decimal separator: the
+// checks of FormsReaderCheck.h on Morphologika files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FormsReaderCheck.h"
+#include "io/MorphologikaFormat.h"
+
+using namespace vek;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Quiet();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    fuzz::CheckFormsReader(
+        text, [](TextReader& f, std::unique_ptr<TdataList>& list) { return ReadMorphologika(f, list, NoProgress()); },
+        [](TextReader& f, std::unique_ptr<TSpecimen>& ref) { return ReadMorphologika(f, ref, NoProgress()); });
+    return 0;
+}
