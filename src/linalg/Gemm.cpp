@@ -234,6 +234,11 @@ public:
         }
         return buf_.data();
     }
+    void drop() {
+        if (busy_) return;
+        buf_.clear();
+        buf_.shrink_to_fit();
+    }
     void release() {
         if (!nested_.empty()) {
             nested_.pop_back();
@@ -487,5 +492,7 @@ void GemmSet(int m, int n, int k, const double* a, int lda, bool transA, const d
              double* c, int ldc) {
     dispatch(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, false, true, 0, nullptr);
 }
+
+void ReleasePackedPanels() { panelStore().drop(); }
 
 }  // namespace vek::detail

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Gemm.h"
 #include "Sort.h"
 #include "Threads.h"
 #include "Storage.h"
@@ -172,6 +173,8 @@ bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tma
     const int ldz = inPlace ? E.nCols() : n;
     bool ok = false;
     if (finite) {
+        // The divide and conquer's store of old columns makes the peak.
+        detail::ReleasePackedPanels();
         ProgressScope dcScope(scope.Steps(kReductionShare, kSplitShare), detail::DivideAndConquerUnits(n));
         ok = detail::TridiagonalDivideAndConquer(d.data(), off.data(), n, z, ldz, nullptr, 0, dcScope);
     }

@@ -246,7 +246,10 @@ void ApplyBandReflectors(const double* a, int lda, int n, int b, const double* t
     // Panels together, kBackPanels at a time (from the last): their
     // reflectors form one block I - V T V^T, T recomputed from the panels'
     // factors (their diagonals) and V^T V, so that the products are wide.
-    constexpr int kBackPanels = 8;
+    // Up to eight panels, fewer where their store would be large beside Z;
+    // Z is taken kBackCols columns at a time.
+    constexpr int kBackCols = 1024;
+    const int kBackPanels = std::clamp(n / (6 * b), 1, 8);
     const int panels = BandPanels(n, b);
     std::vector<double> V, G, T, R, R2;
     std::int64_t done = 0;
@@ -288,11 +291,15 @@ void ApplyBandReflectors(const double* a, int lda, int n, int b, const double* t
             Gemm(J0, jw, J0, T.data(), k, false, gt.data(), jw, false, &T[J0], k, true);
         }
         double* zs = z + static_cast<std::size_t>(s) * ldz;
-        R.resize(static_cast<std::size_t>(k) * n);
-        R2.resize(static_cast<std::size_t>(k) * n);
-        GemmSet(k, n, m, V.data(), k, true, zs, ldz, false, R.data(), n);
-        GemmSet(k, n, k, T.data(), k, false, R.data(), n, false, R2.data(), n);
-        Gemm(m, n, k, V.data(), k, false, R2.data(), n, false, zs, ldz, true);
+        const int cw = std::min(n, kBackCols);
+        R.resize(static_cast<std::size_t>(k) * cw);
+        R2.resize(static_cast<std::size_t>(k) * cw);
+        for (int c0 = 0; c0 < n; c0 += cw) {
+            const int cols = std::min(cw, n - c0);
+            GemmSet(k, cols, m, V.data(), k, true, zs + c0, ldz, false, R.data(), cols);
+            GemmSet(k, cols, k, T.data(), k, false, R.data(), cols, false, R2.data(), cols);
+            Gemm(m, cols, k, V.data(), k, false, R2.data(), cols, false, zs + c0, ldz, true);
+        }
         for (int p = p0; p < p1; ++p) done += static_cast<std::int64_t>(n - p * b - b) * (n - p * b - b);
         scope.Set(done);
     }
