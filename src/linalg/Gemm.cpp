@@ -16,7 +16,7 @@ namespace {
 // Blocking: KC terms per panel, MC rows of packed A (a multiple of the
 // kernel's rows, sized to stay in the level-2 cache; each kernel names its
 // own), NC columns of packed B.
-constexpr int KC = 256;
+constexpr int KC = 320;
 constexpr int NC = 4096;
 constexpr double kStepShare = 1.0e6;  // multiply-adds of a step for each thread that takes part
 

@@ -184,6 +184,7 @@ bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tma
             z[static_cast<std::size_t>(i) * ldz + i] = 1.0;
         }
     detail::ApplyBulgeReflectors(a, n, n, b, taus.data(), z, ldz, scope.Steps(kSplitShare, kBulgeBackShare));
+    detail::ReleasePackedPanels();
     {
         ProgressScope back(scope.Steps(kBulgeBackShare, 100), detail::BandReductionUnits(n, b));
         detail::ApplyBandReflectors(a, n, n, b, t.data(), z, ldz, back);

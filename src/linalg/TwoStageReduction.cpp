@@ -248,8 +248,8 @@ void ApplyBandReflectors(const double* a, int lda, int n, int b, const double* t
     // factors (their diagonals) and V^T V, so that the products are wide.
     // Up to eight panels, fewer where their store would be large beside Z;
     // Z is taken kBackCols columns at a time.
-    constexpr int kBackCols = 1024;
-    const int kBackPanels = std::clamp(n / (6 * b), 1, 8);
+    constexpr int kBackCols = 512;
+    const int kBackPanels = std::clamp(n / (12 * b), 1, 8);
     const int panels = BandPanels(n, b);
     std::vector<double> V, G, T, R, R2;
     std::int64_t done = 0;
