@@ -69,6 +69,17 @@ void packB(int kc, int nc, const double* b, int ldb, bool trans, int p0, int j0,
     }
 }
 
+// The rows of the next tile of C (MR x NR from next, row stride ldn), asked
+// for while this one is computed; nothing when next is null.
+template <int MR, int NR>
+inline void prefetchTile(const double* next, int ldn) {
+    if (!next) return;
+    for (int r = 0; r < MR; ++r) {
+        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn + NR - 1), _MM_HINT_T0);
+    }
+}
+
 // t (MR x NR, row stride ldt) += Ap * Bp over kc terms, one term at a time.
 struct Portable {
     static constexpr int MR = 6, NR = 4, MC = 120;
@@ -123,11 +134,7 @@ struct Fused {
                                                             const double* __restrict bp, double* __restrict t,
                                                             int ldt, bool load, const double* next = nullptr,
                                                             int ldn = 0) {
-        if (next)
-            for (int r = 0; r < MR; ++r) {
-                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn + NR - 1), _MM_HINT_T0);
-            }
+        prefetchTile<MR, NR>(next, ldn);
         const __m256d z = _mm256_setzero_pd();
         __m256d c00 = z, c01 = z, c10 = z, c11 = z, c20 = z, c21 = z, c30 = z, c31 = z, c40 = z, c41 = z, c50 = z,
                 c51 = z;
@@ -181,11 +188,7 @@ struct Wide {
                                                           const double* __restrict bp, double* __restrict t,
                                                           int ldt, bool load, const double* next = nullptr,
                                                           int ldn = 0) {
-        if (next)
-            for (int r = 0; r < MR; ++r) {
-                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<std::size_t>(r) * ldn + NR - 1), _MM_HINT_T0);
-            }
+        prefetchTile<MR, NR>(next, ldn);
         __m512d c[MR][2];
         for (int r = 0; r < MR; ++r) {
             c[r][0] = load ? _mm512_loadu_pd(t + r * ldt) : _mm512_setzero_pd();

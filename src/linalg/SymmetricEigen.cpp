@@ -97,6 +97,34 @@ void unpackReflectors(double* a, int n, const double* h, const double* diagonal)
     }
 }
 
+// Where the eigenvectors are formed: straight in E when it is plain
+// row-major storage, else in storage of their own put into E at the end.
+class VectorStore {
+public:
+    VectorStore(Tmatrix& E, int n) : E_(E), n_(n), inPlace_(!IsPacked(E.kind())) {
+        if (!inPlace_) own_.resize(static_cast<std::size_t>(n) * n);
+    }
+    double* z() { return inPlace_ ? E_.data() : own_.data(); }
+    int ld() const { return inPlace_ ? E_.nCols() : n_; }
+    // The values ascending (n of them) go to lambda descending, the columns with them.
+    void finish(const double* ascending, double* lambda) {
+        const std::vector<double> values(ascending, ascending + n_);
+        for (int i = 0; i < n_; ++i) lambda[i] = values[n_ - 1 - i];
+        double* zz = z();
+        for (int i = 0; i < n_; ++i)
+            std::reverse(zz + static_cast<std::size_t>(i) * ld(), zz + static_cast<std::size_t>(i) * ld() + n_);
+        if (!inPlace_)
+            for (int i = 0; i < n_; ++i)
+                for (int j = 0; j < n_; ++j) E_.Putij(i + 1, j + 1, own_[static_cast<std::size_t>(i) * n_ + j]);
+    }
+
+private:
+    Tmatrix& E_;
+    int n_;
+    bool inPlace_;
+    std::vector<double> own_;
+};
+
 // The decomposition of a reduced matrix (work holding the reflectors, d the
 // h_i and e the sub-diagonal as the reduction leaves them) by divide and
 // conquer, the reflectors applied to its eigenvectors afterwards. Returns
@@ -113,12 +141,9 @@ bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, 
     const std::size_t packedSize = static_cast<std::size_t>(n) * (n - 1) / 2;
     bool finite = true;
     for (int i = 0; i < n; ++i) finite = finite && std::isfinite(dd[i]) && std::isfinite(off[i]);
-    // The eigenvectors go straight into E when it is plain row-major storage.
-    const bool inPlace = !IsPacked(E.kind());
-    std::vector<double> own;
-    if (!inPlace) own.resize(static_cast<std::size_t>(n) * n);
-    double* z = inPlace ? E.data() : own.data();
-    const int ldz = inPlace ? E.nCols() : n;
+    VectorStore vectors(E, n);
+    double* z = vectors.z();
+    const int ldz = vectors.ld();
     bool ok = false;
     if (finite) {
         ProgressScope dcScope(scope.Steps(kReductionShare, kSplitShare), detail::DivideAndConquerUnits(n));
@@ -134,12 +159,7 @@ bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, 
         ProgressScope backScope(scope.Steps(kSplitShare, 100), static_cast<std::int64_t>(n) * n);
         detail::ApplyReflectors(a, n, h.data(), z, ldz, backScope);
     }
-    // Ascending to descending.
-    std::reverse(dd, dd + n);
-    for (int i = 0; i < n; ++i) std::reverse(z + static_cast<std::size_t>(i) * ldz, z + static_cast<std::size_t>(i) * ldz + n);
-    if (!inPlace)
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) E.Putij(i + 1, j + 1, own[static_cast<std::size_t>(i) * n + j]);
+    vectors.finish(dd, dd);
     return true;
 }
 
@@ -166,11 +186,9 @@ bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tma
     const std::vector<double> diagonal = d;
     bool finite = true;
     for (int i = 0; i < n; ++i) finite = finite && std::isfinite(d[i]) && std::isfinite(off[i]);
-    const bool inPlace = !IsPacked(E.kind());
-    std::vector<double> own;
-    if (!inPlace) own.resize(static_cast<std::size_t>(n) * n);
-    double* z = inPlace ? E.data() : own.data();
-    const int ldz = inPlace ? E.nCols() : n;
+    VectorStore vectors(E, n);
+    double* z = vectors.z();
+    const int ldz = vectors.ld();
     bool ok = false;
     if (finite) {
         // The divide and conquer's store of old columns makes the peak.
@@ -196,12 +214,7 @@ bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tma
         for (int i = 0; i + 1 < n; ++i) e.data()[i + 1] = off[i];
         return false;
     }
-    // Ascending to descending.
-    for (int i = 0; i < n; ++i) lambda.data()[i] = d[n - 1 - i];
-    for (int i = 0; i < n; ++i) std::reverse(z + static_cast<std::size_t>(i) * ldz, z + static_cast<std::size_t>(i) * ldz + n);
-    if (!inPlace)
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) E.Putij(i + 1, j + 1, own[static_cast<std::size_t>(i) * n + j]);
+    vectors.finish(d.data(), lambda.data());
     return true;
 }
 
