@@ -19,6 +19,7 @@ namespace {
 constexpr int KC = 320;
 constexpr int NC = 4096;
 constexpr double kStepShare = 1.0e6;  // multiply-adds of a step for each thread that takes part
+constexpr std::size_t kNarrowB = std::size_t{2} << 20;  // doubles of op(B) packed whole for a narrow output
 
 // Packs op(A)[i0..i0+mc) x [p0..p0+kc) into slivers of MR rows, k-major
 // within a sliver; missing rows are zero. Negated for subtraction: -(a*b)
@@ -371,10 +372,40 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
     const bool whole = rowGroup < m;
     const int nG = (m + rowGroup - 1) / rowGroup;
     const std::size_t panel = static_cast<std::size_t>(ncMax + NR) * kcMax;
+    PanelStore& store = panelStore();
+    // A narrow output (op(B) small as a whole): B is packed once, and each
+    // task takes a block of rows through all the terms, packing its own
+    // rows of A, so that the product is two jobs, not one a block of terms.
+    if (threads > 1 && nJ == 1 && nP > 1 && rowGroup == m && panel * nP <= kNarrowB) {
+        double* const bb = store.get(panel * nP);
+        const int slivers = (n + NR - 1) / NR;
+        ParallelFor(nP * threads, [&](int t) {
+            const int pb = t / threads, part = t % threads, p0 = pb * KC, kc = std::min(KC, k - p0);
+            packB<NR>(kc, n, b, ldb, transB, p0, 0, part * slivers / threads, (part + 1) * slivers / threads,
+                      bb + pb * panel);
+        });
+        const int rowSlivers = (m + MR - 1) / MR;
+        const int per = std::clamp((rowSlivers + 3 * threads - 1) / (3 * threads), 1, MC / MR);
+        const int tasks = (rowSlivers + per - 1) / per;
+        ParallelFor(tasks, [&](int t) {
+            const int r0 = t * per * MR, r1 = std::min(m, r0 + per * MR);
+            std::vector<double>& own = threadBuffer();
+            const std::size_t need = static_cast<std::size_t>(MC + MR) * KC;
+            if (own.size() < need) own.resize(need);
+            for (int pb = 0; pb < nP; ++pb) {
+                const int p0 = pb * KC, kc = std::min(KC, k - p0);
+                packA<MR>(r1 - r0, kc, a, lda, transA, r0, p0, subtract, own.data());
+                blockUpdate<K>(kc, n, own.data(), bb + pb * panel, c, ldc, r0, r1, 0, 0, slivers,
+                               !(overwrite && pb == 0));
+            }
+        }, static_cast<double>(m) * n * k);
+        store.release();
+        if (onRows) (*onRows)(m);
+        return;
+    }
     const std::size_t rowsPacked = static_cast<std::size_t>((rowGroup + MR - 1) / MR * MR) * kcMax;
     const bool shared = threads > 1;
     const std::size_t bSize = whole ? panel * nJ * nP : (shared ? 2 : 1) * panel;
-    PanelStore& store = panelStore();
     double* const bbuf = store.get(bSize + (shared ? 2 * rowsPacked : 0));
     double* const abuf = bbuf + bSize;
 

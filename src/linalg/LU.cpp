@@ -118,17 +118,19 @@ void factorPanel(const Panel& P, int c0, int c1, double* vv, std::int32_t* indx)
 void factor(double* a, int lda, int n, std::int32_t* indx, ProgressSpan progress) {
     auto at = [a, lda](int i, int j) -> double& { return a[static_cast<std::size_t>(i) * lda + j]; };
     std::vector<double> vv(static_cast<std::size_t>(n));
+    std::vector<char> zero(static_cast<std::size_t>(n));
     const int rowTasks = (n + kChunkRows - 1) / kChunkRows;
     forTasks(rowTasks, static_cast<double>(n) * n, [&](int t) {
         for (int i = t * kChunkRows; i < std::min(n, (t + 1) * kChunkRows); ++i) {
             const double* row = &at(i, 0);
             double big = 0.0;
             for (int k = 0; k < n; ++k) big = std::max(big, std::fabs(row[k]));
-            vv[i] = big == 0.0 ? 0.0 : 1.0 / big;
+            zero[i] = big == 0.0;
+            vv[i] = 1.0 / big;
         }
     });
     for (int i = 0; i < n; ++i)
-        if (vv[i] == 0.0) throw EvekException(kSingular);
+        if (zero[i]) throw EvekException(kSingular);
 
     // A panel's share of the work falls with the square of the rows left.
     auto work = [n](int j0) { return static_cast<std::int64_t>(n - j0) * (n - j0); };

@@ -42,11 +42,12 @@ void forPanelTasks(int tasks, double work, const std::function<void(int)>& body)
         for (int t = 0; t < tasks; ++t) body(t);
 }
 
+// The band's kernels are inlined into forms compiled for each instruction set.
+#define VEK_INLINE inline __attribute__((always_inline))
+
 // The reflector H = I - tau v v^T (v[0] = 1) with H x = (beta, 0, ..., 0):
 // x (len entries) becomes v, the return value is tau and beta goes to *beta.
 // tau = 0 (H = I) when x has nothing below its first entry.
-#define VEK_INLINE inline __attribute__((always_inline))
-
 VEK_INLINE double makeReflector(double* x, int len, double* beta) {
     double rest = 0.0;
     for (int i = 1; i < len; ++i) rest += x[i] * x[i];

@@ -208,6 +208,8 @@ TEST(EigenDecompose, ThroughABandAgreesWithEigen) {
         {"bending energy of 300 landmarks", BendingEnergyMatrix(300, 16), 300, 32},
         {"repeated and zero values", WithSpectrum(repeated, 17), 150, 8},
         {"the leading block of a larger matrix", FromEigen(test::RandomSymmetric(60, 18)), 50, 7},
+        // Panels whose reflectors go back together, over Z in column chunks.
+        {"panels' reflectors in blocks", FromEigen(test::RandomSymmetric(600, 22)), 600, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,6 +27,7 @@ using test::ToEigen;
 struct Results {
     Tmatrix product{"P", Tkind::Rectangular, 1, 1};
     Tmatrix productT{"P", Tkind::Rectangular, 1, 1};
+    Tmatrix narrow{"P", Tkind::Rectangular, 1, 1};
     Tmatrix factors{"F", Tkind::Rectangular, 1, 1};
     TiVect pivots{1};
     Tmatrix inverse{"I", Tkind::Rectangular, 1, 1};
@@ -49,6 +50,8 @@ Results Compute() {
     Results r;
     r.product = MultAB(a, b);
     r.productT = MultABt(a, c);
+    // A narrow output over many blocks of terms: B packed once, rows split.
+    r.narrow = MultAB(FromEigen(test::RandomMatrix(611, 1000, 8)), FromEigen(test::RandomMatrix(1000, 61, 9)));
     // Past two panels of the factorisation, so that its products are shared.
     r.factors = FromEigen(test::RandomMatrix(389, 389, 6));
     r.pivots = ludcmp(r.factors, 389, vek::NoProgress());
@@ -76,6 +79,7 @@ bool SameBits(const TVect& x, const TVect& y) {
 void ExpectSameBits(const Results& x, const Results& y) {
     EXPECT_TRUE(SameBits(x.product, y.product));
     EXPECT_TRUE(SameBits(x.productT, y.productT));
+    EXPECT_TRUE(SameBits(x.narrow, y.narrow));
     EXPECT_TRUE(SameBits(x.factors, y.factors));
     ASSERT_EQ(x.pivots.n(), y.pivots.n());
     EXPECT_EQ(std::memcmp(x.pivots.data(), y.pivots.data(), sizeof(std::int32_t) * x.pivots.n()), 0);
@@ -202,6 +206,7 @@ TEST(Kernels, VectorFormsAgreeWithThePortableOnesToRounding) {
     const Results vector = Compute();
     EXPECT_LE(RelativeDifference(ToEigen(vector.product), ToEigen(portable.product)), 1e-13);
     EXPECT_LE(RelativeDifference(ToEigen(vector.productT), ToEigen(portable.productT)), 1e-13);
+    EXPECT_LE(RelativeDifference(ToEigen(vector.narrow), ToEigen(portable.narrow)), 1e-13);
     EXPECT_LE(RelativeDifference(ToEigen(vector.factors), ToEigen(portable.factors)), 1e-13);
     EXPECT_EQ(std::vector<std::int32_t>(vector.pivots.data(), vector.pivots.data() + vector.pivots.n()),
               std::vector<std::int32_t>(portable.pivots.data(), portable.pivots.data() + portable.pivots.n()));
