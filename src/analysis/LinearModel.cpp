@@ -789,6 +789,28 @@ LinearModelResult FitLinearModel(std::vector<double> Y, int p, const LinearModel
     }
 }
 
+std::vector<double> FittedValues(const std::vector<double>& y, const LinearModelSpec& spec) {
+    const int n = static_cast<int>(y.size());
+    for (const ModelVariable& v : spec.variables)
+        if ((v.IsFactor() ? v.level.size() : v.value.size()) != y.size())
+            throw EvekException(Format("Linear model: the variable %s has no value for every specimen.", v.name));
+    for (const ModelTerm& t : spec.terms)
+        for (int v : t.variables)
+            if (v < 0 || v >= static_cast<int>(spec.variables.size())) throw EvekException("Linear model: a term names no variable.");
+    const auto level = [&](int v, int i) { return spec.variables[static_cast<std::size_t>(v)].level[static_cast<std::size_t>(i)]; };
+    const auto value = [&](int v, int i) { return spec.variables[static_cast<std::size_t>(v)].value[static_cast<std::size_t>(i)]; };
+    std::vector<Vec> basis;
+    extendBasis(basis, Vec(static_cast<std::size_t>(n), 1.0));
+    for (const ModelTerm& t : spec.terms)
+        for (Vec& col : termColumns(spec, t, n, level, value)) extendBasis(basis, std::move(col));
+    Vec fitted(static_cast<std::size_t>(n), 0.0);
+    for (const Vec& q : basis) {
+        const double c = dot(q, y);
+        for (int i = 0; i < n; ++i) fitted[static_cast<std::size_t>(i)] += c * q[static_cast<std::size_t>(i)];
+    }
+    return fitted;
+}
+
 SimpleRegression RegressOn(const std::vector<double>& Y, int p, const std::vector<double>& x) {
     const int n = static_cast<int>(x.size());
     if (n < 2 || Y.size() != static_cast<std::size_t>(n) * p)

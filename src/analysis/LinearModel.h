@@ -137,6 +137,14 @@ std::vector<int> PermutationOrder(std::uint64_t seed, int k, int n);
 // CancelledException.
 LinearModelResult FitLinearModel(std::vector<double> Y, int p, const LinearModelSpec& spec, ProgressSpan progress);
 
+// The least-squares fit of y (one value per specimen) on the design of the
+// model's variables and terms (with its intercept, aliased columns
+// dropped): the fitted values. A score of the shape variables, Y u for a
+// direction u, gives the model's fitted shapes scored the same way, the
+// fit being linear. Raises EvekException when y or a variable has not one
+// value per specimen.
+std::vector<double> FittedValues(const std::vector<double>& y, const LinearModelSpec& spec);
+
 // The least-squares regression of Y (n x p) on one variable x: the slope b
 // (p), the intercept (p) and each specimen's regression score
 // (Y_i - mean Y) . b / |b|.

@@ -184,8 +184,9 @@ WeightedProblem weightedProblem(const Vec& C, const Vec& r, const TSpecimen& con
             p.Binv[static_cast<std::size_t>(2 * i + 1) * m + 2 * j + 1] = e[j] / weight[j];
         }
     }
-    const Vec CB = RowMajorProduct(d, m, d, C.data(), d, false, p.B.data(), m, false);
-    p.A = RowMajorProduct(m, m, d, p.B.data(), m, true, CB.data(), m, false);
+    // The two large products of the run, each with its progress points.
+    const Vec CB = RowMajorProduct(d, m, d, C.data(), d, false, p.B.data(), m, false, scope.Steps(55, 57));
+    p.A = RowMajorProduct(m, m, d, p.B.data(), m, true, CB.data(), m, false, scope.Steps(57, 60));
     for (int j = 0; j < w; ++j)
         res.nonAffineSS += (p.A[static_cast<std::size_t>(2 * j) * m + 2 * j] +
                             p.A[static_cast<std::size_t>(2 * j + 1) * m + 2 * j + 1]) /

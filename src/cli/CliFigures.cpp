@@ -16,6 +16,7 @@
 #include "plot/qt/PictureLoader.h"
 #include "core/Hooks.h"
 #include "plot/PlotOptionsFile.h"
+#include "session/Forms.h"
 #include "session/PlotSession.h"
 #include "session/RelativeWarpsCommand.h"
 #include "session/Reports.h"
@@ -61,7 +62,7 @@ void write(const FigureOptions& o, const PlotRequest& r, const TOptions& op, con
            const DrawFn& draw) {
     // A PDF page is the figure over its caption band, as printed.
     const bool pdf = FigureFormatOf(r.figure) == FigureFormat::Pdf;
-    const int lines = 1 + static_cast<int>(std::count(caption.begin(), caption.end(), '\n'));
+    const int lines = static_cast<int>(CaptionLines(caption, o.width, o.dpi / 96.0).size());
     const int band = static_cast<int>(std::lround(CaptionBandHeight(lines) * o.dpi / 96.0));
     WriteFigure(r.figure, o.width, o.height + (pdf ? band : 0), caption, draw, op.BackgroundColor, o.dpi);
 }
@@ -94,13 +95,6 @@ int checkedWarp(const RelativeWarpsResult& rw, int j, const std::string& what) {
     if (j < 1 || j > rw.components)
         throw EvekException(Format("%s: the relative warps are numbered 1 to %d", what, rw.components));
     return j - 1;
-}
-
-// A form's name for captions: its number and ID.
-std::string formName(const SessionState& ws, int k) {
-    const std::string id(Trim(ws.Form(k).ID()));
-    if (k == 0) return ws.ConsensusIsReference ? "0 (the consensus)" : id.empty() ? "0 (the reference)" : "0 (" + id + ")";
-    return id.empty() ? std::to_string(k) : Format("%d (%s)", k, id);
 }
 
 // Each specimen's group, for the scatters' colours and legend.
@@ -203,7 +197,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
                 }
             }
             report(ui, vectors ? VectorEnergyLabel(result.energy) : result.EnergyLabel());
-            std::string caption = "Spline from " + formName(ws, r.a) + " to " + formName(ws, r.b);
+            std::string caption = "Spline from " + FormName(ws, r.a) + " to " + FormName(ws, r.b);
             const std::string warning =
                 ExaggerationWarning(ws.Form(r.a), ws.Form(r.b), ScaleFactorFor(o, r));
             if (!warning.empty()) {
@@ -239,7 +233,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             in.links = linksOf(ws, ShowLinksFor(o, r));
             in.plotBackColor = op.BackgroundColor;
             const std::string caption = "Partial warps: " + sel.Items()[item - 1] + " for the spline from " +
-                                        formName(ws, r.a) + " to " + formName(ws, r.b);
+                                        FormName(ws, r.a) + " to " + FormName(ws, r.b);
             write(o, r, op, caption, [&](Canvas& c, int w, int h) {
                 return VectorsFor(o, r) ? DrawPartialWarpVectors(c, in, op, w, h) : DrawPartialWarpGrid(c, in, op, w, h);
             });
@@ -316,7 +310,7 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             const auto means = GroupMeansOf(ws, analysis);
             const FormSpline s = SplineBetweenForms(GroupMeanNamed(means, r.groupA), GroupMeanNamed(means, r.groupB),
                                                     ScaleFactorFor(o, r));
-            report(ui, "Spline from mean:" + r.groupA + " to mean:" + r.groupB);
+            report(ui, "Spline from " + GroupMeanChoice(r.groupA) + " to " + GroupMeanChoice(r.groupB));
             formSplineFigure(ui, o, r, plotOptions, ws, s,
                              "Spline from the mean of " + r.groupA + " to the mean of " + r.groupB +
                                  " (pooled superimposition)" +
@@ -331,7 +325,36 @@ void MakeFigure(SessionState& ws, const AnalysisOptions& analysis, PlotOptionsSe
             addGroups(ws, in);
             in.xTitle = "log centroid size";
             in.yTitle = "Regression score";
-            scatterFigure(o, r, plotOptions, in, "Allometry: regression score of the shape on log centroid size");
+            // The model's predicted values, a line per combination of its factors, left to right.
+            const int lines = a.cellGroup.empty() ? 0 : *std::max_element(a.cell.begin(), a.cell.end()) + 1;
+            for (int k = 0; k < lines; ++k) {
+                ScatterLine line;
+                line.group = a.cellGroup[static_cast<std::size_t>(k)];
+                for (std::size_t s = 0; s < a.cell.size(); ++s)
+                    if (a.cell[s] == k) line.points.push_back({a.logSize[s], a.predicted[s]});
+                std::stable_sort(line.points.begin(), line.points.end(),
+                                 [](const Tcoords& p, const Tcoords& q) { return p.x < q.x; });
+                // Points on the straight line through their neighbours add only the
+                // rounding of their pixels: left out.
+                std::vector<Tcoords> kept;
+                for (std::size_t j = 0; j < line.points.size(); ++j) {
+                    const Tcoords p = line.points[j];
+                    if (kept.size() >= 1 && j + 1 < line.points.size()) {
+                        const Tcoords a = kept.back(), b = line.points[j + 1];
+                        const double span = std::abs(b.y - a.y) + std::abs(b.x - a.x);
+                        if (b.x > a.x && std::abs(a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x) - p.y) <= 1e-9 * span)
+                            continue;
+                    }
+                    kept.push_back(p);
+                }
+                line.points = std::move(kept);
+                in.lines.push_back(std::move(line));
+            }
+            // Size and score are of different units: each axis to its own data.
+            in.ownScales = true;
+            scatterFigure(o, r, plotOptions, in,
+                          "Allometry: regression score of the shape on log centroid size, and the values " + a.formula +
+                              " predicts");
             return;
         }
         case PlotRequest::Kind::AllometryShape: {

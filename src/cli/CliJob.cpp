@@ -30,6 +30,7 @@
 #include "io/PointsWriter.h"
 #include "plot/PlotOptions.h"
 #include "plot/qt/PictureLoader.h"
+#include "session/Forms.h"
 #include "session/LoadingWorkflow.h"
 #include "session/RelativeWarpsCommand.h"
 #include "session/Reports.h"
@@ -195,7 +196,7 @@ void Job::meanSplines() {
         const FormSpline s = WithContext([&] { return "in --spline mean:" + a + ":mean:" + b; }, [&] {
             return SplineBetweenForms(GroupMeanNamed(means, a), GroupMeanNamed(means, b), 1.0);
         });
-        ReportFormSpline(ui_.ReportSink(), "mean:" + a + " to mean:" + b, s.energy, s.distance, s.warning);
+        ReportFormSpline(ui_.ReportSink(), GroupMeanChoice(a) + " to " + GroupMeanChoice(b), s.energy, s.distance, s.warning);
     }
 }
 

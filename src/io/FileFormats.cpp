@@ -291,7 +291,7 @@ std::vector<std::string> ExtensionsFor(FileUse use) {
     return ext;
 }
 
-std::string FileDialogFilter(FileUse use, std::string_view first) {
+std::string FileDialogFilter(FileUse use, std::string_view first, bool allFiles) {
     std::vector<const FileFormat*> formats;
     for (const FileFormat& f : table())
         if (f.Can(use)) formats.push_back(&f);
@@ -301,6 +301,7 @@ std::string FileDialogFilter(FileUse use, std::string_view first) {
         if (!filter.empty()) filter += ";;";
         filter += FileDialogFilter(*f);
     }
+    if (allFiles) filter += filter.empty() ? "All files (*)" : ";;All files (*)";
     return filter;
 }
 

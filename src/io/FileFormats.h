@@ -108,8 +108,8 @@ const FileFormat& FileFormatToWrite(const std::string& fileName, FileUse use);
 std::vector<std::string> ExtensionsFor(FileUse use);
 // "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm)": a file dialog's
 // filter of the formats with that use, the one named first (when given)
-// first.
-std::string FileDialogFilter(FileUse use, std::string_view first = {});
+// first; with allFiles, "All files (*)" last.
+std::string FileDialogFilter(FileUse use, std::string_view first = {}, bool allFiles = false);
 // "DXM files (*.DXM *.dxm)": the filter entry of one format.
 std::string FileDialogFilter(const FileFormat& format);
 

@@ -38,13 +38,45 @@ bool sameName(const std::string& a, const std::string& b) { return UpperCase(a) 
 
 }  // namespace
 
+void TIniFile::KeepInMemoryWhenUnusable(std::function<void(const std::string&)> onFailure) {
+    onFailure_ = std::move(onFailure);
+}
+
+void TIniFile::failed(const std::string& reason, std::vector<std::string> lines) const {
+    const bool first = !memory_;
+    memory_ = std::move(lines);
+    if (first && onFailure_) onFailure_(reason);
+}
+
 std::vector<std::string> TIniFile::readLines() const {
+    if (memory_) return *memory_;
     std::vector<std::string> lines;
     std::error_code ec;
     if (!std::filesystem::exists(fileName_, ec)) return lines;
-    TextReader f = TextReader::FromFile(fileName_);
-    while (!f.Eof()) lines.emplace_back(f.ReadLine());
+    try {
+        TextReader f = TextReader::FromFile(fileName_);
+        while (!f.Eof()) lines.emplace_back(f.ReadLine());
+    } catch (const EvekException& e) {
+        if (!onFailure_) throw;
+        failed(e.what(), {});
+        return {};
+    }
     return lines;
+}
+
+void TIniFile::store(const std::vector<std::string>& lines) {
+    if (memory_) {
+        *memory_ = lines;
+        return;
+    }
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    try {
+        WriteFileAtomically(fileName_, text);
+    } catch (const EvekException& e) {
+        if (!onFailure_) throw;
+        failed(e.what(), lines);
+    }
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
@@ -90,9 +122,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     } else if (sectionEnd >= 0) {
         lines.insert(lines.begin() + sectionEnd, key + "=" + value);
     }
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    WriteFileAtomically(fileName_, text);
+    store(lines);
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
@@ -118,9 +148,7 @@ void TIniFile::EraseSection(const std::string& section) {
     }
     if (!erased) return;
     while (!kept.empty() && Trim(kept.back()).empty()) kept.pop_back();
-    std::string text;
-    for (const std::string& l : kept) text += l + "\n";
-    WriteFileAtomically(fileName_, text);
+    store(kept);
 }
 
 std::string SettingsFolder(bool inProgramFolder, const std::string& programPath) {

@@ -3,6 +3,8 @@
 // and key names compare without case. Every read looks at the file and every
 // write goes straight to it (through a temporary file, so a failed write
 // never loses the settings already there).
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,21 @@ public:
     bool SectionExists(const std::string& section) const;
     std::string Origin() const override { return fileName_; }
 
+    // From now on, a file that cannot be read or written does not raise: the
+    // settings live on in memory (what could be read, and every change) and
+    // onFailure is told once, with the reason. For a program that must start
+    // and keep working whatever its settings file is.
+    void KeepInMemoryWhenUnusable(std::function<void(const std::string& reason)> onFailure);
+    // The settings live in memory only (the file could not be used).
+    bool InMemory() const { return memory_.has_value(); }
+
 private:
     std::vector<std::string> readLines() const;
+    void store(const std::vector<std::string>& lines);
+    void failed(const std::string& reason, std::vector<std::string> lines) const;
     std::string fileName_;
+    std::function<void(const std::string&)> onFailure_;
+    mutable std::optional<std::vector<std::string>> memory_;
 };
 
 // The folder of the settings file: beside the program when inProgramFolder,

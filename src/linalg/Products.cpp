@@ -1,5 +1,8 @@
 #include "Products.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <vector>
 
 #include "Gemm.h"
@@ -74,6 +77,20 @@ std::vector<double> RowMajorProduct(int m, int n, int k, const double* a, int ld
                                     int ldb, bool transB) {
     std::vector<double> c(static_cast<std::size_t>(m) * n);
     if (m > 0 && n > 0) detail::GemmSet(m, n, k, a, lda, transA, b, ldb, transB, c.data(), n);
+    return c;
+}
+
+std::vector<double> RowMajorProduct(int m, int n, int k, const double* a, int lda, bool transA, const double* b,
+                                    int ldb, bool transB, ProgressSpan progress) {
+    // Added onto zeros, term by term as GemmSet adds them: the same sums.
+    std::vector<double> c(static_cast<std::size_t>(m) * n, 0.0);
+    if (m <= 0 || n <= 0) return c;
+    ProgressScope scope(progress, m);
+    // Groups of a few million multiply-adds at least, so that a point comes
+    // well within a second on any machine but costs nothing measurable.
+    const int group = std::max(512, static_cast<int>(std::min<long long>(m, (1LL << 32) / std::max<long long>(1LL * n * k, 1))));
+    const std::function<void(int)> onRows = [&](int rows) { scope.Set(rows); };
+    detail::Gemm(m, n, k, a, lda, transA, b, ldb, transB, c.data(), n, false, group, &onRows);
     return c;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Matrix.h"
+#include "core/Progress.h"
 
 namespace vek {
 
@@ -18,5 +19,9 @@ Tmatrix MultABt(const Tmatrix& A, const Tmatrix& B);
 // transA), op(B) k x n with B[p][j] at b[p*ldb+j] (b[j*ldb+p] when transB).
 std::vector<double> RowMajorProduct(int m, int n, int k, const double* a, int lda, bool transA, const double* b,
                                     int ldb, bool transB);
+// The same, with a progress point after each group of rows: a large
+// product can be cancelled on the way. The sums are those above.
+std::vector<double> RowMajorProduct(int m, int n, int k, const double* a, int lda, bool transA, const double* b,
+                                    int ldb, bool transB, ProgressSpan progress);
 
 }  // namespace vek

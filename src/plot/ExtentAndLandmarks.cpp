@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "LabelPlacement.h"
 #include "linalg/Threads.h"
 
 namespace vek::plotparts {
@@ -54,11 +55,14 @@ void Extent::Dots(const TOptions& op, int nLM) {
     const double r = DotRadius(c_, op);
     room.Grow(r + 0.5 * s);
     if (!op.LabelPoints || nLM < 1) return;
-    // Labels stand right of and above their dots; every digit of Arial is as
-    // wide as the others, so the largest number is the widest.
+    // Labels stand right of and above their dots where they can, else above
+    // or below them (see LabelPlacement.h): room for a label above the
+    // highest dot and below the lowest. Every digit of Arial is as wide as
+    // the others, so the largest number is the widest.
     SetLabelFont(c_, op);
     const Ticoords t = c_.TextExtent(std::to_string(nLM));
-    room.Grow({0.0, 2.0 * r, r + t.x, t.y - 2.0 * r});
+    const double gap = std::max(1.0, std::floor(r / 2.0));
+    room.Grow({0.0, r + gap + t.y, r + t.x, std::max(t.y - 2.0 * r, r + gap + t.y)});
 }
 
 void Extent::SmallDots(const TOptions& op) {
@@ -76,11 +80,11 @@ void Extent::Arrows(int penWidth, double longestHead) {
         room.Grow(0.45 * longestHead + 0.5 + std::max(penWidth, 1) * c_.DeviceScale() / 2.0);
 }
 
-void Extent::Fit(TOptions& op, int width, int height) const {
+void Extent::Fit(TOptions& op, int width, int height, bool ownScales) const {
     // One more pixel for antialiased edges.
     FrameRoom r = room;
     r.left += 1.0, r.top += 1.0, r.right += 1.0, r.bottom += 1.0;
-    FitFrame(op, box, r, c_.DeviceScale(), width, height);
+    FitFrame(op, box, r, c_.DeviceScale(), width, height, ownScales);
 }
 
 Ticoords FillPlotArea(Canvas& c, const TOptions& op, TColor plotBackColor, int origin, int width, int height) {
@@ -122,10 +126,20 @@ std::vector<Ticoords> Pixels(const TOptions& op, const TSpecimen& specimen, cons
     return Pixels(op, Mapped(specimen, spline));
 }
 
-void Labels(Canvas& c, const TOptions& op, const std::vector<Ticoords>& pixels) {
+void Labels(Canvas& c, const TOptions& op, const std::vector<Ticoords>& pixels, Ticoords ext,
+            const std::vector<PixelBox>& keepClear) {
     if (!op.LabelPoints) return;
     SetLabelFont(c, op);
-    for (std::size_t k = 0; k < pixels.size(); ++k) DrawLabel(c, op, pixels[k], static_cast<int>(k) + 1);
+    std::vector<std::string> numbers;
+    std::vector<Ticoords> sizes;
+    for (std::size_t k = 0; k < pixels.size(); ++k) {
+        numbers.push_back(std::to_string(k + 1));
+        sizes.push_back(c.TextExtent(numbers.back()));
+    }
+    const double s = c.DeviceScale();
+    const int mx = static_cast<int>(std::ceil(op.xMargin * s)), my = static_cast<int>(std::ceil(op.yMargin * s));
+    const PixelBox area{mx, my, ext.x - mx, ext.y - my};
+    DrawPlacedLabels(c, PlaceLabels(pixels, sizes, DotRadius(c, op), area, s, keepClear), numbers, op.BackgroundColor);
 }
 
 void Links(Canvas& c, const TOptions& op, const PlotLinks& links, const std::vector<Ticoords>& pixels) {
@@ -150,6 +164,18 @@ void Source(Canvas& c, const TOptionsGrid& op, const TSpecimen& first, const std
         c.SetBrush({op.BackgroundColor, false});
         c.Ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
     }
+}
+
+std::vector<PixelBox> SourceDots(const Canvas& c, const TOptionsGrid& op, const TSpecimen& first) {
+    std::vector<PixelBox> out;
+    if (!op.ShowSource) return out;
+    const int r = std::max(1, RoundPixel(DotRadius(c, op) / 2.0));
+    for (int i = 1; i <= first.nLM(); ++i) {
+        const Tcoords a = first.GetXY(i);
+        const Ticoords p = MapPoint(op, a.x, a.y);
+        out.push_back({p.x - r, p.y - r, p.x + r, p.y + r});
+    }
+    return out;
 }
 
 void SourceExtent(Extent& e, const TOptionsGrid& op, const TSpecimen& first, double longestHead) {

@@ -46,8 +46,9 @@ public:
     void Pen(int width);
     // Heads of arrows of at most longestHead pixels, with a pen of width.
     void Arrows(int penWidth, double longestHead);
-    // Frames op for the extent on a width x height surface.
-    void Fit(TOptions& op, int width, int height) const;
+    // Frames op for the extent on a width x height surface; ownScales: each
+    // axis fills its side (see FitFrame).
+    void Fit(TOptions& op, int width, int height, bool ownScales = false) const;
 
 private:
     Canvas& c_;
@@ -85,7 +86,11 @@ void Dots(Canvas& c, const TOptions& op, const std::vector<Ticoords>& pixels, Co
 }
 
 // The landmarks' numbers, when labels are on; drawn last, over everything.
-void Labels(Canvas& c, const TOptions& op, const std::vector<Ticoords>& pixels);
+// Each goes beside its dot (right of it and above where nothing is in the
+// way) inside the plot rectangle ext less its margins, clear of the other
+// numbers, of every dot and of keepClear (see LabelPlacement.h).
+void Labels(Canvas& c, const TOptions& op, const std::vector<Ticoords>& pixels, Ticoords ext,
+            const std::vector<PixelBox>& keepClear = {});
 
 void Links(Canvas& c, const TOptions& op, const PlotLinks& links, const std::vector<Ticoords>& pixels);
 
@@ -95,5 +100,7 @@ void Source(Canvas& c, const TOptionsGrid& op, const TSpecimen& first, const std
             double longestHead);
 // The room and the points Source draws.
 void SourceExtent(Extent& e, const TOptionsGrid& op, const TSpecimen& first, double longestHead);
+// The rectangles of the dots Source draws (none without ShowSource).
+std::vector<PixelBox> SourceDots(const Canvas& c, const TOptionsGrid& op, const TSpecimen& first);
 
 }  // namespace vek::plotparts

@@ -17,7 +17,7 @@ namespace {
 // w x h: the pixels for the data; surfaceAspect: the aspect the factor
 // choice compares with the data's (h / w but for the specimen variant).
 void setFrame(TOptions& op, double xmin, double ymin, double xmax, double ymax, double w, double h,
-              double surfaceAspect) {
+              double surfaceAspect, bool ownScales = false) {
     if (!(xmax > xmin) && !(ymax > ymin)) {
         // One point (or nothing sensible): the unit square around it.
         const double cx = std::isfinite(xmin) ? xmin : 0.0, cy = std::isfinite(ymin) ? ymin : 0.0;
@@ -36,6 +36,7 @@ void setFrame(TOptions& op, double xmin, double ymin, double xmax, double ymax, 
     }
     op.FactX = w / op.range_x;
     op.FactY = h / op.range_y;
+    if (ownScales) return;
     if (surfaceAspect >= op.range_y / op.range_x)
         op.FactY = op.FactX;
     else
@@ -68,14 +69,15 @@ void FrameRoom::Grow(const FrameRoom& r) {
     bottom = std::max(bottom, r.bottom);
 }
 
-void FitFrame(TOptions& op, const DataBox& box, const FrameRoom& room, double scale, int width, int height) {
+void FitFrame(TOptions& op, const DataBox& box, const FrameRoom& room, double scale, int width, int height,
+              bool ownScales) {
     // Whole pixels of room, the margins grown with the device.
     const auto whole = [](double v) { return static_cast<std::int32_t>(std::ceil(std::clamp(v, 0.0, 1e6))); };
     const std::int32_t mx = whole(op.xMargin * scale), my = whole(op.yMargin * scale);
     const std::int32_t l = whole(room.left), t = whole(room.top), r = whole(room.right), b = whole(room.bottom);
     const double w = inner(width, 2.0 * mx + l + r), h = inner(height, 2.0 * my + t + b);
     setFrame(op, box.empty ? 0.0 : box.x0, box.empty ? 0.0 : box.y0, box.empty ? 0.0 : box.x1,
-             box.empty ? 0.0 : box.y1, w, h, h / w);
+             box.empty ? 0.0 : box.y1, w, h, h / w, ownScales);
     op.padLeft = mx - op.xMargin + l;
     op.padRight = mx - op.xMargin + r;
     op.padTop = my - op.yMargin + t;

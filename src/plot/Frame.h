@@ -46,8 +46,11 @@ struct FrameRoom {
 // Frames box so that it fits with room around it inside margins of
 // xMargin and yMargin times scale (the surface's device scale): the room
 // and the grown margins go to the padding fields. Both axes take the
-// smaller factor; degenerate boxes and small surfaces as SetFrame.
-void FitFrame(TOptions& op, const DataBox& box, const FrameRoom& room, double scale, int width, int height);
+// smaller factor unless ownScales, when each fills its side (a box of no
+// width or no height then takes one factor as above); degenerate boxes and
+// small surfaces as SetFrame.
+void FitFrame(TOptions& op, const DataBox& box, const FrameRoom& room, double scale, int width, int height,
+              bool ownScales = false);
 
 // Pixel of a data point: rounded to the nearest, halves to even, offset by
 // the margin and the padding. A pixel outside the 32-bit range raises

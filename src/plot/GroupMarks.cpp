@@ -46,7 +46,8 @@ void DrawGroupMarker(Canvas& c, Ticoords p, int r, int g) {
     c.SetBrush({fill, true});
     if (shape == 0) {
         c.SetPen({darker(fill), 1, psSolid});
-        c.Ellipse(p.x - r, p.y - r, p.x + r + 1, p.y + r + 1);
+        // As a landmark dot: centred on the pixel, as the other shapes are.
+        c.Ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
         return;
     }
     // Filled row by row, then outlined by the rows' ends.

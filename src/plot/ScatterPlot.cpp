@@ -123,6 +123,8 @@ std::vector<std::vector<Tcoords>> groupPoints(const ScatterPlotInput& in) {
 Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int width, int height) {
     DataBox data;
     for (const Tcoords& p : in.points) data.Take(p);
+    for (const ScatterLine& line : in.lines)
+        for (const Tcoords& p : line.points) data.Take(p);
     const bool groups = in.HasGroups();
     std::vector<std::vector<Tcoords>> ellipses;
     if (groups && in.ellipses)
@@ -136,19 +138,27 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     const double s = c.DeviceScale();
     const double tick = 4.0 * s, gap = 3.0 * s;
     const double r = DotRadius(c, op);
+    const int lineWidth = 2;
 
     // Framed three times: then with as many ticks as the axes' lengths hold,
     // and with room for titles wider than the axes.
     int xTicks = 6, yTicks = 6;
     double titleLeft = 0.0, titleRight = 0.0;
     Layout l;
+    // Labels stay inside the axes: the y range grows by half a label above
+    // the highest dot and below the lowest (in data units, from the first
+    // pass's scale, so that the later passes frame the same range), so that
+    // one beside it fits.
+    double grow = 0.0, grown = 0.0;
     for (int pass = 0; pass < 3; ++pass) {
-        l = layout(c, in, op, x0, x1, y0, y1, xTicks, yTicks);
+        grown = grow;
+        l = layout(c, in, op, x0, x1, y0 - grown, y1 + grown, xTicks, yTicks);
+        const int inner = op.LabelPoints && !in.labels.empty() ? (l.labelH + 1) / 2 + 1 : 0;
         plotparts::Extent e(c);
-        e.Take(Tcoords{x0, y0});
-        e.Take(Tcoords{x1, y1});
+        e.Take(Tcoords{x0, y0 - grown});
+        e.Take(Tcoords{x1, y1 + grown});
         e.room.Grow(r + 0.5 * s);
-        if (op.LabelPoints) e.room.Grow({0.0, 2.0 * r, r + l.labelW, l.labelH - 2.0 * r});
+        if (!in.lines.empty()) e.Pen(lineWidth);
         e.room.Grow({tick + gap + l.tickW, l.yTitle.y + gap + 0.5 * l.tickH, static_cast<double>(l.lastXHalf),
                      tick + gap + l.tickH + gap + l.xTitle.y});
         e.room.Grow({std::max<double>(l.firstXHalf, titleLeft), 0.0, titleRight, 0.0});
@@ -157,7 +167,8 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
             SetLabelFont(c, op);
             e.room.right += 2.0 * gap + LegendSize(c, in.groupNames, static_cast<int>(r)).x;
         }
-        e.Fit(op, width, height);
+        e.Fit(op, width, height, in.ownScales);
+        if (pass == 0 && op.FactY > 0.0) grow = inner / op.FactY;
         const PixelBox b = DataRect(op);
         const int w = b.right - b.left;
         xTicks = std::clamp(w / std::max(1, 5 * (l.tickW + 1) / 2 + l.firstXHalf), 2, 10);
@@ -167,6 +178,8 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     }
     const Ticoords ext = plotparts::FillPlotArea(c, op, in.plotBackColor, 1, width, height);
     FillWith(c, op.BackgroundColor, 0, 0, ext.x, ext.y);
+    y0 -= grown;
+    y1 += grown;
     const PixelBox b = DataRect(op);
 
     // Zero lines, then the axes box.
@@ -241,6 +254,10 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
             }
         }
     }
+    for (const ScatterLine& line : in.lines) {
+        c.SetPen({groups && line.group >= 0 ? GroupColour(line.group) : kAxisColor, lineWidth, psSolid});
+        polyline(line.points, false);
+    }
 
     // The points, then their names over everything.
     std::vector<Ticoords> pixels;
@@ -256,13 +273,13 @@ Ticoords DrawScatter(Canvas& c, const ScatterPlotInput& in, TOptions& op, int wi
     const Ticoords legend = groups ? LegendSize(c, in.groupNames, ri) : Ticoords{0, 0};
     const int legendX = ext.x - RoundPixel(op.xMargin * s) - legend.x;
     if (op.LabelPoints) {
-        c.SetBrush({op.BackgroundColor, false});
         std::vector<Ticoords> sizes;
         for (std::size_t i = 0; i < pixels.size() && i < in.labels.size(); ++i) sizes.push_back(c.TextExtent(in.labels[i]));
-        // Inside the margins, left of the legend.
-        const int mx = RoundPixel(op.xMargin * s), my = RoundPixel(op.yMargin * s);
-        const std::vector<Ticoords> at = PlaceLabels(pixels, sizes, ri, mx, my, groups ? legendX : ext.x - mx, ext.y - my);
-        for (std::size_t i = 0; i < at.size(); ++i) c.TextOut(at[i].x, at[i].y, in.labels[i]);
+        // Inside the axes box, off its lines.
+        const int pen = std::max(1, RoundPixel(s));
+        const PixelBox area{b.left + pen + 1, b.top + pen + 1, b.right - pen, b.bottom - pen};
+        DrawPlacedLabels(c, PlaceLabels(pixels, sizes, ri, area, s), in.labels, op.BackgroundColor);
+        SetLabelFont(c, op);
     }
     if (groups) DrawLegend(c, in.groupNames, ri, legendX, b.top, op.BackgroundColor);
     return ext;

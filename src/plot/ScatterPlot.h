@@ -1,8 +1,10 @@
 #pragma once
-// A scatter plot of two score columns (relative warps, uniform scores):
-// axes with ticks and titles, one dot per point and, when labels are on,
-// each point's name placed clear of the other names and the dots. Both axes take one scale, so that distances read the
-// same along either; everything drawn lies inside the frame.
+// A scatter plot of two score columns (relative warps, uniform scores,
+// allometry): axes with ticks and titles, one dot per point and, when
+// labels are on, each point's name placed inside the axes clear of the
+// other names and the dots (see LabelPlacement.h). Both axes take one
+// scale, so that distances read the same along either, unless the input
+// asks for each its own; everything drawn lies inside the frame.
 #include <string>
 #include <vector>
 
@@ -10,6 +12,13 @@
 #include "PlotCommon.h"
 
 namespace vek {
+
+// A polyline through data points (a model's predicted values) in the
+// colour of its group, or black for none (-1).
+struct ScatterLine {
+    std::vector<Tcoords> points;
+    int group = -1;
+};
 
 struct ScatterPlotInput {
     std::vector<Tcoords> points;
@@ -22,6 +31,10 @@ struct ScatterPlotInput {
     std::vector<int> group;
     std::vector<std::string> groupNames;
     bool hulls = false, ellipses = false;
+    // Drawn under the points.
+    std::vector<ScatterLine> lines;
+    // Each axis scaled to its own data (quantities of different units).
+    bool ownScales = false;
     bool HasGroups() const { return !group.empty() && group.size() == points.size() && !groupNames.empty(); }
 };
 

@@ -32,7 +32,7 @@ Ticoords DrawSpecimen(Canvas& c, const SpecimenPlotInput& in, TOptions& op, int 
     DrawCurves(c, op, specimen);
     DrawOutlines(c, op, specimen);
     plotparts::Dots(c, op, pixels, [&](int) { return op.PointColor; });
-    plotparts::Labels(c, op, pixels);
+    plotparts::Labels(c, op, pixels, ext);
     return ext;
 }
 

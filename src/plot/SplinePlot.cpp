@@ -73,7 +73,7 @@ Ticoords DrawSplineGrid(Canvas& c, const SplinePlotInput& in, TOptionsGrid& op, 
     DrawCurves(c, op, first, spline);
     DrawOutlines(c, op, first, spline);
     plotparts::Dots(c, op, pixels, pointColour(in, op));
-    plotparts::Labels(c, op, pixels);
+    plotparts::Labels(c, op, pixels, ext, plotparts::SourceDots(c, op, first));
     return ext;
 }
 
@@ -104,7 +104,7 @@ Ticoords DrawSplineVectors(Canvas& c, const SplinePlotInput& in, TOptionsGrid& o
             const Ticoords q = MapPoint(op, b.x, b.y);
             DrawArrow(c, op.GridWidth, op.GridStyle, op.GridColor, longestHead, p.x, p.y, q.x, q.y);
         }
-    plotparts::Labels(c, op, pixels);
+    plotparts::Labels(c, op, pixels, ext);
     return ext;
 }
 

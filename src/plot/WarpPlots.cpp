@@ -44,7 +44,7 @@ Ticoords warpGrid(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, const 
     DrawCurves(c, op, specimen, spline);
     if (outlines) DrawOutlines(c, op, specimen, spline);
     plotparts::Dots(c, op, pixels, [&](int) { return op.PointColor; });
-    plotparts::Labels(c, op, pixels);
+    plotparts::Labels(c, op, pixels, ext, source ? plotparts::SourceDots(c, op, specimen) : std::vector<PixelBox>{});
     return ext;
 }
 
@@ -75,7 +75,7 @@ Ticoords warpVectors(Canvas& c, TOptionsGrid& op, const TSpecimen& specimen, Tip
         const Ticoords p = pixels[i - 1], q = MapPoint(op, b.x, b.y);
         DrawArrow(c, op.GridWidth, op.GridStyle, op.GridColor, longestHead, p.x, p.y, q.x, q.y);
     }
-    plotparts::Labels(c, op, pixels);
+    plotparts::Labels(c, op, pixels, ext);
     return ext;
 }
 

@@ -86,15 +86,15 @@ bool LoadingWorkflow::showingErrors(Work work) {
 }
 
 template <class Read>
-bool LoadingWorkflow::whileReading(const char* what, Read read) {
+auto LoadingWorkflow::whileReading(const char* what, Read read) {
     // A large file takes a while: the message line says so, then shows
     // again what it showed before.
     const std::string before = s_.status.message;
     setMessage(what);
     try {
-        const bool ok = read();
+        auto result = read();
         setMessage(before);
-        return ok;
+        return result;
     } catch (...) {
         setMessage(before);
         throw;
@@ -124,60 +124,75 @@ void LoadingWorkflow::enterFirstStage(const char* consensusLabel) {
     statusChanged();
 }
 
-bool LoadingWorkflow::LoadReferenceFile() {
-    const FileFormat& format = FileFormatToRead(s_.RefFn, FileUse::ReadForms);
-    TextReader f = TextReader::FromFile(s_.RefFn);
-    s_.nRefLM = 0;
-    s_.RefSpecimen.reset();
+std::unique_ptr<TSpecimen> LoadingWorkflow::readReference(const std::string& fileName) {
+    const FileFormat& format = FileFormatToRead(fileName, FileUse::ReadForms);
+    TextReader f = TextReader::FromFile(fileName);
     std::optional<std::unique_ptr<TSpecimen>> read =
-        WithReadLocation(s_.RefFn, f, [&] { return format.readReference(f, ui_.Progress()); });
-    if (!read) return false;
+        WithReadLocation(fileName, f, [&] { return format.readReference(f, ui_.Progress()); });
+    if (!read) return nullptr;
     std::unique_ptr<TSpecimen> specimen = std::move(*read);
-    if (!specimen) noSpecimens(s_.RefFn);
+    if (!specimen) noSpecimens(fileName);
     if (options_.applyScale) applyScale(*specimen);
     {
         auto one = std::make_unique<TdataList>();
         one->Add(std::move(specimen));
-        prepare(one, s_.RefFn);
+        prepare(one, fileName);
         specimen = one->Release(0);
     }
-    requireFiniteSize(*specimen, "the reference", s_.RefFn);
+    requireFiniteSize(*specimen, "the reference", fileName);
+    return specimen;
+}
+
+// The sliders made from the reference's curves come with it.
+void LoadingWorkflow::installReferenceDefinitions(std::unique_ptr<TSpecimen>& specimen, const std::string& fileName) {
+    TdataList one;
+    one.Add(std::move(specimen));
+    installDefinitions(one, fileName);
+    specimen = one.Release(0);
+}
+
+bool LoadingWorkflow::LoadReferenceFile() {
+    s_.nRefLM = 0;
+    s_.RefSpecimen.reset();
+    std::unique_ptr<TSpecimen> specimen = readReference(s_.RefFn);
+    if (!specimen) return false;
     s_.nLM = specimen->nLM();
     s_.nRefLM = s_.nLM;
-    {
-        TdataList one;
-        one.Add(std::move(specimen));
-        installDefinitions(one, s_.RefFn);
-        specimen = one.Release(0);
-    }
+    installReferenceDefinitions(specimen, s_.RefFn);
     s_.RefSpecimen = std::move(specimen);
     return true;
 }
 
-bool LoadingWorkflow::readData(std::unique_ptr<TdataList>& list) {
-    const FileFormat& format = FileFormatToRead(s_.DataFn, FileUse::ReadForms);
-    TextReader f = TextReader::FromFile(s_.DataFn);
-    s_.DataList.reset();
+std::optional<LoadingWorkflow::DataRead> LoadingWorkflow::readData(const std::string& fileName, int nRefLM) {
+    const FileFormat& format = FileFormatToRead(fileName, FileUse::ReadForms);
+    TextReader f = TextReader::FromFile(fileName);
     std::optional<std::unique_ptr<TdataList>> read =
-        WithReadLocation(s_.DataFn, f, [&] { return format.readData(f, ui_.Progress()); });
-    if (!read) return false;
-    list = std::move(*read);
-    if (!list || list->Count() == 0) noSpecimens(s_.DataFn);
+        WithReadLocation(fileName, f, [&] { return format.readData(f, ui_.Progress()); });
+    if (!read) return std::nullopt;
+    DataRead d;
+    d.list = std::move(*read);
+    if (!d.list || d.list->Count() == 0) noSpecimens(fileName);
     if (options_.applyScale)
-        for (int k = 0; k < list->Count(); ++k) applyScale((*list)[k]);
-    prepare(list, s_.DataFn);
-    const int count = (*list)[0].nLM();
+        for (int k = 0; k < d.list->Count(); ++k) applyScale((*d.list)[k]);
+    prepare(d.list, fileName);
+    TdataList& list = *d.list;
+    const int count = list[0].nLM();
     // Against a reference the dimension is the first thing that differs.
-    if (s_.nRefLM > 0) requirePlane((*list)[0], s_.DataFn);
-    if (s_.nRefLM > 0 && count != s_.nRefLM)
-        throw EvekException("Number of landmarks in data\nnot the same as in reference");
-    for (int k = 0; k < list->Count(); ++k) requireFiniteSize((*list)[k], specimenName((*list)[k], k + 1), s_.DataFn);
-    s_.CentroidSizesAsRead.clear();
-    for (int k = 0; k < list->Count(); ++k) s_.CentroidSizesAsRead.push_back((*list)[k].csize());
-    s_.nDataLM = count;
-    s_.nSpec = list->Count();
-    installDefinitions(*list, s_.DataFn);
-    return true;
+    if (nRefLM > 0) requirePlane(list[0], fileName);
+    if (nRefLM > 0 && count != nRefLM)
+        throw EvekException(Format("Number of landmarks in data\nnot the same as in reference\n(%d in the data, %d in "
+                                   "the reference)",
+                                   count, nRefLM));
+    for (int k = 0; k < list.Count(); ++k) requireFiniteSize(list[k], specimenName(list[k], k + 1), fileName);
+    for (int k = 0; k < list.Count(); ++k) d.sizesAsRead.push_back(list[k].csize());
+    return d;
+}
+
+void LoadingWorkflow::takeData(DataRead d) {
+    s_.CentroidSizesAsRead = std::move(d.sizesAsRead);
+    s_.nDataLM = (*d.list)[0].nLM();
+    s_.nSpec = d.list->Count();
+    s_.DataList = std::move(d.list);
 }
 
 void LoadingWorkflow::prepare(std::unique_ptr<TdataList>& list, const std::string& fileName) {
@@ -212,66 +227,64 @@ void LoadingWorkflow::reportPrepared(const std::string& fileName, const TdataLis
 }
 
 bool LoadingWorkflow::LoadDataFile() {
-    std::unique_ptr<TdataList> list;
-    if (!readData(list)) return false;
-    s_.DataList = std::move(list);
+    s_.DataList.reset();
+    std::optional<DataRead> d = readData(s_.DataFn, s_.nRefLM);
+    if (!d) return false;
+    installDefinitions(*d->list, s_.DataFn);
+    takeData(std::move(*d));
     return true;
 }
 
-void LoadingWorkflow::referenceFailed() {
-    LoadingStatus& c = s_.status;
-    s_.RefSpecimen.reset();
-    s_.ref.Release();
-    c.referenceFile = "<-select file";
-    c.referenceNote.clear();
-    c.stage = Stage::R0;
-    statusChanged();
-}
-
-void LoadingWorkflow::processReference() {
+ReferenceAnalysis LoadingWorkflow::processReference(const TSpecimen& reference) {
     setMessage("Computing bending energy matrix ...");
-    // Matrices of a reference that failed half-way are of no use to anyone.
-    s_.ref.Release();
     try {
-        s_.ref = ProcessNewReference(*s_.RefSpecimen, ui_.Progress());
+        ReferenceAnalysis analysis = ProcessNewReference(reference, ui_.Progress());
+        setMessage(" ");
+        return analysis;
     } catch (...) {
         setMessage(" ");
         throw;
     }
-    s_.spline.PrinWarps = s_.ref.RefPrinWarps;
-    s_.spline.PrinValues = s_.ref.RefPrinValues;
-    setMessage(" ");
 }
 
+void LoadingWorkflow::takeReference(std::shared_ptr<const TSpecimen> reference, ReferenceAnalysis analysis) {
+    s_.RefSpecimen = std::move(reference);
+    s_.nLM = s_.RefSpecimen->nLM();
+    s_.ref = std::move(analysis);
+    s_.spline.PrinWarps = s_.ref.RefPrinWarps;
+    s_.spline.PrinValues = s_.ref.RefPrinValues;
+}
+
+// Choose, read, then replace: the file is read and processed on the side;
+// only then do the windows close and the new reference replace the old one.
+// A cancelled dialog or a file that cannot be used changes nothing.
 bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen) {
+    if (!chosen) return false;
+    std::unique_ptr<TSpecimen> specimen;
+    ReferenceAnalysis analysis;
+    const bool read = showingErrors([&] {
+        specimen = whileReading("Reading reference file ...", [&] { return readReference(*chosen); });
+        if (!specimen) return false;
+        requirePlane(*specimen, *chosen);
+        analysis = processReference(*specimen);
+        return true;
+    });
+    if (!read) return false;
+
     LoadingStatus& c = s_.status;
     ui_.CloseWindows(true, true, true);
     s_.InitForNewReference();
-    c.referenceFile.clear();
-    c.referenceNote.clear();
     s_.ResetDataBtn();
     s_.PrinWarpsReported = false;
     s_.data.ComparisonsReported = false;
     s_.data.WeightsReported = false;
-    if (!chosen) {
-        referenceFailed();
-        return false;
-    }
     s_.RefFn = *chosen;
-    c.referenceFile = fileNamePart(s_.RefFn);
-    statusChanged();
-    const bool read = showingErrors([&] {
-        if (!whileReading("Reading reference file ...", [this] { return LoadReferenceFile(); })) return false;
-        requirePlane(*s_.RefSpecimen, s_.RefFn);
-        c.referenceNote = std::to_string(s_.nLM) + " landmarks";
-        processReference();
-        return true;
-    });
-    if (!read) {
-        referenceFailed();
-        return false;
-    }
+    installReferenceDefinitions(specimen, s_.RefFn);
+    takeReference(std::move(specimen), std::move(analysis));
+    s_.nRefLM = s_.nLM;
     s_.nDataLM = 0;
+    c.referenceFile = fileNamePart(s_.RefFn);
+    c.referenceNote = std::to_string(s_.nLM) + " landmarks";
     c.stage = Stage::R1;
     ReportReference(ui_.ReportSink(), s_.RefFn, *s_.RefSpecimen);
     {
@@ -285,24 +298,44 @@ bool LoadingWorkflow::ReferenceCommand(const std::optional<std::string>& chosen)
     return true;
 }
 
-void LoadingWorkflow::dataFailed() {
-    s_.ResetDataBtn();
-    s_.AlignedList.reset();
-    if (options_.computeReference) {
-        // The reference went with the data it was computed from.
-        s_.InitForNewReference();
-        s_.status.stage = Stage::C0;
-    } else {
-        s_.status.stage = s_.RefSpecimen ? Stage::R1 : Stage::R0;
-    }
-    s_.status.dataFile = "<-select file";
-    s_.status.dataNote.clear();
-    statusChanged();
-}
-
+// As the reference: the data (and in consensus mode the consensus made of
+// them) replace what is loaded only once they are read and processed.
 bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
-    LoadingStatus& c = s_.status;
+    if (!chosen) return false;
     const bool consensusMode = options_.computeReference;
+    std::optional<DataRead> d;
+    ConsensusResult gpa;
+    ReferenceAnalysis analysis;
+    const bool read = showingErrors([&] {
+        // In consensus mode the data make their own reference: any landmark count will do.
+        d = whileReading("Reading data file ...", [&] { return readData(*chosen, consensusMode ? 0 : s_.nRefLM); });
+        if (!d) return false;
+        requirePlane((*d->list)[0], *chosen);
+        TdataList& list = *d->list;
+        ReportData(ui_.ReportSink(), *chosen, list);
+        reportPrepared(*chosen, list);
+        if (consensusMode) {
+            setMessage("Computing GPA consensus...");
+            // The data as read are normalised by the consensus; their curves
+            // (which it does not move) follow their landmarks.
+            std::unique_ptr<TdataList> asRead;
+            for (int k = 0; k < list.Count() && !asRead; ++k)
+                if (list[k].nCurves() > 0) list.CopyTo(asRead);
+            gpa = ComputeConsensus(list, ui_.Progress(), options_.consensusStop);
+            if (asRead)
+                for (int k = 0; k < list.Count(); ++k) {
+                    CarryCurves((*asRead)[k], list[k]);
+                    if (gpa.aligned && k < gpa.aligned->Count()) CarryCurves((*asRead)[k], (*gpa.aligned)[k]);
+                }
+            ReportConsensus(ui_.ReportSink(), gpa);
+            ReportConsensusUse(ui_.ReportSink(), options_.useAlignedData);
+            analysis = processReference(*gpa.consensus);
+        }
+        return true;
+    });
+    if (!read) return false;
+
+    LoadingStatus& c = s_.status;
     ui_.CloseWindows(true, consensusMode, true);
     s_.ResetDataBtn();
     if (consensusMode) s_.InitForNewReference();
@@ -310,59 +343,23 @@ bool LoadingWorkflow::DataCommand(const std::optional<std::string>& chosen) {
     s_.data.AngleMx.reset();
     s_.data.WeightMx.reset();
     s_.data.RelWarps.reset();
-    if (!chosen) {
-        // Without data there is nothing to plot; in consensus mode not even a reference.
-        dataFailed();
-        return false;
-    }
-    s_.DataFn = *chosen;
     s_.data.ComparisonsReported = false;
     s_.data.WeightsReported = false;
-    c.dataFile = fileNamePart(s_.DataFn);
-    c.dataNote.clear();
-    statusChanged();
-    const bool read = showingErrors([&] {
-        std::unique_ptr<TdataList> list;
-        if (!whileReading("Reading data file ...", [&] { return readData(list); })) return false;
-        requirePlane((*list)[0], s_.DataFn);
-        c.dataNote = s_.nSpec == 1 ? Format("1 specimen, %d landmarks", s_.nDataLM)
-                                    : Format("%d specimens, %d landmarks", s_.nSpec, s_.nDataLM);
-        ReportData(ui_.ReportSink(), s_.DataFn, *list);
-        reportPrepared(s_.DataFn, *list);
-        if (!consensusMode) {
-            s_.DataList = std::move(list);
-        } else {
-            s_.nLM = s_.nDataLM;
-            setMessage("Computing GPA consensus...");
-            // The data as read are normalised by the consensus; their curves
-            // (which it does not move) follow their landmarks.
-            std::unique_ptr<TdataList> asRead;
-            for (int k = 0; k < list->Count() && !asRead; ++k)
-                if ((*list)[k].nCurves() > 0) list->CopyTo(asRead);
-            ConsensusResult gpa = ComputeConsensus(*list, ui_.Progress(), options_.consensusStop);
-            if (asRead)
-                for (int k = 0; k < list->Count(); ++k) {
-                    CarryCurves((*asRead)[k], (*list)[k]);
-                    if (gpa.aligned && k < gpa.aligned->Count()) CarryCurves((*asRead)[k], (*gpa.aligned)[k]);
-                }
-            ReportConsensus(ui_.ReportSink(), gpa);
-            s_.RefSpecimen = std::move(gpa.consensus);
-            s_.ConsensusIsReference = true;
-            ReportConsensusUse(ui_.ReportSink(), options_.useAlignedData);
-            if (options_.useAlignedData) {
-                s_.DataList = std::move(gpa.aligned);
-            } else {
-                s_.DataList = std::move(list);
-                if (options_.keepAlignedList) s_.AlignedList = std::move(gpa.aligned);
-            }
-            processReference();
-        }
-        return true;
-    });
-    if (!read) {
-        dataFailed();
-        return false;
+    s_.DataFn = *chosen;
+    // The sliders and links the file brings (its curves, its wireframe).
+    installDefinitions(*d->list, s_.DataFn);
+    takeData(std::move(*d));
+    if (consensusMode) {
+        takeReference(std::move(gpa.consensus), std::move(analysis));
+        s_.ConsensusIsReference = true;
+        if (options_.useAlignedData)
+            s_.DataList = std::move(gpa.aligned);
+        else if (options_.keepAlignedList)
+            s_.AlignedList = std::move(gpa.aligned);
     }
+    c.dataFile = fileNamePart(s_.DataFn);
+    c.dataNote = s_.nSpec == 1 ? Format("1 specimen, %d landmarks", s_.nDataLM)
+                               : Format("%d specimens, %d landmarks", s_.nSpec, s_.nDataLM);
     c.stage = consensusMode ? Stage::C1 : Stage::R2;
     statusChanged();
     return true;
@@ -377,27 +374,45 @@ void LoadingWorkflow::ComputeReferenceChanged() {
 
 template <class Load>
 bool LoadingWorkflow::definitionsCommand(Load load) {
-    bool ok = true;
+    // Read into a copy: a file that cannot be read leaves the loaded ones.
+    LinksSliders read = s_.links;
     try {
-        load(s_.links, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
+        load(read, ui_.ReportSink(), s_.RefSpecimen ? s_.nLM : 0);
     } catch (const std::exception& e) {
         // Shown as the system's error, the program's own included.
         ui_.ShowStandardError(e.what());
-        ok = false;
+        return false;
     }
+    s_.links = std::move(read);
     s_.status.definitions = s_.links.DefinitionsText();
     statusChanged();
-    return ok;
+    return true;
 }
 
 bool LoadingWorkflow::LinksCommand(const std::optional<std::string>& chosen) {
+    if (!chosen) return false;
     return definitionsCommand(
         [&](LinksSliders& l, const AddProc& report, int nLM) { l.LoadLinks(chosen, report, nLM); });
 }
 
 bool LoadingWorkflow::SlidersCommand(const std::optional<std::string>& chosen) {
+    if (!chosen) return false;
     return definitionsCommand(
         [&](LinksSliders& l, const AddProc& report, int nLM) { l.LoadSliders(chosen, report, nLM); });
+}
+
+void LoadingWorkflow::RemoveLinks() {
+    s_.links.DropLinks();
+    s_.links.LinksFn.clear();
+    s_.status.definitions = s_.links.DefinitionsText();
+    statusChanged();
+}
+
+void LoadingWorkflow::RemoveSliders() {
+    s_.links.DropSliders();
+    s_.links.SlidersFn.clear();
+    s_.status.definitions = s_.links.DefinitionsText();
+    statusChanged();
 }
 
 void SaveReference(const SessionState& state, const std::string& fileName) {

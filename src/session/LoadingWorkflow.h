@@ -2,9 +2,14 @@
 // The commands for the reference and the data: reading the files,
 // consensus mode, links and sliders, with the stage of the workflow, its
 // labels and the report lines. The file dialogs stay with the caller, which
-// passes the chosen file or nothing when the user cancelled.
+// passes the chosen file or nothing when the user cancelled. Each load reads
+// and processes its file on the side and replaces what is loaded only when
+// that succeeded: a cancelled dialog or a file that cannot be used leaves the
+// state (and the windows) as they were.
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AnalysisOptions.h"
 #include "FormPreparation.h"
@@ -22,8 +27,8 @@ public:
     // Enters R0 or C0 as options.computeReference says.
     void Start();
 
-    // The file readers: true when read, false when the reader reports failure;
-    // errors are raised.
+    // The file readers of RefFn and DataFn: true when read, false when the
+    // reader reports failure; errors are raised.
     bool LoadReferenceFile();
     bool LoadDataFile();
 
@@ -39,23 +44,34 @@ public:
     // again after the sliders: the caller's part, once its options follow them.
     bool LinksCommand(const std::optional<std::string>& chosen);
     bool SlidersCommand(const std::optional<std::string>& chosen);
+    // Links and sliders are no longer used (a cancelled dialog keeps them).
+    void RemoveLinks();
+    void RemoveSliders();
 
 private:
+    struct DataRead {
+        std::unique_ptr<TdataList> list;
+        std::vector<double> sizesAsRead;
+    };
     // R0 or C0 with their labels, by the mode.
     void enterFirstStage(const char* consensusLabel);
-    void referenceFailed();
-    void dataFailed();
-    void processReference();
-    // Reads DataFn into a new list, with the counts; false when the reader failed.
-    bool readData(std::unique_ptr<TdataList>& list);
+    // The first specimen of the file, checked; null when the reader failed.
+    std::unique_ptr<TSpecimen> readReference(const std::string& fileName);
+    // Every specimen of the file, checked against nRefLM (0: any count);
+    // nothing when the reader failed.
+    std::optional<DataRead> readData(const std::string& fileName, int nRefLM);
+    ReferenceAnalysis processReference(const TSpecimen& reference);
+    void takeReference(std::shared_ptr<const TSpecimen> reference, ReferenceAnalysis analysis);
+    void takeData(DataRead d);
     void setMessage(const std::string& text);
     // The forms read as the options want them, with the sliders and links they bring.
     void prepare(std::unique_ptr<TdataList>& list, const std::string& fileName);
     void installDefinitions(const TdataList& list, const std::string& fileName);
+    void installReferenceDefinitions(std::unique_ptr<TSpecimen>& specimen, const std::string& fileName);
     void reportPrepared(const std::string& fileName, const TdataList& list);
     void statusChanged() { ui_.StatusChanged(s_.status); }
     template <class Read>
-    bool whileReading(const char* what, Read read);
+    auto whileReading(const char* what, Read read);
     // work(), its error shown (the program's own as such, any other as the
     // system's); false for an error or when work() says so.
     template <class Work>

@@ -24,8 +24,9 @@ PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
     if (!s.data.WeightsReported) RunWeights(s, ui);
 
     PartialWarpInput in;
-    in.specimen = s.SharedForm(s.SplineRefNo);
-    in.target = s.SharedForm(s.TargetNo);
+    in.specimen = s.SplineForms.first;
+    in.target = s.SplineForms.second;
+    if (!in.specimen || !in.target) throw EvekException("Partial warps need a spline: compute one first");
     in.c = WeightingFactor(s.nSpec);
     // Scores, warps, eigenvalues and the energy all belong to the forms as
     // loaded: the partial warps are drawn on them. After sliding, the spline's
@@ -47,6 +48,10 @@ PartialWarpInput PartialWarpsOfSpline(SessionState& s, SessionUi& ui) {
     }
     if (s.SplineRefNo != 0) {
         in.scores = RelativePartialWarpScores(*in.target, *in.specimen, *in.warps, in.c);
+        in.scores.Resize(n);
+    } else if (s.TargetNo > s.nSpec) {
+        // A group mean has no row of the weight matrix: its scores as a row is made.
+        in.scores = PartialWarpScores(*in.target, *in.specimen, *in.warps);
         in.scores.Resize(n);
     } else {
         in.scores = Txy(n);

@@ -63,21 +63,71 @@ std::shared_ptr<const RelativeWarpsResult> RunRelativeWarps(SessionState& s, con
     return result;
 }
 
-RelativeWarpShape ShapeAlongRelativeWarp(const RelativeWarpsResult& result, int j, double sd) {
+namespace {
+
+void requireComponent(const RelativeWarpsResult& result, int j) {
     if (j < 0 || j >= result.components)
         throw EvekException(result.components == 0
                                 ? std::string("There are no relative warps: the sample has no non-affine variation.")
                                 : Format("The relative warps are numbered 1 to %d.", result.components));
-    RelativeWarpShape out;
+}
+
+std::shared_ptr<TSpecimen> consensusOf(const RelativeWarpsResult& result) {
     auto consensus = std::make_shared<TSpecimen>(result.landmarks, 2);
     for (int i = 0; i < result.landmarks; ++i) consensus->xy()->data()[i] = result.consensus[static_cast<std::size_t>(i)];
     consensus->setID("Consensus");
     consensus->Centroids();
     consensus->MinMax();
-    std::shared_ptr<TSpecimen> shape = result.ShapeAt(j, sd);
+    return consensus;
+}
+
+// The consensus plus m times each landmark's displacement d(i).
+template <class Displacement>
+RelativeWarpShape shapeOf(const RelativeWarpsResult& result, double m, const std::string& id, Displacement d) {
+    RelativeWarpShape out;
+    std::shared_ptr<TSpecimen> consensus = consensusOf(result);
+    auto shape = std::make_shared<TSpecimen>(result.landmarks, 2);
+    for (int i = 0; i < result.landmarks; ++i) {
+        const Tcoords c = result.consensus[static_cast<std::size_t>(i)], v = d(i);
+        shape->xy()->data()[i] = {c.x + m * v.x, c.y + m * v.y};
+    }
+    shape->setID(id);
+    shape->Centroids();
+    shape->MinMax();
     out.coefs = SplineCoefsFor(*consensus, *shape, NoProgress());
     out.consensus = std::move(consensus);
     out.shape = std::move(shape);
+    return out;
+}
+
+}  // namespace
+
+RelativeWarpShape ShapeAlongRelativeWarp(const RelativeWarpsResult& result, int j, double sd, double m) {
+    requireComponent(result, j);
+    // With m = 1 exactly the result's own ShapeAt.
+    const double f = sd * result.StandardDeviation(j);
+    return shapeOf(result, m, Format("RW%d at %g SD", j + 1, sd), [&](int i) {
+        return Tcoords{f * result.Loading(2 * i, j), f * result.Loading(2 * i + 1, j)};
+    });
+}
+
+RelativeWarpShape ShapeAtScores(const RelativeWarpsResult& result, int jx, double sx, int jy, double sy, double m) {
+    requireComponent(result, jx);
+    requireComponent(result, jy);
+    return shapeOf(result, m, Format("RW%d = %g, RW%d = %g", jx + 1, sx, jy + 1, sy), [&](int i) {
+        Tcoords v{sx * result.Loading(2 * i, jx), sx * result.Loading(2 * i + 1, jx)};
+        if (jy != jx) v = {v.x + sy * result.Loading(2 * i, jy), v.y + sy * result.Loading(2 * i + 1, jy)};
+        return v;
+    });
+}
+
+RelativeWarpShape ShapeFromConsensus(const RelativeWarpsResult& result, const TSpecimen& shape, double m) {
+    if (shape.nLM() != result.landmarks || !shape.xy())
+        throw EvekException(Format("A shape of %d landmarks against a consensus of %d", shape.nLM(), result.landmarks));
+    RelativeWarpShape out = shapeOf(result, m, shape.ID(), [&](int i) {
+        const Tcoords p = shape.xy()->data()[i], c = result.consensus[static_cast<std::size_t>(i)];
+        return Tcoords{p.x - c.x, p.y - c.y};
+    });
     return out;
 }
 

@@ -39,6 +39,17 @@ struct RelativeWarpShape {
     std::shared_ptr<const TSpecimen> shape;
     std::shared_ptr<const Txy> coefs;
 };
-RelativeWarpShape ShapeAlongRelativeWarp(const RelativeWarpsResult& result, int j, double sd);
+// With magnification m the shape's departure from the consensus is m times
+// as large (the grid exaggerated as the spline window's scale factor does).
+RelativeWarpShape ShapeAlongRelativeWarp(const RelativeWarpsResult& result, int j, double sd, double m = 1.0);
+
+// The shape at a point of the morphospace: the consensus plus each axis'
+// loadings times its score there (sx on component jx, sy on jy, 0-based),
+// magnified m times. Raises for a component that is not there.
+RelativeWarpShape ShapeAtScores(const RelativeWarpsResult& result, int jx, double sx, int jy, double sy,
+                                double m = 1.0);
+// The spline from the consensus to shape (k landmarks in the consensus'
+// frame, an aligned specimen), its departure magnified m times.
+RelativeWarpShape ShapeFromConsensus(const RelativeWarpsResult& result, const TSpecimen& shape, double m = 1.0);
 
 }  // namespace vek

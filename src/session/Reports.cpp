@@ -109,6 +109,9 @@ void ReportWeights(const AddProc& add, const Tmatrix& WeightMx, int rows, const 
     const int k = std::max(nLM - 3, 0);
     const double c = WeightingFactor(list.Count());
     add("");
+    // Said once, above the tables: the factor surprises every reader.
+    add("Energies and magnitudes " + PartialWarpWeightingLine(c) + ".");
+    add("");
     Txy S(k);
     for (int s = 1; s <= rows; ++s) {
         const double* row = WeightMx.data() + static_cast<std::size_t>(s - 1) * WeightMx.nCols();
@@ -248,8 +251,8 @@ void ReportFormSpline(const AddProc& add, const std::string& pair, double energy
     if (!warning.empty()) add(warning);
 }
 
-void ReportSplinePair(const AddProc& add, int refNo, int targetNo) {
-    if (add) add(Format("Reference = %d, target = %d", refNo, targetNo));
+void ReportSplinePair(const AddProc& add, const std::string& first, const std::string& second) {
+    if (add) add(Format("Reference = %s, target = %s", first, second));
 }
 
 void ReportSlideMethod(const AddProc& add, unsigned method) {
@@ -259,6 +262,16 @@ void ReportSlideMethod(const AddProc& add, unsigned method) {
 // The label names the squared distance, so the square is printed: the
 // distance itself under that label was easy to quote wrongly.
 std::string EnergyLine(double energy, double distance) { return Format(kEnergyLine, energy, distance * distance); }
+
+std::string PartialWarpWeightingLine(double c) {
+    return Format("weighted by c = %g (the number of specimens, 2 for one)", c);
+}
+
+std::string PartialWarpWeightingNote() {
+    return "The energies and magnitudes of the partial warps, and their plots, are multiplied by the weighting "
+           "factor c: the number of specimens in the data file, or 2 when it holds one. They change when specimens "
+           "are added to the file, and one partial warp can show more energy than its whole spline.";
+}
 
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks) {
     if (!add) return;

@@ -59,11 +59,17 @@ void ReportStatistics(const AddProc& add, const LinearModelResult& result);
 void ReportFormSpline(const AddProc& add, const std::string& pair, double energy, double distance,
                       const std::string& warning);
 
-void ReportSplinePair(const AddProc& add, int refNo, int targetNo);
+void ReportSplinePair(const AddProc& add, const std::string& first, const std::string& second);
 void ReportSlideMethod(const AddProc& add, unsigned method);
 // "Energy = ... d² = ..." as the spline window shows it: the bending energy
 // and the square of the Procrustes distance.
 std::string EnergyLine(double energy, double distance);
+
+// The partial warps' energies, magnitudes and drawings carry the weighting
+// factor c (WeightingFactor): a short line that says so with its value, and
+// the longer note behind it.
+std::string PartialWarpWeightingLine(double c);
+std::string PartialWarpWeightingNote();
 
 void ReportLinks(const AddProc& add, const std::string& fileName, int nLinks);
 // The links a data file brought (a Morphologika wireframe).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LinksSliders.h"
@@ -96,6 +97,8 @@ struct SessionState {
     // The spline's two forms as computed: slid, when sliding was on.
     std::shared_ptr<const TSpecimen> SplineRefSpec;
     std::shared_ptr<const TSpecimen> SplineTargetSpec;
+    // The same as chosen (SplineRefNo and TargetNo, see Forms.h), before sliding.
+    std::pair<std::shared_ptr<const TSpecimen>, std::shared_ptr<const TSpecimen>> SplineForms;
 
     // Derived from the reference, from the spline's first form and from the data.
     ReferenceAnalysis ref;

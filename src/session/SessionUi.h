@@ -11,6 +11,11 @@ namespace vek {
 
 struct LoadingStatus;
 
+// Raised by a command that has shown why it cannot go on and whose work is
+// to be dropped: the front end keeps the state it had, with no further
+// message. On purpose not a std::exception, as CancelledException.
+class CommandAbandoned {};
+
 class SessionUi {
 public:
     virtual ~SessionUi() = default;

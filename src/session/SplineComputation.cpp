@@ -1,5 +1,6 @@
 #include "SplineComputation.h"
 
+#include "Forms.h"
 #include "Reports.h"
 #include "analysis/BendingEnergy.h"
 #include "analysis/Comparisons.h"
@@ -52,18 +53,21 @@ std::vector<std::string> SplineResult::ReportLines() const {
 SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, SessionUi& ui, int refNo, int targetNo,
                            bool reportEnergy) {
     if (!s.RefSpecimen || !s.ref.RefLmx) throw EvekException("No reference has been processed");
-    const int nSpec = s.DataList ? s.DataList->Count() : 0;
-    if (refNo < 0 || refNo > nSpec || targetNo < 0 || targetNo > nSpec)
-        throw EvekException(Format("Forms are numbered 0 (the reference) to %d", nSpec));
+    const int last = LastForm(s), nSpec = s.DataList ? s.DataList->Count() : 0;
+    if (refNo < 0 || refNo > last || targetNo < 0 || targetNo > last)
+        throw EvekException(last > nSpec ? Format("Forms are numbered 0 (the reference) to %d, then %d to %d the group means",
+                                                  nSpec, nSpec + 1, last)
+                                         : Format("Forms are numbered 0 (the reference) to %d", nSpec));
+    const std::shared_ptr<const TSpecimen> firstForm = FormOf(s, options, refNo), secondForm = FormOf(s, options, targetNo);
     s.SplineRefNo = refNo;
     s.TargetNo = targetNo;
     s.SplineReady = false;
 
     // Copies: sliding moves the semilandmarks of both.
-    std::unique_ptr<TSpecimen> first = copyOf(s.Form(refNo));
-    std::unique_ptr<TSpecimen> second = copyOf(s.Form(targetNo));
+    std::unique_ptr<TSpecimen> first = copyOf(*firstForm);
+    std::unique_ptr<TSpecimen> second = copyOf(*secondForm);
     const AddProc report = ui.ReportSink();
-    ReportSplinePair(report, refNo, targetNo);
+    ReportSplinePair(report, FormChoice(s, refNo), FormChoice(s, targetNo));
 
     SplineResult result;
     const int n = first->nLM();
@@ -103,6 +107,7 @@ SplineResult ComputeSpline(SessionState& s, const AnalysisOptions& options, Sess
     s.spline = std::move(fresh);
     s.SplineRefSpec = std::move(first);
     s.SplineTargetSpec = std::move(second);
+    s.SplineForms = {firstForm, secondForm};
     s.SplineLmxOf = refNo;
     s.SplineReady = true;
     progress.reset();  // the comparisons have a bar of their own

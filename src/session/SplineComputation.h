@@ -1,6 +1,7 @@
 #pragma once
 // The computation behind the spline window: the spline from one form to
-// another (0 the reference, k the k-th specimen), with sliding of the
+// another (0 the reference, k the k-th specimen, then the group means: see
+// Forms.h), with sliding of the
 // semilandmarks, the matrices of the first form, the bending energy, the
 // Procrustes distance and, the first time for a data set, the comparisons.
 #include <memory>

@@ -74,6 +74,21 @@ std::string noColumn(const SessionState& s, const std::string& name) {
            joined(s.Variables->Names()) + "; and size, log(size)).";
 }
 
+// The model's variables and terms; the formula is checked.
+LinearModelSpec modelSpec(const SessionState& s, const std::string& formula) {
+    LinearModelSpec spec;
+    spec.variables = modelVariables(s);
+    for (const auto& names : ParseModelFormula(formula).terms) {
+        ModelTerm term;
+        term.name = TermName(names);
+        for (const std::string& n : names) term.variables.push_back(variableNamed(spec.variables, n));
+        std::sort(term.variables.begin(), term.variables.end());
+        spec.terms.push_back(term);
+    }
+    spec.formula = formula;
+    return spec;
+}
+
 }  // namespace
 
 void LoadVariablesTable(SessionState& s, const std::string& fileName, const std::string& group, SessionUi& ui) {
@@ -128,16 +143,7 @@ std::shared_ptr<const LinearModelResult> RunStatistics(SessionState& s, const An
     RequireConsensusData(s, "The statistics");
     const std::string formula = FormulaOf(s, r);
     if (std::optional<std::string> error = CheckFormula(s, formula)) throw EvekException(*error);
-    LinearModelSpec spec;
-    spec.variables = modelVariables(s);
-    for (const auto& names : ParseModelFormula(formula).terms) {
-        ModelTerm term;
-        term.name = TermName(names);
-        for (const std::string& n : names) term.variables.push_back(variableNamed(spec.variables, n));
-        std::sort(term.variables.begin(), term.variables.end());
-        spec.terms.push_back(term);
-    }
-    spec.formula = formula;
+    LinearModelSpec spec = modelSpec(s, formula);
     spec.ssType = r.ssType;
     spec.permutations = r.permutations;
     spec.seed = r.seed.value_or(static_cast<std::uint64_t>(r.permutations));
@@ -178,6 +184,33 @@ Allometry ComputeAllometry(const SessionState& s, const AnalysisOptions& /*optio
     const SimpleRegression r = RegressOn(shapes.Y, d, a.logSize);
     a.scores = r.scores;
     if (s.Variables) a.groups = s.Variables->GroupOfSpecimens();
+    // The model's fitted shapes, scored as the shapes are.
+    a.formula = s.data.Statistics ? s.data.Statistics->formula : "shape ~ " + std::string(kLogSize);
+    if (std::optional<std::string> error = CheckFormula(s, a.formula)) throw EvekException(*error);
+    const LinearModelSpec spec = modelSpec(s, a.formula);
+    a.predicted = FittedValues(a.scores, spec);
+    // A line per combination of the model's factors' levels.
+    std::vector<int> factors;
+    for (const ModelTerm& t : spec.terms)
+        for (int v : t.variables)
+            if (spec.variables[static_cast<std::size_t>(v)].IsFactor() &&
+                std::find(factors.begin(), factors.end(), v) == factors.end())
+                factors.push_back(v);
+    const SpecimenVariables::Column* g = s.Variables ? s.Variables->Group() : nullptr;
+    const int group = g ? variableNamed(spec.variables, g->name) : -1;
+    const bool byGroup = std::find(factors.begin(), factors.end(), group) != factors.end();
+    std::vector<std::vector<int>> cells;
+    for (std::size_t i = 0; i < a.scores.size(); ++i) {
+        std::vector<int> key;
+        for (int v : factors) key.push_back(spec.variables[static_cast<std::size_t>(v)].level[i]);
+        auto it = std::find(cells.begin(), cells.end(), key);
+        if (it == cells.end()) {
+            cells.push_back(key);
+            a.cellGroup.push_back(byGroup ? spec.variables[static_cast<std::size_t>(group)].level[i] : -1);
+            it = cells.end() - 1;
+        }
+        a.cell.push_back(static_cast<int>(it - cells.begin()));
+    }
     const auto shapeAt = [&](double logSize, const char* id) {
         auto shape = std::make_shared<TSpecimen>(k, 2);
         for (int i = 0; i < k; ++i)

@@ -57,12 +57,20 @@ std::shared_ptr<const LinearModelResult> RunStatistics(SessionState& s, const An
 std::vector<std::shared_ptr<const TSpecimen>> GroupMeansOf(const SessionState& s, const AnalysisOptions& options);
 
 // Shape against size: each specimen's regression score of the shape
-// variables on log centroid size, and the shapes the regression predicts at
-// the smallest and the largest size, with the consensus they are drawn from.
+// variables on log centroid size, (Y - mean) . b / |b| for the slope b, and
+// the shapes the regression predicts at the smallest and the largest size,
+// with the consensus they are drawn from. Beside them the values the
+// model predicts (the model of the statistics run, else shape ~
+// log(size)): its fitted shapes scored the same way, a line per
+// combination of the levels of the model's factors.
 struct Allometry {
     std::vector<double> logSize, scores;
     std::vector<std::string> groups;  // each specimen's group; empty without a factor
     std::shared_ptr<const TSpecimen> consensus, small, large;
+    std::string formula;
+    std::vector<double> predicted;
+    std::vector<int> cell;       // each specimen's line, 0-based
+    std::vector<int> cellGroup;  // each line's level of the group factor; -1 when the model has none
 };
 Allometry ComputeAllometry(const SessionState& s, const AnalysisOptions& options);
 

@@ -359,8 +359,13 @@ TEST_F(CliFigures, FigureSizeAndResolutionInEveryFormat) {
         const std::string box = "/MediaBox [0 0 " + std::to_string(std::lround(720 * 72 / d)) + ".000000 ";
         const std::size_t at = pdf.find(box);
         ASSERT_NE(at, std::string::npos) << pdf.substr(0, 2000);
-        // Page sizes go in whole points.
-        EXPECT_NEAR(std::stod(pdf.substr(at + box.size(), 12)), (480 + vek::CaptionBandHeight() * d / 96) * 72 / d, 0.5);
+        // Page sizes go in whole points. The caption, "Spline from 0 (the
+        // consensus) to 1 (fish01)" in 14 points, takes one line of a page 7.5
+        // inches wide (96 dpi) and three of one 2.4 inches wide (300 dpi, 1.7
+        // inches inside its insets), whose band holds them all.
+        const int lines = d == 96 ? 1 : 3;
+        EXPECT_NEAR(std::stod(pdf.substr(at + box.size(), 12)), (480 + vek::CaptionBandHeight(lines) * d / 96) * 72 / d,
+                    0.5);
     }
 }
 

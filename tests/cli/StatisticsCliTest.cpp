@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -194,6 +195,29 @@ TEST(CliStatistics, ScattersColourTheGroupsWithALegendAndGroupMeansDrawTheirGrid
     EXPECT_NE(dir.Read("large.svg").find("<polyline"), std::string::npos);
     // Group means of one superimposition: no rotation for the grid to magnify.
     EXPECT_EQ(r.err.find("degrees in orientation"), std::string::npos) << r.err;
+}
+
+TEST(CliStatistics, TheAllometryDrawsTheModelsPredictedLineOfEachGroup) {
+    Folder dir("cli_stats_allometry");
+    const CliRun r = run(kLakes + QStringList{"--model", "shape ~ log(size) * lake", "--permutations", "9", "--plot",
+                                              "allometry", "--figure", dir("a.svg"), "--plot", "allometry", "--figure",
+                                              dir("a.pdf")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string svg = dir.Read("a.svg");
+    EXPECT_NE(svg.find("<title>Allometry: regression score of the shape on log centroid size, and the values shape ~ "
+                       "log(size) * lake predicts</title>"),
+              std::string::npos);
+    // A straight line per lake in its colour, two pixels wide: its two ends.
+    for (const char* colour : {"#0072b2", "#e69f00"}) {
+        SCOPED_TRACE(colour);
+        const std::size_t g = svg.find(std::string("stroke=\"") + colour + "\" stroke-opacity=\"1\" stroke-width=\"2\"");
+        ASSERT_NE(g, std::string::npos);
+        const std::size_t points = svg.find("points=\"", g), end = svg.find('"', points + 8);
+        ASSERT_NE(points, std::string::npos);
+        const std::string list = svg.substr(points + 8, end - points - 8);
+        EXPECT_EQ(std::count(list.begin(), list.end(), ','), 2) << list;
+    }
+    EXPECT_GT(fs::file_size(dir.path / "a.pdf"), 1000u);
 }
 
 TEST(CliStatistics, AnExaggeratedSplineBetweenFormsThatDifferInOrientationSaysSo) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <iterator>
+#include <functional>
 #include <unistd.h>
 
 #include <filesystem>
@@ -156,6 +158,52 @@ TEST_F(SettingsTest, FailedWriteRaisesAndLeavesNoFile) {
     EXPECT_THROW(ini.WriteString("Prog", "Bits", "64 bits"), vek::EvekException);
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_EQ(ini.ReadString("Prog", "Bits", "default"), "default");
+}
+
+// A file that cannot be used, kept in memory: what could be read stays, every
+// change is kept, the failure is told once, and nothing is written.
+TEST_F(SettingsTest, AnUnusableFileKeepsTheSettingsInMemory) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // the settings file's name
+        const char* before;                 // Prog/Bits as read at first
+    } cases[] = {
+        {"a folder", [&] { fs::create_directories(dir_ / "folder.ini"); return (dir_ / "folder.ini").string(); },
+         "default"},
+        {"in a missing folder", [&] { return (dir_ / "missing" / "vekWarp.ini").string(); }, "default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.make();
+        vek::TIniFile ini(name);
+        std::vector<std::string> told;
+        ini.KeepInMemoryWhenUnusable([&](const std::string& reason) { told.push_back(reason); });
+        EXPECT_EQ(ini.ReadString("Prog", "Bits", "default"), c.before);
+        ini.WriteString("Prog", "Bits", "64 bits");
+        ini.WriteString("Options", "ComputeReference", "True");
+        ini.EraseSection("Options");
+        EXPECT_TRUE(ini.InMemory());
+        EXPECT_EQ(ini.ReadString("Prog", "Bits", "default"), "64 bits");
+        EXPECT_FALSE(ini.SectionExists("Options"));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(name), std::string::npos) << told[0];
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+
+    // A read-only file: what it holds is read, changes stay in memory, the file as it was.
+    if (geteuid() == 0) return;  // the superuser writes it anyway
+    const std::string locked = (dir_ / "locked.ini").string();
+    std::ofstream(locked) << "[Prog]\nBits=32 bits\n";
+    fs::permissions(locked, fs::perms::owner_read);
+    vek::TIniFile ini(locked);
+    int told = 0;
+    ini.KeepInMemoryWhenUnusable([&](const std::string&) { ++told; });
+    ini.WriteString("Prog", "Name", "vekWarp");
+    EXPECT_EQ(ini.ReadString("Prog", "Bits", ""), "32 bits");
+    EXPECT_EQ(ini.ReadString("Prog", "Name", ""), "vekWarp");
+    EXPECT_EQ(told, 1);
+    std::ifstream in(locked);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Prog]\nBits=32 bits\n");
 }
 
 TEST_F(SettingsTest, FolderBesideTheProgramOrInTheConfigFolder) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "../analysis/TestShapes.h"
+#include "LabelOverlaps.h"
 #include "PixelSupport.h"
 #include "analysis/Spline.h"
 #include "plot/DrawingPrimitives.h"
@@ -26,7 +27,11 @@ struct Forms {
     std::unique_ptr<TSpecimen> exaggerated;  // three times the change
     std::unique_ptr<Txy> W;
     Tmatrix links{"links", Tkind::Rectangular, 2, 2};
-    Forms() {
+    Forms() { init(); }
+    Forms(const std::vector<Tcoords>& a, const std::vector<Tcoords>& b) : first(test::Shape(a)), target(test::Shape(b)) {
+        init();
+    }
+    void init() {
         std::vector<Tcoords> t;
         for (int i = 1; i <= first->nLM(); ++i) {
             const Tcoords a = first->GetXY(i), b = target->GetXY(i);
@@ -222,6 +227,37 @@ TEST(PlotExtent, LinksGoUnderTheDotsAndLabelsOverEverything) {
         EXPECT_LT(lines.second, labels.first) << "no line over a label";
         EXPECT_EQ(c.OpsOf(CanvasOp::Text).size(), 7u);
     }
+}
+
+TEST(PlotExtent, CrowdedLandmarkNumbersOverlapNeitherEachOtherNorADotInAnyPlot) {
+    // Two rows of close landmarks, as semilandmarks along a curve, and a few apart.
+    std::vector<Tcoords> a, b;
+    for (int i = 0; i < 14; ++i) {
+        a.push_back({i * 1.2, (i % 2) * 0.9});
+        b.push_back({i * 1.2 + 0.1 * std::sin(i), (i % 2) * 0.9 + 0.15 * std::cos(i)});
+    }
+    for (const Tcoords p : {Tcoords{3, 8}, Tcoords{9, 7}, Tcoords{16, 4}}) a.push_back(p), b.push_back({p.x + 0.5, p.y});
+    const Forms f(a, b);
+    std::vector<std::string> numbers;
+    for (std::size_t i = 1; i <= a.size(); ++i) numbers.push_back(std::to_string(i));
+    for (const double scale : {1.0, 300.0 / 96.0})
+        for (const PlotCase& p : allPlots(f)) {
+            SCOPED_TRACE(std::string(p.name) + " at scale " + std::to_string(scale));
+            TOptionsGrid op;
+            op.LabelPoints = true;
+            op.LabelSize = 11;
+            op.radius = 3;
+            op.ShowSource = true;
+            RecordingCanvas c;
+            c.SetDeviceScale(scale);
+            p.draw(c, op, 500, 300);
+            std::vector<PixelBox> dots;
+            for (const CanvasOp& e : c.OpsOf(CanvasOp::Ellipse)) dots.push_back({e.x1, e.y1, e.x2, e.y2});
+            const std::vector<test::LabelBox> labels = test::LabelBoxes(c, numbers);
+            const test::OverlapCount n = test::CountOverlaps(labels, dots);
+            EXPECT_EQ(n.Total(), 0) << test::Joined(n.which);
+            EXPECT_GE(labels.size(), 12u);
+        }
 }
 
 TEST(PlotExtent, LinksInEveryPlot) {

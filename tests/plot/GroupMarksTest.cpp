@@ -1,6 +1,5 @@
-// How the scatters tell groups apart and where their labels go: hulls and
-// 95 % ellipses against their definitions, labels that overlap neither
-// each other nor a dot, a marker and a legend row per group.
+// How the scatters tell groups apart: hulls and 95 % ellipses against
+// their definitions, a marker and a legend row per group.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -10,7 +9,6 @@
 
 #include "plot/Frame.h"
 #include "plot/GroupMarks.h"
-#include "plot/LabelPlacement.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/ScatterPlot.h"
 
@@ -52,41 +50,6 @@ TEST(GroupMarks, TheEllipseIsTheMahalanobisContourOfTheChiSquareQuantile) {
     }
     EXPECT_TRUE(ConfidenceEllipse({{0, 0}, {1, 1}}).empty());
     EXPECT_TRUE(ConfidenceEllipse({{0, 0}, {1, 1}, {2, 2}}).empty());  // no spread across the line
-}
-
-struct Box {
-    int l, t, r, b;
-    bool Overlaps(const Box& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
-};
-
-TEST(LabelPlacement, CrowdedLabelsOverlapNeitherEachOtherNorADot) {
-    // Pairs of dots a few pixels apart, as fish06 and fish27 of the example.
-    std::vector<Ticoords> dots, sizes;
-    for (int k = 0; k < 8; ++k) {
-        dots.push_back({100 + 60 * k, 200});
-        dots.push_back({104 + 60 * k, 203});
-        sizes.push_back({40, 14});
-        sizes.push_back({40, 14});
-    }
-    const int r = 3;
-    const std::vector<Ticoords> at = PlaceLabels(dots, sizes, r, 0, 0, 700, 400);
-    ASSERT_EQ(at.size(), dots.size());
-    std::vector<Box> labels;
-    for (std::size_t i = 0; i < at.size(); ++i) labels.push_back({at[i].x, at[i].y, at[i].x + sizes[i].x, at[i].y + sizes[i].y});
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(labels[i].Overlaps(labels[j])) << i << " and " << j;
-        for (const Ticoords& d : dots) EXPECT_FALSE(labels[i].Overlaps({d.x - r, d.y - r, d.x + r, d.y + r})) << i;
-        // Beside its own dot.
-        EXPECT_LT(std::abs(at[i].x + sizes[i].x / 2 - dots[i].x), 80);
-        EXPECT_LT(std::abs(at[i].y + sizes[i].y / 2 - dots[i].y), 40);
-    }
-    // Alone, a label goes where labels always went: right of the dot and above.
-    const Ticoords alone = PlaceLabels({{50, 50}}, {{20, 10}}, 4, 0, 0, 200, 200)[0];
-    EXPECT_EQ(alone.x, 54);
-    EXPECT_EQ(alone.y, 42);
-    // Not beyond the box while there is room inside it.
-    const Ticoords edge = PlaceLabels({{195, 50}}, {{20, 10}}, 4, 0, 0, 200, 200)[0];
-    EXPECT_LE(edge.x + 20, 200);
 }
 
 TEST(ScatterPlot, GroupsGetTheirColourAndMarkerAndALegendRow) {

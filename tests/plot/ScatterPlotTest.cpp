@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "plot/Frame.h"
+#include "plot/GroupMarks.h"
 #include "plot/RecordingCanvas.h"
 #include "plot/ScatterPlot.h"
 
@@ -90,6 +91,55 @@ TEST(ScatterPlot, TickNumbersNeverOverlap) {
             std::sort(boxes->begin(), boxes->end());
             for (std::size_t i = 1; i < boxes->size(); ++i) EXPECT_LE((*boxes)[i - 1].second, (*boxes)[i].first);
         }
+    }
+}
+
+TEST(ScatterPlot, OwnScalesFillTheAxesBothWaysAndLinesGoUnderThePoints) {
+    // Log sizes against scores a hundred times smaller: one scale for both
+    // would leave a flat band.
+    ScatterPlotInput in;
+    for (int i = 0; i < 12; ++i) in.points.push_back({6.6 + 0.05 * i, 0.004 * std::sin(i)});
+    in.group.assign(12, 0);
+    for (int i = 6; i < 12; ++i) in.group[static_cast<std::size_t>(i)] = 1;
+    in.groupNames = {"a", "b"};
+    in.lines = {{{{6.6, -0.002}, {6.85, 0.001}}, 0}, {{{6.9, 0.0}, {7.15, 0.003}}, 1}};
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        in.ownScales = own;
+        TOptions op;
+        RecordingCanvas c;
+        DrawScatter(c, in, op, 800, 600);
+        const PixelBox b = DataRect(op);
+        if (!own) {
+            EXPECT_EQ(op.FactX, op.FactY);
+            EXPECT_LT(b.bottom - b.top, 60);
+            continue;
+        }
+        // Both ranges padded by a twentieth of their span reach across the box.
+        EXPECT_GT(b.bottom - b.top, 400);
+        EXPECT_GT(b.right - b.left, 600);
+        // Each line in its group's colour, two pixels wide, before the first point.
+        const std::vector<Polyline> lines = c.Polylines();
+        std::size_t firstMarker = c.Ops().size();
+        for (std::size_t k = 0; k < c.Ops().size(); ++k)
+            if (c.Ops()[k].kind == CanvasOp::Ellipse) {
+                firstMarker = k;
+                break;
+            }
+        for (int g = 0; g < 2; ++g) {
+            const auto it = std::find_if(lines.begin(), lines.end(), [&](const Polyline& l) {
+                return l.pen.color == GroupColour(g) && l.pen.width == 2;
+            });
+            ASSERT_NE(it, lines.end()) << g;
+            ASSERT_EQ(it->points.size(), 2u);
+            const Tcoords end = in.lines[static_cast<std::size_t>(g)].points[1];
+            EXPECT_EQ(it->points[1].x, MapPoint(op, end.x, end.y).x);
+            EXPECT_EQ(it->points[1].y, MapPoint(op, end.x, end.y).y);
+        }
+        std::size_t lastLine = 0;
+        for (std::size_t k = 0; k < c.Ops().size(); ++k)
+            if (c.Ops()[k].kind == CanvasOp::Line && c.Ops()[k].pen.width == 2) lastLine = k;
+        EXPECT_LT(lastLine, firstMarker);
     }
 }
 

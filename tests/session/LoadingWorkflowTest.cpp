@@ -87,9 +87,12 @@ TEST(LoadingWorkflow, StageTransitionsAndFailures) {
          "2 specimens, 5 landmarks"},
         {"one specimen", {reference("ref.vek"), data("one.vek")}, vek::Stage::R2, "", "5 landmarks",
          "1 specimen, 5 landmarks"},
-        {"landmark counts differ", {reference("ref.vek"), data("data.vek"), data("four.vek")}, vek::Stage::R1,
-         "Number of landmarks in data\nnot the same as in reference", "5 landmarks", ""},
-        {"cancelled reference", {reference("ref.vek"), data("data.vek"), cancelReference()}, vek::Stage::R0, "", "", ""},
+        // A file that cannot be used, or a cancelled dialog, keeps what was loaded.
+        {"landmark counts differ", {reference("ref.vek"), data("data.vek"), data("four.vek")}, vek::Stage::R2,
+         "Number of landmarks in data\nnot the same as in reference\n(4 in the data, 5 in the reference)", "5 landmarks",
+         "3 specimens, 5 landmarks"},
+        {"cancelled reference", {reference("ref.vek"), data("data.vek"), cancelReference()}, vek::Stage::R2, "",
+         "5 landmarks", "3 specimens, 5 landmarks"},
         {"unknown extension", {reference("points.dat")}, vek::Stage::R0, "Unknown file extension: .DAT", "", ""},
         {"unknown content", {reference("points.txt")}, vek::Stage::R0,
          "Unrecognized file content: neither a Morphologika nor a MorphoJ table file", "", ""},
@@ -106,8 +109,8 @@ TEST(LoadingWorkflow, StageTransitionsAndFailures) {
         {"consensus mode", {toggleConsensus()}, vek::Stage::C0, "", "GLS reference will be used", ""},
         {"consensus of any landmark count", {toggleConsensus(), data("four.vek")}, vek::Stage::C1, "",
          "GLS reference will be used", "1 specimen, 4 landmarks"},
-        {"consensus then bad data", {toggleConsensus(), data("data.vek"), data("empty.vek")}, vek::Stage::C0,
-         "No specimens found", "GLS reference will be used", ""},
+        {"consensus then bad data", {toggleConsensus(), data("data.vek"), data("empty.vek")}, vek::Stage::C1,
+         "No specimens found", "GLS reference will be used", "3 specimens, 5 landmarks"},
         {"consensus toggled twice", {reference("ref.vek"), toggleConsensus(), toggleConsensus()}, vek::Stage::R0, "",
          "", ""},
     };
@@ -288,6 +291,80 @@ TEST(LoadingWorkflow, CancelAtAnyProgressPointLeavesTheStateAsItWas) {
         }
         // Every step had its cancel point before the command completed.
         EXPECT_GT(completedAt, 2) << c.what;
+    }
+}
+
+// Choose, read, then replace: a cancelled dialog or a file that cannot be
+// used changes nothing, closes no window and leaves the links and sliders.
+TEST(LoadingWorkflow, ACancelOrAFileThatCannotBeUsedChangesNothing) {
+    using Start = std::function<void(Fixture&)>;
+    const std::pair<const char*, Start> starts[] = {
+        {"R1", [](Fixture& f) { f.flow.ReferenceCommand(f.files("ref.vek")); }},
+        {"R2",
+         [](Fixture& f) {
+             f.flow.ReferenceCommand(f.files("ref.vek"));
+             f.flow.DataCommand(f.files("data.vek"));
+         }},
+        {"C1",
+         [](Fixture& f) {
+             toggleMode(f.options, f.flow);
+             f.flow.DataCommand(f.files("data.vek"));
+         }},
+    };
+    struct Failure {
+        const char* what;
+        std::function<bool(Fixture&)> command;
+        bool error;  // an error is shown
+    };
+    const auto ref = [](const char* name) {
+        return [=](Fixture& f) { return f.flow.ReferenceCommand(name ? std::optional(f.files(name)) : std::nullopt); };
+    };
+    const auto dat = [](const char* name) {
+        return [=](Fixture& f) { return f.flow.DataCommand(name ? std::optional(f.files(name)) : std::nullopt); };
+    };
+    const Failure failures[] = {
+        {"reference cancelled", ref(nullptr), false},
+        {"reference of an unknown kind", ref("points.txt"), true},
+        {"reference missing", ref("nothere.vek"), true},
+        {"reference without specimens", ref("empty.vek"), true},
+        {"reference without its count", ref("nocount.vek"), false},
+        {"reference with identical landmarks", ref("twin.vek"), true},
+        {"collinear reference", ref("line.vek"), true},
+        {"reference too large to compute with", ref("huge.vek"), true},
+        {"data cancelled", dat(nullptr), false},
+        {"data without specimens", dat("empty.vek"), true},
+        {"data missing", dat("nothere.vek"), true},
+        {"data too large to compute with", dat("hugedata.vek"), true},
+        {"links cancelled", [](Fixture& f) { return f.flow.LinksCommand(std::nullopt); }, false},
+        {"links of the wrong shape", [](Fixture& f) { return f.flow.LinksCommand(f.files("sliders.dxm")); }, true},
+        {"sliders cancelled", [](Fixture& f) { return f.flow.SlidersCommand(std::nullopt); }, false},
+        {"sliders of the wrong shape", [](Fixture& f) { return f.flow.SlidersCommand(f.files("links.dxm")); }, true},
+    };
+    const auto definitions = [](const vek::SessionState& s) {
+        return std::to_string(s.links.nLinks) + " " + s.links.LinksFn + " " + std::to_string(s.links.nSliders) + " " +
+               s.links.SlidersFn + " " + s.status.definitions;
+    };
+    for (const auto& [stage, start] : starts) {
+        for (const Failure& fail : failures) {
+            SCOPED_TRACE(std::string(stage) + ": " + fail.what);
+            Fixture f;
+            f.files.write("links.dxm", "\" links\n1 2 2 0\n1 2\n2 3\n");
+            f.files.write("sliders.dxm", "\" sliders\n1 1 3 0\n1 2 3\n");
+            start(f);
+            ASSERT_TRUE(f.flow.LinksCommand(f.files("links.dxm")));
+            ASSERT_TRUE(f.flow.SlidersCommand(f.files("sliders.dxm")));
+            ASSERT_TRUE(f.ui.errors.empty());
+            const std::string was = summary(f.state), links = definitions(f.state);
+            const std::size_t reported = f.report.size();
+            f.ui.closed.clear();
+            EXPECT_FALSE(fail.command(f));
+            EXPECT_EQ(summary(f.state), was);
+            EXPECT_EQ(definitions(f.state), links);
+            EXPECT_TRUE(f.ui.closed.empty());
+            EXPECT_EQ(f.ui.errors.size(), fail.error ? 1u : 0u);
+            // Nothing was read, so nothing went to the report.
+            EXPECT_EQ(f.report.size(), reported);
+        }
     }
 }
 

@@ -151,6 +151,8 @@ TEST(Reports, WeightsOfTheSquare) {
     ReportWeights(r.sink(), *w.WeightMx, w.rows, list, *mx.RefPrinValues, 4);
     const std::string heading = "  i       Energy    %E     Magnitude";
     const std::vector<std::string> want = {"",
+                                           "Energies and magnitudes weighted by c = 2 (the number of specimens, 2 for one).",
+                                           "",
                                            "--- Partial warps for specimen 1: moved ---",
                                            "",
                                            "Contribution of each partial warp:",
@@ -170,7 +172,7 @@ TEST(Reports, WeightsOfTheSquare) {
     // Stopped after the first specimen: its table, no closing rule.
     Lines partial;
     ReportWeights(partial.sink(), *w.WeightMx, 1, list, *mx.RefPrinValues, 4);
-    EXPECT_EQ(partial.lines, std::vector<std::string>(want.begin(), want.begin() + 7));
+    EXPECT_EQ(partial.lines, std::vector<std::string>(want.begin(), want.begin() + 9));
 }
 
 TEST(Reports, WeightingFactorFollowsTheNumberOfSpecimens) {
@@ -185,7 +187,9 @@ TEST(Reports, WeightingFactorFollowsTheNumberOfSpecimens) {
         ComputeWeights(list, *ref, *mx.RefPrinWarps, w, NoProgress());
         Lines r;
         ReportWeights(r.sink(), *w.WeightMx, w.rows, list, *mx.RefPrinValues, 4);
-        EXPECT_EQ(r.lines[5], line) << count;
+        EXPECT_EQ(r.lines[1], "Energies and magnitudes weighted by c = " + std::to_string(count == 1 ? 2 : count) +
+                                  " (the number of specimens, 2 for one).");
+        EXPECT_EQ(r.lines[7], line) << count;
     }
 }
 

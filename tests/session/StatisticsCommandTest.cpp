@@ -4,12 +4,18 @@
 // specimens' position, size, orientation or order.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "SessionTestSupport.h"
+#include "analysis/PooledShapes.h"
 #include "core/EvekException.h"
+#include "session/Forms.h"
+#include "session/PlotSession.h"
+#include "session/RelativeWarpsCommand.h"
+#include "session/SplineComputation.h"
 #include "session/StatisticsCommand.h"
 
 namespace vek {
@@ -320,6 +326,146 @@ TEST(Statistics, AllometryScoresAndPredictedShapes) {
     }
     EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.3);
     EXPECT_NE(a.small->GetXY(1).x, a.large->GetXY(1).x);
+}
+
+TEST(Statistics, AllometryPredictsWhatTheModelFitsALinePerCombinationOfItsFactors) {
+    // The fitted shapes of each model, by least squares in Eigen, scored on
+    // the direction of the slope of the shapes on log(size).
+    const struct {
+        const char* formula;  // empty: no model run, shape ~ log(size)
+        int lines;
+        bool byLake;
+    } cases[] = {
+        {"", 1, false},
+        {"shape ~ log(size) * lake", 2, true},
+        {"shape ~ log(size) + lake + sex", 4, true},
+        {"shape ~ lake", 2, true},
+        {"shape ~ log(size) + sex", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Lakes l;
+        if (*c.formula) l.Run(c.formula, false, 9);
+        const Allometry a = ComputeAllometry(l.s.state, l.s.options);
+        const SpecimenVariables& v = *l.s.state.Variables;
+        const auto column = [&](const char* name) -> const SpecimenVariables::Column* {
+            for (const auto& col : v.columns)
+                if (col.name == name) return &col;
+            return nullptr;
+        };
+        const SpecimenVariables::Column *lake = column("lake"), *sex = column("sex");
+        ASSERT_TRUE(lake && sex);
+        const PooledShapes shapes = ShapeVariablesOf(*l.s.state.DataList);
+        const int n = 40, p = 2 * shapes.landmarks;
+        const Eigen::MatrixXd Y = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(shapes.Y.data(), n, p);
+        Eigen::VectorXd x(n);
+        for (int i = 0; i < n; ++i) x[i] = std::log(l.s.state.CentroidSizesAsRead[static_cast<std::size_t>(i)]);
+        const Eigen::RowVectorXd mean = Y.colwise().mean();
+        const Eigen::MatrixXd Yc = Y.rowwise() - mean;
+        const Eigen::VectorXd xc = x.array() - x.mean();
+        const Eigen::VectorXd b = Yc.transpose() * xc / xc.squaredNorm();
+        const Eigen::VectorXd u = b / b.norm();
+        // The design of the formula.
+        std::vector<Eigen::VectorXd> cols{Eigen::VectorXd::Ones(n)};
+        Eigen::VectorXd B(n), M(n);
+        for (int i = 0; i < n; ++i) B[i] = lake->level[static_cast<std::size_t>(i)], M[i] = sex->level[static_cast<std::size_t>(i)];
+        const std::string f = c.formula;
+        if (f.empty() || f.find("log(size)") != std::string::npos) cols.push_back(x);
+        if (f.find("lake") != std::string::npos) cols.push_back(B);
+        if (f.find("sex") != std::string::npos) cols.push_back(M);
+        if (f.find('*') != std::string::npos) cols.push_back(x.cwiseProduct(B));
+        Eigen::MatrixXd X(n, static_cast<int>(cols.size()));
+        for (std::size_t k = 0; k < cols.size(); ++k) X.col(static_cast<int>(k)) = cols[k];
+        const Eigen::MatrixXd fitted = X * X.colPivHouseholderQr().solve(Y);
+        const Eigen::VectorXd predicted = (fitted.rowwise() - mean) * u, scores = Yc * u;
+        ASSERT_EQ(a.predicted.size(), 40u);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(a.scores[static_cast<std::size_t>(i)], scores[i], 1e-12) << i;
+            EXPECT_NEAR(a.predicted[static_cast<std::size_t>(i)], predicted[i], 1e-12) << i;
+        }
+        EXPECT_EQ(a.formula, f.empty() ? "shape ~ log(size)" : f);
+        // A line per combination of the model's factors, in the lake's colour when the model has it.
+        ASSERT_EQ(a.cellGroup.size(), static_cast<std::size_t>(c.lines));
+        for (int i = 0; i < n; ++i) {
+            const int k = a.cell[static_cast<std::size_t>(i)];
+            EXPECT_EQ(a.cellGroup[static_cast<std::size_t>(k)], c.byLake ? lake->level[static_cast<std::size_t>(i)] : -1);
+            for (int j = 0; j < i; ++j) {
+                if (lake->level[static_cast<std::size_t>(i)] == lake->level[static_cast<std::size_t>(j)] &&
+                    sex->level[static_cast<std::size_t>(i)] == sex->level[static_cast<std::size_t>(j)]) {
+                    EXPECT_EQ(a.cell[static_cast<std::size_t>(j)], k) << "one cell, one line";
+                }
+            }
+        }
+    }
+}
+
+TEST(Statistics, GroupMeansAreFormsAfterTheSpecimens) {
+    Lakes l;
+    SessionState& s = l.s.state;
+    EXPECT_EQ(GroupMeanForms(s), (std::vector<std::string>{"lakeA", "lakeB"}));
+    EXPECT_EQ(LastForm(s), 42);
+    // The specimens keep their numbers; the means follow them, by name.
+    const struct {
+        int form;
+        const char* name;
+        const char* choice;
+    } names[] = {{0, "0 (the consensus)", "0"},
+                 {3, "3 (lakeA_f03)", "3"},
+                 {40, "40 (lakeB_m10)", "40"},
+                 {41, "the mean of lakeA", "mean:lakeA"},
+                 {42, "the mean of lakeB", "mean:lakeB"}};
+    for (const auto& n : names) {
+        EXPECT_EQ(FormName(s, n.form), n.name);
+        EXPECT_EQ(FormChoice(s, n.form), n.choice);
+    }
+    // The mean of lakeA: the average of its aligned specimens.
+    const std::shared_ptr<const TdataList> aligned = AlignedSpecimens(s, l.s.options, "The test");
+    const SpecimenVariables::Column& lake = *s.Variables->Group();
+    const int k = s.RefSpecimen->nLM();
+    Eigen::MatrixXd mean = Eigen::MatrixXd::Zero(k, 2);
+    int count = 0;
+    for (int i = 0; i < 40; ++i)
+        if (lake.level[static_cast<std::size_t>(i)] == 0) {
+            ++count;
+            for (int j = 1; j <= k; ++j) mean.row(j - 1) += Eigen::RowVector2d((*aligned)[i].GetXY(j).x, (*aligned)[i].GetXY(j).y);
+        }
+    mean /= count;
+    const std::shared_ptr<const TSpecimen> a = FormOf(s, l.s.options, 41);
+    for (int j = 1; j <= k; ++j) {
+        EXPECT_NEAR(a->GetXY(j).x, mean(j - 1, 0), 1e-12);
+        EXPECT_NEAR(a->GetXY(j).y, mean(j - 1, 1), 1e-12);
+    }
+    // The spline from the consensus to it, reported by its choice.
+    ComputeSpline(s, l.s.options, l.s.ui, 0, 41);
+    EXPECT_EQ(s.TargetNo, 41);
+    EXPECT_NE(std::find(l.s.ui.report.begin(), l.s.ui.report.end(), "Reference = 0, target = mean:lakeA"),
+              l.s.ui.report.end());
+    ASSERT_TRUE(s.SplineForms.second);
+    EXPECT_EQ(s.SplineForms.second->GetXY(5).x, a->GetXY(5).x);
+    // Its partial warp scores: (mean - consensus)' E over the reference's principal warps.
+    const PartialWarpInput pw = PartialWarpsOfSpline(s, l.s.ui);
+    for (int j = 1; j <= k - 3; ++j) {
+        double sx = 0.0, sy = 0.0;
+        for (int i = 1; i <= k; ++i) {
+            sx += (mean(i - 1, 0) - s.RefSpecimen->GetXY(i).x) * s.ref.RefPrinWarps->Getij(i, j);
+            sy += (mean(i - 1, 1) - s.RefSpecimen->GetXY(i).y) * s.ref.RefPrinWarps->Getij(i, j);
+        }
+        EXPECT_NEAR(pw.scores.GetXY(j).x, sx, 1e-12) << j;
+        EXPECT_NEAR(pw.scores.GetXY(j).y, sy, 1e-12) << j;
+    }
+    // Beyond the means: refused, the spline as it was.
+    try {
+        ComputeSpline(s, l.s.options, l.s.ui, 0, 43);
+        ADD_FAILURE() << "form 43 taken";
+    } catch (const EvekException& e) {
+        EXPECT_STREQ(e.what(), "Forms are numbered 0 (the reference) to 40, then 41 to 42 the group means");
+    }
+    EXPECT_EQ(s.TargetNo, 41);
+    // Without groups the forms end with the specimens.
+    s.Variables.reset();
+    EXPECT_TRUE(GroupMeanForms(s).empty());
+    EXPECT_EQ(LastForm(s), 40);
+    EXPECT_THROW(FormOf(s, l.s.options, 41), EvekException);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "core/ManPage.h"
+#include "session/SessionFile.h"
 
 namespace vek::ui {
 
@@ -31,7 +33,7 @@ const DesktopOption kOptions[] = {
     {{"--landmarks", nullptr}, "With --digitize: the number of landmarks of each picture, for a new file.", "N"},
 };
 
-const char* kUsage[] = {"vekwarp [-E] [DATA | REFERENCE DATA]",
+const char* kUsage[] = {"vekwarp [-E] [DATA | REFERENCE DATA | SESSION.vekwarp]",
                         "vekwarp [-E] --digitize FILES-OR-FOLDERS [--tps FILE.tps] [--landmarks N]"};
 
 const char* kAbout =
@@ -43,8 +45,12 @@ const char* kAbout =
     "the reference is their GPA consensus. Two files are the reference and then the data, and Compute "
     "reference is switched off. The switch is kept in the settings, as when it is made in the Options menu. "
     "A file that cannot be read is reported in the program's usual message box and the window stays open "
-    "with nothing loaded in its place. More than two files, or an unknown option, are refused with a "
-    "message on standard error and exit status 2, and no window opens.\n"
+    "with nothing loaded in its place. A session file (.vekwarp, written by File > Save session...) is "
+    "opened as File > Open session... opens it: its files are loaded again, its plot windows come back and "
+    "its report is restored. More than two files, a session with another file, or an unknown option, are "
+    "refused with a message on standard error and exit status 2, and no window opens.\n"
+    "\n"
+    "Without files, work that a vekWarp which crashed or was killed had saved aside is offered back.\n"
     "\n"
     "With --digitize the digitizing window opens on the pictures given (JPEG, PNG, TIFF, BMP), beside the main "
     "window: landmarks are placed with the mouse, curves drawn through a few points and resampled, a scale taken "
@@ -53,9 +59,12 @@ const char* kAbout =
 
 const std::pair<std::string, std::string> kFiles[] = {
     {"~/.config/vek/vekWarp.ini",
-     "The settings: window places, the window style, the plot options, the Options menu and the folder of the "
-     "last file opened ($XDG_CONFIG_HOME/vek/vekWarp.ini when XDG_CONFIG_HOME is set). With -E, vekWarp.ini in "
-     "the program's folder instead."},
+     "The settings: window places, the window style, the plot options, the Options menu, the folder of the "
+     "last file opened and the recent files and sessions ($XDG_CONFIG_HOME/vek/vekWarp.ini when XDG_CONFIG_HOME "
+     "is set). With -E, vekWarp.ini in the program's folder instead."},
+    {"~/.config/vek/vekWarp-autosave-PID.vekwarp",
+     "The work saved aside every few minutes and after each command, beside the settings; removed when the "
+     "program closes."},
     {"share/doc/vekwarp/examples/",
      "The example data under the installation prefix (/usr/share/doc/vekwarp/examples from the Debian "
      "package): fish.vek (thirty fish, twelve landmarks and eight semilandmarks), fish-reference.vek, "
@@ -73,6 +82,8 @@ const char* kExamples =
     "    vekwarp /usr/share/doc/vekwarp/examples/fish.vek\n"
     "A reference from a file and the fish as data:\n"
     "    vekwarp /usr/share/doc/vekwarp/examples/fish-reference.vek /usr/share/doc/vekwarp/examples/fish.vek\n"
+    "Work saved with File > Save session...:\n"
+    "    vekwarp fish.vekwarp\n"
     "Digitize the photographs of a folder, 12 landmarks each, into fish.tps:\n"
     "    vekwarp --digitize photos/ --tps fish.tps --landmarks 12";
 
@@ -179,6 +190,10 @@ DesktopCommandLine ParseDesktopCommandLine(const QStringList& arguments) {
         result.files.clear();
         return result;
     }
+    const bool session = std::any_of(result.files.begin(), result.files.end(),
+                                     [](const std::string& f) { return IsSessionFile(f); });
+    if (session && result.files.size() > 1)
+        return refuse("A session file comes alone: it names its own reference and data.");
     if (result.files.size() > 2)
         return refuse("Too many files (" + std::to_string(result.files.size()) +
                       "): give the data, or a reference and then the data.");

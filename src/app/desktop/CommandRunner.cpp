@@ -61,20 +61,29 @@ public:
     }
     ProgressCallback* Progress() override { return r_.progress_.get(); }
 
+    void Notice(const std::string& text) { events_.push_back({Kind::Notice, text}); }
     void Reset() { events_.clear(); }
-    // The report lines and the errors, in their order, to the window's front end.
+    // The report lines and the errors, in their order, to the window's front
+    // end; notices go in the box of the error that follows them, or in one
+    // box of their own.
     void Replay(SessionUi& front) {
+        std::string notices;
+        const auto with = [&](const std::string& text) {
+            return notices.empty() ? text : std::exchange(notices, {}) + "\n\n" + text;
+        };
         for (const Event& e : std::exchange(events_, {})) {
             switch (e.kind) {
                 case Kind::Report: front.Report(e.text); break;
-                case Kind::Error: front.ShowError(e.text); break;
-                case Kind::StandardError: front.ShowStandardError(e.text); break;
+                case Kind::Notice: notices += (notices.empty() ? "" : "\n") + e.text; break;
+                case Kind::Error: front.ShowError(with(e.text)); break;
+                case Kind::StandardError: front.ShowStandardError(with(e.text)); break;
             }
         }
+        if (!notices.empty()) front.ShowError(notices);
     }
 
 private:
-    enum class Kind { Report, Error, StandardError };
+    enum class Kind { Report, Notice, Error, StandardError };
     struct Event {
         Kind kind;
         std::string text;
@@ -111,16 +120,20 @@ bool CommandRunner::run(Work work, After after) {
     if (onRunningChanged) onRunningChanged(true);
     workerDone_.store(false);
     worker_ = std::thread([this, work = std::move(work)] {
+        workerId_.store(std::this_thread::get_id());
         Outcome outcome = Outcome::Completed;
         std::exception_ptr error;
         try {
             work(*copy_, *workerUi_);
         } catch (const CancelledException&) {
             outcome = Outcome::Cancelled;
+        } catch (const CommandAbandoned&) {
+            outcome = Outcome::Abandoned;
         } catch (...) {
             outcome = Outcome::Failed;
             error = std::current_exception();
         }
+        workerId_.store(std::thread::id());
         workerDone_.store(true);
         QMetaObject::invokeMethod(
             context_, [this, outcome, error] { finish(outcome, error); }, Qt::QueuedConnection);
@@ -140,6 +153,12 @@ void CommandRunner::finish(Outcome outcome, std::exception_ptr error) {
     if (onRunningChanged) onRunningChanged(false);
     if (error) RunGuarded([&] { std::rethrow_exception(error); });
     if (After after = std::exchange(after_, {})) RunGuarded([&] { after(outcome == Outcome::Completed); });
+}
+
+bool CommandRunner::noticeFromWorker(const std::string& text) {
+    if (std::this_thread::get_id() != workerId_.load()) return false;
+    workerUi_->Notice(text);
+    return true;
 }
 
 void CommandRunner::cancel() {

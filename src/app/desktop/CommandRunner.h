@@ -38,7 +38,9 @@ public:
 
     // Starts work on the worker; after(completed) follows on the window
     // thread once the state is committed or dropped. False when a command
-    // runs already: nothing happens then.
+    // runs already: nothing happens then. A command that raises
+    // CommandAbandoned is dropped as a cancelled one, but what it said (its
+    // errors) is shown.
     bool run(Work work, After after = {});
     bool running() const { return running_; }
     // Asks the command to stop at its next progress point.
@@ -46,6 +48,10 @@ public:
     bool cancelRequested() const;
     // The last command ended by Cancel.
     bool lastCancelled() const { return lastCancelled_; }
+    // A notice raised on the worker (a reader's): kept with the command's
+    // errors, so that a notice and the error it leads to make one box.
+    // False when called on another thread (the caller shows it itself).
+    bool noticeFromWorker(const std::string& text);
     // Handles events until no command runs.
     void waitUntilIdle();
 
@@ -60,7 +66,7 @@ public:
 private:
     class Progress;
     class WorkerUi;
-    enum class Outcome { Completed, Cancelled, Failed };
+    enum class Outcome { Completed, Cancelled, Abandoned, Failed };
     void finish(Outcome outcome, std::exception_ptr error);
 
     QObject* context_;
@@ -74,6 +80,7 @@ private:
     bool running_ = false;
     bool lastCancelled_ = false;
     std::atomic<bool> workerDone_{true};
+    std::atomic<std::thread::id> workerId_{};
 };
 
 }  // namespace vek::ui

@@ -4,7 +4,12 @@
 #include <utility>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFrame>
@@ -42,6 +47,7 @@
 #include "io/IniText.h"
 #include "session/LinksSliders.h"
 #include "session/LoadingWorkflow.h"
+#include "session/RecentFiles.h"
 
 namespace vek::ui {
 
@@ -50,8 +56,8 @@ namespace {
 const char* kProgramName = "vekWarp";
 const char* kProgBits = "64 bits";
 const char* kCopyYear = "2026";
-QString filterFor(FileUse use, std::string_view first = {}) {
-    return QString::fromStdString(FileDialogFilter(use, first));
+QString filterFor(FileUse use, std::string_view first = {}, bool allFiles = false) {
+    return QString::fromStdString(FileDialogFilter(use, first, allFiles));
 }
 
 const char* kCancelledMessage = "Cancelled: the workspace is as it was before the command";
@@ -127,10 +133,23 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                        ? SettingsFileName(settingsInProgramFolder, QCoreApplication::applicationFilePath().toStdString())
                        : settingsFile;
     ini_ = std::make_unique<TIniFile>(iniFileName_);
+    // A settings file that cannot be read or written must not keep the
+    // program from starting: it runs on what could be read, and says so once
+    // its window is up.
+    ini_->KeepInMemoryWhenUnusable([this](const std::string& reason) {
+        QTimer::singleShot(0, this, [reason] {
+            ShowNoticeBox(QString::fromStdString(reason + "\nThe settings cannot be saved: the program starts with "
+                                                          "the defaults for what it could not read and keeps every "
+                                                          "change until it ends."));
+        });
+    });
     // The program's run: numbers in the user's convention, the stored thread
     // count, notices in a message box.
-    runSettings_ = std::make_unique<ScopedRunSettings>(
-        RunSettings{QLocale().decimalPoint().at(0).toLatin1(), StoredThreadCount(*ini_), UiNoticeHook()});
+    // A notice of a command's worker goes in one box with the error it leads to.
+    runSettings_ = std::make_unique<ScopedRunSettings>(RunSettings{
+        QLocale().decimalPoint().at(0).toLatin1(), StoredThreadCount(*ini_), [this](const std::string& text) {
+            if (!runner_ || !runner_->noticeFromWorker(text)) UiNoticeHook()(text);
+        }});
     std::string optionsError;
     try {
         // Read once: the settings file class reads its file again for every key.
@@ -156,6 +175,7 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
     report_->setup(kProgramName, VEK_VERSION, kCopyYear, 16);
     report_->setSaveGuard([this](const std::string& file) { return SavingOverLoadedFile(state_, file); });
     report_->initialize();
+    report_->markSaved();  // a header alone holds no results
     about_ = new AboutBox(ini_.get(), nullptr);
     about_->setLogo(ProgramLogo(150));
     runner_ = std::make_unique<CommandRunner>(this, state_, *this);
@@ -183,7 +203,8 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
                               [this](CommandRunner::Work work, std::function<void(bool)> done) {
                                   if (!runner_->run(std::move(work), done)) done(false);
                               },
-                              [this] { return controls_.Options(); }, [this] { cancelCommand(); }});
+                              [this] { return controls_.Options(); }, [this] { cancelCommand(); },
+                              [this](const std::string& note) { showNote(note); }});
     connect(plotRefButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotReference(); }); });
     connect(plotDataButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->plotData(); }); });
     connect(splinesButton_, &QPushButton::clicked, this, [this] { run([this] { plots_->thinPlateSplines(); }); });
@@ -191,6 +212,14 @@ MainWindow::MainWindow(bool settingsInProgramFolder, const std::string& settings
 
     controls_.ComputereferenceChecked = IniReadBool(*ini_, "Options", "ComputeReference", false);
     LoadingWorkflow(state_, controls_.Options(), *this).Start();
+    setAcceptDrops(true);
+    autosaveFile_ = AutosaveFileName(iniFileName_);
+    autosaveTimer_ = new QTimer(this);
+    autosaveTimer_->setObjectName("AutosaveTimer");
+    autosaveTimer_->setInterval(std::chrono::minutes(3));
+    connect(autosaveTimer_, &QTimer::timeout, this, [this] { autosave(); });
+    autosaveTimer_->start();
+    recentFilesChanged();
     controlsChanged();
     if (!optionsError.empty()) ShowError(optionsError);
 }
@@ -286,7 +315,11 @@ void MainWindow::buildControls() {
     gauge_ = new QProgressBar;
     gauge_->setObjectName("Gauge");
     gauge_->setRange(0, 100);
-    gauge_->setTextVisible(false);
+    // The percent in figures: the first steps of a long command (the bending
+    // energy matrix of a large reference) fill only a sliver of the bar.
+    gauge_->setTextVisible(true);
+    gauge_->setFormat("%p %");
+    gauge_->setAlignment(Qt::AlignCenter);
     gauge_->setMaximumWidth(140);
     gauge_->setStyleSheet("QProgressBar::chunk { background: #32cd32; }");
     gauge_->hide();
@@ -335,8 +368,24 @@ void MainWindow::buildMenus() {
     loadLinksMenu_ = file->addAction("Load links ...", this, [this] { linksCommand(); });
     openSlidersMenu_ = file->addAction("Open sliders file ...", this, [this] { slidersCommand(); });
     openSlidersMenu_->setCheckable(true);
+    // A cancelled dialog keeps the links and sliders: these put them away.
+    removeLinksMenu_ = file->addAction("Remove links", this, [this] { removeLinksCommand(); });
+    removeLinksMenu_->setStatusTip("The plots draw no links from a file");
+    removeSlidersMenu_ = file->addAction("Remove sliders", this, [this] { removeSlidersCommand(); });
+    removeSlidersMenu_->setStatusTip("No semilandmarks slide");
     saveReferenceMenu_ = file->addAction("Save reference...", this, [this] { saveReferenceCommand(); });
     saveReferenceMenu_->setShortcut(QKeySequence::Save);
+    recentFilesMenu_ = file->addMenu("Recent files");
+    recentFilesMenu_->setObjectName("RecentFilesMenu");
+    file->addSeparator();
+    openSessionMenu_ = file->addAction("Open session...", this, [this] { openSessionCommand(); });
+    openSessionMenu_->setStatusTip("Reopen saved work: its files, options, plot windows and report");
+    openSessionMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    saveSessionMenu_ = file->addAction("Save session...", this, [this] { saveSessionCommand(); });
+    saveSessionMenu_->setStatusTip("Save the work: its files, options, plot windows and report");
+    saveSessionMenu_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    recentSessionsMenu_ = file->addMenu("Recent sessions");
+    recentSessionsMenu_->setObjectName("RecentSessionsMenu");
     file->addSeparator();
     QAction* viewReport = file->addAction("&View report...", this, [this] {
         report_->show();
@@ -441,6 +490,7 @@ void MainWindow::run(const std::function<void()>& command) {
     clearCancelledMessage();
     RunGuarded(command);
     controlsChanged();
+    commandEnded();
 }
 
 void MainWindow::runningChanged(bool running) {
@@ -456,9 +506,24 @@ void MainWindow::runningChanged(bool running) {
     gauge_->hide();
     cancelButton_->hide();
     // A cancelled command left the session as it was: so say the labels, and the message line.
-    if (runner_->lastCancelled()) state_.status.message = kCancelledMessage;
+    if (runner_->lastCancelled()) {
+        state_.status.message = kCancelledMessage;
+        // A session being brought back stops where it is.
+        if (!steps_.empty()) {
+            steps_.clear();
+            muteReport_ = false;
+        }
+    }
     controlsChanged();
-    if (closeAfterCancel_) close();
+    if (closeAfterCancel_) {
+        close();
+        return;
+    }
+    // After the command's own end (its window's part): the next step, and the save aside.
+    QTimer::singleShot(0, this, [this] {
+        runSteps();
+        commandEnded();
+    });
 }
 
 // The cancel notice speaks of the last command only: the next one clears it.
@@ -476,7 +541,8 @@ void MainWindow::cancelCommand() {
 }
 
 void MainWindow::waitUntilIdle() {
-    while (isRunning() || report_->hasPending()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (isRunning() || restoringSession() || report_->hasPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void MainWindow::showProgress(int percent) {
@@ -495,31 +561,85 @@ std::optional<std::string> MainWindow::askOpen(const QString& title, const QStri
     return name.toStdString();
 }
 
-// The file dialogs come first, on this thread; the command then runs on the
-// worker. A cancelled dialog still runs the command, which drops what it
-// replaces, as a failed reading does.
+// What a new reference drops: the data and every plot window.
+bool MainWindow::mayReplaceReference() {
+    if (!state_.DataList && !plots_->anyOpen(true)) return true;
+    return askBeforeDiscarding(
+        "Loading a new reference unloads the data and closes the plot windows (the report keeps their results).\n\n"
+        "Load it?");
+}
+
+// What new data drop: the windows that show them (in consensus mode also
+// those of the reference made from them).
+bool MainWindow::mayReplaceData() {
+    const bool consensus = controls_.ComputereferenceChecked;
+    if (!plots_->anyOpen(consensus)) return true;
+    return askBeforeDiscarding(
+        "Loading new data closes the plot windows of the data loaded now (the report keeps their results).\n\n"
+        "Load them?");
+}
+
+// The file dialog comes first, on this thread; the command then runs on the
+// worker. A cancelled dialog runs nothing; the command itself replaces what
+// is loaded only when the file was read.
 void MainWindow::referenceCommand() {
     if (isRunning()) return;
-    const std::optional<std::string> file = askOpen("Open file", filterFor(FileUse::ReadForms));
-    runner_->run([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-        LoadingWorkflow(s, options, ui).ReferenceCommand(file);
-    });
+    if (const std::optional<std::string> file = askOpen("Open file", filterFor(FileUse::ReadForms, {}, true)))
+        loadReference(*file);
+}
+
+void MainWindow::loadReference(const std::string& file) { loadForms(file, true); }
+
+// On the worker; a file read goes to the recent files.
+void MainWindow::loadForms(const std::string& file, bool asReference) {
+    if (isRunning() || !(asReference ? mayReplaceReference() : mayReplaceData())) return;
+    auto loaded = std::make_shared<bool>(false);
+    runner_->run(
+        [file, loaded, asReference, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+            LoadingWorkflow flow(s, options, ui);
+            *loaded = asReference ? flow.ReferenceCommand(file) : flow.DataCommand(file);
+        },
+        [this, file, loaded, asReference](bool completed) {
+            if (!completed || !*loaded) return;
+            RecentFiles(*ini_, asReference ? "Reference" : "Data").Add(file);
+            recentFilesChanged();
+        });
 }
 
 void MainWindow::openFiles(const std::vector<std::string>& files, std::function<void(bool)> after) {
     if (files.empty() || files.size() > 2 || isRunning()) return;
+    if (files.size() == 1 && IsSessionFile(files.front())) {
+        openSession(files.front());
+        return;
+    }
     const bool consensus = files.size() == 1;
-    if (controls_.ComputereferenceChecked != consensus) computeReferenceCommand();
+    if (controls_.ComputereferenceChecked != consensus) {
+        // Nothing is loaded yet: the switch drops nothing.
+        controls_.ComputereferenceChecked = consensus;
+        IniWriteBool(*ini_, "Options", "ComputeReference", consensus);
+        LoadingWorkflow(state_, controls_.Options(), *this).ComputeReferenceChanged();
+        controlsChanged();
+    }
     std::optional<std::string> reference;
     if (!consensus) reference = files.front();
     const std::string data = files.back();
     RememberFolderOf(*ini_, data);
-    runner_->run([reference, data, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-        LoadingWorkflow flow(s, options, ui);
-        // Without its reference the data cannot be read in reference mode.
-        if (reference && !flow.ReferenceCommand(reference)) return;
-        flow.DataCommand(data);
-    }, std::move(after));
+    auto loaded = std::make_shared<std::pair<bool, bool>>(false, false);
+    runner_->run(
+        [reference, data, loaded, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+            LoadingWorkflow flow(s, options, ui);
+            // Without its reference the data cannot be read in reference mode.
+            if (reference && !(loaded->first = flow.ReferenceCommand(reference))) return;
+            loaded->second = flow.DataCommand(data);
+        },
+        [this, reference, data, loaded, after = std::move(after)](bool completed) {
+            if (completed) {
+                if (loaded->first) RecentFiles(*ini_, "Reference").Add(*reference);
+                if (loaded->second) RecentFiles(*ini_, "Data").Add(data);
+                recentFilesChanged();
+            }
+            if (after) after(completed);
+        });
 }
 
 digitize::DigitizeWindow* MainWindow::openDigitizer(const std::vector<std::string>& pictures,
@@ -557,25 +677,54 @@ void MainWindow::useDigitized(const std::string& data, const std::optional<std::
 
 void MainWindow::dataCommand() {
     if (isRunning()) return;
-    const std::optional<std::string> file = askOpen("Open file", filterFor(FileUse::ReadForms));
-    runner_->run([file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
-        LoadingWorkflow(s, options, ui).DataCommand(file);
-    });
+    if (const std::optional<std::string> file = askOpen("Open file", filterFor(FileUse::ReadForms, {}, true)))
+        loadData(*file);
 }
 
-// Links and sliders are short and change what open plot windows show: they
-// stay on this thread.
+void MainWindow::loadData(const std::string& file) { loadForms(file, false); }
+
+// Links and sliders are read on the worker as well; what the windows show
+// changes once they are in place.
 void MainWindow::linksCommand() {
-    run([this] { LoadingWorkflow(state_, controls_.Options(), *this).LinksCommand(askOpen("Link file", filterFor(FileUse::ReadMatrix))); });
+    if (isRunning()) return;
+    const std::optional<std::string> file = askOpen("Link file", filterFor(FileUse::ReadMatrix, {}, true));
+    if (!file) return;
+    runner_->run(
+        [file, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+            LoadingWorkflow(s, options, ui).LinksCommand(file);
+        },
+        [this](bool) { plots_->redrawAll(); });
 }
 
 void MainWindow::slidersCommand() {
+    if (isRunning()) return;
+    const std::optional<std::string> file = askOpen("Sliders file", filterFor(FileUse::ReadMatrix, {}, true));
+    if (!file) return;
+    auto read = std::make_shared<bool>(false);
+    runner_->run(
+        [file, read, options = controls_.Options()](SessionState& s, SessionUi& ui) {
+            *read = LoadingWorkflow(s, options, ui).SlidersCommand(file);
+        },
+        [this, read](bool completed) {
+            // Sliders read switch sliding on.
+            if (!completed || !*read) return;
+            controls_.SlidesemilandmarksChecked = true;
+            controlsChanged();
+            splineSettingsChanged();
+        });
+}
+
+void MainWindow::removeLinksCommand() {
     run([this] {
-        const std::optional<std::string> file = askOpen("Sliders file", filterFor(FileUse::ReadMatrix));
-        // Sliders read switch sliding on; none (cancelled or unreadable) switch it off.
-        LoadingWorkflow flow(state_, controls_.Options(), *this);
-        const bool read = flow.SlidersCommand(file) && file;
-        controls_.SlidesemilandmarksChecked = read && state_.links.SlidersLoaded();
+        LoadingWorkflow(state_, controls_.Options(), *this).RemoveLinks();
+        plots_->redrawAll();
+    });
+}
+
+void MainWindow::removeSlidersCommand() {
+    run([this] {
+        LoadingWorkflow(state_, controls_.Options(), *this).RemoveSliders();
+        controls_.SlidesemilandmarksChecked = false;
         splineSettingsChanged();
     });
 }
@@ -596,6 +745,14 @@ void MainWindow::saveReferenceCommand() {
 }
 
 void MainWindow::computeReferenceCommand() {
+    if (isRunning()) return;
+    // The switch unloads everything: the user is asked when there is something to lose.
+    if ((state_.RefSpecimen || state_.DataList || plots_->anyOpen(true)) &&
+        !askBeforeDiscarding("Switching \"Compute reference\" unloads the reference and the data and closes the plot "
+                             "windows (the report keeps their results).\n\nSwitch it?")) {
+        controlsChanged();  // the menu's own toggle of the check mark is taken back
+        return;
+    }
     run([this] {
         controls_.ComputereferenceChecked = !controls_.ComputereferenceChecked;
         IniWriteBool(*ini_, "Options", "ComputeReference", controls_.ComputereferenceChecked);
@@ -624,7 +781,10 @@ void MainWindow::slideMethodCommand(unsigned method) {
     });
 }
 
-void MainWindow::Report(const std::string& line) { report_->add(line); }
+void MainWindow::Report(const std::string& line) {
+    // Lines of the windows' computations while a session comes back: its report says it all already.
+    if (!muteReport_) report_->add(line);
+}
 
 void MainWindow::CloseWindows(bool specimenPlot, bool principalWarps, bool spline) {
     if (plots_) plots_->close(specimenPlot, principalWarps, spline);
@@ -665,6 +825,12 @@ void MainWindow::showControls(const LoadingStatus& status) {
     saveReferenceMenu_->setEnabled(c.SavereferenceMenu && idle);
     loadLinksMenu_->setEnabled(idle);
     openSlidersMenu_->setEnabled(idle);
+    removeLinksMenu_->setEnabled(idle && state_.links.LinksMx != nullptr);
+    removeSlidersMenu_->setEnabled(idle && slidersLoaded);
+    openSessionMenu_->setEnabled(idle);
+    saveSessionMenu_->setEnabled(idle && (state_.RefSpecimen || state_.DataList));
+    recentSessionsMenu_->setEnabled(idle && !recentSessionsMenu_->isEmpty());
+    recentFilesMenu_->setEnabled(idle && !recentFilesMenu_->isEmpty());
     computeReferenceMenu_->setEnabled(idle);
     useAlignedMenu_->setEnabled(idle);
     computeReferenceMenu_->setChecked(c.ComputereferenceChecked);
@@ -710,12 +876,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                                 ? askCloseWhileRunning_()
                                 : askCancelAndClose(this);
         if (!cancel) return;
-        if (!isRunning()) {  // it ended while the question was open
-            close();
+        if (isRunning()) {
+            closeAfterCancel_ = true;
+            cancelCommand();
             return;
         }
-        closeAfterCancel_ = true;
-        cancelCommand();
+        // It ended while the question was open: the program closes now.
+        event->accept();
+    }
+    closeAfterCancel_ = false;
+    if (!mayCloseWithReport()) {
+        event->ignore();
         return;
     }
     // The digitizing window saves its work, or keeps the program open.
@@ -723,8 +894,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    steps_.clear();
     report_->hide();
     CloseWindows(true, true, true);
+    // Closed as it should: nothing to recover at the next start.
+    if (autosaveTimer_) autosaveTimer_->stop();
+    std::error_code ec;
+    if (!autosaveFile_.empty()) std::filesystem::remove(autosaveFile_, ec);
     // The session goes; a settings file that cannot be written does not keep it.
     state_ = SessionState();
     try {
@@ -737,6 +913,73 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<StyleDialog*>(w)) dialog->close();
     event->accept();
+}
+
+// Results in the report that no file holds would go with the program.
+bool MainWindow::mayCloseWithReport() {
+    if (!report_->unsaved()) return true;
+    QMessageBox box(QMessageBox::Question, "Thin-plate spline",
+                    "The report holds results that are not saved anywhere. Save them before closing?",
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    KeepOver(&box, this);
+    switch (box.exec()) {
+        case QMessageBox::Discard: return true;
+        case QMessageBox::Save:
+            RunGuarded([this] { report_->saveAnyFile(); });
+            return !report_->unsaved();  // the save dialog cancelled, or the save failed: the program stays
+        default: return false;
+    }
+}
+
+bool MainWindow::askBeforeDiscarding(const QString& text) {
+    if (!IniReadBool(*ini_, "Questions", "AskBeforeDiscarding", true)) return true;
+    QMessageBox box(QMessageBox::Question, "Thin-plate spline", text, QMessageBox::Yes | QMessageBox::No);
+    box.setObjectName("DiscardQuestion");
+    box.setDefaultButton(QMessageBox::Yes);
+    auto* never = new QCheckBox("Do not ask again");
+    box.setCheckBox(never);
+    KeepOver(&box, this);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    // Not asking again means going on without asking; a No is not remembered.
+    if (yes && never->isChecked()) IniWriteBool(*ini_, "Questions", "AskBeforeDiscarding", false);
+    return yes;
+}
+
+void MainWindow::showNote(const std::string& text) {
+    state_.status.message = text;
+    SetMessage(text);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() && !isRunning()) {
+        const std::string file = urls.front().toLocalFile().toStdString();
+        if (IsSessionFile(file) || FindFileFormat(file, FileUse::ReadForms)) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    event->ignore();
+}
+
+// A session opens; a landmark file loads as the reference while reference
+// mode has none, else as the data.
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile() || isRunning()) return;
+    event->acceptProposedAction();
+    const std::string file = urls.front().toLocalFile().toStdString();
+    RememberFolderOf(*ini_, file);
+    // After the drop has ended: a question or a load must not run inside the drag.
+    QTimer::singleShot(0, this, [this, file] {
+        if (IsSessionFile(file))
+            openSession(file);
+        else if (controls_.RefButton && !state_.RefSpecimen)
+            loadReference(file);
+        else if (controls_.DataButton)
+            loadData(file);
+    });
 }
 
 }  // namespace vek::ui

@@ -8,6 +8,8 @@
 // point, leaving the session as it was before.
 #include <QMainWindow>
 #include <QPointer>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,10 +21,13 @@
 #include "io/IniFile.h"
 #include "plot/PlotOptions.h"
 #include "session/RunSettings.h"
+#include "session/SessionFile.h"
 #include "session/SessionState.h"
 #include "session/SessionUi.h"
 
 class QAction;
+class QMenu;
+class QTimer;
 class QActionGroup;
 class QGroupBox;
 class QLabel;
@@ -62,8 +67,9 @@ public:
 
     // The files of the command line: one is the data, read in consensus
     // mode; two are the reference and the data, read in reference mode.
-    // The mode is switched as the Options menu switches it. after(completed)
-    // follows once the files are read.
+    // The mode is switched as the Options menu switches it. One session
+    // file (.vekwarp) is opened as File > Open session... opens it.
+    // after(completed) follows once the files are read.
     void openFiles(const std::vector<std::string>& files, std::function<void(bool)> after = {});
 
     // Tools > Digitize...: the digitizing window, opened on the pictures
@@ -75,16 +81,48 @@ public:
     // in consensus mode, then the sliders of its semilandmarks when given.
     void useDigitized(const std::string& data, const std::optional<std::string>& sliders);
 
-    // Menu and button commands.
+    // Menu and button commands. Each load asks for its file first, reads
+    // it on the worker, and replaces what is loaded only when that worked:
+    // a cancelled dialog or a file that cannot be used changes nothing.
     void referenceCommand();
     void dataCommand();
     void linksCommand();
     void slidersCommand();
+    void removeLinksCommand();
+    void removeSlidersCommand();
+    // The same loads of a named file (recent files, dropped files).
+    void loadReference(const std::string& file);
+    void loadData(const std::string& file);
     void saveReferenceCommand();
     void computeReferenceCommand();
     void useAlignedDataCommand();
     void slideCommand();
     void slideMethodCommand(unsigned method);
+
+    // Sessions: what is loaded, the options, the open plot windows and the
+    // report, in a .vekwarp file.
+    void saveSessionCommand();
+    void openSessionCommand();
+    void saveSession(const std::string& fileName);
+    // Reruns the loads, brings the windows back and restores the report;
+    // the work open now stays as it is when the file cannot be read or
+    // the user keeps it.
+    void openSession(const std::string& fileName);
+    SessionFile currentSession() const;
+    // The session is being brought back (its loads and its windows' computations).
+    bool restoringSession() const { return !steps_.empty() || restoring_; }
+
+    // The session written now and then (and at every command's end) while
+    // there is work, removed when the program closes: one left at the start
+    // is that of a program that crashed or was killed.
+    std::string autosaveFile() const { return autosaveFile_; }
+    void autosave();
+    void setAutosaveInterval(std::chrono::milliseconds interval);
+    QTimer* autosaveTimer() const { return autosaveTimer_; }
+    // Offers to reopen what a program that did not close properly left; true when reopened.
+    bool offerRecovery();
+    // The sessions of programs that ended without closing, newest first.
+    std::vector<std::string> leftAutosaves() const;
 
     // A command is running on the worker thread.
     bool isRunning() const { return runner_->running(); }
@@ -94,8 +132,15 @@ public:
     // worker can reach an end that a slow machine would let it reach first.
     void cancelNextCommandAtStart() { cancelAtStart_ = true; }
     void clearCancelledMessage();
-    // Handles events until no command runs and the report shows every line.
+    // Handles events until no command runs, no session is being brought
+    // back and the report shows every line.
     void waitUntilIdle();
+
+    // The question asked before a command drops open windows or computed
+    // results: true to go on. It is not asked again once the user said so.
+    bool askBeforeDiscarding(const QString& text);
+    // A note on the message line (a window closed because its content went).
+    void showNote(const std::string& text);
 
     // SessionUi, for the commands on this thread and, through the runner,
     // for those on the worker.
@@ -115,6 +160,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
@@ -127,6 +174,23 @@ private:
     // The file dialog; the folder of a chosen file is remembered.
     std::optional<std::string> askOpen(const QString& title, const QString& filter);
     std::string rememberedFolder() const;
+    // What a load would drop, asked about first: false when the user keeps it.
+    bool mayReplaceReference();
+    bool mayReplaceData();
+    void loadForms(const std::string& file, bool asReference);
+    void recentFilesChanged();
+    void buildRecentMenu(QMenu* menu, const char* list, const QString& suffix, int& n,
+                         const std::function<void(const std::string&)>& open);
+    // After every command: the session is saved aside.
+    void commandEnded();
+    // The steps of bringing a session back, one at a time, each after the
+    // command of the one before has ended.
+    void runSteps();
+    std::deque<std::function<void()>> steps_;
+    bool restoring_ = false;
+    bool muteReport_ = false;
+    // A question of the close: the report holds results not saved anywhere.
+    bool mayCloseWithReport();
 
     void showControls(const LoadingStatus& status);
     void showProgress(int percent);
@@ -144,6 +208,8 @@ private:
     std::unique_ptr<PlotWindows> plots_;
     CloseQuestion askCloseWhileRunning_;
     bool closeAfterCancel_ = false;
+    std::string autosaveFile_;
+    QTimer* autosaveTimer_ = nullptr;
 
     QPushButton* refButton_ = nullptr;
     QPushButton* dataButton_ = nullptr;
@@ -171,6 +237,12 @@ private:
     QAction* useAlignedMenu_ = nullptr;
     QAction* slideMenu_ = nullptr;
     QAction* relativeWarpsMenu_ = nullptr;
+    QAction* removeLinksMenu_ = nullptr;
+    QAction* removeSlidersMenu_ = nullptr;
+    QAction* saveSessionMenu_ = nullptr;
+    QAction* openSessionMenu_ = nullptr;
+    QMenu* recentSessionsMenu_ = nullptr;
+    QMenu* recentFilesMenu_ = nullptr;
     QAction* groupsMenu_ = nullptr;
     QAction* statisticsMenu_ = nullptr;
     QActionGroup* slideMethods_ = nullptr;

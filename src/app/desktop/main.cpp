@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     if (commandLine.digitize.on)
         window.openDigitizer(commandLine.digitize.pictures, commandLine.digitize.landmarkFile,
                              commandLine.digitize.landmarks);
+    // Work a crashed or killed program saved aside is offered back, unless files were asked for.
+    else if (commandLine.files.empty())
+        window.offerRecovery();
     else
         window.openFiles(commandLine.files);
     vek::ReachStage("shown");

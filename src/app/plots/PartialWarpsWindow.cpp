@@ -7,12 +7,15 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "PlotWindows.h"
 #include "app/ui/Messages.h"
 #include "plot/WarpPlots.h"
+#include "session/Forms.h"
 #include "session/PlotSession.h"
+#include "session/Reports.h"
 
 namespace vek::ui {
 
@@ -63,6 +66,19 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
     labels->addWidget(energy_, 0, 1);
     labels->addWidget(sort_, 1, 0);
     labels->addWidget(magnitude_, 1, 1);
+    // The values carry the weighting factor on purpose; without this line
+    // every reader takes them for the spline's own shares.
+    weighting_ = new QLabel;
+    weighting_->setObjectName("WeightingLabel");
+    weighting_->setToolTip(QString::fromStdString(PartialWarpWeightingNote()));
+    QFont small = weighting_->font();
+    small.setItalic(true);
+    weighting_->setFont(small);
+    // Its line is there from the start and never widens the window: the
+    // plot keeps its size when the text comes (the tooltip has it all).
+    weighting_->setMinimumHeight(weighting_->fontMetrics().height());
+    weighting_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    labels->addWidget(weighting_, 2, 0, 1, 2);
     const int w = pwnum_->fontMetrics().horizontalAdvance("Magnitude = 0.00000e-000") + 10;
     for (QLabel* l : {pwnum_, energy_, magnitude_, sort_}) l->setMinimumWidth(w);
     panelRow()->insertWidget(0, plotLabel);
@@ -107,23 +123,33 @@ PartialWarpsWindow::PartialWarpsWindow(PlotWindows& windows)
 bool PartialWarpsWindow::hasContent() const { return ready_ && computed_; }
 
 bool PartialWarpsWindow::warpSelection() {
-    if (!ready_) pwNo_ = 1;
+    if (!ready_) pwNo_ = firstItem_;
+    firstItem_ = 1;
     show();
     // The weights of the first selection take long: they are computed on the
     // worker into a new selection, which replaces the shown one when done.
     auto sel = std::make_shared<PartialWarpSelection>();
     runComputation([sel](SessionState& s, SessionUi& ui) { sel->Compute(PartialWarpsOfSpline(s, ui), ui.Progress()); },
                    [this, sel] {
+                       pwNo_ = std::clamp(pwNo_, 1, std::max(1, sel->nLM() - 1));
                        sel->Select(pwNo_, order_);
                        sel_ = std::move(*sel);
                        computed_ = true;
-                       shownFirst_ = state().SplineRefNo;
-                       shownSecond_ = state().TargetNo;
+                       const SessionState& w = state();
+                       shownFirst_ = FormChoice(w, w.SplineRefNo);
+                       shownSecond_ = FormChoice(w, w.TargetNo);
+                       firstName_ = FormName(w, w.SplineRefNo);
+                       secondName_ = FormName(w, w.TargetNo);
                        edit_->setText(QString::fromStdString(sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)]));
                        pwnum_->setText(QString::fromStdString(sel_.PwNumLabel()));
                        lambda_->setVisible(sel_.ShowLambda());
                        energy_->setText(QString::fromStdString(sel_.EnergyLabel()));
                        magnitude_->setText(QString::fromStdString(sel_.MagnitudeLabel()));
+                       {
+                           QString line = QString::fromStdString(PartialWarpWeightingLine(sel_.c()));
+                           line[0] = line[0].toUpper();
+                           weighting_->setText(line);
+                       }
                        markFrameChanged();
                        resetPlotBackColor();
                        ready_ = true;
@@ -164,10 +190,34 @@ Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
     return e;
 }
 
+std::string PartialWarpsWindow::splinePair() const { return shownFirst_ + " to " + shownSecond_; }
+
+std::string PartialWarpsWindow::splineText() const { return "from " + firstName_ + " to " + secondName_; }
+
 std::string PartialWarpsWindow::printCaption() const {
     const std::string item = computed_ ? sel_.Items()[static_cast<std::size_t>(pwNo_ - 1)] : std::string("Affine");
-    return "Partial warps: " + item + " for the spline from " + std::to_string(shownFirst_) + " to " +
-           std::to_string(shownSecond_);
+    std::string caption = "Partial warps: " + item + " for the spline " + splineText();
+    if (computed_) caption += ", " + PartialWarpWeightingLine(sel_.c());
+    return caption;
+}
+
+void PartialWarpsWindow::writeRecord(Json& r) const {
+    r.Set("item", pwNo_);
+    const char* orders[] = {"eigenvalue", "energy", "magnitude"};
+    r.Set("order", orders[static_cast<int>(order_)]);
+}
+
+void PartialWarpsWindow::readRecord(const Json& r) {
+    if (r.Has("order")) {
+        const std::string o = r.Get("order").AsString("the partial warps' order");
+        order_ = o == "energy" ? WarpOrder::Energy : o == "magnitude" ? WarpOrder::Magnitude : WarpOrder::Eigenvalue;
+        for (QAction* a : orders_->actions()) a->setChecked(false);
+        orders_->actions().at(static_cast<int>(order_))->setChecked(true);
+        sort_->setText(QString::fromStdString(SortLabel(order_)));
+    }
+    firstItem_ = r.Has("item") ? std::max(1, r.Get("item").AsInt("the partial warp shown")) : 1;
+    startOver();
+    warpSelection();
 }
 
 void PartialWarpsWindow::closing() {

@@ -17,11 +17,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QSvgGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "PlotWindows.h"
 #include "io/FileFormats.h"
@@ -66,7 +69,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), face());
-        if (failed || !owner_->hasContent()) return;
+        if (!failed && !owner_->hasContent()) {
+            const QString text = owner_->emptyText();
+            if (!text.isEmpty()) {
+                p.setPen(palette().color(QPalette::WindowText));
+                p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+            }
+            return;
+        }
+        if (failed) return;
         try {
             // Drawn once, then replayed centred in the area. The frame holds
             // everything drawn, labels included.
@@ -121,17 +132,26 @@ PlotWindow::PlotWindow(PlotKind kind, PlotWindows& windows, const char* formName
     auto* panel = new QFrame;
     panel->setObjectName("ControlPanel");
     panel->setFrameShape(QFrame::StyledPanel);
-    panel_ = panel;
-    panelRow_ = new QHBoxLayout(panel);
-    panelRow_->setContentsMargins(8, 4, 5, 4);
+    // The window's controls lie in a box of their own, which a computation
+    // switches off as a whole (each control keeps its own state); Close,
+    // and what stops the window's run, stay outside it.
+    outerRow_ = new QHBoxLayout(panel);
+    outerRow_->setContentsMargins(8, 4, 5, 4);
+    panel_ = new QWidget;
+    panel_->setObjectName("PanelControls");
+    panelRow_ = new QHBoxLayout(panel_);
+    panelRow_->setContentsMargins(0, 0, 0, 0);
+    outerRow_->addWidget(panel_, 1);
     closeButton_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
     closeButton_->setObjectName("CloseButton");
     closeButton_->setToolTip("Close this window");
     panelRow_->addStretch(1);
-    panelRow_->addWidget(closeButton_);
+    outerRow_->addWidget(closeButton_);
     column->addWidget(panel);
     setCentralWidget(central);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { cancelComputation(); });
 
     fileMenu_ = menuBar()->addMenu("&File");
     menuBar()->addMenu("&Edit");
@@ -217,7 +237,12 @@ void PlotWindow::printPlot(QPrinter& printer) {
     const std::string caption = printCaption();
     QFont font = ToQFont({"Arial", 14, 0});
     const QFontMetrics fm(font, p.device());
-    const int band = caption.empty() ? 0 : p.device()->logicalDpiY() / 2 + fm.height() + RoundPixel(5 * scale);
+    // A third of an inch from either edge, inside what printers print.
+    const int x = RoundPixel(kCaptionInset * scale);
+    const std::vector<std::string> lines = WrapCaption(
+        caption, W - 2 * x, [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
+    const int band =
+        caption.empty() ? 0 : p.device()->logicalDpiY() / 2 + static_cast<int>(lines.size()) * fm.height() + RoundPixel(5 * scale);
     std::string error;
     // White paper around the plot, which stands centred above the caption.
     p.fillRect(QRect(0, 0, W, H), Qt::white);
@@ -243,10 +268,14 @@ void PlotWindow::printPlot(QPrinter& printer) {
     if (!caption.empty()) {
         p.setFont(font);
         p.setPen(Qt::black);
-        const QString text = QString::fromStdString(caption);
-        const int x = RoundPixel(5 * scale);
-        if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(x, H - band, fm.horizontalAdvance(text), fm.height()), Qt::white);
-        p.drawText(QPoint(x, H - band + fm.ascent()), text);
+        // A line of the band per line of the caption.
+        int y = H - band;
+        for (const std::string& line : lines) {
+            const QString text = QString::fromStdString(line);
+            if (kind_ == PlotKind::PartialWarps) p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), Qt::white);
+            p.drawText(QPoint(x, y + fm.ascent()), text);
+            y += fm.height();
+        }
     }
     p.end();
     markFrameChanged();
@@ -295,7 +324,12 @@ QMimeData* PlotWindow::plotMimeData() {
         generator.setTitle(windowTitle());
         drawAt(*this, generator, e);
     }
-    QImage image(e.x, e.y, QImage::Format_RGB32);
+    // At the screen's pixel ratio, as a saved picture: a ratio of 2 copies
+    // twice the pixels each way, drawn as sharp as on screen.
+    const qreal ratio = plotArea_->devicePixelRatioF();
+    QImage image(static_cast<int>(std::lround(e.x * ratio)), static_cast<int>(std::lround(e.y * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     drawAt(*this, image, e);
     auto* data = new QMimeData;
@@ -312,7 +346,10 @@ void PlotWindow::copyCommand() {
 bool PlotWindow::savePicture(const std::string& fileName) {
     const std::optional<FigureFormat> format = FigureFormatOf(fileName);
     if (!format) {
-        ShowNoticeBox("Unsupported file type for pictures of screen");
+        // The fixed text, then the extensions that would do.
+        ShowNoticeBox(QString::fromStdString("Unsupported file type for pictures of screen\n" +
+                                             std::filesystem::path(fileName).filename().string() + ": use " +
+                                             FigureExtensionsText()));
         return false;
     }
     PushBusyCursor();
@@ -345,7 +382,9 @@ bool PlotWindow::savePicture(const std::string& fileName) {
             TColor was;
             ~Restore() { colour = was; }
         } restore{plotBackColor_, face};
-        WriteFigure(fileName, plotArea_->width(), plotArea_->height() + CaptionBandHeight(), printCaption(),
+        const std::string caption = printCaption();
+        const int lines = static_cast<int>(CaptionLines(caption, plotArea_->width()).size());
+        WriteFigure(fileName, plotArea_->width(), plotArea_->height() + CaptionBandHeight(lines), caption,
                     [this](Canvas& c, int w, int h) { return draw(c, w, h); });
     }
     if (TIniFile* ini = windows_.settings())
@@ -368,8 +407,7 @@ void PlotWindow::savePictureCommand() {
 void PlotWindow::saveMatrixCommand(const Tmatrix* m, const QString& title, bool allFiles) {
     RunGuarded([&] {
         if (!m) return;
-        QString filter = QString::fromStdString(FileDialogFilter(FileUse::WriteMatrix, "DXM"));
-        if (allFiles) filter += ";;All files (*)";
+        const QString filter = QString::fromStdString(FileDialogFilter(FileUse::WriteMatrix, "DXM", allFiles));
         const auto file = windows_.chooseSaveFile(this, title, filter, {});
         if (!file) return;
         PushBusyCursor();
@@ -385,21 +423,33 @@ void PlotWindow::runComputation(PlotWindows::Work work, std::function<void()> ap
     busy_ = true;
     updateEnabled();
     QPointer<PlotWindow> self(this);
-    windows_.runInBackground(std::move(work), [self, apply = std::move(apply), undo = std::move(undo)](bool completed) {
-        if (!self) return;
-        self->busy_ = false;
-        self->updateEnabled();
-        if (completed) {
-            apply();
-            return;
-        }
-        if (undo) undo();
-        self->redraw();
-    });
+    windows_.runInBackground(
+        std::move(work),
+        [self, apply = std::move(apply), undo = std::move(undo)](bool completed) {
+            if (!self) return;
+            self->busy_ = false;
+            self->updateEnabled();
+            if (self->closeWhenDone_) {
+                // Closed during the run: the run has stopped, the window goes.
+                self->close();
+                return;
+            }
+            if (completed) {
+                apply();
+                return;
+            }
+            if (undo) undo();
+            self->redraw();
+        });
+}
+
+void PlotWindow::cancelComputation() {
+    if (busy_) windows_.cancelCommand();
 }
 
 bool PlotWindow::locked() const { return busy_ || windows_.commandRunning(); }
 
+// Close stays usable (and the controls that stop the window's own run).
 void PlotWindow::updateEnabled() {
     const bool on = !locked();
     panel_->setEnabled(on);
@@ -407,15 +457,56 @@ void PlotWindow::updateEnabled() {
     if (dialog_) dialog_->setEnabled(on);
 }
 
+void PlotWindow::keepEnabledWhileBusy(QWidget* w) { outerRow_->insertWidget(outerRow_->indexOf(closeButton_), w); }
+
 void PlotWindow::closeEvent(QCloseEvent* event) {
     if (busy_) {
+        // Gone at once for the user; its run stops at its next progress
+        // point, and then the window closes for good.
+        closeWhenDone_ = true;
+        cancelComputation();
         event->ignore();
+        hide();
         return;
     }
     if (dialog_) dialog_->close();
     closing();
     SaveWinPos(this, windows_.settings(), objectName().toStdString());
     event->accept();
+}
+
+Json PlotWindow::sessionRecord() const {
+    if (!sessionKind()) return Json();
+    Json r = Json::Object();
+    r.Set("kind", sessionKind());
+    const QRect g = geometry();
+    Json place = Json::Array();
+    for (int v : {g.x(), g.y(), g.width(), g.height()}) place.Add(v);
+    r.Set("geometry", std::move(place));
+    if (vectorItem_) r.Set("vectors", vectorItem_->isChecked());
+    if (linksItem_) r.Set("links", linksItem_->isChecked());
+    writeRecord(r);
+    return r;
+}
+
+void PlotWindow::restoreRecord(const Json& r) {
+    const Json& place = r.Get("geometry");
+    if (place.kind() == Json::Kind::Array && place.Items().size() == 4) {
+        int v[4];
+        for (int i = 0; i < 4; ++i) v[i] = place.Items()[static_cast<std::size_t>(i)].AsInt("a window's geometry");
+        if (v[2] > 0 && v[3] > 0) setGeometry(v[0], v[1], v[2], v[3]);
+    }
+    // Set quietly: the computation below draws with them.
+    if (vectorItem_ && r.Has("vectors")) {
+        const QSignalBlocker block(vectorItem_);
+        vectorItem_->setChecked(r.Get("vectors").AsBool("a window's vector mode"));
+    }
+    if (linksItem_ && r.Has("links")) {
+        const QSignalBlocker block(linksItem_);
+        linksItem_->setChecked(r.Get("links").AsBool("a window's links"));
+    }
+    markFrameChanged();
+    readRecord(r);
 }
 
 void PlotWindow::resizeEvent(QResizeEvent* event) {

@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PlotOptionsDialog.h"
 #include "core/Vectors.h"
@@ -66,11 +68,23 @@ public:
     // Repaints the plot area now.
     void redraw();
 
-    // Runs work on the main window's worker (its progress bar and Cancel)
-    // over a copy of the session, then apply here once the copy is committed.
-    // Meanwhile the window is busy and its controls are off; it keeps
-    // drawing what it shows. A cancelled or failed run calls undo.
+    // Runs work on the main window's worker (its progress bar and Cancel;
+    // a window with a bar of its own gets the percent through PlotWindows)
+    // over a copy of the session, then apply here once the copy is
+    // committed. Meanwhile the window is busy and its controls are off but
+    // Close, which cancels the run and closes the window once it has stopped
+    // (so does Esc, without closing); it keeps drawing what it shows. A
+    // cancelled or failed run calls undo.
     void runComputation(PlotWindows::Work work, std::function<void()> apply, std::function<void()> undo = {});
+    // Asks the window's own run to stop.
+    void cancelComputation();
+
+    // What a session keeps of the window: its kind, place, vector mode and
+    // links, and what the window adds (writeRecord); null for a window a
+    // session does not keep.
+    Json sessionRecord() const;
+    // The window's choices from a record, then its computation (readRecord).
+    void restoreRecord(const Json& record);
     // Its controls and its options dialog are usable only while neither this
     // window nor any other command computes: they start commands or change
     // the session.
@@ -81,6 +95,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The window's kind in a session; none: a session does not keep it.
+    virtual const char* sessionKind() const { return nullptr; }
+    virtual void writeRecord(Json& record) const { (void)record; }
+    // Sets the window's own choices and starts what shows them.
+    virtual void readRecord(const Json& record) { (void)record; }
+    // What the plot area says while it has nothing to draw (empty: nothing).
+    virtual QString emptyText() const { return {}; }
+    // Puts a control beside Close, usable while the window computes (its Cancel).
+    void keepEnabledWhileBusy(QWidget* w);
     // Called when the window really closes (not refused).
     virtual void closing() {}
     // The mouse over the plot (with tracking on) and a left click, at a
@@ -141,10 +164,12 @@ private:
     PlotArea* plotArea_ = nullptr;
     QWidget* panel_ = nullptr;
     QHBoxLayout* panelRow_ = nullptr;
+    QHBoxLayout* outerRow_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QPointer<PlotOptionsDialog> dialog_;
+    bool closeWhenDone_ = false;
     Ticoords extent_{0, 0};
     TColor plotBackColor_ = 0;
     friend class PlotArea;

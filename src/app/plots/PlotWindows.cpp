@@ -61,6 +61,10 @@ void PlotWindows::runInBackground(Work work, std::function<void(bool)> done) con
     done(true);
 }
 
+void PlotWindows::showNote(const std::string& text) const {
+    if (services_.showNote) services_.showNote(text);
+}
+
 void PlotWindows::showReport() const {
     if (services_.showReport) services_.showReport();
 }
@@ -86,16 +90,22 @@ std::optional<std::string> PlotWindows::chooseSaveFile(QWidget* parent, const QS
 
 void PlotWindows::openSpecimen(int target) {
     if (!specimen_) specimen_ = new SpecimenWindow(*this);
-    state_.TargetNo = target;
     specimen_->show();
     specimen_->raise();
-    specimen_->showSpecimen();
+    specimen_->showSpecimen(target);
 }
 
 void PlotWindows::plotReference() { openSpecimen(0); }
 void PlotWindows::plotData() { openSpecimen(1); }
 
+// Open already, the window keeps the pair the user chose.
 void PlotWindows::thinPlateSplines() {
+    if (spline_ && spline_->hasContent()) {
+        spline_->show();
+        spline_->raise();
+        spline_->activateWindow();
+        return;
+    }
     if (!spline_) spline_ = new SplineWindow(*this);
     state_.SplineRefNo = 0;
     state_.TargetNo = 1;
@@ -104,9 +114,9 @@ void PlotWindows::thinPlateSplines() {
     RunGuarded([this] { spline_->plotSpline(); });
 }
 
+// The window shows the reference's own warps: the spline's first form stays.
 void PlotWindows::principalWarps() {
     if (!principal_) principal_ = new PrincipalWarpsWindow(*this);
-    state_.SplineRefNo = 0;
     principal_->startOver();
     principal_->raise();
     RunGuarded([this] { principal_->warpPlot(); });
@@ -140,11 +150,13 @@ void PlotWindows::statistics() {
 
 void PlotWindows::groupsChanged() {
     if (relative_) relative_->redraw();
+    if (spline_) spline_->groupsChanged();
     if (statistics_) statistics_->groupsChanged();
 }
 
 void PlotWindows::commandProgress(int percent) {
     if (statistics_) statistics_->progress(percent);
+    if (relative_ && relative_->busy()) relative_->progress(percent);
 }
 
 void PlotWindows::cancelCommand() const {
@@ -162,6 +174,48 @@ bool PlotWindows::close(bool specimenPlot, bool principal, bool spline) {
     if ((spline || principal) && relative_) all = relative_->close() && all;
     if ((spline || principal) && statistics_) all = statistics_->close() && all;
     return all;
+}
+
+bool PlotWindows::anyOpen(bool principal) const {
+    return specimen_ || spline_ || partial_ || relative_ || (principal && principal_);
+}
+
+void PlotWindows::redrawAll() {
+    for (PlotWindow* w : std::initializer_list<PlotWindow*>{specimen_, spline_, partial_, principal_, relative_})
+        if (w) w->redraw();
+}
+
+std::vector<Json> PlotWindows::sessionRecords() const {
+    std::vector<Json> records;
+    for (PlotWindow* w : std::initializer_list<PlotWindow*>{specimen_, principal_, spline_, partial_, relative_})
+        if (w && w->isVisible())
+            if (Json r = w->sessionRecord(); !r.IsNull()) records.push_back(std::move(r));
+    return records;
+}
+
+void PlotWindows::restore(const Json& record) {
+    const std::string kind = record.Get("kind").AsString("a window's kind");
+    PlotWindow* w = nullptr;
+    if (kind == SpecimenWindow::kKind) {
+        if (!specimen_) specimen_ = new SpecimenWindow(*this);
+        w = specimen_;
+    } else if (kind == SplineWindow::kKind) {
+        if (!spline_) spline_ = new SplineWindow(*this);
+        w = spline_;
+    } else if (kind == PartialWarpsWindow::kKind) {
+        if (!partial_) partial_ = new PartialWarpsWindow(*this);
+        w = partial_;
+    } else if (kind == PrincipalWarpsWindow::kKind) {
+        if (!principal_) principal_ = new PrincipalWarpsWindow(*this);
+        w = principal_;
+    } else if (kind == RelativeWarpsWindow::kKind) {
+        if (!relative_) relative_ = new RelativeWarpsWindow(*this);
+        w = relative_;
+    }
+    if (!w) return;
+    w->restoreRecord(record);
+    w->show();
+    w->raise();
 }
 
 void PlotWindows::setCommandRunning(bool running) {

@@ -7,9 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PlotOptionsDialog.h"
 #include "session/AnalysisOptions.h"
+#include "session/Json.h"
 #include "session/SessionState.h"
 #include "session/SessionUi.h"
 
@@ -44,6 +46,8 @@ public:
         std::function<AnalysisOptions()> analysisOptions;
         // Asks the main window's running command to stop.
         std::function<void()> cancel = {};
+        // A note on the main window's message line.
+        std::function<void(const std::string&)> showNote = {};
     };
     PlotWindows(QWidget* owner, SessionState& state, PlotOptionsSet& plotOptions, TIniFile* settings,
                 Services services);
@@ -69,6 +73,18 @@ public:
     // Closes the named windows when open; false when one refused (busy).
     bool close(bool specimenPlot, bool principal, bool spline);
     bool closePartial();
+    // A window is open that a load closes: the specimen, spline, partial
+    // warps or relative warps window, or with principal the principal warps window.
+    bool anyOpen(bool principal) const;
+    // Links changed: every open window draws again.
+    void redrawAll();
+
+    // The open windows as a session keeps them, in an order that opens them
+    // again (the spline before its partial warps).
+    std::vector<Json> sessionRecords() const;
+    // Opens the window of a record with its choices and starts its
+    // computation; a record of an unknown kind is passed over.
+    void restore(const Json& record);
     // A command of the main window started or ended: the windows' controls
     // are off while it runs, as the main window's are.
     void setCommandRunning(bool running);
@@ -96,6 +112,7 @@ public:
     // Without a runner (a window on its own) the work runs here and now, on
     // the session itself.
     void runInBackground(Work work, std::function<void(bool)> done) const;
+    void showNote(const std::string& text) const;
 
     // The save dialog; nothing when cancelled or refused.
     std::optional<std::string> chooseSaveFile(QWidget* parent, const QString& title, const QString& filter,

@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "PlotWindows.h"
 #include "session/PlotSession.h"
 #include "app/ui/Messages.h"
+#include "app/ui/TypedNumbers.h"
 #include "io/FileFormats.h"
 #include "io/MatrixWriter.h"
 #include "plot/WarpPlots.h"
@@ -69,6 +71,8 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
     connect(vectorItem_, &QAction::toggled, this, [this] {
         if (ready_) RunGuarded([this] { warpPlot(); });
     });
+    // Each warp is a computation: a typed number counts when complete.
+    SettleTypedNumbers(spin_);
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
         warpNo_ = v;
         if (ready_) RunGuarded([this] { warpPlot(); });
@@ -78,13 +82,15 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
 bool PrincipalWarpsWindow::warpPlot() {
     const SessionState& w = state();
     if (!ready_) {
-        warpNo_ = 1;
-        scale_ = 0.5;
+        warpNo_ = std::clamp(firstWarp_, 1, std::max(1, w.nLM - 3));
+        scale_ = firstScale_;
+        firstWarp_ = 1;
+        firstScale_ = 0.5;
         const QSignalBlocker block(spin_);
         spin_->setMaximum(std::max(1, w.nLM - 3));
-        spin_->setValue(1);
+        spin_->setValue(warpNo_);
         spin_->setVisible(w.nLM - 3 > 1);
-        if (optionsDialog()) optionsDialog()->setScalePosition(250);
+        if (optionsDialog()) optionsDialog()->setScalePosition(static_cast<int>(std::lround(scale_ * 500)));
     }
     show();
     // The amplitude follows the window's vector mode (the stored option takes
@@ -134,6 +140,18 @@ Ticoords PrincipalWarpsWindow::draw(Canvas& c, int width, int height) {
 }
 
 std::string PrincipalWarpsWindow::printCaption() const { return "Principal warp " + std::to_string(spin_->value()); }
+
+void PrincipalWarpsWindow::writeRecord(Json& r) const {
+    r.Set("warp", warpNo_);
+    r.Set("scale", scale_);
+}
+
+void PrincipalWarpsWindow::readRecord(const Json& r) {
+    if (r.Has("warp")) firstWarp_ = r.Get("warp").AsInt("the principal warp shown");
+    if (r.Has("scale")) firstScale_ = std::clamp(r.Get("scale").AsNumber("the principal warp's scale"), 0.0, 1.0);
+    startOver();
+    warpPlot();
+}
 
 void PrincipalWarpsWindow::closing() { static_cast<TOptionsGrid&>(options()).Vectors = vectorMode(); }
 

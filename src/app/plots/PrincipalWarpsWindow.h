@@ -11,6 +11,7 @@ namespace vek::ui {
 
 class PrincipalWarpsWindow : public PlotWindow {
 public:
+    static constexpr const char* kKind = "principal";
     explicit PrincipalWarpsWindow(PlotWindows& windows);
 
     // Computes the current warp at the current amplitude and redraws.
@@ -30,9 +31,15 @@ public:
 protected:
     void closing() override;
     void dialogCreated(PlotOptionsDialog* dialog) override;
+    const char* sessionKind() const override { return kKind; }
+    void writeRecord(Json& record) const override;
+    void readRecord(const Json& record) override;
 
 private:
     bool ready_ = false;  // a warp is shown; the spinner and the scale redraw it
+    // A new opening starts at warp 1 and scale 0.5, or where a session left it.
+    int firstWarp_ = 1;
+    double firstScale_ = 0.5;
     int warpNo_ = 1;
     double scale_ = 0.5;
     PrincipalWarpPlot plot_;

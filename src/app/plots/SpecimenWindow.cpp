@@ -1,6 +1,7 @@
 #include "SpecimenWindow.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -50,34 +51,38 @@ SpecimenWindow::SpecimenWindow(PlotWindows& windows)
     addHelpMenu();
 
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
-        if (state().TargetNo == v) return;
-        state().TargetNo = v;
-        showSpecimen();
+        if (shownForm_ != v) showSpecimen(v);
     });
 }
 
-bool SpecimenWindow::showSpecimen() {
-    SessionState& w = state();
+bool SpecimenWindow::showSpecimen(int form) {
+    const SessionState& w = state();
     const QSignalBlocker block(spin_);
-    if (w.TargetNo != 0 && w.DataList && w.nSpec > 0) {
-        specimen_ = w.SharedForm(w.TargetNo);
+    if (form != 0 && w.DataList && w.nSpec > 0) {
+        form = std::clamp(form, 1, w.nSpec);
+        specimen_ = w.SharedForm(form);
         pictureSource_ = w.DataFn;
         spin_->setRange(1, w.nSpec);
-        spin_->setValue(w.TargetNo);
+        spin_->setValue(form);
         spin_->setVisible(w.nSpec > 1);
         plotLabel_->setText("Plot specimen:");
     } else {
-        w.TargetNo = 0;
+        form = 0;
         specimen_ = w.RefSpecimen;
         pictureSource_ = w.RefFn;
         spin_->hide();
         plotLabel_->setText("Reference");
     }
+    shownForm_ = form;
     markFrameChanged();
     resetPlotBackColor();
     redraw();
     return true;
 }
+
+void SpecimenWindow::writeRecord(Json& r) const { r.Set("form", shownForm_); }
+
+void SpecimenWindow::readRecord(const Json& r) { showSpecimen(r.Get("form").AsInt("the specimen shown")); }
 
 Ticoords SpecimenWindow::draw(Canvas& c, int width, int height) {
     const SessionState& w = state();

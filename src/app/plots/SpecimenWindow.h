@@ -30,17 +30,26 @@ private:
 
 class SpecimenWindow : public PlotWindow {
 public:
+    static constexpr const char* kKind = "specimen";
     explicit SpecimenWindow(PlotWindows& windows);
 
-    // Shows the configuration TargetNo of the session (0 the reference).
-    bool showSpecimen();
+    // Shows configuration form (0 the reference, k the k-th specimen). The
+    // window keeps its own form: the session's TargetNo is the spline's.
+    bool showSpecimen(int form);
+    int form() const { return shownForm_; }
 
     Ticoords draw(Canvas& c, int width, int height) override;
     bool hasContent() const override { return specimen_ != nullptr; }
 
     QSpinBox* specimenSpin() const { return spin_; }
 
+protected:
+    const char* sessionKind() const override { return kKind; }
+    void writeRecord(Json& record) const override;
+    void readRecord(const Json& record) override;
+
 private:
+    int shownForm_ = 0;
     std::shared_ptr<const TSpecimen> specimen_;  // the form on show, kept whatever the session does next
     std::string pictureSource_;                  // the landmark file it came from
     QLabel* plotLabel_ = nullptr;

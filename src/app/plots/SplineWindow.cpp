@@ -9,32 +9,87 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/EvekException.h"
 
 #include "PlotWindows.h"
+#include "PartialWarpsWindow.h"
 #include "app/ui/Messages.h"
+#include "app/ui/TypedNumbers.h"
+#include "core/Format.h"
 #include "plot/SplinePlot.h"
+#include "session/Forms.h"
 #include "session/PlotSession.h"
+#include "session/StatisticsCommand.h"
 
 namespace vek::ui {
 
 namespace {
 constexpr double kFactors[] = {1, 2, 3, 4, 5, 10, 20, 30, 50};
-}
+
+// A form box: the reference and the specimens by number, then the group
+// means by name ("mean:A"), which can be typed too.
+class FormSpinBox : public QSpinBox {
+public:
+    void setForms(int specimens, std::vector<std::string> means) {
+        specimens_ = specimens;
+        means_ = std::move(means);
+        setRange(0, specimens + static_cast<int>(means_.size()));
+        // As wide as its longest choice, with room for the arrows.
+        int widest = fontMetrics().horizontalAdvance(QString::number(maximum()));
+        for (const std::string& m : means_)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromStdString(GroupMeanChoice(m))));
+        setMinimumWidth(std::max(60, widest + 40));
+    }
+
+protected:
+    QString textFromValue(int value) const override {
+        if (value > specimens_ && value - specimens_ <= static_cast<int>(means_.size()))
+            return QString::fromStdString(GroupMeanChoice(means_[static_cast<std::size_t>(value - specimens_ - 1)]));
+        return QString::number(value);
+    }
+    int valueFromText(const QString& text) const override {
+        const std::string t = text.trimmed().toStdString();
+        for (std::size_t k = 0; k < means_.size(); ++k)
+            if (t == GroupMeanChoice(means_[k])) return specimens_ + 1 + static_cast<int>(k);
+        return text.trimmed().toInt();
+    }
+    QValidator::State validate(QString& input, int&) const override {
+        const QString t = input.trimmed();
+        if (t.isEmpty()) return QValidator::Intermediate;
+        bool number = false;
+        const int v = t.toInt(&number);
+        if (number) return v >= 0 && v <= specimens_ ? QValidator::Acceptable : QValidator::Invalid;
+        for (const std::string& m : means_) {
+            const QString choice = QString::fromStdString(GroupMeanChoice(m));
+            if (t == choice) return QValidator::Acceptable;
+            if (choice.startsWith(t)) return QValidator::Intermediate;
+        }
+        return QValidator::Invalid;
+    }
+
+private:
+    int specimens_ = 0;
+    std::vector<std::string> means_;
+};
+
+FormSpinBox* formBox(QSpinBox* spin) { return static_cast<FormSpinBox*>(spin); }
+
+}  // namespace
 
 SplineWindow::SplineWindow(PlotWindows& windows)
     : PlotWindow(PlotKind::Spline, windows, "veksF", "Thin-plate splines") {
     setPlotHint("Right click for plotting options");
     auto* splineLabel = new QLabel("Spline");
-    spin1_ = new QSpinBox;
+    spin1_ = new FormSpinBox;
     spin1_->setObjectName("SplineChoiceSpin1");
-    spin1_->setToolTip("First form (0=ref)");
+    spin1_->setToolTip("First form (0=ref; with groups, their means follow the specimens)");
     auto* toLabel = new QLabel("to");
-    spin2_ = new QSpinBox;
+    spin2_ = new FormSpinBox;
     spin2_->setObjectName("SplineChoiceSpin2");
-    spin2_->setToolTip("Second form (0=ref)");
-    for (QSpinBox* s : {spin1_, spin2_}) s->setMinimumWidth(60);
+    spin2_->setToolTip("Second form (0=ref; with groups, their means follow the specimens)");
     energyLabel_ = new QLabel("Energy = 0");
     energyLabel_->setObjectName("EnergyLabel");
     energyLabel_->setToolTip("Bending energy");
@@ -76,6 +131,8 @@ SplineWindow::SplineWindow(PlotWindows& windows)
     saveAngles_->setEnabled(w.data.AngleMx != nullptr);
     windows_.setComputeDistanceEnabled(false);
 
+    // A computation starts with each number: typed ones count when complete.
+    for (QSpinBox* spin : {spin1_, spin2_}) SettleTypedNumbers(spin);
     connect(spin1_, &QSpinBox::valueChanged, this, [this] { spinChanged(); });
     connect(spin2_, &QSpinBox::valueChanged, this, [this] { spinChanged(); });
     connect(partialButton_, &QPushButton::clicked, this, [this] { windows_.partialWarps(); });
@@ -85,19 +142,35 @@ bool SplineWindow::hasContent() const { return shown_.base && exaggerated_ != nu
 
 bool SplineWindow::plotSpline() { return plotSpline(state().SplineRefNo, state().TargetNo); }
 
-bool SplineWindow::plotSpline(int first, int second) {
+void SplineWindow::setFormChoices() {
     const SessionState& w = state();
+    const QSignalBlocker b1(spin1_), b2(spin2_);
+    for (QSpinBox* spin : {spin1_, spin2_}) formBox(spin)->setForms(w.nSpec, GroupMeanForms(w));
+}
+
+void SplineWindow::groupsChanged() {
+    const int first = spin1_->value(), second = spin2_->value();
+    setFormChoices();
+    // The numbers after the specimens now name other groups' means.
+    if (hasContent() && (shown_.first > state().nSpec || shown_.second > state().nSpec))
+        RunGuarded([this, first, second] {
+            const int last = LastForm(state());
+            plotSpline(std::min(first, last), std::min(second, last));
+        });
+}
+
+bool SplineWindow::plotSpline(int first, int second) {
     {
+        setFormChoices();
         const QSignalBlocker b1(spin1_), b2(spin2_);
-        spin1_->setRange(0, w.nSpec);
-        spin2_->setRange(0, w.nSpec);
         spin1_->setValue(first);
         spin2_->setValue(second);
     }
     partialButton_->setEnabled(first != second);
     if (optionsDialog()) optionsDialog()->close();
-    windows_.closePartial();
-    if (first != w.SplineLmxOf) windows_.close(false, true, false);
+    // The principal warps window shows the reference's own warps, which no
+    // spline changes: it stays. The partial warps window shows this
+    // window's spline until the new one is in place.
     // The comparisons of the first spline take long: the worker builds the
     // spline and its exaggeration, this thread shows them.
     auto result = std::make_shared<std::optional<SplineResult>>();
@@ -106,11 +179,17 @@ bool SplineWindow::plotSpline(int first, int second) {
     const AnalysisOptions options = windows_.analysisOptions();
     runComputation(
         [result, ex, factor, options, first, second](SessionState& s, SessionUi& ui) {
-            result->emplace(PlotSpline(s, options, ui, first, second));
+            // With the energy lines, as the command line reports a spline.
+            result->emplace(ComputeSpline(s, options, ui, first, second, true));
             *ex = std::make_unique<ExaggeratedSpline>(ExaggerateComputedSpline(s, factor));
         },
         [this, result, ex, options] {
             const SessionState& w = state();
+            if (PartialWarpsWindow* partial = windows_.partial(); partial && partial->isVisible()) {
+                const std::string was = partial->splinePair();
+                if (windows_.closePartial())
+                    windows_.showNote("Partial warps window closed: its spline " + was + " was replaced");
+            }
             energy_ = (*result)->energy;
             showEnergy(QString::fromStdString((*result)->EnergyLabel()));
             shown_ = Shown{w.SplineRefNo,
@@ -121,7 +200,11 @@ bool SplineWindow::plotSpline(int first, int second) {
                            w.spline.SplineLindx,
                            w.links.SliderSet,
                            options.slide,
-                           w.SplineRefNo == 0 ? w.RefFn : w.DataFn};
+                           w.SplineRefNo == 0 ? w.RefFn : w.DataFn,
+                           FormName(w, w.SplineRefNo),
+                           FormName(w, w.TargetNo),
+                           w.SplineForms.first,
+                           w.SplineForms.second};
             exaggerated_ = std::move(*ex);
             inverse_.reset();
             markFrameChanged();
@@ -180,11 +263,8 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
     in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
     in.plotBackColor = plotBackColor();
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
-    if (vectorMode()) {
-        const Ticoords e = DrawSplineVectors(c, in, op, width, height);
-        showEnergy(QString::fromStdString(VectorEnergyLabel(energy_)));
-        return e;
-    }
+    // The energy line keeps its distance in both modes.
+    if (vectorMode()) return DrawSplineVectors(c, in, op, width, height);
     if (op.ShowImage && !in.first->ImageFn().empty()) {
         in.image = &pictures_.load(in.first->ImageFn(), shown_.pictureSource);
         in.sameForms = shown_.first == shown_.second;
@@ -198,7 +278,35 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
 }
 
 std::string SplineWindow::printCaption() const {
-    return "Spline from " + std::to_string(shown_.first) + " to " + std::to_string(shown_.second);
+    std::string caption = "Spline from " + shown_.firstName + " to " + shown_.secondName;
+    // An exaggerated picture says so, or it is read as the spline itself;
+    // and says when it magnifies a rotation or a scaling of the forms too.
+    if (scaleFactor_ != 1.0) caption += Format(", exaggerated %g times", scaleFactor_);
+    if (shown_.firstForm && shown_.secondForm) {
+        const std::string warning = ExaggerationWarning(*shown_.firstForm, *shown_.secondForm, scaleFactor_);
+        if (!warning.empty()) caption += "\n" + warning;
+    }
+    return caption;
+}
+
+void SplineWindow::writeRecord(Json& r) const {
+    r.Set("first", shown_.first);
+    r.Set("second", shown_.second);
+    r.Set("scaleFactor", scaleFactor_);
+}
+
+void SplineWindow::readRecord(const Json& r) {
+    const int n = LastForm(state());
+    const int first = std::clamp(r.Get("first").AsInt("the spline's first form"), 0, n);
+    const int second = std::clamp(r.Get("second").AsInt("the spline's second form"), 0, n);
+    if (r.Has("scaleFactor")) {
+        const double f = r.Get("scaleFactor").AsNumber("the spline's scale factor");
+        if (std::find(std::begin(kFactors), std::end(kFactors), f) != std::end(kFactors)) {
+            scaleFactor_ = f;
+            for (QAction* a : factors_->actions()) a->setChecked(a->data().toDouble() == f);
+        }
+    }
+    plotSpline(first, second);
 }
 
 void SplineWindow::saveMatrix(bool distances) {

@@ -16,12 +16,17 @@ namespace vek::ui {
 
 class SplineWindow : public PlotWindow {
 public:
+    static constexpr const char* kKind = "spline";
     explicit SplineWindow(PlotWindows& windows);
 
     // Recomputes everything for the session's SplineRefNo and TargetNo, or
-    // for the forms given, and redraws.
+    // for the forms given (numbered as in session/Forms.h: the group means
+    // after the specimens), and redraws.
     bool plotSpline();
     bool plotSpline(int first, int second);
+    // The groups changed: the form boxes offer their means; a spline of
+    // group means is computed again for the new ones.
+    void groupsChanged();
 
     Ticoords draw(Canvas& c, int width, int height) override;
     bool hasContent() const override;
@@ -37,9 +42,14 @@ public:
 
 protected:
     void closing() override;
+    const char* sessionKind() const override { return kKind; }
+    void writeRecord(Json& record) const override;
+    void readRecord(const Json& record) override;
 
 private:
     void spinChanged();
+    // The form boxes' choices: the reference, the specimens, the group means.
+    void setFormChoices();
     // The exaggerated spline of the current forms, kept until they or the factor change.
     const ExaggeratedSpline& exaggerated();
     void saveMatrix(bool distances);
@@ -54,6 +64,8 @@ private:
         TSetOfByte sliders;
         bool slideChecked = false;
         std::string pictureSource;  // the landmark file the first form came from
+        std::string firstName, secondName;  // for the caption (session/Forms.h)
+        std::shared_ptr<const TSpecimen> firstForm, secondForm;  // as chosen, before sliding
     };
     double scaleFactor_ = 1.0;
     Shown shown_;

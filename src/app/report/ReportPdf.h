@@ -12,8 +12,11 @@ namespace vek::ui {
 // All lengths in points (1/72 inch).
 struct PageDecor {
     QMarginsF page{20, 50, 20, 50};         // around the text
-    QMarginsF headerFooter{5, 5, 5, 5};     // header from the top, footer from the bottom edge
-    QMarginsF pageNumber{10, 5, 10, 5};     // page number, bottom right
+    // Header from the top, footer from the bottom edge, and the page number:
+    // a third of an inch, inside what printers print (most leave a quarter
+    // inch blank at each edge).
+    QMarginsF headerFooter{24, 24, 24, 24};
+    QMarginsF pageNumber{24, 24, 24, 24};   // bottom right
     QString pageNumberFormat = QStringLiteral("%d");
     QString header;                         // top centre
     QString footer;                         // bottom left

@@ -20,6 +20,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
@@ -384,33 +385,87 @@ bool ReportWindow::hasPending() {
 
 // --- files ---------------------------------------------------------------
 
+// One edit over the whole document, which undo takes back, rather than a
+// new document (which would leave undo nothing to go back to).
+void ReportWindow::replaceWith(const QTextDocument& source) {
+    QTextDocument* doc = editor_->document();
+    // The pictures are resources of the source: the report needs its own copies.
+    for (QTextBlock b = source.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant image = source.resource(QTextDocument::ImageResource, name);
+            if (image.isValid()) doc->addResource(QTextDocument::ImageResource, name, image);
+        }
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    c.setBlockFormat(source.begin().blockFormat());
+    c.setBlockCharFormat(source.begin().charFormat());
+    c.insertFragment(QTextDocumentFragment(&source));
+    c.endEditBlock();
+    editor_->moveCursor(QTextCursor::Start);
+    editor_->setCurrentCharFormat(LineFormat());
+    markSaved();
+}
+
 void ReportWindow::loadText(const QString& fileName) {
     QString text = decodeText(readAll(fileName));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // The last line's break is the end of the text, not an empty line more.
     if (text.endsWith('\n')) text.chop(1);
-    QTextDocument* doc = editor_->document();
-    doc->clear();
-    QTextCursor c(doc);
+    QTextDocument source;
+    source.setDefaultFont(lineFont());
+    QTextCursor c(&source);
     c.setBlockFormat(QTextBlockFormat());
     c.setBlockCharFormat(LineFormat());
     c.insertText(text, LineFormat());
-    editor_->setCurrentCharFormat(LineFormat());
+    replaceWith(source);
 }
 
-void ReportWindow::loadRichText(const QString& fileName) {
-    ReadRtf(readAll(fileName), *editor_->document());
-    editor_->moveCursor(QTextCursor::Start);
+void ReportWindow::loadRichText(const QString& fileName) { setRichText(readAll(fileName)); }
+
+QByteArray ReportWindow::richText() const { return WriteRtf(*editor_->document()); }
+
+void ReportWindow::setRichText(const QByteArray& rtf) {
+    QTextDocument source;
+    source.setDefaultFont(lineFont());
+    ReadRtf(rtf, source);
+    replaceWith(source);
 }
 
-void ReportWindow::saveText(const QString& fileName) const {
+bool ReportWindow::unsaved() const { return editor_->document()->isModified(); }
+
+void ReportWindow::markSaved() { editor_->document()->setModified(false); }
+
+bool ReportWindow::confirmReplace(const QString& fileName) {
+    if (!unsaved()) return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Report listing"),
+                    QStringLiteral("The report holds results that are not saved anywhere.\nReplace it with %1?\n\n"
+                                   "(Undo brings it back.)")
+                        .arg(QFileInfo(fileName).fileName()),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    KeepOver(&box, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void ReportWindow::saveText(const QString& fileName) {
     writeAll(fileName, (editor_->document()->toPlainText() + '\n').toUtf8());
+    markSaved();
 }
 
-void ReportWindow::saveRichText(const QString& fileName) const { writeAll(fileName, WriteRtf(*editor_->document())); }
+void ReportWindow::saveRichText(const QString& fileName) {
+    writeAll(fileName, WriteRtf(*editor_->document()));
+    markSaved();
+}
 
-int ReportWindow::exportPdf(const QString& fileName) const {
-    return ExportPdf(*editor_->document(), fileName, ReportPageDecor());
+int ReportWindow::exportPdf(const QString& fileName) {
+    const int pages = ExportPdf(*editor_->document(), fileName, ReportPageDecor());
+    markSaved();
+    return pages;
 }
 
 void ReportWindow::printOn(QPrinter& printer) const {
@@ -440,12 +495,12 @@ QString ReportWindow::askSave(const QString& filter, const QString& suffix) {
 
 void ReportWindow::openTxtFile() {
     QString name = askOpen(kTxtFilter);
-    if (!name.isEmpty()) loadText(name);
+    if (!name.isEmpty() && confirmReplace(name)) loadText(name);
 }
 
 void ReportWindow::openRtFile() {
     QString name = askOpen(kRtFilter);
-    if (!name.isEmpty()) loadRichText(name);
+    if (!name.isEmpty() && confirmReplace(name)) loadRichText(name);
 }
 
 void ReportWindow::saveTxtFile() {
@@ -460,7 +515,7 @@ void ReportWindow::saveRtFile() {
 
 void ReportWindow::openAnyFile() {
     QString name = askOpen(kRtFilter + QStringLiteral(";;") + kTxtFilter);
-    if (name.isEmpty()) return;
+    if (name.isEmpty() || !confirmReplace(name)) return;
     if (name.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
         loadRichText(name);
     else

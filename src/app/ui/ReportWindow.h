@@ -59,13 +59,26 @@ public:
 
     // The file operations behind the menu commands, without dialogs. Errors
     // are thrown: std::runtime_error for input/output, EvekException for
-    // a file that is not rich text.
+    // a file that is not rich text. A load replaces the report as one edit
+    // that undo takes back.
     void loadText(const QString& fileName);
     void loadRichText(const QString& fileName);
-    void saveText(const QString& fileName) const;
-    void saveRichText(const QString& fileName) const;
+    // The report as rich text, and replaced by rich text (as a load).
+    QByteArray richText() const;
+    void setRichText(const QByteArray& rtf);
+
+    // The report holds lines not saved anywhere (a file or a session) since
+    // it was last saved, loaded or marked.
+    bool unsaved() const;
+    void markSaved();
+    // Asked before a load replaces a report that is not saved: true to go
+    // on. Tests answer it with ModalAnswers.
+    bool confirmReplace(const QString& fileName);
+    // Each marks the report saved.
+    void saveText(const QString& fileName);
+    void saveRichText(const QString& fileName);
     // Returns the number of pages written.
-    int exportPdf(const QString& fileName) const;
+    int exportPdf(const QString& fileName);
     void printOn(QPrinter& printer) const;
 
     // Menu commands (with their dialogs).
@@ -105,6 +118,7 @@ private:
     void buildMenus();
     void buildToolBars();
     void append(const QString& text, const QTextCharFormat& format);
+    void replaceWith(const QTextDocument& source);
     QString askOpen(const QString& filter);
     QString askSave(const QString& filter, const QString& suffix);
     void mergeFormat(const QTextCharFormat& format);

@@ -102,6 +102,41 @@ std::optional<FigureFormat> FigureFormatOf(const std::string& fileName) {
     return std::nullopt;
 }
 
+std::vector<std::string> WrapCaption(const std::string& caption, int width,
+                                     const std::function<int(const std::string&)>& measure) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = caption.find('\n', start);
+        const std::string line = caption.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string current;
+        std::size_t at = 0;
+        while (at <= line.size()) {
+            std::size_t next = line.find(' ', at);
+            if (next == std::string::npos) next = line.size();
+            const std::string word = line.substr(at, next - at);
+            const std::string longer = current.empty() ? word : current + " " + word;
+            if (!current.empty() && measure(longer) > width) {
+                out.push_back(current);
+                current = word;
+            } else {
+                current = longer;
+            }
+            at = next + 1;
+        }
+        out.push_back(current);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> CaptionLines(const std::string& caption, int width, double scale) {
+    // The caption stands kCaptionInset pixels (times the scale) from either side.
+    const int room = width - static_cast<int>(std::lround(2 * kCaptionInset * scale));
+    return WrapCaption(caption, room, [&](const std::string& s) { return QtTextExtent(captionFont(), scale, s).x; });
+}
+
 int CaptionBandHeight(int lines) {
     const QImage probe = surface(1, 1, 0, kDpi);
     return kDpi / 2 + std::max(lines, 1) * QFontMetrics(ToQFont(captionFont()), &probe).height() + 5;
@@ -123,8 +158,8 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
     if (*format == FigureFormat::Pdf) {
         // A page of width x height pixels at dpi an inch; the caption band,
         // a line of the band per line of the caption, at its bottom.
-        QStringList lines = QString::fromStdString(caption).split('\n');
         const int pw = width, ph = height;
+        const std::vector<std::string> lines = CaptionLines(caption, pw, scale);
         const int band = static_cast<int>(std::lround(CaptionBandHeight(static_cast<int>(lines.size())) * scale));
         const int plotHeight = std::max(ph - band, 1);
         const Ticoords ext = draw(rec, pw, plotHeight);
@@ -137,14 +172,14 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
             pdf.setPageSize(QPageSize(QSizeF(width, height) / dpi, QPageSize::Inch));
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             pdf.setCreator(QStringLiteral("vekWarp"));
-            pdf.setTitle(lines.front());
+            pdf.setTitle(QString::fromStdString(caption).split('\n').front());
             replay(rec, ext, pdf, paper, pw, plotHeight, [&](QtCanvas& c) {
                 c.SetFont(captionFont());
                 c.SetBrush({0xFFFFFF, false});
                 int y = ph - band;
-                for (const QString& line : lines) {
-                    c.TextOut(static_cast<int>(std::lround(5 * scale)), y, line.toStdString());
-                    y += c.TextExtent(line.toStdString()).y;
+                for (const std::string& line : lines) {
+                    c.TextOut(static_cast<int>(std::lround(kCaptionInset * scale)), y, line);
+                    y += c.TextExtent(line).y;
                 }
             });
         }

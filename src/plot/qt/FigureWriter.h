@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plot/Canvas.h"
 #include "core/Vectors.h"
@@ -55,5 +56,17 @@ void WriteFigure(const std::string& fileName, int width, int height, const std::
 // The height of the PDF page's caption band for a page of 96 pixels per
 // inch: half an inch, the height of 14-point Arial per line and 5 pixels.
 int CaptionBandHeight(int lines = 1);
+
+// The lines of a caption as a page shows them: its own lines, each broken
+// between words where it would run past width pixels (a word wider than
+// that stands alone on its line); measure gives a text's width.
+std::vector<std::string> WrapCaption(const std::string& caption, int width,
+                                     const std::function<int(const std::string&)>& measure);
+// The caption's lines on a PDF page width pixels wide of scale pixels per
+// pixel of a 96-per-inch screen, inside its margins.
+std::vector<std::string> CaptionLines(const std::string& caption, int width, double scale = 1.0);
+// From the page's left edge to the caption, in pixels at 96 an inch: a third
+// of an inch, inside what printers print (most leave a quarter inch).
+inline constexpr int kCaptionInset = 32;
 
 }  // namespace vek

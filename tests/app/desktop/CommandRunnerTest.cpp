@@ -118,4 +118,41 @@ TEST(CommandRunner, FailedCommandKeepsTheStateAndShowsItsLinesAndTheError) {
     EXPECT_FALSE(f.runner.lastCancelled());
 }
 
+// Abandoned (it has said why it cannot go on): the state stays, what it
+// said is shown, and no other box follows; it was not cancelled.
+TEST(CommandRunner, AnAbandonedCommandKeepsTheStateAndShowsWhatItSaid) {
+    Fixture f;
+    f.state.RefFn = "before";
+    f.run([](vek::SessionState& s, vek::SessionUi& ui) {
+        s.RefFn = "half done";
+        ui.ShowError("the file is gone");
+        throw vek::CommandAbandoned();
+    });
+    f.runner.waitUntilIdle();
+    EXPECT_EQ(f.state.RefFn, "before");
+    EXPECT_EQ(f.front.seen, std::vector<std::string>{"error the file is gone"});
+    EXPECT_EQ(f.after, std::vector<bool>{false});
+    EXPECT_FALSE(f.runner.lastCancelled());
+}
+
+// A notice raised on the worker (a reader's) goes in the box of the error
+// that follows it, or alone in one box; raised on the window thread it is
+// the caller's to show.
+TEST(CommandRunner, NoticesOfTheWorkerShareTheBoxOfTheirError) {
+    Fixture f;
+    EXPECT_FALSE(f.runner.noticeFromWorker("not from the worker"));
+    bool taken = false;
+    f.run([&](vek::SessionState&, vek::SessionUi& ui) {
+        taken = f.runner.noticeFromWorker("a notice");
+        f.runner.noticeFromWorker("another");
+        ui.Report("a line");
+        ui.ShowError("the error");
+        f.runner.noticeFromWorker("a last notice");
+    });
+    f.runner.waitUntilIdle();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(f.front.seen, (std::vector<std::string>{"report a line", "error a notice\nanother\n\nthe error",
+                                                      "error a last notice"}));
+}
+
 }  // namespace

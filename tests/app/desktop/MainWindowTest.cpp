@@ -191,7 +191,8 @@ TEST_F(MainWindowTest, ButtonsFollowTheStagesOfReferenceMode) {
     EXPECT_TRUE(report.contains("Reference file: " + QString::fromStdString(example("fish-reference.vek"))));
     EXPECT_TRUE(report.contains("containing 30 specimens"));
 
-    // A data file that does not match the reference: an error box, back to R1.
+    // A data file that does not match the reference: an error box with both
+    // counts, and the data loaded stay.
     const std::string four = settings_.path("four.vek").toStdString();
     std::ofstream(four) << "LM=4\n0 0\n1 0\n1 1\n0 1\n";
     SeenBox seen;
@@ -200,13 +201,16 @@ TEST_F(MainWindowTest, ButtonsFollowTheStagesOfReferenceMode) {
         click("DataButton", four);
         EXPECT_EQ(answers.answered(), 1);
     }
-    EXPECT_EQ(seen.text, "Number of landmarks in data\nnot the same as in reference");
-    expectStage(R1, "data failed");
-    EXPECT_EQ(text("Data_lab"), "<-select file");
+    EXPECT_EQ(seen.text,
+              "Number of landmarks in data\nnot the same as in reference\n(4 in the data, 20 in the reference)");
+    expectStage(R2, "data failed");
+    EXPECT_EQ(text("Data_lab"), "fish.vek");
+    EXPECT_EQ(text("Data_lab2"), "30 specimens, 20 landmarks");
 
-    click("RefButton", std::nullopt);  // cancelled
-    expectStage(R0, "reference cancelled");
-    EXPECT_EQ(text("Ref_lab"), "<-select file");
+    click("RefButton", std::nullopt);  // cancelled: nothing changes
+    expectStage(R2, "reference cancelled");
+    EXPECT_EQ(text("Ref_lab"), "fish-reference.vek");
+    EXPECT_EQ(text("Data_lab"), "fish.vek");
 }
 
 TEST_F(MainWindowTest, LongFileNamesAreShortenedInTheMiddleWithTheFullPathInATooltip) {
@@ -288,12 +292,13 @@ TEST_F(MainWindowTest, FileDialogsOfferTheFormatsOfTheTable) {
     const auto& asked = prompts_.filePrompts();
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[0].title, "Open file");
+    // Any file may be tried: "All files" comes last.
     EXPECT_EQ(asked[0].filter,
               "VEK files (*.VEK *.vek);;DXM files (*.DXM *.dxm);;TPS files (*.TPS *.tps);;NTS files (*.NTS *.nts);;"
               "Morphologika files (*.TXT *.txt);;MorphoJ table files (*.CSV *.csv *.TSV *.tsv *.TXT *.txt);;"
-              "ZZZ files (*.ZZZ *.zzz)");
+              "ZZZ files (*.ZZZ *.zzz);;All files (*)");
     EXPECT_EQ(asked[1].title, "Link file");
-    EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm)");  // ZZZ reads no matrices
+    EXPECT_EQ(asked[1].filter, "DXM files (*.DXM *.dxm);;All files (*)");  // ZZZ reads no matrices
     EXPECT_EQ(asked[2].filter, asked[0].filter);
     EXPECT_TRUE(asked[3].save);
     EXPECT_EQ(asked[3].filter,
@@ -319,6 +324,7 @@ TEST_F(MainWindowTest, CurvesOfATpsFileBecomeSemilandmarksWithTheirSliders) {
     click("DataButton", example("fish.tps"));
     EXPECT_EQ(text("Data_lab2"), "30 specimens, 25 landmarks");
     EXPECT_EQ(text("OtherLab"), "0 links, 13 sliders");
+    ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});  // the report's results
     window_->close();
 }
 
@@ -367,7 +373,14 @@ TEST_F(MainWindowTest, ConsensusModeIsStoredAndSavesTheReference) {
     menuItem("Adjacent - min BE")->trigger();
     EXPECT_EQ(window_->controls().SlideMethod, 4u);
 
-    window_->close();
+    {
+        // The report's results were saved nowhere: the close asks first.
+        SeenBox asked;
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard, &asked)});
+        window_->close();
+        EXPECT_EQ(answers.answered(), 1);
+        EXPECT_TRUE(asked.text.startsWith("The report holds results that are not saved anywhere"));
+    }
     window_.reset();
     // The next start enters consensus mode from the settings.
     vek::ui::MainWindow again(false, settings_.path("vekWarp.ini").toStdString());
@@ -547,9 +560,14 @@ TEST_F(MainWindowTest, ClosingWhileDataLoadsAsksAndKeepsTheWorkspaceWhole) {
         expectStage(R1, "reference");
         file = data;
         window_->dataCommand();
-        // The close arrives queued, as from the title bar while the file is read.
+        // The close arrives queued, as from the title bar while the file is read;
+        // after the cancel it asks about the report's results.
+        ModalAnswers answers(c.cancel ? std::vector<std::function<void(QWidget*)>>{vek::uitest::PressButton(
+                                            QMessageBox::Discard)}
+                                      : std::vector<std::function<void(QWidget*)>>{});
         QMetaObject::invokeMethod(window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
         window_->waitUntilIdle();
+        if (c.cancel) vek::uitest::WaitUntil([&] { return !window_->isVisible(); });
         EXPECT_EQ(asked, 1);
         const vek::SessionState& ws = window_->state();
         if (c.cancel) {
@@ -646,13 +664,21 @@ TEST_F(MainWindowTest, ControlKeysRunTheMainCommandsOnlyWhileTheyAreEnabled) {
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.key.toString().toStdString());
-        if (s.consensusModeFirst) trigger("Compute reference");
+        if (s.consensusModeFirst) {
+            // The switch unloads the reference and the data: asked first.
+            ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Yes)});
+            trigger("Compute reference");
+            EXPECT_EQ(answers.answered(), 1);
+            window_->activateWindow();  // the keys go to the active window
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        }
         QTest::keySequence(window_.get(), s.key);
         window_->waitUntilIdle();
         EXPECT_EQ(opened, s.opened);
         EXPECT_EQ(saved, s.saved);
         expectStage(s.stage, "after the key");
     }
+    ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});  // the report's results
     QTest::keySequence(window_.get(), QKeySequence("Ctrl+Q"));
     EXPECT_FALSE(window_->isVisible());
 }
@@ -752,6 +778,83 @@ TEST_F(MainWindowTest, AFileOfTheCommandLineThatCannotBeReadIsReportedAsTheMenuR
         expectStage(c.stage, "after the menu");
         window_.reset();
     }
+}
+
+// "Compute reference" unloads everything: asked first; No keeps it all, and
+// "Do not ask again" with Yes is kept in the settings.
+TEST_F(MainWindowTest, SwitchingComputeReferenceAsksBeforeItUnloads) {
+    click("RefButton", example("fish-reference.vek"));
+    click("DataButton", example("fish.vek"));
+    SeenBox asked;
+    {
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::No, &asked)});
+        trigger("Compute reference");
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_TRUE(asked.text.startsWith("Switching \"Compute reference\" unloads the reference and the data"))
+        << asked.text.toStdString();
+    expectStage(R2, "kept");
+    EXPECT_FALSE(menuItem("Compute reference")->isChecked());
+    EXPECT_EQ(window_->state().nSpec, 30);
+    {
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Yes, nullptr, true)});
+        trigger("Compute reference");
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    expectStage(C0, "switched");
+    EXPECT_EQ(settings_.ini().ReadString("Questions", "AskBeforeDiscarding", ""), "False");
+    click("DataButton", example("fish.vek"));
+    {
+        ModalAnswers none({});  // not asked again
+        trigger("Compute reference");
+    }
+    expectStage(R0, "switched back without a question");
+}
+
+// Yes to "Cancel it and close the program?" closes it, also when the command
+// has ended while the question was open.
+TEST_F(MainWindowTest, YesClosesTheProgramWhenTheCommandEndedWhileAsked) {
+    const std::string data = settings_.path("many.vek").toStdString();
+    writeSpecimens(data, 2000, 60);
+    trigger("Compute reference");
+    window_->show();
+    nextFile_ = data;
+    window_->dataCommand();
+    ASSERT_TRUE(window_->isRunning());
+    window_->setCloseQuestion([this] {
+        // The command ends while the user reads the question.
+        EXPECT_TRUE(vek::uitest::WaitUntil([this] { return !window_->isRunning(); }));
+        return true;
+    });
+    // Then the report's results not saved anywhere: discarded.
+    ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});
+    window_->close();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(answers.answered(), 1);
+}
+
+// A settings file that is a folder: the window comes up, says once that the
+// settings cannot be saved and where, and keeps its settings until it ends.
+TEST(MainWindowStart, AnUnusableSettingsFileIsToldOnceAndTheWindowWorks) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("vekWarp.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SeenBox seen;
+    ModalAnswers answers({RecordBox(seen)});
+    auto window = std::make_unique<vek::ui::MainWindow>(false, folder.toStdString());
+    window->show();
+    ASSERT_TRUE(vek::uitest::WaitUntil([&] { return answers.answered() == 1; }));
+    EXPECT_TRUE(seen.text.contains(folder)) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains("cannot be saved")) << seen.text.toStdString();
+    // Switched on and read back: kept in memory, no further box.
+    window->computeReferenceCommand();
+    window->waitUntilIdle();
+    EXPECT_TRUE(window->controls().ComputereferenceChecked);
+    EXPECT_TRUE(window->settings().InMemory());
+    EXPECT_EQ(window->settings().ReadString("Options", "ComputeReference", ""), "True");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST(MainWindowStart, OnlyAFirstDashEKeepsTheSettingsBesideTheProgram) {

@@ -72,7 +72,7 @@ TEST(DigitizeCommandLine, TakesPicturesALandmarkFileAndACount) {
 TEST(DigitizeCommandLine, HelpAndManualPageDescribeIt) {
     const std::string help = vek::ui::DesktopHelp();
     const std::string page = vek::ui::DesktopManPage();
-    EXPECT_EQ(help.rfind("Usage: vekwarp [-E] [DATA | REFERENCE DATA]\n       vekwarp [-E] --digitize ", 0), 0u)
+    EXPECT_EQ(help.rfind("Usage: vekwarp [-E] [DATA | REFERENCE DATA | SESSION.vekwarp]\n       vekwarp [-E] --digitize ", 0), 0u)
         << help;
     for (const char* option : {"--digitize", "--tps FILE.tps", "--landmarks N"})
         EXPECT_NE(help.find(option, help.find("Options:")), std::string::npos) << option;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -608,8 +609,13 @@ TEST_F(DigitizeWindowTest, CurvesAsSemilandmarksGoToTheMainWindowWithTheirSlider
     main.plotWindows().thinPlateSplines();
     main.waitUntilIdle();
     EXPECT_TRUE(main.state().SplineReady);
-    // The main window closes the digitizer, which saves.
-    main.close();
+    // The main window closes the digitizer, which saves; the report's unsaved
+    // results are let go.
+    {
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});
+        main.close();
+        EXPECT_EQ(answers.answered(), 1);
+    }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(tps() + ".tmp")));
     other_ = nullptr;
 }

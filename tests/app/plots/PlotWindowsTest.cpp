@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <cstdlib>
 #include <cmath>
@@ -38,8 +41,11 @@
 #include "app/ui/ReportWindow.h"
 #include "app/ui/Messages.h"
 #include "app/ui/Styles.h"
+#include "app/ui/TypedNumbers.h"
 #include "app/ui/WindowPlacement.h"
+#include "core/Format.h"
 #include "plot/RecordingCanvas.h"
+#include "session/StatisticsCommand.h"
 
 namespace {
 
@@ -85,6 +91,8 @@ std::vector<std::array<int, 5>> geometry(const vek::RecordingCanvas& c) {
 class PlotWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The questions before a load drops windows have tests of their own.
+        settings_.ini().WriteString("Questions", "AskBeforeDiscarding", "False");
         window_ = std::make_unique<MainWindow>(false, settings_.path("vekWarp.ini").toStdString());
     }
     void TearDown() override {
@@ -102,12 +110,28 @@ protected:
         }
     }
     void loadFish() { load(example("fish-reference.vek"), example("fish.vek")); }
+    // The fish with their links (read before the data) and sliders (after).
+    void loadFishWithLinksAndSliders() {
+        nextFile_ = example("fish-links.dxm");
+        window_->linksCommand();
+        idle();
+        loadFish();
+        nextFile_ = example("fish-sliders.dxm");
+        window_->slidersCommand();
+        idle();
+    }
     std::string write(const char* name, const std::string& text) {
         const std::string path = settings_.path(name).toStdString();
         std::ofstream(path) << text;
         return path;
     }
     PlotWindows& plots() { return window_->plotWindows(); }
+    // Closes the main window, its question about the report's unsaved results answered Discard.
+    void closeMain() {
+        ModalAnswers answers({vek::uitest::PressButton(QMessageBox::Discard)});
+        window_->close();
+        EXPECT_EQ(answers.answered(), 1);
+    }
     // The plot computations run on the main window's worker: wait for them.
     void click(const char* button) {
         window_->findChild<QPushButton*>(button)->click();
@@ -140,11 +164,11 @@ TEST_F(PlotWindowsTest, PlotButtonsOpenOneSpecimenWindowAndSwitchIt) {
     EXPECT_EQ(w->specimenSpin()->maximum(), 30);
     w->specimenSpin()->setValue(7);
     idle();
-    EXPECT_EQ(window_->state().TargetNo, 7);
+    EXPECT_EQ(w->form(), 7);
 
     click("PlotRefButton");
     EXPECT_EQ(plots().specimen(), w);  // the same window
-    EXPECT_EQ(window_->state().TargetNo, 0);
+    EXPECT_EQ(w->form(), 0);
     EXPECT_EQ(w->findChild<QLabel*>("PlotLabel")->text(), "Reference");
     EXPECT_FALSE(w->specimenSpin()->isVisible());
     // Landmarks, unmapped: twenty dots.
@@ -262,7 +286,13 @@ TEST_F(PlotWindowsTest, PartialWarpsOfFourLandmarks) {
     EXPECT_EQ(p->pwNo(), 3);  // the up button stops at the last item
     EXPECT_EQ(p->itemEdit()->text(), "1");
     EXPECT_TRUE(p->findChild<QLabel*>("lambdaLabel")->isVisibleTo(p));
-    EXPECT_EQ(p->printCaption(), "Partial warps: 1 for the spline from 0 to 1");
+    // The values carry the weighting factor: the caption and the window say so (two specimens: c = 2).
+    // The caption names the forms by number and ID, as the command line's.
+    EXPECT_EQ(p->printCaption(),
+              "Partial warps: 1 for the spline from 0 (Ref) to 1 (0), weighted by c = 2 (the number of specimens, 2 "
+              "for one)");
+    EXPECT_EQ(p->weightingLabel()->text(),
+              "Weighted by c = 2 (the number of specimens, 2 for one)");
     p->stepItem(-5);
     idle();
     EXPECT_EQ(p->pwNo(), 3);
@@ -298,7 +328,7 @@ TEST_F(PlotWindowsTest, DefaultsEraseTheSectionAndTheClosingSaveWritesItBack) {
     idle();
     EXPECT_EQ(ws.PlotSpecimensOp.radius, 3);
 
-    window_->close();
+    closeMain();
     const std::string ini = settings_.contents();
     EXPECT_NE(section(ini, "PlotPrinWarpsOp").find("nX=10"), std::string::npos) << ini;
     const std::string specimen = section(ini, "PlotSpecimensOp");
@@ -429,7 +459,9 @@ TEST_F(PlotWindowsTest, SavePictureByExtension) {
                 ModalAnswers answers({RecordBox(seen)});
                 EXPECT_FALSE(s->savePicture(path));
             }
-            EXPECT_EQ(seen.text, "Unsupported file type for pictures of screen");
+            // The fixed text, then the choices.
+            EXPECT_TRUE(seen.text.startsWith("Unsupported file type for pictures of screen\n")) << seen.text.toStdString();
+            EXPECT_TRUE(seen.text.endsWith("use .png, .bmp, .svg or .pdf")) << seen.text.toStdString();
             EXPECT_FALSE(std::filesystem::exists(path));
             continue;
         }
@@ -454,9 +486,15 @@ TEST_F(PlotWindowsTest, CopyPutsSvgAndPictureOfThePlotExtent) {
     std::unique_ptr<QMimeData> data(w->plotMimeData());
     ASSERT_TRUE(data->hasFormat("image/svg+xml"));
     EXPECT_TRUE(data->data("image/svg+xml").contains("<svg"));
+    // As many pixels as a saved picture: the extent at the screen's pixel
+    // ratio (2 under QT_SCALE_FACTOR=2, a test of its own).
     const QImage image = qvariant_cast<QImage>(data->imageData());
-    EXPECT_EQ(image.width(), w->plotExtent().x);
-    EXPECT_EQ(image.height(), w->plotExtent().y);
+    const qreal ratio = w->plotArea()->devicePixelRatioF();
+    EXPECT_EQ(image.width(), qRound(w->plotExtent().x * ratio));
+    EXPECT_EQ(image.height(), qRound(w->plotExtent().y * ratio));
+    const std::string png = settings_.path("copied.png").toStdString();
+    ASSERT_TRUE(w->savePicture(png));
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), image.size());
 }
 
 // Green pixels of the first page of a PDF, and its text.
@@ -488,7 +526,8 @@ TEST_F(PlotWindowsTest, PrintedPageHasTheCaptionAndThePlotAsShown) {
         printer.setOutputFileName(pdf);
         s->printPlot(printer);
         pages[vectors] = pdfPage(pdf);
-        EXPECT_NE(pages[vectors].second.find("Spline from 0 to 1"), std::string::npos) << pages[vectors].second;
+        EXPECT_NE(pages[vectors].second.find("Spline from 0 (mean form) to 1 (fish01)"), std::string::npos)
+            << pages[vectors].second;
     }
     // Arrows at the landmarks only, the grid across the whole plot.
     EXPECT_GT(pages[true].first, 0);
@@ -537,23 +576,31 @@ TEST_F(PlotWindowsTest, PrintedPlotIsTheSameOnPaperAtAnyPrinterResolution) {
     EXPECT_NEAR(inks[600].top, inks[150].top, 3);
 }
 
-TEST_F(PlotWindowsTest, SplineWindowRefusesToCloseWhileComparisonsRun) {
+// Close stays usable while the window computes: it stops the run, and the
+// window goes once the run has stopped.
+TEST_F(PlotWindowsTest, ClosingTheSplineWindowWhileItComputesStopsTheRunAndCloses) {
     loadFish();
     // The first spline computes the comparisons on the worker: the click returns
     // at once, and the command ends only when this thread handles its events.
     window_->findChild<QPushButton*>("SplinesButton")->click();
-    SplineWindow* s = plots().spline();
-    ASSERT_NE(s, nullptr);
+    QPointer<SplineWindow> s = plots().spline();
+    ASSERT_TRUE(s);
     ASSERT_TRUE(window_->isRunning());
     EXPECT_TRUE(s->busy());
     EXPECT_FALSE(s->firstSpin()->isEnabled());
-    EXPECT_FALSE(s->close());
-    EXPECT_TRUE(s->isVisible());
+    QPushButton* close = s->findChild<QPushButton*>("CloseButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isEnabled());
+    close->click();
+    EXPECT_TRUE(vek::uitest::WaitUntil([&] { return !s || !s->isVisible(); }));
     idle();
-    EXPECT_FALSE(s->busy());
-    EXPECT_TRUE(s->firstSpin()->isEnabled());
-    EXPECT_TRUE(s->hasContent());
-    EXPECT_TRUE(s->close());
+    vek::uitest::FlushDeletes();
+    EXPECT_FALSE(s);
+    EXPECT_FALSE(window_->isRunning());
+    // The main window's commands are back, and the window opens again.
+    click("SplinesButton");
+    ASSERT_NE(plots().spline(), nullptr);
+    EXPECT_TRUE(plots().spline()->hasContent());
 }
 
 TEST_F(PlotWindowsTest, CancelledFirstSplineLeavesTheWindowEmptyAndUsable) {
@@ -638,9 +685,9 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     ASSERT_EQ(w.TargetNo, 1);
     // A spline on the worker: the command ends only when this thread handles
     // its events again.
-    window_->findChild<QPushButton*>("SplinesButton")->click();
+    QTest::keyClick(plots().spline()->secondSpin(), Qt::Key_Up);
     ASSERT_TRUE(window_->isRunning());
-    ASSERT_FALSE(principal.isNull());  // the same first form keeps it open
+    ASSERT_FALSE(principal.isNull());  // a spline keeps it open
     const int warp = principal->warpSpin()->value();
     struct Control {
         const char* name;
@@ -672,10 +719,11 @@ TEST_F(PlotWindowsTest, ControlsOfEveryPlotWindowAreOffWhileACommandRuns) {
     QTest::mouseClick(principal->plotArea(), Qt::RightButton);
     EXPECT_NE(principal->optionsDialog(), nullptr);
     EXPECT_TRUE(w.SplineReady);
-    EXPECT_EQ(w.TargetNo, 1);
+    EXPECT_EQ(w.TargetNo, 2);
     QTest::keyClick(specimen->specimenSpin(), Qt::Key_Up);
     idle();
-    EXPECT_EQ(w.TargetNo, 2);
+    EXPECT_EQ(specimen->form(), 2);
+    EXPECT_EQ(w.TargetNo, 2);  // the spline's, which the specimen window leaves alone
 }
 
 // The items of one menu of the bar, by its title; a submenu as "title > item, item".
@@ -733,7 +781,7 @@ TEST_F(PlotWindowsTest, ClosingTheMainWindowClosesThePlotWindowsAndSavesTheirPla
     click("PlotRefButton");
     click("SplinesButton");
     click("PrinWarpsButton");
-    window_->close();
+    closeMain();
     vek::uitest::FlushDeletes();
     const std::string winPos = section(settings_.contents(), "WinPos");
     for (const char* name : {"vekpF", "veksF", "vekPlF"}) {
@@ -866,12 +914,7 @@ TEST_F(PlotWindowsTest, MatrixSaveItemsWriteTheirFiles) {
 // in tests/data/reports (written by the program before its analyses and
 // report writing were reorganised). VEK_WRITE_REPORTS=1 writes it anew.
 TEST_F(PlotWindowsTest, ReportOfASessionIsTheKeptOne) {
-    nextFile_ = example("fish-links.dxm");
-    window_->linksCommand();
-    loadFish();
-    nextFile_ = example("fish-sliders.dxm");
-    window_->slidersCommand();
-    idle();
+    loadFishWithLinksAndSliders();
     click("SplinesButton");
     plots().spline()->secondSpin()->setValue(4);
     idle();
@@ -914,8 +957,8 @@ TEST_F(PlotWindowsTest, ReportOfASessionIsTheKeptOne) {
 // ended. Two commands: a spline step (the partial warps window closes for
 // it), then the partial warps window's own step with all four windows open.
 TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
-    // 400 landmarks: a spline step takes long enough to paint many times.
-    load(write("ring-ref.vek", ring(1, 400)), write("ring.vek", ring(3, 400)));
+    // 600 landmarks: a spline step takes long enough to paint the four windows many times.
+    load(write("ring-ref.vek", ring(1, 600)), write("ring.vek", ring(3, 600)));
     click("PlotDataButton");
     click("SplinesButton");
     click("PrinWarpsButton");
@@ -951,11 +994,13 @@ TEST_F(PlotWindowsTest, WindowsPaintWhatWasCommittedWhileACommandRuns) {
         return rounds;
     };
 
-    // The partial warps window closes as the step begins, before the worker starts.
+    // The partial warps window shows its spline until the new one is in place (then it closes).
     const int stepRounds = paintsWhileRunning([&] { plots().spline()->secondSpin()->setValue(2); });
     EXPECT_GE(stepRounds, 2);
     EXPECT_EQ(w.TargetNo, 2);
     ASSERT_TRUE(plots().spline()->hasContent());
+    vek::uitest::FlushDeletes();
+    EXPECT_EQ(plots().partial(), nullptr);
 
     plots().spline()->partialWarpButton()->click();
     idle();
@@ -996,12 +1041,261 @@ TEST_F(PlotWindowsTest, SlidingSettingsRecomputeTheOpenSplineWithTheNewSettings)
     idle();
     EXPECT_NE(lastLines(6).find("Sliding method = 4"), std::string::npos) << lastLines(6);
 
-    // Cancelling the sliders dialog drops them and the sliding.
+    // Cancelling the sliders dialog keeps them; "Remove sliders" drops them and the sliding.
+    const QString slid = s->energyLabel()->text();
     nextFile_ = std::nullopt;
     window_->slidersCommand();
     idle();
+    EXPECT_TRUE(item(window_.get(), "Slide semilandmarks")->isEnabled());
+    EXPECT_EQ(s->energyLabel()->text(), slid);
+    item(window_.get(), "Remove sliders")->trigger();
+    idle();
     EXPECT_FALSE(item(window_.get(), "Slide semilandmarks")->isEnabled());
     EXPECT_EQ(s->energyLabel()->text(), unslid);
+}
+
+}  // namespace
+
+namespace {
+
+// What the workspace holds, by identity: a load that did not happen leaves
+// every part the very same object.
+struct Held {
+    const void *reference, *data, *links, *sliders, *warps;
+    int first, second;
+    bool operator==(const Held&) const = default;
+};
+Held held(const vek::SessionState& s, SplineWindow* spline) {
+    return {s.RefSpecimen.get(),   s.DataList.get(),           s.links.LinksMx.get(),
+            s.links.SlidersMx.get(), s.ref.RefPrinWarps.get(), spline ? spline->firstSpin()->value() : -1,
+            spline ? spline->secondSpin()->value() : -1};
+}
+
+// Esc in each load dialog, and a load that fails, keep the reference, the
+// data, the links and sliders, the windows and the spline's pair.
+TEST_F(PlotWindowsTest, ACancelledOrFailedLoadKeepsTheWorkAndItsWindows) {
+    loadFishWithLinksAndSliders();
+    click("PlotDataButton");
+    click("SplinesButton");
+    plots().spline()->secondSpin()->setValue(5);
+    idle();
+    click("PrinWarpsButton");
+    plots().spline()->partialWarpButton()->click();
+    idle();
+    QPointer<PlotWindow> windows[] = {plots().specimen(), plots().spline(), plots().principal(), plots().partial()};
+    for (const auto& w : windows) ASSERT_TRUE(w);
+    const Held before = held(window_->state(), plots().spline());
+    ASSERT_EQ(before.second, 5);
+    const std::string report = window_->reportWindow()->editor()->toPlainText().toStdString();
+
+    const std::string text = write("text.vek", "just some text\nmore text\n");
+    const std::string four = write("four.vek", "LM=4\n0 0\n1 0\n1 1\n0 1\n");
+    const std::string wide = write("wide.dxm", "\" links\n1 1 3 0\n1 2 3\n");
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        std::optional<std::string> file;
+        int boxes;
+    } cases[] = {
+        {"Esc in the reference dialog", [this] { window_->referenceCommand(); }, std::nullopt, 0},
+        {"Esc in the data dialog", [this] { window_->dataCommand(); }, std::nullopt, 0},
+        {"Esc in the links dialog", [this] { window_->linksCommand(); }, std::nullopt, 0},
+        {"Esc in the sliders dialog", [this] { window_->slidersCommand(); }, std::nullopt, 0},
+        {"a text file as reference", [this] { window_->referenceCommand(); }, text, 1},
+        {"a text file as data", [this] { window_->dataCommand(); }, text, 1},
+        {"data of another landmark count", [this] { window_->dataCommand(); }, four, 1},
+        {"a reference that is not there", [this] { window_->referenceCommand(); }, settings_.path("gone.vek").toStdString(), 1},
+        {"links of three columns", [this] { window_->linksCommand(); }, wide, 1},
+        {"sliders of another shape", [this] { window_->slidersCommand(); }, example("fish-links.dxm"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nextFile_ = c.file;
+        std::vector<SeenBox> seen(2);
+        {
+            ModalAnswers answers({RecordBox(seen[0]), RecordBox(seen[1])});
+            c.command();
+            idle();
+            // One box for a file that cannot be used: the reader's notice goes in it.
+            EXPECT_EQ(answers.answered(), c.boxes);
+        }
+        EXPECT_TRUE(held(window_->state(), plots().spline()) == before);
+        for (const auto& w : windows) EXPECT_TRUE(w && w->isVisible());
+        EXPECT_TRUE(plots().spline()->hasContent());
+        EXPECT_EQ(window_->reportWindow()->editor()->toPlainText().toStdString(), report);
+        EXPECT_EQ(window_->state().status.stage, vek::Stage::R2);
+    }
+}
+
+TEST_F(PlotWindowsTest, ATextFileReadAsAReferenceGivesOneBoxThatSaysWhy) {
+    nextFile_ = write("text.vek", "just some text\nmore text\n");
+    SeenBox seen;
+    {
+        ModalAnswers answers({RecordBox(seen)});
+        window_->referenceCommand();
+        idle();
+        // One box, not a notice and then an error.
+        EXPECT_EQ(answers.answered(), 1);
+    }
+    EXPECT_TRUE(seen.text.startsWith("Invalid format: a vek file must begin with LM= or LM3=")) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains("text.vek, line 1")) << seen.text.toStdString();
+    EXPECT_FALSE(window_->state().RefSpecimen);
+}
+
+// The spline is computed to the number typed, not to its first digit. The
+// pause is long here and its timer's signal ends it: no test waits on the clock.
+TEST_F(PlotWindowsTest, TypedTwoDigitNumbersComputeTheSplineToThatSpecimen) {
+    // Longer than the gap between two keys of a number typed at any usual speed (150 ms).
+    EXPECT_GE(TypingPause(), std::chrono::milliseconds(500));
+    const auto usual = TypingPause();
+    SetTypingPause(std::chrono::hours(1));
+    struct Restore {
+        std::chrono::milliseconds pause;
+        ~Restore() { SetTypingPause(pause); }
+    } restore{usual};
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    QSpinBox* to = s->secondSpin();
+    QTimer* pause = TypingPauseTimer(to);
+    ASSERT_NE(pause, nullptr);
+    const vek::SessionState& w = window_->state();
+    ASSERT_EQ(w.data.RefEnergies.size(), 30u);
+    for (const char* typed : {"15", "30", "12", "21"}) {
+        SCOPED_TRACE(typed);
+        const int target = std::atoi(typed);
+        to->setFocus();
+        to->selectAll();
+        QTest::keyClick(to, typed[0]);
+        // The first digit alone starts nothing: the box waits for the next key.
+        EXPECT_TRUE(pause->isActive());
+        EXPECT_FALSE(window_->isRunning());
+        EXPECT_EQ(w.TargetNo, s->secondSpin()->value());
+        QTest::keyClick(to, typed[1]);
+        EXPECT_TRUE(pause->isActive());
+        EXPECT_FALSE(window_->isRunning());
+        // The pause after the last key ends (its timer's own signal).
+        pause->start(0);
+        ASSERT_TRUE(vek::uitest::WaitUntil([&] { return !pause->isActive(); }));
+        idle();
+        EXPECT_EQ(to->value(), target);
+        EXPECT_EQ(w.TargetNo, target);
+        EXPECT_EQ(w.SplineRefNo, 0);
+        // The spline of that specimen: its energy is the one the comparisons
+        // computed for it on their own, and its target has its coordinates.
+        EXPECT_NEAR(w.spline.SplineEnergy, w.data.RefEnergies[static_cast<std::size_t>(target - 1)], 1e-9);
+        EXPECT_EQ(w.SplineTargetSpec->GetXY(7).x, (*w.DataList)[target - 1].GetXY(7).x);
+        EXPECT_TRUE(s->energyLabel()->text().startsWith(
+            QString::fromStdString(vek::Format("Energy = %-10.5f", w.data.RefEnergies[static_cast<std::size_t>(target - 1)]))));
+    }
+    // Enter takes the number at once; so do the arrows.
+    to->selectAll();
+    QTest::keyClicks(to, "9");
+    QTest::keyClick(to, Qt::Key_Return);
+    EXPECT_TRUE(window_->isRunning());
+    idle();
+    EXPECT_EQ(w.TargetNo, 9);
+    QTest::keyClick(to, Qt::Key_Up);
+    EXPECT_TRUE(window_->isRunning());
+    EXPECT_FALSE(pause->isActive());
+    idle();
+    EXPECT_EQ(w.TargetNo, 10);
+
+    // The principal warp box too.
+    click("PrinWarpsButton");
+    QSpinBox* warp = plots().principal()->warpSpin();
+    warp->setFocus();
+    warp->selectAll();
+    QTest::keyClicks(warp, "12");
+    EXPECT_FALSE(window_->isRunning());
+    TypingPauseTimer(warp)->start(0);
+    ASSERT_TRUE(vek::uitest::WaitUntil([&] { return !TypingPauseTimer(warp)->isActive(); }));
+    idle();
+    EXPECT_EQ(plots().principal()->warpNo(), 12);
+    EXPECT_TRUE(plots().principal()->findChild<QLabel*>("EigenvalueLabel")->text().startsWith("[12] = "));
+}
+
+// Opened again, the spline window keeps the pair; it closes no other window
+// but the partial warps window, whose spline it replaced, and says so.
+TEST_F(PlotWindowsTest, WindowsKeepTheirContentWhileItHolds) {
+    loadFish();
+    click("PrinWarpsButton");
+    click("SplinesButton");  // the first spline of the data
+    ASSERT_NE(plots().principal(), nullptr);
+    plots().principal()->warpSpin()->setValue(3);
+    idle();
+    SplineWindow* s = plots().spline();
+    s->secondSpin()->setValue(5);
+    idle();
+    const QString energy = s->energyLabel()->text();
+    click("SplinesButton");
+    EXPECT_FALSE(window_->isRunning());
+    EXPECT_EQ(s->firstSpin()->value(), 0);
+    EXPECT_EQ(s->secondSpin()->value(), 5);
+    EXPECT_EQ(s->energyLabel()->text(), energy);
+    ASSERT_NE(plots().principal(), nullptr);
+    EXPECT_EQ(plots().principal()->warpNo(), 3);
+    // Another first form keeps the principal warps too: they are the reference's own.
+    s->firstSpin()->setValue(2);
+    idle();
+    vek::uitest::FlushDeletes();
+    ASSERT_NE(plots().principal(), nullptr);
+    EXPECT_EQ(plots().principal()->warpNo(), 3);
+
+    s->partialWarpButton()->click();
+    idle();
+    ASSERT_NE(plots().partial(), nullptr);
+    s->secondSpin()->setValue(7);
+    idle();
+    vek::uitest::FlushDeletes();
+    EXPECT_EQ(plots().partial(), nullptr);
+    EXPECT_EQ(window_->state().status.message,
+              "Partial warps window closed: its spline 2 to 5 was replaced");
+}
+
+TEST_F(PlotWindowsTest, TheEnergyLineKeepsItsDistanceAndTheCaptionItsFactor) {
+    loadFish();
+    click("SplinesButton");
+    SplineWindow* s = plots().spline();
+    const QString line = s->energyLabel()->text();
+    ASSERT_TRUE(line.contains("d²"));
+    for (const bool vectors : {true, false}) {
+        s->setVectorMode(vectors);
+        s->plotArea()->repaint();
+        EXPECT_EQ(s->energyLabel()->text(), line) << vectors;
+    }
+    // The forms by number and ID, as the command line names them; exaggerated,
+    // the second line says that the forms' rotation and scaling grow too.
+    EXPECT_EQ(s->printCaption(), "Spline from 0 (mean form) to 1 (fish01)");
+    s->setScaleFactor(3);
+    EXPECT_EQ(s->printCaption(), "Spline from 0 (mean form) to 1 (fish01), exaggerated 3 times\n" +
+                                     vek::ExaggerationWarning(*window_->state().SplineForms.first,
+                                                              *window_->state().SplineForms.second, 3));
+    EXPECT_NE(s->printCaption().find("differ by -2.6 degrees in orientation"), std::string::npos);
+    // On paper too, a third of an inch (24 points) from the page's edge.
+    const QString pdf = settings_.path("spline.pdf");
+    ASSERT_TRUE(s->savePicture(pdf.toStdString()));
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    if (!p.waitForStarted()) GTEST_SKIP() << "pdftotext not found";
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression first("<word xMin=\"([0-9.]+)\"[^>]*>Spline</word>");
+    const auto m = first.match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    EXPECT_GE(m.captured(1).toDouble(), 18.0);
+    EXPECT_TRUE(html.contains(">exaggerated</word>"));
+    // The warning broken into lines that the page holds to its last word,
+    // saved and printed.
+    EXPECT_TRUE(html.contains(">alone.</word>")) << html.toStdString();
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = settings_.path("printed.pdf");
+    printer.setOutputFileName(printed);
+    s->printPlot(printer);
+    const std::string page = pdfPage(printed).second;
+    EXPECT_NE(page.find("Spline from 0 (mean form) to 1 (fish01), exaggerated 3 times"), std::string::npos) << page;
+    EXPECT_NE(page.find("difference alone."), std::string::npos) << page;
 }
 
 }  // namespace

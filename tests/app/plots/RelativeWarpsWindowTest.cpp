@@ -4,11 +4,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -37,7 +41,11 @@ std::string example(const char* name) { return std::string(VEK_EXAMPLES) + "/" +
 
 class RelativeWarpsWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override {
+        // The questions before a load drops windows have tests of their own.
+        settings_.ini().WriteString("Questions", "AskBeforeDiscarding", "False");
+        open();
+    }
     void TearDown() override {
         window_.reset();
         vek::uitest::FlushDeletes();
@@ -281,6 +289,278 @@ TEST_F(RelativeWarpsWindowTest, ASampleWithoutVariationIsRefusedWithItsReason) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->result(), nullptr);
     EXPECT_FALSE(w->hasContent());
+}
+
+// The analysis has a bar and Cancel of its own in the window: Cancel, Esc,
+// the Close button and the window manager's close each stop it; a closed
+// window goes at once and for good once the run has stopped.
+TEST_F(RelativeWarpsWindowTest, ItsRunHasItsOwnBarAndCancelAndCloseStopsIt) {
+    loadData(example("fish.vek"));
+    RelativeWarpsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    enum class Stop { Cancel, Escape, CloseButton, WindowManager };
+    for (const Stop stop : {Stop::Cancel, Stop::Escape, Stop::CloseButton, Stop::WindowManager}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        QPointer<RelativeWarpsWindow> rw = window_->plotWindows().relative();
+        if (!rw) rw = openWindow();
+        ASSERT_TRUE(rw);
+        rw->show();
+        const vek::RelativeWarpsResult* shown = rw->result();
+        const std::string report = window_->findChild<QTextEdit*>()->toPlainText().toStdString();
+        rw->alphaBox()->setCurrentText(rw->alphaBox()->currentText() == "-1" ? "0.5" : "-1");
+        window_->cancelNextCommandAtStart();  // the run stops at its first progress point, whatever the machine
+        rw->compute();
+        ASSERT_TRUE(window_->isRunning());
+        // Its own bar and Cancel, in reach; the main window's bar stays away.
+        EXPECT_TRUE(rw->progressBar()->isVisibleTo(rw));
+        EXPECT_TRUE(rw->cancelButton()->isVisibleTo(rw));
+        EXPECT_TRUE(rw->cancelButton()->isEnabled());
+        QPushButton* close = rw->findChild<QPushButton*>("CloseButton");
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->isEnabled());
+        EXPECT_FALSE(rw->xSpin()->isEnabled());
+        switch (stop) {
+            case Stop::Cancel: rw->cancelButton()->click(); break;
+            case Stop::Escape: QTest::keyClick(rw, Qt::Key_Escape); break;
+            case Stop::CloseButton: close->click(); break;
+            case Stop::WindowManager: rw->close(); break;
+        }
+        const bool closes = stop == Stop::CloseButton || stop == Stop::WindowManager;
+        if (closes) {
+            EXPECT_FALSE(rw->isVisible());  // at once
+        }
+        ASSERT_TRUE(vek::uitest::WaitUntil([&] { return !window_->isRunning(); }));
+        window_->waitUntilIdle();
+        vek::uitest::FlushDeletes();
+        EXPECT_EQ(rw.isNull(), closes);
+        if (!closes) {
+            EXPECT_EQ(rw->result(), shown);  // what it showed stays
+            EXPECT_FALSE(rw->progressBar()->isVisibleTo(rw));
+            EXPECT_TRUE(rw->xSpin()->isEnabled());
+        }
+        EXPECT_FALSE(window_->findChild<QProgressBar*>("Gauge")->isVisible());
+        EXPECT_EQ(window_->findChild<QTextEdit*>()->toPlainText().toStdString(), report);
+    }
+}
+
+int sections(MainWindow& w) { return w.findChild<QTextEdit*>()->toPlainText().count("Relative warps (alpha ="); }
+
+TEST_F(RelativeWarpsWindowTest, AnUnchangedOrInvalidAlphaRunsNothing) {
+    loadData(example("fish.vek"));
+    RelativeWarpsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const vek::RelativeWarpsResult* shown = w->result();
+    ASSERT_EQ(sections(*window_), 1);
+    typeAlpha(w, "1");  // Enter on the alpha drawn
+    typeAlpha(w, " 1.0 ");
+    EXPECT_EQ(w->result(), shown);
+    EXPECT_EQ(sections(*window_), 1);
+    // The menu item again raises the window with what it shows.
+    menuItem()->trigger();
+    EXPECT_FALSE(window_->isRunning());
+    window_->waitUntilIdle();
+    EXPECT_EQ(sections(*window_), 1);
+    for (const char* bad : {"one", "", "1e999"}) {
+        SCOPED_TRACE(bad);
+        SeenBox seen;
+        ModalAnswers answers({RecordBox(seen)});
+        typeAlpha(w, bad);
+        EXPECT_EQ(answers.answered(), 1);
+        EXPECT_FALSE(window_->isRunning());
+        EXPECT_EQ(w->result(), shown);
+        EXPECT_EQ(w->alphaBox()->currentText(), "1");
+        EXPECT_EQ(sections(*window_), 1);
+    }
+    typeAlpha(w, "0");
+    EXPECT_EQ(sections(*window_), 2);
+    EXPECT_EQ(w->alphaBox()->count(), 3);  // typed alphas are not added to the list
+}
+
+// The lines of a CSV file, split at commas.
+std::vector<std::vector<std::string>> csv(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> row;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, ',');) row.push_back(cell);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(RelativeWarpsWindowTest, ItExportsItsScoresVarianceAndLoadings) {
+    loadData(example("fish.vek"));
+    RelativeWarpsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const vek::RelativeWarpsResult& rw = *w->result();
+    const int K = rw.components;
+    const std::string scores = settings_.path("scores.csv").toStdString(),
+                      variance = settings_.path("variance.csv").toStdString(),
+                      loadings = settings_.path("loadings.csv").toStdString();
+    for (const auto& [text, file] : {std::pair{"Scores (CSV)...", scores}, std::pair{"Variance (CSV)...", variance},
+                                     std::pair{"Loadings (CSV)...", loadings}}) {
+        nextFile_ = file;
+        QAction* a = nullptr;
+        for (QAction* b : w->findChildren<QAction*>())
+            if (b->text() == text) a = b;
+        ASSERT_NE(a, nullptr) << text;
+        EXPECT_TRUE(a->isEnabled());
+        a->trigger();
+    }
+    // As the command line writes them: a header, then one row a specimen,
+    // warp or coordinate, numbers that read back to the result's own.
+    const auto s = csv(scores);
+    ASSERT_EQ(s.size(), 31u);
+    EXPECT_EQ(s[0][0], "index");
+    EXPECT_EQ(s[0][1], "id");
+    EXPECT_EQ(s[0][2], "rw1");
+    EXPECT_EQ(s[0].back(), "u2");
+    EXPECT_EQ(s[0].size(), static_cast<std::size_t>(2 + K + 2));
+    EXPECT_EQ(s[3][1], "fish03");
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < K; ++j) EXPECT_EQ(std::stod(s[i + 1][2 + j]), rw.Score(i, j)) << i << " " << j;
+    const auto v = csv(variance);
+    ASSERT_EQ(v.size(), static_cast<std::size_t>(K + 1));
+    EXPECT_EQ(v[0], (std::vector<std::string>{"rw", "singular_value", "percent", "cumulative_percent"}));
+    EXPECT_EQ(std::stod(v[1][2]), rw.percent[0]);
+    const auto l = csv(loadings);
+    ASSERT_EQ(l.size(), static_cast<std::size_t>(2 * rw.landmarks + 1));
+    EXPECT_EQ(l[2][0], "y1");
+    EXPECT_EQ(std::stod(l[2][1]), rw.Loading(1, 0));
+}
+
+// A scree plot of the components below the scatter; the uniform scores as
+// the scatter on request.
+TEST_F(RelativeWarpsWindowTest, AScreePlotAndTheUniformScores) {
+    loadData(example("fish.vek"));
+    RelativeWarpsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const vek::RelativeWarpsResult& rw = *w->result();
+    const auto bars = [w] {
+        vek::RecordingCanvas c;
+        w->draw(c, 1000, 600);
+        std::vector<int> heights;
+        for (const vek::CanvasOp& op : c.OpsOf(vek::CanvasOp::FillRect))
+            if (op.brush.color == 0xB07040) heights.push_back(op.y2 - op.y1);
+        return heights;
+    };
+    std::vector<int> h = bars();
+    ASSERT_EQ(h.size(), static_cast<std::size_t>(std::min(rw.components, 12)));
+    // Each bar as high as its share: the first the highest, in proportion.
+    for (std::size_t j = 1; j < h.size(); ++j) {
+        EXPECT_LE(h[j], h[j - 1]);
+        EXPECT_NEAR(static_cast<double>(h[j]) / h[0], rw.percent[j] / rw.percent[0], 2.0 / h[0]);
+    }
+    QAction* scree = nullptr;
+    QAction* uniform = nullptr;
+    for (QAction* a : w->findChildren<QAction*>()) {
+        if (a->text() == "Scree plot") scree = a;
+        if (a->text() == "Uniform scores") uniform = a;
+    }
+    ASSERT_TRUE(scree && uniform);
+    scree->trigger();
+    EXPECT_TRUE(bars().empty());
+
+    ASSERT_TRUE(uniform->isEnabled());
+    uniform->trigger();
+    w->plotArea()->repaint();
+    // The points are the uniform scores now: the order of their pixels follows u1 and u2.
+    int right = 0, top = 0;
+    for (int i = 1; i < rw.specimens; ++i) {
+        if (rw.uniformScores[2 * i] > rw.uniformScores[2 * right]) right = i;
+        if (rw.uniformScores[2 * i + 1] > rw.uniformScores[2 * top + 1]) top = i;
+    }
+    for (int i = 0; i < rw.specimens; ++i) {
+        EXPECT_LE(w->specimenPixel(i)->x(), w->specimenPixel(right)->x());
+        EXPECT_GE(w->specimenPixel(i)->y(), w->specimenPixel(top)->y());
+    }
+    const QPoint p = *w->specimenPixel(right);
+    QTest::mouseClick(w->plotArea(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(w->shownSpecimen(), right);
+    EXPECT_TRUE(w->shapeLabel()->text().contains("U1 = ")) << w->shapeLabel()->text().toStdString();
+    typeAlpha(w, "0");  // no uniform part at alpha 0
+    EXPECT_FALSE(uniform->isEnabled());
+}
+
+// A click anywhere in the scatter shows the shape at that point of the
+// morphospace: the consensus plus each axis' loadings times its score there.
+TEST_F(RelativeWarpsWindowTest, AClickInTheScatterShowsTheShapeAtThatPoint) {
+    loadData(example("fish.vek"));
+    RelativeWarpsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->ySpin()->setValue(3);
+    w->plotArea()->repaint();
+    const vek::RelativeWarpsResult& rw = *w->result();
+    // A point with no specimen near it, inside the frame.
+    QPoint p;
+    bool found = false;
+    for (int y = 0; y < w->plotArea()->height() && !found; y += 7)
+        for (int x = 0; x < w->plotArea()->width() / 2 && !found; x += 7) {
+            if (!w->scoresAt(QPoint(x, y))) continue;
+            bool clear = true;
+            for (int i = 0; i < rw.specimens; ++i)
+                if ((*w->specimenPixel(i) - QPoint(x, y)).manhattanLength() < 20) clear = false;
+            if (clear && std::abs(w->scoresAt(QPoint(x, y))->x) > 0.005) {
+                p = QPoint(x, y);
+                found = true;
+            }
+        }
+    ASSERT_TRUE(found);
+    const vek::Tcoords s = *w->scoresAt(p);
+    // The pixel and the scores agree both ways.
+    EXPECT_LE((*w->pixelOf(s) - p).manhattanLength(), 1);
+    QTest::mouseClick(w->plotArea(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(w->shownSpecimen(), -2);
+    const auto check = [&](double m) {
+        const vek::TSpecimen& shape = *w->shape().shape;
+        ASSERT_EQ(shape.nLM(), rw.landmarks);
+        for (int i = 0; i < rw.landmarks; ++i) {
+            const double dx = s.x * rw.Loading(2 * i, 0) + s.y * rw.Loading(2 * i, 2);
+            const double dy = s.x * rw.Loading(2 * i + 1, 0) + s.y * rw.Loading(2 * i + 1, 2);
+            EXPECT_NEAR(shape.GetXY(i + 1).x, rw.consensus[i].x + m * dx, 1e-12);
+            EXPECT_NEAR(shape.GetXY(i + 1).y, rw.consensus[i].y + m * dy, 1e-12);
+        }
+    };
+    check(1.0);
+    EXPECT_TRUE(w->shapeLabel()->text().startsWith("RW1 = ")) << w->shapeLabel()->text().toStdString();
+    EXPECT_TRUE(w->printCaption().find("RW1 = ") != std::string::npos);
+    // The magnification box exaggerates the grid's shape, for any shape shown.
+    w->magnificationBox()->setValue(3.0);
+    check(3.0);
+    EXPECT_NE(w->printCaption().find("grid magnified 3 times"), std::string::npos) << w->printCaption();
+    w->slider()->setValue(100);
+    const double sd = rw.StandardDeviation(0);
+    for (int i = 0; i < rw.landmarks; ++i)
+        EXPECT_NEAR(w->shape().shape->GetXY(i + 1).x, rw.consensus[i].x + 3.0 * sd * rw.Loading(2 * i, 0), 1e-12);
+}
+
+// Beyond the scores' range the slider's marker stays in view, at the edge.
+TEST_F(RelativeWarpsWindowTest, TheSlidersMarkerStaysInViewBeyondTheData) {
+    loadData(example("fish.vek"));
+    RelativeWarpsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const vek::RelativeWarpsResult& rw = *w->result();
+    double most = 0;
+    for (int i = 0; i < rw.specimens; ++i) most = std::max(most, rw.Score(i, 0));
+    ASSERT_LT(most, 3.0 * rw.StandardDeviation(0));  // +3 SD lies beyond every specimen
+    w->slider()->setValue(0);
+    w->plotArea()->repaint();
+    ASSERT_TRUE(w->markerX().has_value());
+    EXPECT_FALSE(w->markerBeyond());
+    const int at0 = *w->markerX();
+    int rightmost = 0;
+    for (int i = 0; i < rw.specimens; ++i) rightmost = std::max(rightmost, w->specimenPixel(i)->x());
+    w->slider()->setValue(300);
+    w->plotArea()->repaint();
+    ASSERT_TRUE(w->markerX().has_value());
+    EXPECT_GT(*w->markerX(), at0);
+    EXPECT_GE(*w->markerX(), rightmost);
+    EXPECT_LT(*w->markerX(), w->plotArea()->width() / 2);
+    // At the frame's edge when beyond it (the frame may hold +3 SD or not).
+    if (w->markerBeyond()) {
+        EXPECT_LE(*w->markerX() - rightmost, 40);
+    }
 }
 
 // A stored alpha that is not a number, or an axis beyond any, is dropped

@@ -25,10 +25,13 @@
 #include "app/desktop/MainWindow.h"
 #include "app/plots/GroupsDialog.h"
 #include "app/plots/PlotWindows.h"
+#include "app/plots/PartialWarpsWindow.h"
 #include "app/plots/RelativeWarpsWindow.h"
+#include "app/plots/SplineWindow.h"
 #include "app/plots/StatisticsWindow.h"
 #include "app/ui/ReportWindow.h"
 #include "plot/GroupMarks.h"
+#include "session/StatisticsCommand.h"
 
 namespace {
 
@@ -196,6 +199,51 @@ TEST_F(StatisticsWindowTest, TheRelativeWarpsScatterColoursTheGroupsAndPointingN
                      Qt::NoModifier);
     QApplication::sendEvent(rw->plotArea(), &move);
     EXPECT_TRUE(rw->shapeLabel()->text().contains("(lakeB)")) << rw->shapeLabel()->text().toStdString();
+}
+
+TEST_F(StatisticsWindowTest, TheSplineWindowOffersTheGroupMeansAfterTheSpecimens) {
+    window_->findChild<QPushButton*>("SplinesButton")->click();
+    window_->waitUntilIdle();
+    SplineWindow* s = window_->plotWindows().spline();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->secondSpin()->maximum(), 40);  // the specimens only
+    loadGroups("lake");
+    EXPECT_EQ(s->secondSpin()->maximum(), 42);
+    s->secondSpin()->setValue(41);
+    window_->waitUntilIdle();
+    EXPECT_EQ(s->secondSpin()->text(), "mean:lakeA");
+    EXPECT_EQ(window_->state().TargetNo, 41);
+    EXPECT_EQ(s->printCaption(), "Spline from 0 (the consensus) to the mean of lakeA");
+    // A mean typed by its name, as --spline takes it.
+    s->firstSpin()->selectAll();
+    QTest::keyClicks(s->firstSpin(), "mean:lakeB");
+    QTest::keyClick(s->firstSpin(), Qt::Key_Return);
+    window_->waitUntilIdle();
+    EXPECT_EQ(s->firstSpin()->value(), 42);
+    EXPECT_EQ(s->printCaption(), "Spline from the mean of lakeB to the mean of lakeA");
+    EXPECT_NE(report().find("Reference = mean:lakeB, target = mean:lakeA"), std::string::npos);
+    // Means of one superimposition: exaggerated, no rotation for the caption to warn of.
+    s->setScaleFactor(3);
+    EXPECT_EQ(s->printCaption(), "Spline from the mean of lakeB to the mean of lakeA, exaggerated 3 times");
+    // The partial warps of the spline between the means.
+    s->partialWarpButton()->click();
+    window_->waitUntilIdle();
+    PartialWarpsWindow* p = window_->plotWindows().partial();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->printCaption().find("for the spline from the mean of lakeB to the mean of lakeA"), std::string::npos)
+        << p->printCaption();
+    // Another factor: the boxes offer its groups' means, and the spline of means is made for them.
+    loadGroups("sex");
+    window_->waitUntilIdle();
+    EXPECT_EQ(s->firstSpin()->text(), "mean:male");
+    EXPECT_EQ(s->secondSpin()->text(), "mean:female");
+    EXPECT_EQ(s->printCaption(), "Spline from the mean of male to the mean of female, exaggerated 3 times");
+    // The specimens kept their numbers throughout.
+    s->firstSpin()->setValue(3);
+    window_->waitUntilIdle();
+    EXPECT_EQ(s->printCaption(), "Spline from 3 (lakeA_f03) to the mean of female, exaggerated 3 times\n" +
+                                     vek::ExaggerationWarning(*window_->state().SplineForms.first,
+                                                              *window_->state().SplineForms.second, 3));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/report/ReportPdf.h"
@@ -89,6 +90,42 @@ TEST_F(ReportPdfTest, EveryPageCarriesTheDecorAndTheLinesFollowAcrossPages) {
         for (int n : lineNumbers(texts[p])) EXPECT_EQ(n, next++);  // each line once, in order
     }
     EXPECT_EQ(next, 251);
+}
+
+// The report's own decor keeps a quarter inch (18 points) from every edge,
+// where printers still print; the header, the footer and the page number lie
+// in the page margins, clear of the text.
+TEST_F(ReportPdfTest, TheDecorStaysWhereAPrinterPrintsIt) {
+    if (!haveTool("pdftotext")) GTEST_SKIP() << "pdftotext not found";
+    PageDecor decor = vek::ui::ReportPageDecor();
+    decor.header = "Topline";
+    decor.footer = "Footline";
+    decor.pageNumberFormat = "Sheet%d";
+    const auto doc = numberedLines(30);
+    const QString file = path("margins.pdf");
+    ExportPdf(*doc, file, decor);
+    const vek::pdftest::PdfFirstPage page = vek::pdftest::PdfWordBoxes(file);
+    ASSERT_GT(page.width, 500.0);  // A4: 595 x 842 points
+    double textTop = page.height, textBottom = 0;
+    int found = 0;
+    for (const vek::pdftest::PdfWord& w : page.words) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_GE(w.xMin, 18.0);
+        EXPECT_GE(w.yMin, 18.0);
+        EXPECT_LE(w.xMax, page.width - 18.0);
+        EXPECT_LE(w.yMax, page.height - 18.0);
+        if (w.text == "Topline" || w.text == "Footline" || w.text == "Sheet1") {
+            ++found;
+            continue;
+        }
+        textTop = std::min(textTop, w.yMin);
+        textBottom = std::max(textBottom, w.yMax);
+    }
+    EXPECT_EQ(found, 3);
+    for (const vek::pdftest::PdfWord& w : page.words) {
+        if (w.text == "Topline") EXPECT_LT(w.yMax, textTop);
+        if (w.text == "Footline" || w.text == "Sheet1") EXPECT_GT(w.yMin, textBottom);
+    }
 }
 
 TEST_F(ReportPdfTest, APageRangeDrawsThosePagesAsInTheWholeDocument) {

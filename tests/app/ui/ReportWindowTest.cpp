@@ -463,6 +463,79 @@ TEST_F(ReportWindowTest, ExportToPdfWithoutAViewerSaysWhereTheFileWent) {
     EXPECT_EQ(seen.buttonCount, 1);
 }
 
+// A report with results not saved anywhere is not replaced without a
+// question; the replacement is one edit, which undo takes back.
+TEST_F(ReportWindowTest, OpeningAFileAsksBeforeReplacingResultsAndUndoBringsThemBack) {
+    window_->initialize();
+    window_->markSaved();
+    EXPECT_FALSE(window_->unsaved());  // a header holds no results
+    for (int i = 1; i <= 1100; ++i) window_->add(QString("result line %1").arg(i));
+    window_->add("@HA heading");
+    EXPECT_TRUE(window_->unsaved());
+    const QString results = doc().toPlainText();
+    const QString txt = settings_.path("other.txt");
+    writeFile(txt, "another report\n");
+    const QString rtf = settings_.path("other.rtf");
+    {
+        ReportWindow other(&settings_.ini());
+        other.add("@Hrich text");
+        other.saveRichText(rtf);
+    }
+    for (const QString& menu : {QString("Open TXT file ..."), QString("Open RT file ...")}) {
+        SCOPED_TRACE(menu.toStdString());
+        const QString file = menu.contains("TXT") ? txt : rtf;
+        vek::uitest::SeenBox asked;
+        triggerMenu(menu, file, {vek::uitest::PressButton(QMessageBox::No, &asked)});
+        EXPECT_TRUE(asked.text.startsWith("The report holds results that are not saved anywhere.")) << asked.text.toStdString();
+        EXPECT_EQ(doc().toPlainText(), results);  // No keeps them
+        triggerMenu(menu, file, {vek::uitest::PressButton(QMessageBox::Yes)});
+        EXPECT_EQ(doc().toPlainText(), menu.contains("TXT") ? QString("another report") : QString("\nrich text\n"));
+        EXPECT_FALSE(window_->unsaved());  // what it shows is in a file
+        window_->editor()->undo();
+        EXPECT_EQ(doc().toPlainText(), results);
+        // The heading is a heading again.
+        const QTextBlock heading = doc().findBlockByNumber(lines().indexOf("A heading"));
+        EXPECT_EQ(charFormatOf(heading).fontPointSize(), ReportWindow::HeadingFormat().fontPointSize());
+        EXPECT_TRUE(window_->unsaved());
+    }
+    // Saved, the next file replaces it without a question.
+    window_->saveText(settings_.path("saved.txt"));
+    EXPECT_FALSE(window_->unsaved());
+    triggerMenu("Open TXT file ...", txt);
+    EXPECT_EQ(doc().toPlainText(), "another report");
+}
+
+// Without a program for PDF files the desktop's opener fails only on its
+// standard error: the export asks the desktop first and says where the file went.
+TEST_F(ReportWindowTest, ExportToPdfKnowsWhenNoViewerIsInstalled) {
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty()) GTEST_SKIP() << "xdg-mime not found";
+    vek::ui::SetOpenUrlHandler({});
+    // A desktop without any program registered.
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS"), dataHome = qgetenv("XDG_DATA_HOME"),
+                     session = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_DATA_DIRS", settings_.path("none").toUtf8());
+    qputenv("XDG_DATA_HOME", settings_.path("none").toUtf8());
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    struct Restore {
+        QByteArray dirs, home, session;
+        ~Restore() {
+            qputenv("XDG_DATA_DIRS", dirs);
+            qputenv("XDG_DATA_HOME", home);
+            if (!session.isEmpty()) qputenv("XDG_CURRENT_DESKTOP", session);
+        }
+    } restore{dataDirs, dataHome, session};
+    window_->initialize();
+    const QString name = settings_.path("report.pdf");
+    vek::uitest::SeenBox seen;
+    triggerMenu("Export to PDF ...", name, {vek::uitest::RecordBox(seen)});
+    EXPECT_TRUE(fileBytes(name).startsWith("%PDF-"));
+    EXPECT_TRUE(seen.text.contains("No PDF viewer")) << seen.text.toStdString();
+    vek::ui::SetOpenUrlHandler([this](const QUrl& url) {
+        opened_.push_back(url);
+        return true;
+    });
+}
+
 TEST_F(ReportWindowTest, ShortReportIsOnePageAndPrinterPagesMatchThePdf) {
     window_->initialize();
     window_->add("one line");

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -104,6 +105,30 @@ std::function<void(QWidget*)> RecordBox(SeenBox& seen) {
             ok->click();
         else
             box->close();
+    };
+}
+
+std::function<void(QWidget*)> PressButton(QMessageBox::StandardButton button, SeenBox* seen, bool tick) {
+    return [button, seen, tick](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->button(button)) {
+            ADD_FAILURE() << "a message box with that button was expected, not " << describe(w).toStdString();
+            forceClose(w);
+            return;
+        }
+        if (seen) {
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            seen->icon = box->icon();
+            seen->buttonCount = int(box->buttons().size());
+        }
+        if (tick) {
+            if (QCheckBox* c = box->checkBox())
+                c->setChecked(true);
+            else
+                ADD_FAILURE() << "the box has no check box to tick";
+        }
+        box->button(button)->click();
     };
 }
 

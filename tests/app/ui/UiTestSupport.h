@@ -80,6 +80,10 @@ struct SeenBox {
     int buttonCount = 0;
 };
 std::function<void(QWidget*)> RecordBox(SeenBox& seen);
+// Presses that button of a message box (and notes what the box showed);
+// with tick, ticks its check box ("Do not ask again") first.
+std::function<void(QWidget*)> PressButton(QMessageBox::StandardButton button, SeenBox* seen = nullptr,
+                                          bool tick = false);
 
 // Answers a real file dialog as a user does: types the name into its file
 // name box and presses its OK button (the dialog then checks the name as it

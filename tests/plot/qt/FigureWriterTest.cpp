@@ -304,5 +304,28 @@ TEST(PictureLoader, RelativeNamesBesideTheLandmarkFileFirstAndFailuresNameTheFil
     EXPECT_EQ(kept.pixels, std::vector<std::uint32_t>{7u});
 }
 
+TEST(FigureWriter, CaptionsBreakBetweenWordsWhereTheyWouldRunPastThePage) {
+    // A character a pixel: lines of at most 12.
+    const auto width = [](const std::string& s) { return static_cast<int>(s.size()); };
+    const struct {
+        const char* caption;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {""}},
+        {"Spline from 0 to 1", {"Spline from", "0 to 1"}},
+        {"short\nand a second line", {"short", "and a second", "line"}},
+        {"a wordlongerthantheline b", {"a", "wordlongerthantheline", "b"}},
+        {"exactly 12 c", {"exactly 12 c"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrapCaption(c.caption, 12, width), c.lines) << c.caption;
+    // A page's own font: a long caption takes more lines on a narrower page, each inside the insets.
+    const std::string caption = "The two forms differ by 4.4 degrees in orientation and 7.2 % in size: exaggerated 3 "
+                                "times, the figure magnifies that rotation and scaling too.";
+    const std::vector<std::string> wide = CaptionLines(caption, 1000), narrow = CaptionLines(caption, 500);
+    EXPECT_EQ(wide.size(), 2u);
+    EXPECT_GT(narrow.size(), wide.size());
+    for (const std::string& line : narrow) EXPECT_LE(QtTextExtent({"Arial", 14, 0}, 1.0, line).x, 500 - 2 * kCaptionInset);
+}
+
 }  // namespace
 }  // namespace vek

@@ -1,9 +1,12 @@
 // Opens the grouped fish with their groups for screenshots and manual
 // checks of the statistics:
-//   vek-stats-preview --window statistics|relative|groups
+//   vek-stats-preview --window statistics|relative|groups|spline
 //       [--model 'shape ~ ...'] [--pairwise] [--factor F] [--alpha A] [--point N]
-//       [--out FILE.png]
-// With --out the window is grabbed and the program ends.
+//       [--first K] [--second K] [--save FILE] [--out FILE.png]
+// The spline window's forms: 0 the consensus, 1..40 the fish, 41 and 42
+// the means of lakeA and lakeB.
+// With --out the window is grabbed and the program ends; --save writes the
+// spline window's plot as its File menu saves it (PNG, SVG or PDF).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -18,6 +21,7 @@
 #include "app/plots/GroupsDialog.h"
 #include "app/plots/PlotWindows.h"
 #include "app/plots/RelativeWarpsWindow.h"
+#include "app/plots/SplineWindow.h"
 #include "app/plots/StatisticsWindow.h"
 #include "app/ui/Messages.h"
 #include "app/ui/SystemDialogs.h"
@@ -33,7 +37,10 @@ int main(int argc, char** argv) {
                        {"factor", "Statistics: the group-mean grid's exaggeration.", "F", "3"},
                        {"alpha", "Relative warps: alpha.", "A", "0"},
                        {"point", "Relative warps: point at specimen N (1-based).", "N", "0"},
+                       {"first", "Spline: the first form.", "K", "42"},
+                       {"second", "Spline: the second form.", "K", "41"},
                        {"examples", "Folder of the example data.", "DIR", VEK_EXAMPLES},
+                       {"save", "Spline: save the plot into this file.", "FILE"},
                        {"out", "Grab into this PNG file and quit.", "FILE"}});
     parser.process(app);
     InstallUiHooks();
@@ -63,7 +70,16 @@ int main(int argc, char** argv) {
     } else {
         groups->accept();
         settle();
-        if (name == "relative") {
+        if (name == "spline") {
+            plots.thinPlateSplines();
+            settle();
+            SplineWindow* s = plots.spline();
+            s->setScaleFactor(parser.value("factor").toDouble());
+            s->plotSpline(parser.value("first").toInt(), parser.value("second").toInt());
+            settle();
+            if (parser.isSet("save")) s->savePicture(parser.value("save").toStdString());
+            target = s;
+        } else if (name == "relative") {
             plots.relativeWarps();
             settle();
             RelativeWarpsWindow* r = plots.relative();
