@@ -11,9 +11,13 @@ and peak memory and the medians of the ratios of the pairs.
 Run it with Debian's python3 (python3-numpy python3-scipy
 libopenblas0-pthread), with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset;
 under taskset -c 0,1 with --threads 2 for the two-core figures.
+With --against-threads M the other side of each pair is vekwarp-cli
+--threads M instead of numpy (all threads against one while another
+program holds a core, say).
 usage: reference_run.py [--cli build/src/cli/vekwarp-cli]
                         [--numpy ../shared/bench/numpy_reference.py]
-                        [--sizes 2000,4000,8000] [--threads N] [--runs 3]"""
+                        [--sizes 2000,4000,8000] [--threads N] [--runs 3]
+                        [--against-threads M]"""
 import argparse
 import os
 import statistics
@@ -57,6 +61,8 @@ def main():
     p.add_argument("--sizes", default="2000,4000,8000")
     p.add_argument("--threads", type=int, default=0, help="both sides' threads (default: all cores)")
     p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--against-threads", type=int, default=0,
+                   help="pair vekwarp-cli with itself at this many threads, not with numpy")
     args = p.parse_args()
     env = dict(os.environ)
     for key in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):
@@ -65,8 +71,9 @@ def main():
         env["OPENBLAS_NUM_THREADS"] = str(args.threads)
     cores = len(os.sched_getaffinity(0))
     print("%d cores, threads %s, %d runs each, alternating" % (cores, args.threads or "all", args.runs))
-    print("%9s %12s %10s %7s %12s %10s %7s" % ("landmarks", "vekWarp s", "numpy s", "ratio",
-                                              "vekWarp MiB", "numpy MiB", "ratio"))
+    other = "%d thr" % args.against_threads if args.against_threads > 0 else "numpy"
+    print("%9s %12s %10s %7s %12s %10s %7s" % ("landmarks", "vekWarp s", other + " s", "ratio",
+                                              "vekWarp MiB", other + " MiB", "ratio"))
     with tempfile.TemporaryDirectory() as tmp:
         for n in [int(x) for x in args.sizes.split(",")]:
             ref = os.path.join(tmp, "grid%d.vek" % n)
@@ -76,6 +83,8 @@ def main():
             if args.threads > 0:
                 vek_cmd += ["--threads", str(args.threads)]
             np_cmd = [sys.executable, args.numpy, ref]
+            if args.against_threads > 0:
+                np_cmd = [args.cli, "--reference", ref, "--principal-warps", "--threads", str(args.against_threads)]
             timed(vek_cmd, env)  # warm the files and the page cache
             rows = []
             for _ in range(args.runs):
