@@ -1,11 +1,15 @@
 // Linear algebra of vek_linalg against the same work done by Eigen, at the
 // sizes of L matrices (n+3) and sliding matrices (2n). The second argument is
-// the thread count (0: all cores); Eigen is given the same count, though it
-// only uses more than one when built with OpenMP.
+// the thread count (0: all cores): the large sizes run at 1, 2, 4, 8 and all
+// threads. Eigen is given the same count, though it only uses more than one
+// when built with OpenMP, so it runs at one thread and at all.
+// bench/numpy_kernels.py times the OpenBLAS/LAPACK counterparts.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
+#include <chrono>
 #include <random>
+#include <vector>
 
 #include "linalg/LU.h"
 #include "linalg/Products.h"
@@ -41,15 +45,27 @@ void UseThreads(const benchmark::State& state) {
     Eigen::setNbThreads(vek::ThreadCount());
 }
 
+// Runs the work untimed for at least 50 ms first: the pool starts its
+// threads and weighs its helpers on the first jobs, which would otherwise
+// fall in the few timed runs of the large sizes.
+template <class F>
+void WarmUp(F work) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    do work();
+    while (std::chrono::steady_clock::now() < end);
+}
+
 // Large sizes run few times: one eigen-decomposition at n = 4000 takes seconds.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     for (int threads : {1, 0}) b->Args({10, threads})->Args({100, threads})->Args({500, threads});
 }
-void SizesBig(benchmark::internal::Benchmark* b, int iterations) {
+void SizesBig(benchmark::internal::Benchmark* b, int iterations, bool vek) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     b->Iterations(iterations);
-    for (int threads : {1, 0}) b->Args({1000, threads})->Args({2000, threads})->Args({4000, threads});
+    const std::vector<int> threads = vek ? std::vector<int>{1, 2, 4, 8, 0} : std::vector<int>{1, 0};
+    for (int n : {1000, 2000, 4000})
+        for (int t : threads) b->Args({n, t});
 }
 
 enum class Prod { AB, AtB, ABt };
@@ -59,10 +75,12 @@ void BM_Vek_Product(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 1, false)), b = ToVek(RandomEigen(n, 2, false));
-    for (auto _ : state) {
+    const auto work = [&] {
         const Tmatrix c = P == Prod::AB ? vek::MultAB(a, b) : P == Prod::AtB ? vek::MultAtB(a, b) : vek::MultABt(a, b);
         benchmark::DoNotOptimize(c.data());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state) work();
 }
 
 template <Prod P>
@@ -85,13 +103,15 @@ void BM_Vek_LuSolve(benchmark::State& state) {
     const Tmatrix a = ToVek(RandomEigen(n, 3, false));
     Tmatrix work = a;
     vek::TVect b(n);
-    for (auto _ : state) {
+    const auto solve = [&] {
         a.CopyTo(work);
         for (int i = 0; i < n; ++i) b.data()[i] = 1.0;
         const vek::TiVect indx = vek::ludcmp(work, n, vek::NoProgress());
         b = vek::lubksb(work, n, indx, std::move(b));
         benchmark::DoNotOptimize(b.data());
-    }
+    };
+    WarmUp(solve);
+    for (auto _ : state) solve();
 }
 
 void BM_Eigen_LuSolve(benchmark::State& state) {
@@ -111,10 +131,12 @@ void BM_Vek_Invert(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     UseThreads(state);
     const Tmatrix a = ToVek(RandomEigen(n, 4, false));
-    for (auto _ : state) {
+    const auto work = [&] {
         const Tmatrix inv = vek::InvertMatrix(a, vek::NoProgress());
         benchmark::DoNotOptimize(inv.data());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state) work();
 }
 
 void BM_Eigen_Invert(benchmark::State& state) {
@@ -132,10 +154,12 @@ void BM_Vek_EigenDecompose(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     UseThreads(state);
     const Tmatrix s = ToVek(RandomEigen(n, 5, true));
-    for (auto _ : state) {
+    const auto work = [&] {
         const vek::EigenResult e = vek::EigenDecompose(n, s, vek::NoProgress());
         benchmark::DoNotOptimize(e.vectors.data());
-    }
+    };
+    WarmUp(work);
+    for (auto _ : state) work();
 }
 
 void BM_Eigen_EigenDecompose(benchmark::State& state) {
@@ -148,13 +172,21 @@ void BM_Eigen_EigenDecompose(benchmark::State& state) {
     }
 }
 
-#define VEK_PAIR(name, vekFn, eigenFn, bigIterations)                                          \
-    BENCHMARK(vekFn)->Name("Vek_" name)->Apply(Sizes);                                         \
-    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply(Sizes);                                     \
-    BENCHMARK(vekFn)->Name("Vek_" name)->Apply([](auto* b) { SizesBig(b, bigIterations); });   \
-    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply([](auto* b) { SizesBig(b, bigIterations); })
+#define VEK_PAIR(name, vekFn, eigenFn, bigIterations)                                                \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply(Sizes);                                               \
+    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply(Sizes);                                           \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply([](auto* b) { SizesBig(b, bigIterations, true); });   \
+    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply([](auto* b) { SizesBig(b, bigIterations, false); })
 
 VEK_PAIR("MultAB", BM_Vek_Product<Prod::AB>, BM_Eigen_Product<Prod::AB>, 2);
+// The largest product, on two threads and on all.
+BENCHMARK(BM_Vek_Product<Prod::AB>)
+    ->Name("Vek_MultAB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Args({8000, 2})
+    ->Args({8000, 0});
 VEK_PAIR("MultAtB", BM_Vek_Product<Prod::AtB>, BM_Eigen_Product<Prod::AtB>, 2);
 VEK_PAIR("MultABt", BM_Vek_Product<Prod::ABt>, BM_Eigen_Product<Prod::ABt>, 2);
 VEK_PAIR("LuSolve", BM_Vek_LuSolve, BM_Eigen_LuSolve, 2);

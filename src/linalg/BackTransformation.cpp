@@ -17,7 +17,7 @@ namespace vek {
 namespace {
 
 constexpr int kReflectorBlock = 48;   // Householder transformations accumulated together
-constexpr int kBackBlock = 64;       // reflectors applied together to the tridiagonal problem's eigenvectors
+constexpr int kBackBlock = 128;      // reflectors applied together to the tridiagonal problem's eigenvectors
 
 // The reflectors b0..b1-1 that act (h_i != 0) as rows of length b1: u_i
 // (u(i, x) for x < i) into ut, w_i = u_i / h_i as the reduction formed it
@@ -78,38 +78,36 @@ void AccumulateReflectors(double* a, int lda, int n, double* d) {
 // Z becomes Q Z, Q the orthogonal matrix of the reduction's reflectors,
 // applied a block at a time in the order AccumulateReflectors() applies
 // them. u_i is held packed (at i(i-1)/2, i elements) and h_i in h[i];
-// w_i = u_i / h_i as the reduction formed it.
+// w_i = u_i / h_i as the reduction formed it. A block of k reflectors is
+// Z -= W^T T U^T Z, T = (I + N)^-1 with N strictly lower, N_ts = u_t . w_s:
+// three products.
 void ApplyReflectors(const double* packed, int n, const double* h, double* z, int ldz, ProgressScope& scope) {
     auto at = [packed](int i, int x) { return packed[static_cast<std::size_t>(i) * (i - 1) / 2 + x]; };
-    std::vector<double> ut, wt, r, gram;
+    std::vector<double> ut, wt, r, tr, t, gram;
     for (int b0 = 0; b0 < n; b0 += kBackBlock) {
         const int b1 = std::min(n, b0 + kBackBlock), m = b1;
         const int k = blockReflectors(b0, b1, h, at, ut, wt);
         if (k > 0) {
             gram.assign(static_cast<std::size_t>(k) * k, 0.0);
-            for (int t = 1; t < k; ++t)
-                for (int s = 0; s < t; ++s)
-                    gram[static_cast<std::size_t>(t) * k + s] =
-                        detail::Dot(&ut[static_cast<std::size_t>(t) * m], &wt[static_cast<std::size_t>(s) * m], m);
-            // R = U^T Z, then r_t -= (u_t . w_s) r_s for s < t; Z -= W^T R.
-            r.assign(static_cast<std::size_t>(k) * n, 0.0);
-            detail::Gemm(k, n, m, ut.data(), m, false, z, ldz, false, r.data(), n, false);
-            const int chunk = 256, tasks = (n + chunk - 1) / chunk;
-            auto solve = [&](int c) {
-                const int c0 = c * chunk, len = std::min(n, c0 + chunk) - c0;
-                for (int t = 1; t < k; ++t)
-                    for (int s = 0; s < t; ++s)
-                        detail::SubScaled(&r[static_cast<std::size_t>(t) * n + c0], gram[static_cast<std::size_t>(t) * k + s],
-                                          &r[static_cast<std::size_t>(s) * n + c0], len);
-            };
-            if (WorthThreads(static_cast<double>(k) * k * n))
-                ParallelFor(tasks, solve, static_cast<double>(k) * k * n);
-            else
-                for (int c = 0; c < tasks; ++c) solve(c);
+            detail::Gemm(k, k, m, ut.data(), m, false, wt.data(), m, true, gram.data(), k, false);
+            // T row by row: t_t = e_t - sum over s < t of N_ts t_s.
+            t.assign(static_cast<std::size_t>(k) * k, 0.0);
+            for (int a = 0; a < k; ++a) {
+                double* ta = &t[static_cast<std::size_t>(a) * k];
+                ta[a] = 1.0;
+                for (int s = 0; s < a; ++s)
+                    detail::SubScaled(ta, gram[static_cast<std::size_t>(a) * k + s], &t[static_cast<std::size_t>(s) * k], s + 1);
+            }
+            r.resize(static_cast<std::size_t>(k) * n);
+            detail::GemmSet(k, n, m, ut.data(), m, false, z, ldz, false, r.data(), n);
+            tr.resize(static_cast<std::size_t>(k) * n);
+            detail::GemmSet(k, n, k, t.data(), k, false, r.data(), n, false, tr.data(), n);
+            // Progress points between groups of rows, eight or more a block.
+            const int group = std::max(kProgressRows, (m / 8 + kProgressRows - 1) / kProgressRows * kProgressRows);
             const std::function<void(int)> onRows = [&](int rows) {
                 scope.Set(static_cast<std::int64_t>(b0) * b0 + (static_cast<std::int64_t>(b1) * b1 - b0 * b0) * rows / m);
             };
-            detail::Gemm(m, n, k, wt.data(), m, true, r.data(), n, false, z, ldz, true, kProgressRows, &onRows);
+            detail::Gemm(m, n, k, wt.data(), m, true, tr.data(), n, false, z, ldz, true, group, &onRows);
         }
         scope.Set(static_cast<std::int64_t>(b1) * b1);
     }

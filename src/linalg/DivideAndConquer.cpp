@@ -11,13 +11,14 @@
 
 #include "Gemm.h"
 #include "Threads.h"
+#include "core/ZeroedStorage.h"
 
 namespace vek {
 
 namespace {
 
 constexpr int kLeafSize = 32;        // subproblems this small are solved by QL iterations
-constexpr int kRootBlock = 128;      // eigenvectors of a merge formed together by one product
+constexpr int kRootBlock = 256;      // eigenvectors of a merge formed together by one product
 constexpr int kSecularIterations = 100;
 
 // Root i (ascending) of the secular equation 1/rho + sum w_j^2 / (d_j - x) = 0
@@ -114,10 +115,23 @@ bool solveSecular(int k, const double* dl, const double* w, double rho, int i, R
 // body(i0, i1) over [from, to) in chunks, shared over the threads when the
 // rank-one problem (order k) is large.
 void forChunks(int k, int from, int to, const std::function<void(int, int)>& body) {
-    const int chunk = 32, tasks = (to - from + chunk - 1) / chunk;
+    const int chunk = 8, tasks = (to - from + chunk - 1) / chunk;
     auto task = [&](int c) { body(from + c * chunk, std::min(to, from + (c + 1) * chunk)); };
     if (WorthThreads(static_cast<double>(k) * k * 4))
         ParallelFor(tasks, task, static_cast<double>(k) * k * 4);
+    else
+        for (int c = 0; c < tasks; ++c) task(c);
+}
+
+// body(r0, r1) over the rows [0, rows) in chunks, shared over the threads
+// when the pass moves enough elements (perRow each).
+void forRows(int rows, double perRow, const std::function<void(int, int)>& body) {
+    const int chunk = 64, tasks = (rows + chunk - 1) / chunk;
+    auto task = [&](int c) { body(c * chunk, std::min(rows, (c + 1) * chunk)); };
+    // Moving an element costs about as much as several multiply-adds.
+    const double work = 8.0 * perRow * rows;
+    if (tasks > 1 && WorthThreads(work))
+        ParallelFor(tasks, task, work);
     else
         for (int c = 0; c < tasks; ++c) task(c);
 }
@@ -210,8 +224,7 @@ private:
         std::vector<int> kept, deflated;  // columns left to the rank-one problem, and the others
         std::vector<double> dl, w;         // the rank-one problem's values and weights
         Secular secular;
-        std::vector<Out> out;      // all values ascending
-        std::vector<int> rootPos;  // root index -> position among them
+        std::vector<Out> out;  // all values, the roots first
     };
     // The old columns in kind order 1, 2, 3, kept and deflated ones apart:
     // A1 the upper rows of kinds 1 and 2, A2 the lower rows of kinds 2 and 3
@@ -244,7 +257,8 @@ private:
     std::size_t spareSize_;
     std::int64_t done_ = 0;
     // Work space of the merges, kept from one to the next.
-    std::vector<double> oldCols_, block_, upperOut_, lowerOut_;
+    ZeroedVector<double> oldCols_;  // sized once for the largest merge: fresh pages, no clearing pass
+    std::vector<double> block_, upperOut_, lowerOut_;
 };
 
 void DivideAndConquer::plan(int lo, int n) {
@@ -260,7 +274,10 @@ void DivideAndConquer::plan(int lo, int n) {
 
 bool DivideAndConquer::run(ProgressScope& scope) {
     plan(0, n_);
-    for (int i = 0; i < n_; ++i) std::fill_n(z_ + static_cast<std::size_t>(i) * ldz_, n_, 0.0);
+    // Over the threads: fresh storage takes its page faults here.
+    forRows(n_, n_, [&](int r0, int r1) {
+        for (int i = r0; i < r1; ++i) std::fill_n(z_ + static_cast<std::size_t>(i) * ldz_, n_, 0.0);
+    });
     // The coupling element of each split is taken off both diagonal entries it joins.
     for (const Node& m : merges_) {
         const double b = std::fabs(e_[m.lo + m.n1 - 1]);
@@ -289,6 +306,21 @@ bool DivideAndConquer::run(ProgressScope& scope) {
     scope.Set(done_);
     for (const Node& m : merges_)
         if (!merge(m, scope)) return false;
+    if (merges_.empty()) return true;
+    // The values ascending, the columns with them, row by row.
+    std::vector<int> order(n_);
+    for (int j = 0; j < n_; ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return d_[a] < d_[b]; });
+    const std::vector<double> values(d_, d_ + n_);
+    for (int j = 0; j < n_; ++j) d_[j] = values[order[j]];
+    forRows(n_, n_, [&](int r0, int r1) {
+        std::vector<double> row(n_);
+        for (int r = r0; r < r1; ++r) {
+            double* zr = &z(r, 0);
+            std::copy_n(zr, n_, row.data());
+            for (int j = 0; j < n_; ++j) zr[j] = row[order[j]];
+        }
+    });
     return true;
 }
 
@@ -343,6 +375,11 @@ void DivideAndConquer::deflate(Merge& m) {
     const double tol = 8.0 * eps * std::max(dmax, zmax);
     std::vector<int>& kept = m.kept;
     std::vector<int>& deflated = m.deflated;
+    struct Rotation {
+        int a, b;
+        double c, s;
+    };
+    std::vector<Rotation> rotations;
     int prev = -1;
     for (int t = 0; t < n; ++t) {
         const int j = order[t];
@@ -360,11 +397,7 @@ void DivideAndConquer::deflate(Merge& m) {
         if (std::fabs(gap * c * s) <= tol) {
             zv[j] = tau;
             zv[prev] = 0.0;
-            for (int i = lo; i < lo + n; ++i) {
-                const double x = z(i, lo + prev), y = z(i, lo + j);
-                z(i, lo + prev) = c * x + s * y;
-                z(i, lo + j) = c * y - s * x;
-            }
+            rotations.push_back({lo + prev, lo + j, c, s});
             if (kind[prev] != kind[j]) kind[prev] = kind[j] = 2;
             const double dp = D[prev] * c * c + D[j] * s * s;
             D[j] = D[prev] * s * s + D[j] * c * c;
@@ -376,6 +409,18 @@ void DivideAndConquer::deflate(Merge& m) {
         prev = j;
     }
     if (prev >= 0) kept.push_back(prev);
+    // The rotations on the columns, in their order, row by row.
+    if (!rotations.empty())
+        forRows(n, 2.0 * rotations.size(), [&](int r0, int r1) {
+            for (int i = lo + r0; i < lo + r1; ++i) {
+                double* row = &z(i, 0);
+                for (const Rotation& q : rotations) {
+                    const double x = row[q.a], y = row[q.b];
+                    row[q.a] = q.c * x + q.s * y;
+                    row[q.b] = q.c * y - q.s * x;
+                }
+            }
+        });
     // kept is ascending in D: a deflating rotation only moves values within rounding.
     std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) { return D[a] < D[b]; });
     const int k = static_cast<int>(kept.size());
@@ -387,17 +432,15 @@ void DivideAndConquer::deflate(Merge& m) {
     }
 }
 
-// All values ascending: the roots and the deflated ones.
+// The merged values: the roots (ascending) first, then the deflated ones.
+// A parent merge sorts its halves' values anew, so only the end result is
+// put in ascending order (run()).
 void DivideAndConquer::orderValues(Merge& m) {
     const int k = static_cast<int>(m.kept.size());
     const std::vector<Root>& roots = m.secular.roots;
     m.out.reserve(m.n);
     for (int i = 0; i < k; ++i) m.out.push_back({m.dl[roots[i].origin] + roots[i].tau, i});
     for (int t = 0; t < static_cast<int>(m.deflated.size()); ++t) m.out.push_back({m.D[m.deflated[t]], -1 - t});
-    std::stable_sort(m.out.begin(), m.out.end(), [](const Out& a, const Out& b) { return a.value < b.value; });
-    m.rootPos.resize(k);
-    for (int p = 0; p < m.n; ++p)
-        if (m.out[p].root >= 0) m.rootPos[m.out[p].root] = p;
 }
 
 DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) {
@@ -434,7 +477,11 @@ DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) 
     const std::size_t need = sizes[0] + sizes[1] + sizes[2] + sizes[3];
     old.A1 = spare_;
     if (need > spareSize_) {
-        oldCols_.resize(need);
+        if (oldCols_.size() < need) {
+            // Enough for every merge to come: the last is the largest.
+            const std::size_t most = static_cast<std::size_t>(n_) * n_ / 2 + n_;
+            oldCols_ = ZeroedVector<double>(std::max(need, most));
+        }
         old.A1 = oldCols_.data();
     }
     old.A2 = old.A1 + sizes[0];
@@ -442,8 +489,16 @@ DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) 
     old.D2 = old.D1 + sizes[2];
     // rows rows from row r0 of the columns at kind positions [q0, q1) into dst.
     const auto gather = [&](int r0, int rows, const std::vector<int>& cols, const ByKind& g, int q0, int q1, double* dst) {
-        for (int r = 0; r < rows; ++r)
-            for (int q = q0; q < q1; ++q) dst[static_cast<std::size_t>(r) * (q1 - q0) + q - q0] = z(lo + r0 + r, lo + cols[g.order[q]]);
+        if (q1 <= q0) return;
+        std::vector<int> at(q1 - q0);
+        for (int q = q0; q < q1; ++q) at[q - q0] = lo + cols[g.order[q]];
+        forRows(rows, q1 - q0, [&](int a, int b) {
+            for (int r = a; r < b; ++r) {
+                const double* src = &z(lo + r0 + r, 0);
+                double* out = dst + static_cast<std::size_t>(r) * (q1 - q0);
+                for (int q = 0; q < q1 - q0; ++q) out[q] = src[at[q]];
+            }
+        });
     };
     gather(0, n1, kept, keptKinds, 0, old.upper, old.A1);
     gather(n1, n2, kept, keptKinds, old.lowerFrom, k, old.A2);
@@ -458,55 +513,48 @@ DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) 
 
 // The merged values into d, and the deflated columns into their places.
 void DivideAndConquer::placeDeflated(const Merge& m, const OldColumns& old) {
-    const int lo = m.lo, n1 = m.n1, n2 = m.n2;
+    const int lo = m.lo, n1 = m.n1;
     for (int p = 0; p < m.n; ++p) d_[lo + p] = m.out[p].value;
+    std::vector<std::pair<int, int>> places;  // (position, index among the deflated in kind order)
     for (int p = 0; p < m.n; ++p)
-        if (m.out[p].root < 0) {
-            const int q = old.deflatedAt[-1 - m.out[p].root];
-            for (int r = 0; r < n1; ++r)
-                z(lo + r, lo + p) = q < old.dUpper ? old.D1[static_cast<std::size_t>(r) * old.dUpper + q] : 0.0;
-            for (int r = 0; r < n2; ++r)
-                z(lo + n1 + r, lo + p) =
-                    q >= old.e1 ? old.D2[static_cast<std::size_t>(r) * old.dLower + q - old.e1] : 0.0;
+        if (m.out[p].root < 0) places.push_back({p, old.deflatedAt[-1 - m.out[p].root]});
+    if (places.empty()) return;
+    forRows(m.n, static_cast<double>(places.size()), [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            double* row = &z(lo + r, lo);
+            const bool upper = r < n1;
+            for (const auto& [p, q] : places) {
+                if (upper)
+                    row[p] = q < old.dUpper ? old.D1[static_cast<std::size_t>(r) * old.dUpper + q] : 0.0;
+                else
+                    row[p] = q >= old.e1 ? old.D2[static_cast<std::size_t>(r - n1) * old.dLower + q - old.e1] : 0.0;
+            }
         }
+    });
 }
 
 // The columns of the roots: the old kept columns times the rank-one
-// problem's eigenvectors U, kRootBlock roots at a time.
+// problem's eigenvectors U, a block of roots at a time (at least eight
+// blocks, for progress points), straight into their columns.
 void DivideAndConquer::formRootColumns(const Merge& m, const OldColumns& old, ProgressScope& scope) {
     const int lo = m.lo, n1 = m.n1, n2 = m.n2, n = m.n;
     const int k = static_cast<int>(m.kept.size());
     const int upper = old.upper, lowerFrom = old.lowerFrom;
     const std::int64_t start = done_, weight = static_cast<std::int64_t>(n) * n;
+    // Blocks for progress points: eight a merge, or for large merges (whose
+    // products want width) four and one per 1,024 roots.
+    const int blocks = k < 2048 ? 8 : std::max(4, (k + 1023) / 1024);
+    const int rootBlock = std::clamp((k / blocks + 15) / 16 * 16, 32, kRootBlock);
     std::vector<double>& U = block_;
-    std::vector<double>& C1 = upperOut_;
-    std::vector<double>& C2 = lowerOut_;
-    for (int i0 = 0; i0 < k; i0 += kRootBlock) {
-        const int nb = std::min(kRootBlock, k - i0);
+    for (int i0 = 0; i0 < k; i0 += rootBlock) {
+        const int nb = std::min(rootBlock, k - i0);
         U.resize(static_cast<std::size_t>(k) * nb);  // every element is written below
         forChunks(k, i0, i0 + nb, [&](int a, int b) {
             for (int i = a; i < b; ++i) rootVector(m.dl, m.secular, i, old.rowOf.data(), U.data() + (i - i0), nb);
         });
-        C1.assign(static_cast<std::size_t>(n1) * nb, 0.0);
-        C2.assign(static_cast<std::size_t>(n2) * nb, 0.0);
-        // Progress points between groups of rows, halfway through the block after the upper rows.
-        const auto at = [&](double part) {
-            scope.Set(start + static_cast<std::int64_t>(weight * (i0 + nb * part) / std::max(1, k)));
-        };
-        const std::function<void(int)> upperRows = [&](int rows) { at(0.5 * rows / n1); };
-        const std::function<void(int)> lowerRows = [&](int rows) { at(0.5 + 0.5 * rows / n2); };
-        if (upper > 0)
-            detail::Gemm(n1, nb, upper, old.A1, upper, false, U.data(), nb, false, C1.data(), nb, false,
-                         detail::kProgressRows, &upperRows);
-        if (k > lowerFrom)
-            detail::Gemm(n2, nb, k - lowerFrom, old.A2, k - lowerFrom, false,
-                         U.data() + static_cast<std::size_t>(lowerFrom) * nb, nb, false, C2.data(), nb, false,
-                         detail::kProgressRows, &lowerRows);
-        for (int i = i0; i < i0 + nb; ++i) {
-            const int col = lo + m.rootPos[i];
-            for (int r = 0; r < n1; ++r) z(lo + r, col) = C1[static_cast<std::size_t>(r) * nb + i - i0];
-            for (int r = 0; r < n2; ++r) z(lo + n1 + r, col) = C2[static_cast<std::size_t>(r) * nb + i - i0];
-        }
+        detail::GemmSet(n1, nb, upper, old.A1, std::max(upper, 1), false, U.data(), nb, false, &z(lo, lo + i0), ldz_);
+        detail::GemmSet(n2, nb, k - lowerFrom, old.A2, std::max(k - lowerFrom, 1), false,
+                        U.data() + static_cast<std::size_t>(lowerFrom) * nb, nb, false, &z(lo + n1, lo + i0), ldz_);
         done_ = start + weight * (i0 + nb) / std::max(1, k);
         scope.Set(done_);
     }

@@ -24,4 +24,8 @@ void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
 void GemmSet(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
              double* c, int ldc);
 
+// Frees the packed panels the calling thread keeps between products, before
+// a step whose own storage makes the peak.
+void ReleasePackedPanels();
+
 }  // namespace vek::detail

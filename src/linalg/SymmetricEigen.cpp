@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Gemm.h"
 #include "Sort.h"
+#include "Threads.h"
 #include "Storage.h"
 #include "SymmetricEigenInternal.h"
 
@@ -19,6 +21,10 @@ constexpr int kBlockedFrom = 128;     // below this the reduction is done one ro
 constexpr int kDivideFrom = 192;     // from this order on, the tridiagonal problem is split (divide and conquer)
 constexpr int kReductionShare = 35;  // percent spent in the reduction when the problem is split
 constexpr int kSplitShare = 70;      // ... and up to the end of the divide and conquer
+constexpr int kTwoStageFrom = 1200;  // from this order on, the reduction goes through a band
+constexpr int kBandwidth = 64;       // ... of this many sub-diagonals
+constexpr int kBandShare = 25;       // percent spent reducing to the band, in the two-stage form
+constexpr int kBulgeBackShare = 82;  // ... and up to the end of the bulges' reflectors
 
 void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked, ProgressSpan progress) {
     detail::RequireFullStorage(A, "Tridiagonalize");
@@ -91,6 +97,34 @@ void unpackReflectors(double* a, int n, const double* h, const double* diagonal)
     }
 }
 
+// Where the eigenvectors are formed: straight in E when it is plain
+// row-major storage, else in storage of their own put into E at the end.
+class VectorStore {
+public:
+    VectorStore(Tmatrix& E, int n) : E_(E), n_(n), inPlace_(!IsPacked(E.kind())) {
+        if (!inPlace_) own_.resize(static_cast<std::size_t>(n) * n);
+    }
+    double* z() { return inPlace_ ? E_.data() : own_.data(); }
+    int ld() const { return inPlace_ ? E_.nCols() : n_; }
+    // The values ascending (n of them) go to lambda descending, the columns with them.
+    void finish(const double* ascending, double* lambda) {
+        const std::vector<double> values(ascending, ascending + n_);
+        for (int i = 0; i < n_; ++i) lambda[i] = values[n_ - 1 - i];
+        double* zz = z();
+        for (int i = 0; i < n_; ++i)
+            std::reverse(zz + static_cast<std::size_t>(i) * ld(), zz + static_cast<std::size_t>(i) * ld() + n_);
+        if (!inPlace_)
+            for (int i = 0; i < n_; ++i)
+                for (int j = 0; j < n_; ++j) E_.Putij(i + 1, j + 1, own_[static_cast<std::size_t>(i) * n_ + j]);
+    }
+
+private:
+    Tmatrix& E_;
+    int n_;
+    bool inPlace_;
+    std::vector<double> own_;
+};
+
 // The decomposition of a reduced matrix (work holding the reflectors, d the
 // h_i and e the sub-diagonal as the reduction leaves them) by divide and
 // conquer, the reflectors applied to its eigenvectors afterwards. Returns
@@ -107,12 +141,9 @@ bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, 
     const std::size_t packedSize = static_cast<std::size_t>(n) * (n - 1) / 2;
     bool finite = true;
     for (int i = 0; i < n; ++i) finite = finite && std::isfinite(dd[i]) && std::isfinite(off[i]);
-    // The eigenvectors go straight into E when it is plain row-major storage.
-    const bool inPlace = !IsPacked(E.kind());
-    std::vector<double> own;
-    if (!inPlace) own.resize(static_cast<std::size_t>(n) * n);
-    double* z = inPlace ? E.data() : own.data();
-    const int ldz = inPlace ? E.nCols() : n;
+    VectorStore vectors(E, n);
+    double* z = vectors.z();
+    const int ldz = vectors.ld();
     bool ok = false;
     if (finite) {
         ProgressScope dcScope(scope.Steps(kReductionShare, kSplitShare), detail::DivideAndConquerUnits(n));
@@ -128,30 +159,93 @@ bool splitDecompose(Tmatrix& work, int n, TVect& d, const TVect& e, Tmatrix& E, 
         ProgressScope backScope(scope.Steps(kSplitShare, 100), static_cast<std::int64_t>(n) * n);
         detail::ApplyReflectors(a, n, h.data(), z, ldz, backScope);
     }
-    // Ascending to descending.
-    std::reverse(dd, dd + n);
-    for (int i = 0; i < n; ++i) std::reverse(z + static_cast<std::size_t>(i) * ldz, z + static_cast<std::size_t>(i) * ldz + n);
-    if (!inPlace)
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) E.Putij(i + 1, j + 1, own[static_cast<std::size_t>(i) * n + j]);
+    vectors.finish(dd, dd);
     return true;
 }
 
-void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked, ProgressSpan progress) {
+// The two-stage form: work reduced to a band of b sub-diagonals, the band
+// to tridiagonal form, divide and conquer, and the two stages' reflectors
+// applied to its eigenvectors. When an iteration does not converge, work
+// receives the orthogonal matrix of both stages and lambda and e the
+// tridiagonal matrix (e as TridiagonalQL takes it), and false is returned.
+bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tmatrix& E, ProgressScope& scope) {
+    double* a = work.data();
+    // The lower triangle is the matrix, as for the one-stage form: it is
+    // mirrored, since the band's products read both.
+    detail::MirrorLower(a, n, n);
+    std::vector<double> t(static_cast<std::size_t>(detail::BandPanels(n, b)) * b * b);
+    {
+        ProgressScope reduction(scope.Steps(0, kBandShare), detail::BandReductionUnits(n, b));
+        detail::ReduceToBand(a, n, n, b, t.data(), reduction);
+    }
+    std::int64_t reflectors = 0;
+    for (int st = 0; st + 1 < n; ++st) reflectors += detail::BulgeSteps(n, b, st);
+    std::vector<double> taus(static_cast<std::size_t>(std::max<std::int64_t>(reflectors, 1))), d(n), off(n);
+    detail::BandToTridiagonal(a, n, n, b, d.data(), off.data(), a, n, taus.data(),
+                              scope.Steps(kBandShare, kReductionShare));
+    const std::vector<double> diagonal = d;
+    bool finite = true;
+    for (int i = 0; i < n; ++i) finite = finite && std::isfinite(d[i]) && std::isfinite(off[i]);
+    VectorStore vectors(E, n);
+    double* z = vectors.z();
+    const int ldz = vectors.ld();
+    bool ok = false;
+    if (finite) {
+        // The divide and conquer's store of old columns makes the peak.
+        detail::ReleasePackedPanels();
+        ProgressScope dcScope(scope.Steps(kReductionShare, kSplitShare), detail::DivideAndConquerUnits(n));
+        ok = detail::TridiagonalDivideAndConquer(d.data(), off.data(), n, z, ldz, nullptr, 0, dcScope);
+    }
+    if (!ok)
+        for (int i = 0; i < n; ++i) {
+            std::fill_n(z + static_cast<std::size_t>(i) * ldz, n, 0.0);
+            z[static_cast<std::size_t>(i) * ldz + i] = 1.0;
+        }
+    detail::ApplyBulgeReflectors(a, n, n, b, taus.data(), z, ldz, scope.Steps(kSplitShare, kBulgeBackShare));
+    detail::ReleasePackedPanels();
+    {
+        ProgressScope back(scope.Steps(kBulgeBackShare, 100), detail::BandReductionUnits(n, b));
+        detail::ApplyBandReflectors(a, n, n, b, t.data(), z, ldz, back);
+    }
+    if (!ok) {
+        for (int i = 0; i < n; ++i) std::copy_n(z + static_cast<std::size_t>(i) * ldz, n, a + static_cast<std::size_t>(i) * n);
+        std::copy(diagonal.begin(), diagonal.end(), lambda.data());
+        e.data()[0] = 0.0;
+        for (int i = 0; i + 1 < n; ++i) e.data()[i + 1] = off[i];
+        return false;
+    }
+    vectors.finish(d.data(), lambda.data());
+    return true;
+}
+
+void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blocked, ProgressSpan progress,
+                    int bandwidth = 0) {
     detail::RequireGet(S, n, n);
     if (n <= 0) return;
     detail::RequirePut(lambda, n);
     detail::RequirePut(E, n, n);
     Tmatrix work("Bending energy matrix", Tkind::dSymmetric, n, n);
     {
+        // Over the threads: the fresh storage takes its page faults here.
         const detail::FullRead s(S);
-        for (int i = 0; i < n; ++i)
-            std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
+        const int chunk = 64, tasks = (n + chunk - 1) / chunk;
+        const auto copy = [&](int t) {
+            for (int i = t * chunk; i < std::min(n, (t + 1) * chunk); ++i)
+                std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
+        };
+        if (tasks > 1 && WorthThreads(8.0 * n * n))
+            ParallelFor(tasks, copy, 8.0 * n * n);
+        else
+            for (int t = 0; t < tasks; ++t) copy(t);
     }
     TVect e(n);
     ProgressScope scope(progress, 100);
     int qlFrom = kTridiagonalShare;
-    if (blocked && n >= kDivideFrom) {
+    if (bandwidth == 0 && blocked && n >= kTwoStageFrom) bandwidth = kBandwidth;
+    if (bandwidth > 0) {
+        if (twoStageDecompose(work, n, bandwidth, lambda, e, E, scope)) return;
+        qlFrom = kSplitShare;
+    } else if (blocked && n >= kDivideFrom) {
         {
             ProgressScope reduction(scope.Steps(0, kReductionShare), static_cast<std::int64_t>(n) * n);
             detail::ReduceBlocked(work.data(), n, n, lambda.data(), e.data(), reduction);
@@ -184,9 +278,9 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
 
 namespace {
 
-EigenResult eigenResult(int n, const Tmatrix& S, bool blocked, ProgressSpan progress) {
+EigenResult eigenResult(int n, const Tmatrix& S, bool blocked, ProgressSpan progress, int bandwidth = 0) {
     EigenResult r{Tmatrix("Eigenvectors", Tkind::Rectangular, std::max(n, 0), std::max(n, 0)), TVect(std::max(n, 0))};
-    eigenDecompose(n, S, r.vectors, r.values, blocked, progress);
+    eigenDecompose(n, S, r.vectors, r.values, blocked, progress, bandwidth);
     return r;
 }
 
@@ -198,6 +292,9 @@ EigenResult EigenDecompose(int n, const Tmatrix& S, ProgressSpan progress) {
 
 namespace detail {
 EigenResult EigenDecomposeUnblocked(int n, const Tmatrix& S) { return eigenResult(n, S, false, NoProgress()); }
+EigenResult EigenDecomposeThroughBand(int n, const Tmatrix& S, int bandwidth, ProgressSpan progress) {
+    return eigenResult(n, S, true, progress, std::max(bandwidth, 1));
+}
 }  // namespace detail
 
 }  // namespace vek

@@ -44,6 +44,9 @@ namespace detail {
 // EigenDecompose with the reduction done one row at a time throughout, as it
 // was before the blocked form; kept to check the blocked form against.
 EigenResult EigenDecomposeUnblocked(int n, const Tmatrix& S);
+// EigenDecompose through a band of the given number of sub-diagonals
+// (the form large orders take), at any order.
+EigenResult EigenDecomposeThroughBand(int n, const Tmatrix& S, int bandwidth, ProgressSpan progress);
 }  // namespace detail
 
 }  // namespace vek

@@ -37,6 +37,35 @@ void ApplyReflectors(const double* packed, int n, const double* h, double* z, in
 // sweeps without convergence for one eigenvalue, with the partial results.
 bool QLIterations(double* dd, double* ee, int n, double* z, int ldz, int rows, ProgressScope* scope);
 
+// TwoStageReduction.cpp
+
+// Panels of b columns that the reduction of order n to b sub-diagonals
+// takes, and the work units of the reduction (and of applying its
+// reflectors) for their progress scopes.
+int BandPanels(int n, int b);
+// The strictly upper triangle of a (n x n) set to the lower one's mirror.
+void MirrorLower(double* a, int lda, int n);
+std::int64_t BandReductionUnits(int n, int b);
+// The symmetric a (full, both triangles) reduced to b sub-diagonals in its
+// lower band; the panels' reflectors are left below the band (unit lower,
+// the ones implicit) and their b x b triangular factors in t, a panel after
+// another. The upper triangle is left as work space.
+void ReduceToBand(double* a, int lda, int n, int b, double* t, ProgressScope& scope);
+// Z becomes Q1 Z for the reflectors ReduceToBand left in a and t.
+void ApplyBandReflectors(const double* a, int lda, int n, int b, const double* t, double* z, int ldz,
+                         ProgressScope& scope);
+// Reflectors of the bulge-chasing sweep that starts at column sweep.
+int BulgeSteps(int n, int b, int sweep);
+// The lower band of a (b sub-diagonals) reduced to tridiagonal form: d the
+// diagonal, e[i] coupling i and i+1. The reflectors' vectors go to row st
+// of q right of the diagonal (sweep st), their factors to taus, sweep after
+// sweep; q may be a itself, whose band is read first.
+void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double* e, double* q, int ldq,
+                       double* taus, ProgressSpan progress);
+// Z becomes Q2 Z for the reflectors BandToTridiagonal left in q and taus.
+void ApplyBulgeReflectors(const double* q, int ldq, int n, int b, const double* taus, double* z, int ldz,
+                          ProgressSpan progress);
+
 // DivideAndConquer.cpp
 
 // Eigenvalues ascending into d and eigenvectors into the columns of the

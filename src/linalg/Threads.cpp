@@ -190,6 +190,9 @@ public:
             judge_.record(Clock::now(), work, std::chrono::duration<double>(Clock::now() - t0).count());
             return true;
         }
+        // A job that starts helper threads pays for their start: it does
+        // not tell the judge what helpers are worth.
+        const bool starting = static_cast<int>(workers_.size()) < helpers;
         while (static_cast<int>(workers_.size()) < helpers) {
             const int index = static_cast<int>(workers_.size());
             // The count as it is now, not when the thread first runs: a job
@@ -224,7 +227,7 @@ public:
             callerAsleep_.store(false);
         }
         const Clock::time_point t2 = Clock::now();
-        judge_.record(t2, work, std::chrono::duration<double>(t2 - t0).count());
+        if (!starting) judge_.record(t2, work, std::chrono::duration<double>(t2 - t0).count());
         body_ = nullptr;
         if (error_) std::rethrow_exception(error_);
         return true;

@@ -25,6 +25,17 @@ inline void SubScaled(double* __restrict y, double a, const double* __restrict x
     for (; i < n; ++i) y[i] -= a * x[i];
 }
 
+// y[i] += a * x[i]; element by element.
+inline void AddScaled(double* __restrict y, double a, const double* __restrict x, int n) {
+    const v2d av = {a, a};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Store2(y + i, Load2(y + i) + av * Load2(x + i));
+        Store2(y + i + 2, Load2(y + i + 2) + av * Load2(x + i + 2));
+    }
+    for (; i < n; ++i) y[i] += a * x[i];
+}
+
 // Sum of x[i]*y[i] with several partial sums (rounding differs from a
 // single running sum).
 inline double Dot(const double* __restrict x, const double* __restrict y, int n) {

@@ -113,12 +113,14 @@ TEST(Products, RowMajorProductIsTheProductOfTheMatrices) {
 }
 
 TEST(Products, AgreeWithEigenAcrossBlockEdges) {
-    // Sizes straddle the register tile (6 x 4), the row blocks and the
-    // 256-term blocks of the kernel.
+    // Sizes straddle the register tiles (6 x 4 to 12 x 16), the row blocks
+    // and the blocks of 320 terms of the kernel; the last a narrow output
+    // over many blocks of terms, which the threads split by rows.
     const struct {
         int m, k, n;
-    } shapes[] = {{1, 1, 1},     {7, 5, 3},       {6, 4, 4},        {13, 300, 9},
-                  {97, 33, 130}, {250, 257, 11},  {5, 0, 3},        {263, 520, 35}};
+    } shapes[] = {{1, 1, 1},     {7, 5, 3},      {6, 4, 4},  {13, 300, 9},   {97, 33, 130},
+                  {250, 257, 11}, {5, 0, 3},      {263, 520, 35}, {31, 641, 17},
+                  {611, 1000, 61}};
     unsigned seed = 10;
     for (const auto& s : shapes)
         for (Op op : {Op::AB, Op::AtB, Op::ABt}) {

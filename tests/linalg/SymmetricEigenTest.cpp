@@ -22,6 +22,8 @@ using test::FromEigen;
 using test::FromRows;
 using test::ToEigen;
 
+constexpr const char* kNoConvergence = "problem in computation - solution does not converge";
+
 struct Decomposition {
     Eigen::VectorXd values;
     Eigen::MatrixXd vectors;
@@ -184,6 +186,112 @@ TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
     }
 }
 
+// The two-stage form (large orders: a band of b sub-diagonals, the band to
+// tridiagonal form by chasing bulges, divide and conquer, both stages'
+// reflectors applied back), taken at small orders and narrow bands so that
+// every edge of its panels and sweeps is met, against Eigen.
+TEST(EigenDecompose, ThroughABandAgreesWithEigen) {
+    Eigen::VectorXd repeated(150);
+    for (int i = 0; i < 150; ++i) repeated(i) = i < 10 ? 0.0 : 1.0 + (i / 7) % 5;  // zeros and groups
+    const struct {
+        const char* what;
+        Tmatrix s;
+        int n, b;
+    } cases[] = {
+        {"one value", FromRows({{5}}), 1, 4},
+        {"two values", FromRows({{2, 1}, {1, 2}}), 2, 1},
+        {"band as wide as the matrix", FromEigen(test::RandomSymmetric(9, 11)), 9, 9},
+        {"one panel", FromEigen(test::RandomSymmetric(10, 12)), 10, 8},
+        {"narrow panels, short last panel", FromEigen(test::RandomSymmetric(40, 13)), 40, 3},
+        {"panels and sweeps off every edge", FromEigen(test::RandomSymmetric(131, 14)), 131, 16},
+        {"the full band width", FromEigen(test::RandomSymmetric(203, 15)), 203, 64},
+        {"bending energy of 300 landmarks", BendingEnergyMatrix(300, 16), 300, 32},
+        {"repeated and zero values", WithSpectrum(repeated, 17), 150, 8},
+        {"the leading block of a larger matrix", FromEigen(test::RandomSymmetric(60, 18)), 50, 7},
+        // Panels whose reflectors go back together, over Z in column chunks.
+        {"panels' reflectors in blocks", FromEigen(test::RandomSymmetric(600, 22)), 600, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = c.n;
+        const Tmatrix before = c.s;
+        const EigenResult r = detail::EigenDecomposeThroughBand(n, c.s, c.b, vek::NoProgress());
+        EXPECT_EQ(ToEigen(c.s), ToEigen(before)) << "S is not changed";
+        ASSERT_EQ(r.values.n(), n);
+        const Eigen::VectorXd got = test::ToEigen(r.values);
+        const Eigen::MatrixXd vectors = ToEigen(r.vectors);
+        const Eigen::MatrixXd s = ToEigen(c.s, n, n);
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> ref(s);
+        const Eigen::VectorXd want = ref.eigenvalues().reverse();
+        const double scale = std::max(1.0, want.cwiseAbs().maxCoeff());
+        EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
+        for (int j = 1; j < n; ++j) EXPECT_GE(got(j - 1), got(j));
+        EXPECT_LE((vectors.transpose() * vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
+        EXPECT_LE((s * vectors - vectors * got.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
+        // A value apart from its neighbours has its vector, up to sign.
+        const Eigen::MatrixXd wantVectors = ref.eigenvectors().rowwise().reverse();
+        for (int j = 0; j < n; ++j) {
+            double gap = std::numeric_limits<double>::max();
+            if (j > 0) gap = want(j - 1) - want(j);
+            if (j + 1 < n) gap = std::min(gap, want(j) - want(j + 1));
+            if (gap < 1e-6 * scale) continue;
+            const double sign = vectors.col(j).dot(wantVectors.col(j)) < 0 ? -1.0 : 1.0;
+            EXPECT_LE((sign * vectors.col(j) - wantVectors.col(j)).cwiseAbs().maxCoeff(), 1e-13 * n * scale / gap)
+                << "vector " << j + 1;
+        }
+    }
+}
+
+// Orders from which EigenDecompose takes the band (under the sanitizers the
+// order that takes is too slow to test).
+TEST(EigenDecompose, LargeOrdersTakeTheBandAndAgreeWithTheRowByRowForm) {
+#if defined(VEK_SANITIZED)
+    GTEST_SKIP() << "too slow under the sanitizers";
+#else
+    const int n = 1300;
+    const Tmatrix s = BendingEnergyMatrix(n, 19);
+    const Decomposition got = Decompose(s, n);
+    const EigenResult band = detail::EigenDecomposeThroughBand(n, s, 64, vek::NoProgress());
+    EXPECT_EQ(got.values, test::ToEigen(band.values)) << "the band of 64 is the path taken";
+    const EigenResult old = detail::EigenDecomposeUnblocked(n, s);
+    const Eigen::VectorXd want = test::ToEigen(old.values);
+    const double scale = want.cwiseAbs().maxCoeff();
+    const Eigen::MatrixXd m = ToEigen(s, n, n);
+    EXPECT_LE((got.values - want).cwiseAbs().maxCoeff(), 1e-12 * scale);
+    EXPECT_LE((got.vectors.transpose() * got.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
+    EXPECT_LE((m * got.vectors - got.vectors * got.values.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
+#endif
+}
+
+TEST(EigenDecompose, ThroughABandProgressRisesAndFailuresRaiseTheError) {
+    const int n = 200;
+    const Tmatrix s = FromEigen(test::RandomSymmetric(n, 21));
+    test::ProgressLog log;
+    (void)detail::EigenDecomposeThroughBand(n, s, 16, &log);
+    EXPECT_TRUE(log.Rising());
+    EXPECT_GE(log.percents.size(), 10u);
+    EXPECT_EQ(log.percents.back(), 100);
+    EXPECT_EQ(log.stops, 1);
+
+    test::ProgressLog cancelling;
+    cancelling.cancelAfter = 5;
+    EXPECT_THROW((void)detail::EigenDecomposeThroughBand(n, s, 16, &cancelling), CancelledException);
+    EXPECT_EQ(cancelling.stops, 1);
+
+    // A NaN makes the split fail and the QL iterations after it.
+    Tmatrix bad = s;
+    bad.Putij(5, 3, std::numeric_limits<double>::quiet_NaN());
+    bad.Putij(3, 5, std::numeric_limits<double>::quiet_NaN());
+    testing::internal::CaptureStderr();
+    try {
+        (void)detail::EigenDecomposeThroughBand(n, bad, 16, vek::NoProgress());
+        ADD_FAILURE() << "no error";
+    } catch (const EvekException& x) {
+        EXPECT_STREQ(x.what(), kNoConvergence);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(EigenDecompose, UsesTheLeadingBlockOnly) {
     const Eigen::MatrixXd big = test::RandomSymmetric(7, 31);
     Tmatrix s = FromEigen(big);
@@ -250,7 +358,6 @@ TEST(TridiagonalQL, EigenvaluesOfATridiagonalMatrixWithIdentityStart) {
         EXPECT_LE((t * zz.col(j) - r.values.geti(j + 1) * zz.col(j)).cwiseAbs().maxCoeff(), 1e-13) << j;
 }
 
-constexpr const char* kNoConvergence = "problem in computation - solution does not converge";
 
 TEST(TridiagonalQL, NonConvergenceRaisesTheError) {
     // The 1-2-1 matrix: with a NaN coupling, and scaled into the subnormal

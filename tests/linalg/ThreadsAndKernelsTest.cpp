@@ -27,9 +27,14 @@ using test::ToEigen;
 struct Results {
     Tmatrix product{"P", Tkind::Rectangular, 1, 1};
     Tmatrix productT{"P", Tkind::Rectangular, 1, 1};
+    Tmatrix narrow{"P", Tkind::Rectangular, 1, 1};
+    Tmatrix factors{"F", Tkind::Rectangular, 1, 1};
+    TiVect pivots{1};
     Tmatrix inverse{"I", Tkind::Rectangular, 1, 1};
     Tmatrix vectors{"E", Tkind::Rectangular, 1, 1};
     TVect values{1};
+    Tmatrix bandVectors{"E", Tkind::Rectangular, 1, 1};
+    TVect bandValues{1};
 };
 
 // Sizes off every block edge, large enough for the threads to be used.
@@ -45,10 +50,20 @@ Results Compute() {
     Results r;
     r.product = MultAB(a, b);
     r.productT = MultABt(a, c);
+    // A narrow output over many blocks of terms: B packed once, rows split.
+    r.narrow = MultAB(FromEigen(test::RandomMatrix(611, 1000, 8)), FromEigen(test::RandomMatrix(1000, 61, 9)));
+    // Past two panels of the factorisation, so that its products are shared.
+    r.factors = FromEigen(test::RandomMatrix(389, 389, 6));
+    r.pivots = ludcmp(r.factors, 389, vek::NoProgress());
     r.inverse = InvertMatrix(sq, vek::NoProgress());
     EigenResult e = EigenDecompose(n, s, vek::NoProgress());
     r.vectors = std::move(e.vectors);
     r.values = std::move(e.values);
+    // The form of large orders, through a band: its panels, its sweeps
+    // (chased over the threads) and both stages' reflectors.
+    EigenResult band = detail::EigenDecomposeThroughBand(411, FromEigen(test::RandomSymmetric(411, 7)), 24, vek::NoProgress());
+    r.bandVectors = std::move(band.vectors);
+    r.bandValues = std::move(band.values);
     return r;
 }
 
@@ -57,13 +72,22 @@ bool SameBits(const Tmatrix& x, const Tmatrix& y) {
            std::memcmp(x.data(), y.data(), sizeof(double) * x.nRows() * x.nCols()) == 0;
 }
 
+bool SameBits(const TVect& x, const TVect& y) {
+    return x.n() == y.n() && std::memcmp(x.data(), y.data(), sizeof(double) * x.n()) == 0;
+}
+
 void ExpectSameBits(const Results& x, const Results& y) {
     EXPECT_TRUE(SameBits(x.product, y.product));
     EXPECT_TRUE(SameBits(x.productT, y.productT));
+    EXPECT_TRUE(SameBits(x.narrow, y.narrow));
+    EXPECT_TRUE(SameBits(x.factors, y.factors));
+    ASSERT_EQ(x.pivots.n(), y.pivots.n());
+    EXPECT_EQ(std::memcmp(x.pivots.data(), y.pivots.data(), sizeof(std::int32_t) * x.pivots.n()), 0);
     EXPECT_TRUE(SameBits(x.inverse, y.inverse));
     EXPECT_TRUE(SameBits(x.vectors, y.vectors));
-    ASSERT_EQ(x.values.n(), y.values.n());
-    EXPECT_EQ(std::memcmp(x.values.data(), y.values.data(), sizeof(double) * x.values.n()), 0);
+    EXPECT_TRUE(SameBits(x.values, y.values));
+    EXPECT_TRUE(SameBits(x.bandVectors, y.bandVectors));
+    EXPECT_TRUE(SameBits(x.bandValues, y.bandValues));
 }
 
 class ThreadCountScope {
@@ -74,26 +98,26 @@ public:
 
 // With helpers pinned on: the pool may otherwise run every job alone on a
 // busy machine, and the counts would not be compared at all.
-TEST(Threads, OneTwoAndThreeThreadsGiveTheSameBits) {
+TEST(Threads, OneTwoThreeAndFifteenThreadsGiveTheSameBits) {
     struct Pin {
         Pin() { detail::PinHelpersForTesting(true); }
         ~Pin() { detail::PinHelpersForTesting(false); }
     } pin;
-    Results one, two, three;
+    Results one;
     {
         ThreadCountScope scope(1);
         const std::uint64_t before = detail::HelperTasksRun();
         one = Compute();
         EXPECT_EQ(detail::HelperTasksRun(), before);
     }
-    for (auto [threads, results] : {std::pair{2, &two}, std::pair{3, &three}}) {
+    for (const int threads : {2, 3, 15}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
         ThreadCountScope scope(threads);
         const std::uint64_t before = detail::HelperTasksRun();
-        *results = Compute();
-        EXPECT_GT(detail::HelperTasksRun(), before) << threads << " threads";
+        const Results many = Compute();
+        EXPECT_GT(detail::HelperTasksRun(), before);
+        ExpectSameBits(one, many);
     }
-    ExpectSameBits(one, two);
-    ExpectSameBits(one, three);
 }
 
 TEST(Threads, UsableFromWorkerThreadsAtTheSameTime) {
@@ -182,16 +206,26 @@ TEST(Kernels, VectorFormsAgreeWithThePortableOnesToRounding) {
     const Results vector = Compute();
     EXPECT_LE(RelativeDifference(ToEigen(vector.product), ToEigen(portable.product)), 1e-13);
     EXPECT_LE(RelativeDifference(ToEigen(vector.productT), ToEigen(portable.productT)), 1e-13);
+    EXPECT_LE(RelativeDifference(ToEigen(vector.narrow), ToEigen(portable.narrow)), 1e-13);
+    EXPECT_LE(RelativeDifference(ToEigen(vector.factors), ToEigen(portable.factors)), 1e-13);
+    EXPECT_EQ(std::vector<std::int32_t>(vector.pivots.data(), vector.pivots.data() + vector.pivots.n()),
+              std::vector<std::int32_t>(portable.pivots.data(), portable.pivots.data() + portable.pivots.n()));
     EXPECT_LE(RelativeDifference(ToEigen(vector.inverse), ToEigen(portable.inverse)), 1e-13);
-    EXPECT_LE(RelativeDifference(test::ToEigen(vector.values), test::ToEigen(portable.values)), 1e-13);
     // Random spectra are well separated: the vectors agree up to sign (the QL
     // sweeps' choice of sign does not follow rounding-size changes).
-    Eigen::MatrixXd v = ToEigen(vector.vectors);
-    const Eigen::MatrixXd p = ToEigen(portable.vectors);
-    for (int j = 0; j < v.cols(); ++j)
-        if (v.col(j).dot(p.col(j)) < 0) v.col(j) = -v.col(j);
-    EXPECT_LE(RelativeDifference(v, p), 1e-10);
+    const auto expectSameUpToSign = [](const Tmatrix& vectorForm, const Tmatrix& portableForm) {
+        Eigen::MatrixXd v = ToEigen(vectorForm);
+        const Eigen::MatrixXd p = ToEigen(portableForm);
+        for (int j = 0; j < v.cols(); ++j)
+            if (v.col(j).dot(p.col(j)) < 0) v.col(j) = -v.col(j);
+        EXPECT_LE(RelativeDifference(v, p), 1e-10);
+    };
+    EXPECT_LE(RelativeDifference(test::ToEigen(vector.values), test::ToEigen(portable.values)), 1e-13);
+    expectSameUpToSign(vector.vectors, portable.vectors);
+    EXPECT_LE(RelativeDifference(test::ToEigen(vector.bandValues), test::ToEigen(portable.bandValues)), 1e-13);
+    expectSameUpToSign(vector.bandVectors, portable.bandVectors);
     EXPECT_FALSE(SameBits(vector.product, portable.product)) << "the fused kernels did not run";
+    EXPECT_FALSE(SameBits(vector.bandVectors, portable.bandVectors)) << "the fused kernels did not run";
 }
 
 }  // namespace
