@@ -1,5 +1,7 @@
 #include "Threads.h"
 
+#include "ThreadsJudge.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,7 +29,7 @@ namespace vek {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = detail::Judge::Clock;
 
 std::atomic<int> gThreadCount{0};
 thread_local bool tInTask = false;
@@ -89,67 +91,6 @@ bool spinFor(Clock::duration limit, Done done) {
     }
 }
 
-// Whether the helpers pay for themselves, found by trying. On a busy
-// machine (another program holding a core) a helper shares its core, the
-// caller may share its own with it, and a helper that holds a task may lose
-// its core for a whole time slice while the caller waits: jobs with helpers
-// can then take longer than the caller alone would. No estimate made inside
-// such jobs tells how fast the caller would be without them, so now and then
-// the caller runs a few milliseconds of jobs each way, in turns, compares
-// the work done per second (jobs say how many multiply-adds they hold), and
-// keeps the faster way for a while: longer each time the answer stays the
-// same. Which
-// thread runs a task never changes a result.
-class Judge {
-public:
-    // Whether the next job takes helpers; work: its multiply-adds.
-    bool helpers(Clock::time_point now, double work) {
-        if (gHelpersPinned.load(std::memory_order_relaxed)) return true;
-        if (!trial_ && now >= until_) {
-            trial_ = true;
-            way_ = 0;
-        }
-        if (!trial_ || !(work > 0.0)) return settled_;
-        return way_ == 0;
-    }
-
-    // A job that ran as helpers() said, its multiply-adds and wall time. In
-    // a trial the two ways take turns job by job, so that both see the same
-    // mix of jobs, until each has had its share of time.
-    void record(Clock::time_point now, double work, double wall) {
-        if (!trial_ || !(work > 0.0)) return;
-        work_[way_] += work;
-        wall_[way_] += wall;
-        if (wall_[1 - way_] < kTrial) way_ = 1 - way_;
-        if (wall_[0] < kTrial || wall_[1] < kTrial) return;
-        const bool faster = work_[0] * wall_[1] > kWorthIt * work_[1] * wall_[0];
-        period_ = faster == settled_ ? std::min(2.0 * period_, kLongest) : kShortest;
-        settled_ = faster;
-        until_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_));
-        trial_ = false;
-        aloneUntil_.store(settled_ ? 0 : until_.time_since_epoch().count(), std::memory_order_relaxed);
-        work_[0] = work_[1] = wall_[0] = wall_[1] = 0.0;
-    }
-
-private:
-    static constexpr double kTrial = 0.005;    // seconds of jobs tried each way
-    static constexpr double kWorthIt = 1.05;   // helpers must be this much faster
-    static constexpr double kShortest = 0.08;  // seconds before the next trial, after a change
-    static constexpr double kLongest = 1.28;   // ... after the same answer again and again
-public:
-    // Until when (clock ticks) jobs run alone; 0 when helpers are wanted.
-    // Read without the pool's lock, to size jobs before they are started.
-    std::atomic<Clock::rep> aloneUntil_{0};
-
-private:
-    bool settled_ = true;
-    bool trial_ = false;
-    int way_ = 0;  // in a trial: 0 with helpers, 1 alone
-    double period_ = kShortest;
-    double work_[2] = {0.0, 0.0}, wall_[2] = {0.0, 0.0};
-    Clock::time_point until_{};
-};
-
 // Helpers sleep between jobs on a futex after a short,
 // time-bounded watch; one job runs at a time. Every thread, the caller
 // included, claims tasks from one word holding the job's generation, its
@@ -178,7 +119,7 @@ public:
         std::unique_lock<std::mutex> job(jobMutex_, std::try_to_lock);
         if (!job.owns_lock()) return false;
         const Clock::time_point t0 = Clock::now();
-        if (!judge_.helpers(t0, work)) {
+        if (!gHelpersPinned.load(std::memory_order_relaxed) && !judge_.helpers(t0, work)) {
             tInTask = true;
             try {
                 runEveryTask(tasks, body);
@@ -215,6 +156,7 @@ public:
         for (int t; (t = claim()) >= 0; ++mine) execute(t);
         tInTask = false;
         const Clock::time_point t1 = Clock::now();
+        if (mine > 0) judge_.callerShare(work * mine / tasks, std::chrono::duration<double>(t1 - t0).count());
         // A helper that is running ends its task within about a task's time;
         // one that lost its core does not, and the caller then sleeps
         // instead of taking the core from it.
@@ -294,7 +236,7 @@ private:
 
     std::mutex jobMutex_;
     std::vector<std::thread> workers_;
-    Judge judge_;
+    detail::Judge judge_;
     std::uint32_t generation_ = 0;
     const std::function<void(int)>* body_ = nullptr;
     std::mutex errorMutex_;
