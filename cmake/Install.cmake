@@ -27,7 +27,7 @@ install(TARGETS ${VEK_ENGINE_LIBS} vek_engine EXPORT vekwarpTargets
 # on Qt, not part of the engine).
 set(VEK_INTERNAL_HEADERS_core Subscript.h TestStage.h)
 set(VEK_INTERNAL_HEADERS_io Tokens.h)
-set(VEK_INTERNAL_HEADERS_linalg Gemm.h Vec.h Storage.h ScalarMath.h SymmetricEigenInternal.h SvdInternal.h)
+set(VEK_INTERNAL_HEADERS_linalg Gemm.h Vec.h Storage.h ScalarMath.h SymmetricEigenInternal.h SvdInternal.h ThreadsJudge.h)
 set(VEK_INTERNAL_HEADERS_analysis Detail.h)
 set(VEK_INTERNAL_HEADERS_plot ExtentAndLandmarks.h)
 set(VEK_INTERNAL_HEADERS_session)
