@@ -172,10 +172,10 @@ void BM_Eigen_EigenDecompose(benchmark::State& state) {
     }
 }
 
-#define VEK_PAIR(name, vekFn, eigenFn, bigIterations)                                                \
-    BENCHMARK(vekFn)->Name("Vek_" name)->Apply(Sizes);                                               \
-    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply(Sizes);                                           \
-    BENCHMARK(vekFn)->Name("Vek_" name)->Apply([](auto* b) { SizesBig(b, bigIterations, true); });   \
+#define VEK_PAIR(name, vekFn, eigenFn, bigIterations)                                              \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply(Sizes);                                             \
+    BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply(Sizes);                                         \
+    BENCHMARK(vekFn)->Name("Vek_" name)->Apply([](auto* b) { SizesBig(b, bigIterations, true); }); \
     BENCHMARK(eigenFn)->Name("Eigen_" name)->Apply([](auto* b) { SizesBig(b, bigIterations, false); })
 
 VEK_PAIR("MultAB", BM_Vek_Product<Prod::AB>, BM_Eigen_Product<Prod::AB>, 2);

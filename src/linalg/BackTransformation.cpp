@@ -16,7 +16,7 @@ namespace vek {
 
 namespace {
 
-constexpr int kReflectorBlock = 48;   // Householder transformations accumulated together
+constexpr int kReflectorBlock = 48;  // Householder transformations accumulated together
 constexpr int kBackBlock = 128;      // reflectors applied together to the tridiagonal problem's eigenvectors
 
 // The reflectors b0..b1-1 that act (h_i != 0) as rows of length b1: u_i
@@ -68,7 +68,8 @@ void AccumulateReflectors(double* a, int lda, int n, double* d) {
         detail::Gemm(k, m, m, ut.data(), m, false, a, lda, false, r.data(), m, false);
         for (int t = 1; t < k; ++t)
             for (int s = 0; s < t; ++s) {
-                const double nts = detail::Dot(&ut[static_cast<std::size_t>(t) * m], &wt[static_cast<std::size_t>(s) * m], m);
+                const double nts =
+                    detail::Dot(&ut[static_cast<std::size_t>(t) * m], &wt[static_cast<std::size_t>(s) * m], m);
                 detail::SubScaled(&r[static_cast<std::size_t>(t) * m], nts, &r[static_cast<std::size_t>(s) * m], m);
             }
         detail::Gemm(m, m, k, wt.data(), m, true, r.data(), m, false, a, lda, true);
@@ -96,7 +97,8 @@ void ApplyReflectors(const double* packed, int n, const double* h, double* z, in
                 double* ta = &t[static_cast<std::size_t>(a) * k];
                 ta[a] = 1.0;
                 for (int s = 0; s < a; ++s)
-                    detail::SubScaled(ta, gram[static_cast<std::size_t>(a) * k + s], &t[static_cast<std::size_t>(s) * k], s + 1);
+                    detail::SubScaled(ta, gram[static_cast<std::size_t>(a) * k + s],
+                                      &t[static_cast<std::size_t>(s) * k], s + 1);
             }
             r.resize(static_cast<std::size_t>(k) * n);
             detail::GemmSet(k, n, m, ut.data(), m, false, z, ldz, false, r.data(), n);
@@ -105,7 +107,8 @@ void ApplyReflectors(const double* packed, int n, const double* h, double* z, in
             // Progress points between groups of rows, eight or more a block.
             const int group = std::max(kProgressRows, (m / 8 + kProgressRows - 1) / kProgressRows * kProgressRows);
             const std::function<void(int)> onRows = [&](int rows) {
-                scope.Set(static_cast<std::int64_t>(b0) * b0 + (static_cast<std::int64_t>(b1) * b1 - b0 * b0) * rows / m);
+                scope.Set(static_cast<std::int64_t>(b0) * b0 +
+                          (static_cast<std::int64_t>(b1) * b1 - b0 * b0) * rows / m);
             };
             detail::Gemm(m, n, k, wt.data(), m, true, tr.data(), n, false, z, ldz, true, group, &onRows);
         }

@@ -17,8 +17,8 @@ namespace vek {
 
 namespace {
 
-constexpr int kLeafSize = 32;        // subproblems this small are solved by QL iterations
-constexpr int kRootBlock = 256;      // eigenvectors of a merge formed together by one product
+constexpr int kLeafSize = 32;    // subproblems this small are solved by QL iterations
+constexpr int kRootBlock = 256;  // eigenvectors of a merge formed together by one product
 constexpr int kSecularIterations = 100;
 
 // Root i (ascending) of the secular equation 1/rho + sum w_j^2 / (d_j - x) = 0
@@ -222,7 +222,7 @@ private:
         // Column kinds: 1 nonzero in the upper half only, 2 in both, 3 in the lower half only.
         std::vector<char> kind;
         std::vector<int> kept, deflated;  // columns left to the rank-one problem, and the others
-        std::vector<double> dl, w;         // the rank-one problem's values and weights
+        std::vector<double> dl, w;        // the rank-one problem's values and weights
         Secular secular;
         std::vector<Out> out;  // all values, the roots first
     };
@@ -446,7 +446,7 @@ void DivideAndConquer::orderValues(Merge& m) {
 DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) {
     const std::vector<char>& kind = m.kind;
     struct ByKind {
-        std::vector<int> order;  // position in the kind order -> index into the list
+        std::vector<int> order;   // position in the kind order -> index into the list
         int first = 0, last = 0;  // how many of kind 1 and of kind 3
     };
     const auto byKind = [&kind](const std::vector<int>& cols) {
@@ -488,7 +488,8 @@ DivideAndConquer::OldColumns DivideAndConquer::gatherOldColumns(const Merge& m) 
     old.D1 = old.A2 + sizes[1];
     old.D2 = old.D1 + sizes[2];
     // rows rows from row r0 of the columns at kind positions [q0, q1) into dst.
-    const auto gather = [&](int r0, int rows, const std::vector<int>& cols, const ByKind& g, int q0, int q1, double* dst) {
+    const auto gather = [&](int r0, int rows, const std::vector<int>& cols, const ByKind& g, int q0, int q1,
+                            double* dst) {
         if (q1 <= q0) return;
         std::vector<int> at(q1 - q0);
         for (int q = q0; q < q1; ++q) at[q - q0] = lo + cols[g.order[q]];

@@ -18,7 +18,7 @@ namespace {
 // own), NC columns of packed B.
 constexpr int KC = 320;
 constexpr int NC = 4096;
-constexpr double kStepShare = 1.0e6;  // multiply-adds of a step for each thread that takes part
+constexpr double kStepShare = 1.0e6;                    // multiply-adds of a step for each thread that takes part
 constexpr std::size_t kNarrowB = std::size_t{2} << 20;  // doubles of op(B) packed whole for a narrow output
 
 // Packs op(A)[i0..i0+mc) x [p0..p0+kc) into slivers of MR rows, k-major
@@ -84,8 +84,8 @@ inline void prefetchTile(const double* next, int ldn) {
 // t (MR x NR, row stride ldt) += Ap * Bp over kc terms, one term at a time.
 struct Portable {
     static constexpr int MR = 6, NR = 4, MC = 120;
-    static void kernel(int kc, const double* __restrict ap, const double* __restrict bp, double* __restrict t,
-                       int ldt, bool load, const double* = nullptr, int = 0) {
+    static void kernel(int kc, const double* __restrict ap, const double* __restrict bp, double* __restrict t, int ldt,
+                       bool load, const double* = nullptr, int = 0) {
         v2d c00{}, c01{}, c10{}, c11{}, c20{}, c21{}, c30{}, c31{}, c40{}, c41{}, c50{}, c51{};
         if (load) {
             c00 = Load2(t + 0 * ldt), c01 = Load2(t + 0 * ldt + 2);
@@ -132,9 +132,8 @@ struct Portable {
 struct Fused {
     static constexpr int MR = 6, NR = 8, MC = 120;
     __attribute__((target("avx2,fma"))) static void kernel(int kc, const double* __restrict ap,
-                                                            const double* __restrict bp, double* __restrict t,
-                                                            int ldt, bool load, const double* next = nullptr,
-                                                            int ldn = 0) {
+                                                           const double* __restrict bp, double* __restrict t, int ldt,
+                                                           bool load, const double* next = nullptr, int ldn = 0) {
         prefetchTile<MR, NR>(next, ldn);
         const __m256d z = _mm256_setzero_pd();
         __m256d c00 = z, c01 = z, c10 = z, c11 = z, c20 = z, c21 = z, c30 = z, c31 = z, c40 = z, c41 = z, c50 = z,
@@ -186,9 +185,8 @@ struct Fused {
 struct Wide {
     static constexpr int MR = 12, NR = 16, MC = 240;
     __attribute__((target("avx512f"))) static void kernel(int kc, const double* __restrict ap,
-                                                          const double* __restrict bp, double* __restrict t,
-                                                          int ldt, bool load, const double* next = nullptr,
-                                                          int ldn = 0) {
+                                                          const double* __restrict bp, double* __restrict t, int ldt,
+                                                          bool load, const double* next = nullptr, int ldn = 0) {
         prefetchTile<MR, NR>(next, ldn);
         __m512d c[MR][2];
         for (int r = 0; r < MR; ++r) {
@@ -270,8 +268,8 @@ PanelStore& panelStore() {
 // One output tile: C (rows x cols of the MR x NR tile at ct) with the
 // sliver pair's kc terms added (or stored, when load is false).
 template <class K>
-inline void tileUpdate(int kc, const double* as, const double* bs, double* ct, int ldc, int rows, int cols,
-                       bool load, const double* next) {
+inline void tileUpdate(int kc, const double* as, const double* bs, double* ct, int ldc, int rows, int cols, bool load,
+                       const double* next) {
     constexpr int MR = K::MR, NR = K::NR;
     if (rows == MR && cols == NR) {
         K::kernel(kc, as, bs, ct, ldc, load, next, ldc);
@@ -289,8 +287,8 @@ inline void tileUpdate(int kc, const double* as, const double* bs, double* ct, i
 // The tiles of rows [r0, r1) and slivers [s0, s1) of one block of terms:
 // ap the packed rows from r0, bp the packed panel from column j0.
 template <class K>
-void blockUpdate(int kc, int nc, const double* ap, const double* bp, double* c, int ldc, int r0, int r1, int j0,
-                 int s0, int s1, bool load) {
+void blockUpdate(int kc, int nc, const double* ap, const double* bp, double* c, int ldc, int r0, int r1, int j0, int s0,
+                 int s1, bool load) {
     constexpr int MR = K::MR, NR = K::NR;
     for (int js = s0 * NR; js < s1 * NR && js < nc; js += NR) {
         const int cols = std::min(NR, nc - js);
@@ -330,7 +328,8 @@ Cut cutFor(int rowSlivers, int colSlivers, int minRowBlocks, int threads, int mr
             const int tasks = rb * cb;
             if (tasks < fewest) continue;
             const int rounds = (tasks + threads - 1) / threads;
-            const double balance = static_cast<double>(rowSlivers) * colSlivers / (static_cast<double>(rounds) * threads * rs * cs);
+            const double balance =
+                static_cast<double>(rowSlivers) * colSlivers / (static_cast<double>(rounds) * threads * rs * cs);
             // Loads per multiply-add fall as 1/rows + 1/columns of a tile.
             const double reuse = 1.0 / (1.0 / (rs * mr) + 1.0 / (cs * nr));
             const double score = balance * (1.0 - 0.15 / (1.0 + reuse / 32.0));
@@ -356,8 +355,8 @@ Cut cutFor(int rowSlivers, int colSlivers, int minRowBlocks, int threads, int mr
 // also pack a share of the next step's panels, so a step is one job of the
 // pool.
 template <class K>
-void gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
-          double* c, int ldc, bool subtract, bool overwrite, int rowGroup, const std::function<void(int)>* onRows) {
+void gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB, double* c,
+          int ldc, bool subtract, bool overwrite, int rowGroup, const std::function<void(int)>* onRows) {
     constexpr int MR = K::MR, NR = K::NR, MC = K::MC;
     // A step (one block of terms) is one job: each thread's share of it must
     // outweigh the job's start and end, so small outputs take fewer threads.
@@ -387,18 +386,21 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
         const int rowSlivers = (m + MR - 1) / MR;
         const int per = std::clamp((rowSlivers + 3 * threads - 1) / (3 * threads), 1, MC / MR);
         const int tasks = (rowSlivers + per - 1) / per;
-        ParallelFor(tasks, [&](int t) {
-            const int r0 = t * per * MR, r1 = std::min(m, r0 + per * MR);
-            std::vector<double>& own = threadBuffer();
-            const std::size_t need = static_cast<std::size_t>(MC + MR) * KC;
-            if (own.size() < need) own.resize(need);
-            for (int pb = 0; pb < nP; ++pb) {
-                const int p0 = pb * KC, kc = std::min(KC, k - p0);
-                packA<MR>(r1 - r0, kc, a, lda, transA, r0, p0, subtract, own.data());
-                blockUpdate<K>(kc, n, own.data(), bb + pb * panel, c, ldc, r0, r1, 0, 0, slivers,
-                               !(overwrite && pb == 0));
-            }
-        }, static_cast<double>(m) * n * k);
+        ParallelFor(
+            tasks,
+            [&](int t) {
+                const int r0 = t * per * MR, r1 = std::min(m, r0 + per * MR);
+                std::vector<double>& own = threadBuffer();
+                const std::size_t need = static_cast<std::size_t>(MC + MR) * KC;
+                if (own.size() < need) own.resize(need);
+                for (int pb = 0; pb < nP; ++pb) {
+                    const int p0 = pb * KC, kc = std::min(KC, k - p0);
+                    packA<MR>(r1 - r0, kc, a, lda, transA, r0, p0, subtract, own.data());
+                    blockUpdate<K>(kc, n, own.data(), bb + pb * panel, c, ldc, r0, r1, 0, 0, slivers,
+                                   !(overwrite && pb == 0));
+                }
+            },
+            static_cast<double>(m) * n * k);
         store.release();
         if (onRows) (*onRows)(m);
         return;
@@ -484,14 +486,18 @@ void gemm(int m, int n, int k, const double* a, int lda, bool transA, const doub
         const double* ap = abuf + (s % 2) * rowsPacked;
         const double* bp = bPanel(st.jb, st.pb, s);
         const bool load = !(overwrite && st.pb == 0);
-        ParallelFor(tasks, [&](int t) {
-            const int rb = t / chunks, cc = t % chunks;
-            const int r0 = rb * blockSlivers * MR, r1 = std::min(st.gm, r0 + blockSlivers * MR);
-            if (r1 > r0)
-                blockUpdate<K>(kc, nc, ap + static_cast<std::size_t>(r0) * kc, bp, c + static_cast<std::size_t>(st.g0) * ldc,
-                               ldc, r0, r1, j0, cc * chunkSlivers, std::min(slivers, (cc + 1) * chunkSlivers), load);
-            if (s + 1 < steps) packStep(s + 1, t, tasks);
-        }, static_cast<double>(st.gm) * nc * kc);
+        ParallelFor(
+            tasks,
+            [&](int t) {
+                const int rb = t / chunks, cc = t % chunks;
+                const int r0 = rb * blockSlivers * MR, r1 = std::min(st.gm, r0 + blockSlivers * MR);
+                if (r1 > r0)
+                    blockUpdate<K>(kc, nc, ap + static_cast<std::size_t>(r0) * kc, bp,
+                                   c + static_cast<std::size_t>(st.g0) * ldc, ldc, r0, r1, j0, cc * chunkSlivers,
+                                   std::min(slivers, (cc + 1) * chunkSlivers), load);
+                if (s + 1 < steps) packStep(s + 1, t, tasks);
+            },
+            static_cast<double>(st.gm) * nc * kc);
         if (onRows && st.jb == nJ - 1 && st.pb == nP - 1) (*onRows)(st.g0 + st.gm);
     }
     store.release();
@@ -517,8 +523,8 @@ void dispatch(int m, int n, int k, const double* a, int lda, bool transA, const 
 }
 }  // namespace
 
-void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
-          double* c, int ldc, bool subtract, int rowGroup, const std::function<void(int)>* onRows) {
+void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB, double* c,
+          int ldc, bool subtract, int rowGroup, const std::function<void(int)>* onRows) {
     dispatch(m, n, k, a, lda, transA, b, ldb, transB, c, ldc, subtract, false, rowGroup, onRows);
 }
 

@@ -16,8 +16,8 @@ namespace vek::detail {
 // With rowGroup > 0 the rows are finished in groups of that many (the last
 // may be shorter) and onRows, when given, is called with the number of rows
 // done after each group, on the calling thread.
-void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB,
-          double* c, int ldc, bool subtract, int rowGroup = 0, const std::function<void(int)>* onRows = nullptr);
+void Gemm(int m, int n, int k, const double* a, int lda, bool transA, const double* b, int ldb, bool transB, double* c,
+          int ldc, bool subtract, int rowGroup = 0, const std::function<void(int)>* onRows = nullptr);
 
 // C := op(A) * op(B): the same sums, each started from zero instead of C's
 // old value (which is never read).

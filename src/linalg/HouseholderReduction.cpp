@@ -18,14 +18,14 @@ namespace vek {
 
 namespace {
 
-constexpr int kEventInterval = 16;     // rows of the reduction between progress points
-constexpr int kPanelRows = 32;        // rows reduced together before the rows above them are updated
-constexpr int kSymvRows = 128;        // rows per partial sum of the symmetric matrix-vector product
-constexpr int kUpdateRows = 128;      // rows per task of the update after a panel
+constexpr int kEventInterval = 16;  // rows of the reduction between progress points
+constexpr int kPanelRows = 32;      // rows reduced together before the rows above them are updated
+constexpr int kSymvRows = 128;      // rows per partial sum of the symmetric matrix-vector product
+constexpr int kUpdateRows = 128;    // rows per task of the update after a panel
 
 // row[k] -= f*e[k] + g*u[k] for k < n.
-inline void rank2Row(double* __restrict row, double f, const double* __restrict e, double g,
-                     const double* __restrict u, int n) {
+inline void rank2Row(double* __restrict row, double f, const double* __restrict e, double g, const double* __restrict u,
+                     int n) {
     const detail::v2d fv = {f, f}, gv = {g, g};
     int k = 0;
     for (; k + 2 <= n; k += 2)
@@ -170,7 +170,8 @@ void symmetricProduct(const double* a, int lda, int len, const double* u, double
         int j = r0;
         if (pairs)
             for (; j + 1 < r1; j += 2)
-                symvPairAvx512(a + static_cast<std::size_t>(j) * lda, a + static_cast<std::size_t>(j + 1) * lda, u, part, j);
+                symvPairAvx512(a + static_cast<std::size_t>(j) * lda, a + static_cast<std::size_t>(j + 1) * lda, u,
+                               part, j);
         for (; j < r1; ++j) part[j] += rowKernel(a + static_cast<std::size_t>(j) * lda, u, u[j], part, j);
     };
     // Bound by memory rather than arithmetic: worth sharing from a few hundred rows.
@@ -223,7 +224,8 @@ void ReduceUnblocked(double* a, int lda, int n, double* d, double* e, ProgressSc
             }
         }
         d[i] = h;
-        if ((n - i) % kEventInterval == 0) scope.Set(static_cast<std::int64_t>(n) * n - static_cast<std::int64_t>(i) * i);
+        if ((n - i) % kEventInterval == 0)
+            scope.Set(static_cast<std::int64_t>(n) * n - static_cast<std::int64_t>(i) * i);
     }
     d[0] = 0.0;
     e[0] = 0.0;
@@ -296,7 +298,8 @@ void ReduceBlocked(double* a, int lda, int n, double* d, double* e, ProgressScop
                 }
             }
             d[i] = h;
-            if ((n - i) % kEventInterval == 0) scope.Set(static_cast<std::int64_t>(n) * n - static_cast<std::int64_t>(i) * i);
+            if ((n - i) % kEventInterval == 0)
+                scope.Set(static_cast<std::int64_t>(n) * n - static_cast<std::int64_t>(i) * i);
         }
         // Rows above the panel: the lower triangle less U Q^T + Q U^T, by row blocks.
         const int rows = i0, cols = i1 - i0;

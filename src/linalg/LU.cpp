@@ -169,7 +169,11 @@ void factor(double* a, int lda, int n, std::int32_t* indx, ProgressSpan progress
 class Inverter {
 public:
     Inverter(const double* lu, std::size_t ldl, int n, double* w, std::size_t ldw, ProgressSpan progress)
-        : lu_(lu), ldl_(static_cast<int>(ldl)), n_(n), w_(w), ldw_(static_cast<int>(ldw)),
+        : lu_(lu),
+          ldl_(static_cast<int>(ldl)),
+          n_(n),
+          w_(w),
+          ldw_(static_cast<int>(ldw)),
           scope_(progress, std::max<std::int64_t>(1, units(n))) {}
 
     void run() {
@@ -232,8 +236,10 @@ private:
     void leftTimesUpper(int r0, int r1, int c0, int c1) {
         if (r1 - r0 <= kBase) {
             const int rows = r1 - r0, cols = c1 - c0;
-            std::vector<double> t(static_cast<std::size_t>(rows) * rows, 0.0), out(static_cast<std::size_t>(rows) * cols, 0.0);
-            for (int r = 0; r < rows; ++r) std::copy(at(r0 + r, r0 + r), at(r0 + r, r1), &t[static_cast<std::size_t>(r) * rows + r]);
+            std::vector<double> t(static_cast<std::size_t>(rows) * rows, 0.0),
+                out(static_cast<std::size_t>(rows) * cols, 0.0);
+            for (int r = 0; r < rows; ++r)
+                std::copy(at(r0 + r, r0 + r), at(r0 + r, r1), &t[static_cast<std::size_t>(r) * rows + r]);
             detail::Gemm(rows, cols, rows, t.data(), rows, false, at(r0, c0), ldw_, false, out.data(), cols, true);
             for (int r = 0; r < rows; ++r) std::copy_n(&out[static_cast<std::size_t>(r) * cols], cols, at(r0 + r, c0));
             advance(0.5 * rows * rows * cols);
@@ -254,7 +260,8 @@ private:
         if (c1 - c0 <= kBase) {
             const int cols = c1 - c0;
             std::vector<double> t(static_cast<std::size_t>(cols) * cols, 0.0);
-            for (int r = 0; r < cols; ++r) std::copy(at(c0 + r, c0 + r), at(c0 + r, c1), &t[static_cast<std::size_t>(r) * cols + r]);
+            for (int r = 0; r < cols; ++r)
+                std::copy(at(c0 + r, c0 + r), at(c0 + r, c1), &t[static_cast<std::size_t>(r) * cols + r]);
             timesBlock(r0, r1, c0, cols, t.data());
             return;
         }
@@ -411,7 +418,8 @@ Tmatrix InvertMatrix(const Tmatrix& A, ProgressSpan progress) {
     {
         const detail::FullRead a(A);
         for (int i = 0; i < n; ++i)
-            std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n, lu.data() + static_cast<std::size_t>(i) * n);
+            std::copy_n(a.data() + static_cast<std::size_t>(i) * a.ld(), n,
+                        lu.data() + static_cast<std::size_t>(i) * n);
     }
     std::vector<std::int32_t> indx(static_cast<std::size_t>(n));
     // The factorisation is about a third of the work.

@@ -88,7 +88,8 @@ std::vector<double> RowMajorProduct(int m, int n, int k, const double* a, int ld
     ProgressScope scope(progress, m);
     // Groups of a few million multiply-adds at least, so that a point comes
     // well within a second on any machine but costs nothing measurable.
-    const int group = std::max(512, static_cast<int>(std::min<long long>(m, (1LL << 32) / std::max<long long>(1LL * n * k, 1))));
+    const int group =
+        std::max(512, static_cast<int>(std::min<long long>(m, (1LL << 32) / std::max<long long>(1LL * n * k, 1))));
     const std::function<void(int)> onRows = [&](int rows) { scope.Set(rows); };
     detail::Gemm(m, n, k, a, lda, transA, b, ldb, transB, c.data(), n, false, group, &onRows);
     return c;

@@ -14,7 +14,7 @@ namespace vek {
 
 namespace {
 
-constexpr int kRotationBatch = 131072; // plane rotations recorded before they are applied
+constexpr int kRotationBatch = 131072;  // plane rotations recorded before they are applied
 
 // Plane rotations of the QL sweeps, recorded so that Z is updated a few rows
 // at a time with those rows held in cache, instead of streaming all of Z
@@ -90,8 +90,8 @@ __attribute__((target("avx2"))) void applyAvx2(double* t, int lo, const Rotation
                                                const double* cs) {
     applySweeps<v4d, 16>(t, lo, sw, count, cs);
 }
-__attribute__((target("avx512f"))) void applyAvx512(double* t, int lo, const RotationLog::Sweep* sw,
-                                                    std::size_t count, const double* cs) {
+__attribute__((target("avx512f"))) void applyAvx512(double* t, int lo, const RotationLog::Sweep* sw, std::size_t count,
+                                                    const double* cs) {
     applySweeps<v8d, 32>(t, lo, sw, count, cs);
 }
 

@@ -17,14 +17,14 @@ namespace vek {
 namespace {
 
 constexpr int kTridiagonalShare = 40;  // percent of an eigen-decomposition spent before the QL iterations
-constexpr int kBlockedFrom = 128;     // below this the reduction is done one row at a time
-constexpr int kDivideFrom = 192;     // from this order on, the tridiagonal problem is split (divide and conquer)
-constexpr int kReductionShare = 35;  // percent spent in the reduction when the problem is split
-constexpr int kSplitShare = 70;      // ... and up to the end of the divide and conquer
-constexpr int kTwoStageFrom = 1200;  // from this order on, the reduction goes through a band
-constexpr int kBandwidth = 64;       // ... of this many sub-diagonals
-constexpr int kBandShare = 25;       // percent spent reducing to the band, in the two-stage form
-constexpr int kBulgeBackShare = 82;  // ... and up to the end of the bulges' reflectors
+constexpr int kBlockedFrom = 128;      // below this the reduction is done one row at a time
+constexpr int kDivideFrom = 192;       // from this order on, the tridiagonal problem is split (divide and conquer)
+constexpr int kReductionShare = 35;    // percent spent in the reduction when the problem is split
+constexpr int kSplitShare = 70;        // ... and up to the end of the divide and conquer
+constexpr int kTwoStageFrom = 1200;    // from this order on, the reduction goes through a band
+constexpr int kBandwidth = 64;         // ... of this many sub-diagonals
+constexpr int kBandShare = 25;         // percent spent reducing to the band, in the two-stage form
+constexpr int kBulgeBackShare = 82;    // ... and up to the end of the bulges' reflectors
 
 void tridiagonalize(Tmatrix& A, int n, TVect& d, TVect& e, bool blocked, ProgressSpan progress) {
     detail::RequireFullStorage(A, "Tridiagonalize");
@@ -86,14 +86,17 @@ namespace {
 // as it was, for AccumulateReflectors().
 void packReflectors(double* a, int n) {
     for (int i = 1; i < n; ++i)
-        std::memmove(a + static_cast<std::size_t>(i) * (i - 1) / 2, a + static_cast<std::size_t>(i) * n, sizeof(double) * i);
+        std::memmove(a + static_cast<std::size_t>(i) * (i - 1) / 2, a + static_cast<std::size_t>(i) * n,
+                     sizeof(double) * i);
 }
 void unpackReflectors(double* a, int n, const double* h, const double* diagonal) {
     for (int i = n - 1; i >= 1; --i)
-        std::memmove(a + static_cast<std::size_t>(i) * n, a + static_cast<std::size_t>(i) * (i - 1) / 2, sizeof(double) * i);
+        std::memmove(a + static_cast<std::size_t>(i) * n, a + static_cast<std::size_t>(i) * (i - 1) / 2,
+                     sizeof(double) * i);
     for (int i = 0; i < n; ++i) {
         a[static_cast<std::size_t>(i) * n + i] = diagonal[i];
-        for (int x = 0; x < i; ++x) a[static_cast<std::size_t>(x) * n + i] = a[static_cast<std::size_t>(i) * n + x] / h[i];
+        for (int x = 0; x < i; ++x)
+            a[static_cast<std::size_t>(x) * n + i] = a[static_cast<std::size_t>(i) * n + x] / h[i];
     }
 }
 
@@ -208,7 +211,8 @@ bool twoStageDecompose(Tmatrix& work, int n, int b, TVect& lambda, TVect& e, Tma
         detail::ApplyBandReflectors(a, n, n, b, t.data(), z, ldz, back);
     }
     if (!ok) {
-        for (int i = 0; i < n; ++i) std::copy_n(z + static_cast<std::size_t>(i) * ldz, n, a + static_cast<std::size_t>(i) * n);
+        for (int i = 0; i < n; ++i)
+            std::copy_n(z + static_cast<std::size_t>(i) * ldz, n, a + static_cast<std::size_t>(i) * n);
         std::copy(diagonal.begin(), diagonal.end(), lambda.data());
         e.data()[0] = 0.0;
         for (int i = 0; i + 1 < n; ++i) e.data()[i + 1] = off[i];
@@ -231,7 +235,8 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
         const int chunk = 64, tasks = (n + chunk - 1) / chunk;
         const auto copy = [&](int t) {
             for (int i = t * chunk; i < std::min(n, (t + 1) * chunk); ++i)
-                std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n, work.data() + static_cast<std::size_t>(i) * n);
+                std::copy_n(s.data() + static_cast<std::size_t>(i) * s.ld(), n,
+                            work.data() + static_cast<std::size_t>(i) * n);
         };
         if (tasks > 1 && WorthThreads(8.0 * n * n))
             ParallelFor(tasks, copy, 8.0 * n * n);
@@ -286,9 +291,7 @@ EigenResult eigenResult(int n, const Tmatrix& S, bool blocked, ProgressSpan prog
 
 }  // namespace
 
-EigenResult EigenDecompose(int n, const Tmatrix& S, ProgressSpan progress) {
-    return eigenResult(n, S, true, progress);
-}
+EigenResult EigenDecompose(int n, const Tmatrix& S, ProgressSpan progress) { return eigenResult(n, S, true, progress); }
 
 namespace detail {
 EigenResult EigenDecomposeUnblocked(int n, const Tmatrix& S) { return eigenResult(n, S, false, NoProgress()); }

@@ -60,8 +60,8 @@ int BulgeSteps(int n, int b, int sweep);
 // diagonal, e[i] coupling i and i+1. The reflectors' vectors go to row st
 // of q right of the diagonal (sweep st), their factors to taus, sweep after
 // sweep; q may be a itself, whose band is read first.
-void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double* e, double* q, int ldq,
-                       double* taus, ProgressSpan progress);
+void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double* e, double* q, int ldq, double* taus,
+                       ProgressSpan progress);
 // Z becomes Q2 Z for the reflectors BandToTridiagonal left in q and taus.
 void ApplyBulgeReflectors(const double* q, int ldq, int n, int b, const double* taus, double* z, int ldz,
                           ProgressSpan progress);

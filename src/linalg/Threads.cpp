@@ -242,12 +242,12 @@ private:
     std::mutex errorMutex_;
     std::exception_ptr error_;
     alignas(64) std::atomic<std::uint64_t> claim_{0};  // generation << 32 | tasks << 16 | next
-    alignas(64) std::atomic<int> remaining_{0};         // tasks of the job not yet finished
-    std::atomic<std::uint32_t> finished_{0};            // jobs finished; the caller sleeps on it
+    alignas(64) std::atomic<int> remaining_{0};        // tasks of the job not yet finished
+    std::atomic<std::uint32_t> finished_{0};           // jobs finished; the caller sleeps on it
     std::atomic<bool> callerAsleep_{false};
-    alignas(64) std::atomic<std::uint32_t> jobs_{0};    // jobs started; helpers sleep on it
-    std::atomic<int> sleepers_{0};                      // helpers asleep or about to be
-    std::atomic<int> active_{0};                        // helpers that may take part
+    alignas(64) std::atomic<std::uint32_t> jobs_{0};  // jobs started; helpers sleep on it
+    std::atomic<int> sleepers_{0};                    // helpers asleep or about to be
+    std::atomic<int> active_{0};                      // helpers that may take part
     std::atomic<bool> stop_{false};
 };
 
@@ -357,7 +357,8 @@ void ParallelFor(int tasks, const std::function<void(int)>& body, double work) {
             const double share = work / tasks;
             for (int first = 0; first < tasks; first += Pool::kMaxTasks) {
                 const int count = std::min(Pool::kMaxTasks, tasks - first);
-                ParallelFor(count, [&body, first](int t) { body(first + t); }, share * count);
+                ParallelFor(
+                    count, [&body, first](int t) { body(first + t); }, share * count);
             }
             return;
         }

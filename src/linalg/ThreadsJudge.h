@@ -69,11 +69,11 @@ public:
     bool inTrial() const { return trial_; }
     bool settledOnHelpers() const { return settled_; }
 
-    static constexpr double kTrial = 0.005;      // seconds of jobs tried each way
-    static constexpr double kLongAlone = 0.02;   // a job longer than this alone is not tried alone
-    static constexpr double kWorthIt = 1.05;     // helpers must be this much faster
-    static constexpr double kShortest = 0.08;    // seconds before the next trial, after a change
-    static constexpr double kLongest = 1.28;     // ... after the same answer again and again
+    static constexpr double kTrial = 0.005;     // seconds of jobs tried each way
+    static constexpr double kLongAlone = 0.02;  // a job longer than this alone is not tried alone
+    static constexpr double kWorthIt = 1.05;    // helpers must be this much faster
+    static constexpr double kShortest = 0.08;   // seconds before the next trial, after a change
+    static constexpr double kLongest = 1.28;    // ... after the same answer again and again
 
     // Until when (clock ticks) jobs run alone; 0 when helpers are wanted.
     // Read without the pool's lock, to size jobs before they are started.

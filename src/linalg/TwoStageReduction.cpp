@@ -162,7 +162,8 @@ std::int64_t BandReductionUnits(int n, int b) {
 void ReduceToBand(double* a, int lda, int n, int b, double* t, ProgressScope& scope) {
     auto A = [&](int r, int c) { return a + static_cast<std::size_t>(r) * lda + c; };
     // VW holds [V W] row by row and WV [W V]: the update is one product.
-    std::vector<double> VW, WV, Y, tau(b), next(b), G(static_cast<std::size_t>(b) * b), M(static_cast<std::size_t>(b) * b);
+    std::vector<double> VW, WV, Y, tau(b), next(b), G(static_cast<std::size_t>(b) * b),
+        M(static_cast<std::size_t>(b) * b);
     std::int64_t done = 0;
     if (n - b >= 2) panelQR(a, lda, n, b, 0, b, std::min(b, n - b - 1), tau.data());
     for (int j = 0, p = 0; n - (j + b) >= 2; j += b, ++p) {
@@ -224,17 +225,20 @@ void ReduceToBand(double* a, int lda, int n, int b, double* t, ProgressScope& sc
             constexpr int kTileRows = 256, kTileCols = 1024;
             const int rt = (m2 + kTileRows - 1) / kTileRows, ct = (m2 + kTileCols - 1) / kTileCols;
             const std::size_t off = static_cast<std::size_t>(b) * w2;
-            ParallelFor(1 + rt * ct, [&](int task) {
-                if (task == 0) {
-                    panelQR(a, lda, n, s + b, s, b, std::min(b, m2 - 1), next.data());
-                    return;
-                }
-                const int r0 = (task - 1) / ct * kTileRows, c0 = (task - 1) % ct * kTileCols;
-                const int rows = std::min(kTileRows, m2 - r0), cols = std::min(kTileCols, m2 - c0);
-                Gemm(rows, cols, w2, VW.data() + off + static_cast<std::size_t>(r0) * w2, w2, false,
-                     WV.data() + off + static_cast<std::size_t>(c0) * w2, w2, true, A(s + b + r0, s + b + c0), lda,
-                     true);
-            }, 2.0 * m2 * m2 * w2);
+            ParallelFor(
+                1 + rt * ct,
+                [&](int task) {
+                    if (task == 0) {
+                        panelQR(a, lda, n, s + b, s, b, std::min(b, m2 - 1), next.data());
+                        return;
+                    }
+                    const int r0 = (task - 1) / ct * kTileRows, c0 = (task - 1) % ct * kTileCols;
+                    const int rows = std::min(kTileRows, m2 - r0), cols = std::min(kTileCols, m2 - c0);
+                    Gemm(rows, cols, w2, VW.data() + off + static_cast<std::size_t>(r0) * w2, w2, false,
+                         WV.data() + off + static_cast<std::size_t>(c0) * w2, w2, true, A(s + b + r0, s + b + c0), lda,
+                         true);
+                },
+                2.0 * m2 * m2 * w2);
             std::swap(tau, next);
         }
         done += static_cast<std::int64_t>(m) * m;
@@ -348,7 +352,8 @@ VEK_INLINE void twoSided(double* d, int len, const double* v, double tau, double
 
 VEK_INLINE void loadSymmetric(Band& B, int r0, int len, double* d) {
     for (int i = 0; i < len; ++i)
-        for (int j = 0; j <= i; ++j) d[static_cast<std::size_t>(i) * len + j] = d[static_cast<std::size_t>(j) * len + i] = B.at(r0 + i, r0 + j);
+        for (int j = 0; j <= i; ++j)
+            d[static_cast<std::size_t>(i) * len + j] = d[static_cast<std::size_t>(j) * len + i] = B.at(r0 + i, r0 + j);
 }
 VEK_INLINE void storeLower(Band& B, int r0, int len, const double* d) {
     for (int i = 0; i < len; ++i)
@@ -457,8 +462,8 @@ namespace detail {
 
 int BulgeSteps(int n, int b, int sweep) { return (n - 1 - sweep + b - 1) / b; }
 
-void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double* e, double* q, int ldq,
-                       double* taus, ProgressSpan progress) {
+void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double* e, double* q, int ldq, double* taus,
+                       ProgressSpan progress) {
     Band band(n, b);
     for (int r = 0; r < n; ++r)
         for (int c = std::max(0, r - b); c <= r; ++c) band.at(r, c) = a[static_cast<std::size_t>(r) * lda + c];
@@ -480,7 +485,9 @@ void BandToTridiagonal(const double* a, int lda, int n, int b, double* d, double
     for (int part = 0; part < parts; ++part) {
         const int s0 = static_cast<int>(static_cast<std::int64_t>(sweeps) * part / parts);
         const int s1 = static_cast<int>(static_cast<std::int64_t>(sweeps) * (part + 1) / parts);
-        if (s1 > s0) ParallelFor(s1 - s0, [&](int t) { sweep(chase, s0 + t); }, 8.0 * (s1 - s0) * (n - s0) * b);
+        if (s1 > s0)
+            ParallelFor(
+                s1 - s0, [&](int t) { sweep(chase, s0 + t); }, 8.0 * (s1 - s0) * (n - s0) * b);
         for (int st = s0; st < s1; ++st) doneSteps += BulgeSteps(n, b, st);
         scope.Set(doneSteps);
     }
@@ -645,9 +652,8 @@ __attribute__((target("avx512f"))) inline void applyPairWideT(const double* v1, 
 #undef store
 }
 
-__attribute__((target("avx512f"))) void applyPairWide(const double* v1, int len1, double t1, const double* v2,
-                                                      int len2, double t2, double u21, double* zr, int ldz,
-                                                      int cols) {
+__attribute__((target("avx512f"))) void applyPairWide(const double* v1, int len1, double t1, const double* v2, int len2,
+                                                      double t2, double u21, double* zr, int ldz, int cols) {
     if (cols == 32)
         applyPairWideT<true>(v1, len1, t1, v2, len2, t2, u21, zr, ldz, cols);
     else

@@ -206,7 +206,8 @@ TEST(InvertMatrix, SmallCases) {
     const Tmatrix huge = InvertMatrix(FromRows({{1, 2}, {2, 4}}), vek::NoProgress());
     const double want[2][2] = {{4e20, -2e20}, {-2e20, 1e20}};
     for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) EXPECT_NEAR(huge.Getij(i + 1, j + 1), want[i][j], 1e-12 * std::abs(want[i][j])) << i << "," << j;
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(huge.Getij(i + 1, j + 1), want[i][j], 1e-12 * std::abs(want[i][j])) << i << "," << j;
 }
 
 TEST(InvertMatrix, PermutationInvertsToItsTranspose) {

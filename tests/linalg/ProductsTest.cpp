@@ -118,9 +118,8 @@ TEST(Products, AgreeWithEigenAcrossBlockEdges) {
     // over many blocks of terms, which the threads split by rows.
     const struct {
         int m, k, n;
-    } shapes[] = {{1, 1, 1},     {7, 5, 3},      {6, 4, 4},  {13, 300, 9},   {97, 33, 130},
-                  {250, 257, 11}, {5, 0, 3},      {263, 520, 35}, {31, 641, 17},
-                  {611, 1000, 61}};
+    } shapes[] = {{1, 1, 1},      {7, 5, 3}, {6, 4, 4},      {13, 300, 9},  {97, 33, 130},
+                  {250, 257, 11}, {5, 0, 3}, {263, 520, 35}, {31, 641, 17}, {611, 1000, 61}};
     unsigned seed = 10;
     for (const auto& s : shapes)
         for (Op op : {Op::AB, Op::AtB, Op::ABt}) {

@@ -61,9 +61,7 @@ TEST(SingularValueDecomp, NegativeDiagonalGivesNonNegativeValues) {
 }
 
 TEST(SingularValueDecomp, RandomMatricesAgainstEigen) {
-    const struct {
-        int m, n;
-    } shapes[] = {{3, 3}, {3, 3}, {5, 3}, {4, 2}, {8, 5}, {1, 1}};
+    const struct { int m, n; } shapes[] = {{3, 3}, {3, 3}, {5, 3}, {4, 2}, {8, 5}, {1, 1}};
     unsigned seed = 40;
     for (const auto& s : shapes) {
         SCOPED_TRACE(testing::Message() << s.m << " x " << s.n);
@@ -126,9 +124,7 @@ TEST(SingularValueDecomp, NonConvergenceRaisesTheError) {
 // The bidiagonal form has the singular values of the matrix it came from
 // (P and Q are orthogonal), and the norm returned is that of its entries.
 TEST(Bidiagonalize, KeepsTheSingularValues) {
-    const struct {
-        int m, n;
-    } shapes[] = {{1, 1}, {3, 3}, {5, 3}, {8, 5}, {40, 40}, {90, 60}};
+    const struct { int m, n; } shapes[] = {{1, 1}, {3, 3}, {5, 3}, {8, 5}, {40, 40}, {90, 60}};
     unsigned seed = 70;
     for (const auto& sh : shapes) {
         SCOPED_TRACE(testing::Message() << sh.m << " x " << sh.n);
@@ -147,8 +143,8 @@ TEST(Bidiagonalize, KeepsTheSingularValues) {
         EXPECT_EQ(norm, want);
         const Eigen::VectorXd got = Eigen::JacobiSVD<Eigen::MatrixXd>(b).singularValues();
         const Eigen::VectorXd ref = Eigen::JacobiSVD<Eigen::MatrixXd>(a).singularValues();
-        EXPECT_LE((got - ref).cwiseAbs().maxCoeff(), 1e-13 * (1 + ref(0)))
-            << got.transpose() << "\n" << ref.transpose();
+        EXPECT_LE((got - ref).cwiseAbs().maxCoeff(), 1e-13 * (1 + ref(0))) << got.transpose() << "\n"
+                                                                           << ref.transpose();
     }
 }
 

@@ -85,7 +85,8 @@ TEST(EigenDecompose, RandomSymmetricAgainstEigen) {
         double gap = std::numeric_limits<double>::max();
         for (int j = 1; j < n; ++j) gap = std::min(gap, want(j - 1) - want(j));
         ExpectSameColumnsUpToSign(d.vectors, wantVectors, 1e-13 * n * scale / gap);
-        EXPECT_LE((d.vectors.transpose() * d.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
+        EXPECT_LE((d.vectors.transpose() * d.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(),
+                  1e-13 * n);
         EXPECT_LE((s * d.vectors - d.vectors * d.values.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
     }
 }
@@ -179,7 +180,8 @@ TEST(EigenDecompose, BlockedReductionAgreesWithTheRowByRowOne) {
                 EXPECT_LE((sign * g - w).cwiseAbs().maxCoeff(), std::min(1e-13 * n * scale / gap, 0.5))
                     << "vector " << j0 + 1;
             } else {
-                EXPECT_LE((g - w * (w.transpose() * g)).cwiseAbs().maxCoeff(), 1e-10) << "values " << j0 + 1 << " to " << j1;
+                EXPECT_LE((g - w * (w.transpose() * g)).cwiseAbs().maxCoeff(), 1e-10)
+                    << "values " << j0 + 1 << " to " << j1;
             }
             j0 = j1;
         }
@@ -258,7 +260,8 @@ TEST(EigenDecompose, LargeOrdersTakeTheBandAndAgreeWithTheRowByRowForm) {
     const double scale = want.cwiseAbs().maxCoeff();
     const Eigen::MatrixXd m = ToEigen(s, n, n);
     EXPECT_LE((got.values - want).cwiseAbs().maxCoeff(), 1e-12 * scale);
-    EXPECT_LE((got.vectors.transpose() * got.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-13 * n);
+    EXPECT_LE((got.vectors.transpose() * got.vectors - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(),
+              1e-13 * n);
     EXPECT_LE((m * got.vectors - got.vectors * got.values.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * n * scale);
 #endif
 }
@@ -358,7 +361,6 @@ TEST(TridiagonalQL, EigenvaluesOfATridiagonalMatrixWithIdentityStart) {
         EXPECT_LE((t * zz.col(j) - r.values.geti(j + 1) * zz.col(j)).cwiseAbs().maxCoeff(), 1e-13) << j;
 }
 
-
 TEST(TridiagonalQL, NonConvergenceRaisesTheError) {
     // The 1-2-1 matrix: with a NaN coupling, and scaled into the subnormal
     // range, where the sweeps stall on the last bits and the partial values
@@ -410,8 +412,8 @@ TEST(EigenDecompose, NonConvergenceRaisesTheError) {
     const struct {
         const char* what;
         int n;
-        double scale;   // of the random entries
-        double entry;   // put at (1, 2) and (2, 1) unless 0
+        double scale;  // of the random entries
+        double entry;  // put at (1, 2) and (2, 1) unless 0
     } cases[] = {
         {"a NaN pair", 10, 1.0, nan},
         {"a NaN pair", 300, 1.0, nan},
@@ -502,8 +504,8 @@ TEST(RankOneEigen, EigenpairsOfADiagonalPlusRankOne) {
         const double scale = ref.eigenvalues().cwiseAbs().maxCoeff();
         EXPECT_LE((got - ref.eigenvalues()).cwiseAbs().maxCoeff(), 1e-14 * k * scale);
         for (int i = 1; i < k; ++i) EXPECT_GT(values[i], values[i - 1]) << i;
-        const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> v(
-            vectors.data(), k, k);
+        const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> v(vectors.data(),
+                                                                                                         k, k);
         EXPECT_LE((v.transpose() * v - Eigen::MatrixXd::Identity(k, k)).cwiseAbs().maxCoeff(), 1e-13 * k);
         EXPECT_LE((m * v - v * got.asDiagonal()).cwiseAbs().maxCoeff(), 1e-13 * k * scale);
     }
@@ -521,7 +523,8 @@ TEST(EigenDecompose, BendingEnergyOfFiveHundredLandmarks) {
     Tmatrix l("L matrix", Tkind::Rectangular, n + 3, n + 3);
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j) {
-            const double r2 = (x[i - 1] - x[j - 1]) * (x[i - 1] - x[j - 1]) + (y[i - 1] - y[j - 1]) * (y[i - 1] - y[j - 1]);
+            const double r2 =
+                (x[i - 1] - x[j - 1]) * (x[i - 1] - x[j - 1]) + (y[i - 1] - y[j - 1]) * (y[i - 1] - y[j - 1]);
             l.Putij(i, j, i == j ? 0.0 : r2 * std::log(r2));
         }
         const double border[3] = {1.0, x[i - 1], y[i - 1]};

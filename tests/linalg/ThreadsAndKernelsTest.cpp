@@ -61,7 +61,8 @@ Results Compute() {
     r.values = std::move(e.values);
     // The form of large orders, through a band: its panels, its sweeps
     // (chased over the threads) and both stages' reflectors.
-    EigenResult band = detail::EigenDecomposeThroughBand(411, FromEigen(test::RandomSymmetric(411, 7)), 24, vek::NoProgress());
+    EigenResult band =
+        detail::EigenDecomposeThroughBand(411, FromEigen(test::RandomSymmetric(411, 7)), 24, vek::NoProgress());
     r.bandVectors = std::move(band.vectors);
     r.bandValues = std::move(band.values);
     return r;
@@ -154,10 +155,10 @@ TEST(Threads, EveryTaskRunsOnceAndErrorsReachTheCaller) {
 
             std::atomic<int> done{0};
             EXPECT_THROW(ParallelFor(50,
-                                             [&](int t) {
-                                                 ++done;
-                                                 if (t == 7) throw std::runtime_error("task 7");
-                                             }),
+                                     [&](int t) {
+                                         ++done;
+                                         if (t == 7) throw std::runtime_error("task 7");
+                                     }),
                          std::runtime_error);
             EXPECT_EQ(done.load(), 50) << "the other tasks still ran";
             EXPECT_EQ(ThreadCount(), threads);
@@ -168,8 +169,9 @@ TEST(Threads, DefaultCountFollowsTheCoresTheProcessMayUse) {
     const struct {
         const char* text;
         int cores;
-    } cpuMax[] = {{"max 100000\n", 0}, {"150000 100000\n", 2}, {"100000 100000", 1}, {"50000 100000", 1},
-                  {"400000 50000", 8},  {"", 0},                 {"junk", 0},           {"-1 100000", 0}};
+    } cpuMax[] = {{"max 100000\n", 0}, {"150000 100000\n", 2}, {"100000 100000", 1},
+                  {"50000 100000", 1}, {"400000 50000", 8},    {"", 0},
+                  {"junk", 0},         {"-1 100000", 0}};
     for (const auto& c : cpuMax) EXPECT_EQ(detail::CoresFromCpuMax(c.text), c.cores) << c.text;
     EXPECT_EQ(detail::CoresFromCfsQuota("-1\n", "100000\n"), 0);
     EXPECT_EQ(detail::CoresFromCfsQuota("250000\n", "100000\n"), 3);

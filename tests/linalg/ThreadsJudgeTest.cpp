@@ -46,7 +46,7 @@ TEST(ThreadsJudge, TrialsSettleOnTheFasterWay) {
 
 TEST(ThreadsJudge, AJobFarLongerThanATrialIsNotTriedAlone) {
     Judge j;
-    j.callerShare(1e6, 0.001);  // one thread: 1e9 multiply-adds a second
+    j.callerShare(1e6, 0.001);                        // one thread: 1e9 multiply-adds a second
     const double big = 1e9 * Judge::kLongAlone * 10;  // ten times the limit alone
     double now = 1.0;
     // The trial opens with helpers; the alone turn then never takes a big job.
