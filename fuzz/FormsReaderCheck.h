@@ -1,8 +1,9 @@
 #pragma once
 // The checks shared by the harnesses of the readers of forms: an error
 // leaves nothing, every specimen of a file has the landmark count of the
-// first (at least 3), a missing landmark is missing whole, and reference
-// mode reads the first specimen of data mode.
+// first (at least 3), a missing landmark is missing whole, a named image
+// shows in AnyImages, and reference mode reads the first specimen of data
+// mode.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -35,9 +36,11 @@ void CheckFormsReader(const std::string& text, ReadData readData, ReadReference 
         if (list->Count() == 0) return;
         const int n = (*list)[0].nLM();
         VEK_FUZZ_CHECK(n >= 3, "first specimen with fewer than 3 landmarks");
+        bool images = false;
         for (int k = 0; k < list->Count(); ++k) {
             const TSpecimen& s = (*list)[k];
             VEK_FUZZ_CHECK(s.nLM() == n, "specimen " + std::to_string(k) + " has another landmark count");
+            images = images || !s.ImageFn().empty();
             for (int i = 1; i <= s.nLM(); ++i) {
                 int nan = 0;
                 for (int d = 1; d <= s.nDims(); ++d) nan += std::isnan(s.getXY3(i, d)) ? 1 : 0;
@@ -45,6 +48,7 @@ void CheckFormsReader(const std::string& text, ReadData readData, ReadReference 
                                "a landmark missing in part");
             }
         }
+        VEK_FUZZ_CHECK(!images || list->AnyImages(), "an image name but AnyImages false");
         std::unique_ptr<TSpecimen> ref;
         bool refOk = false;
         try {
