@@ -562,6 +562,17 @@ QAction* PlotWindow::addDefaultsItem(const char* text, const char* hint) {
     return a;
 }
 
+void PlotWindow::addGridWindowItems(QMenu* file, const char* optionsHint) {
+    addViewReport(file);
+    addPrintItem(file, "&Print plot");
+    addExit(file);
+    addStandardEdit();
+    addOptionsItem("&Plot options...", optionsHint);
+    addDefaultsItem("&Defaults", "Restore options to default");
+    addVectorModeItem();
+    addShowLinksItem();
+}
+
 QAction* PlotWindow::addVectorModeItem() {
     vectorItem_ = optionsMenu_->addAction("Vector mode");
     vectorItem_->setCheckable(true);

@@ -128,6 +128,10 @@ protected:
     QAction* addDefaultsItem(const char* text, const char* hint);
     QAction* addVectorModeItem();
     QAction* addShowLinksItem();
+    // The items of a window that draws a grid, after its File menu's own:
+    // View report, Print plot and Exit, the Edit menu, and Plot options,
+    // Defaults, Vector mode and Show links (optionsHint: Plot options' hint).
+    void addGridWindowItems(QMenu* file, const char* optionsHint);
     // The help topic of "Search topic..."; 0: the one of the window's kind.
     void addHelpMenu(int topic = 0);
     // The bottom panel's row, before the Close button.

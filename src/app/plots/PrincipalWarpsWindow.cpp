@@ -53,14 +53,7 @@ PrincipalWarpsWindow::PrincipalWarpsWindow(PlotWindows& windows)
                 WritePrincipalValuesFile(*v, state().nLM, *f);
         });
     });
-    addViewReport(file);
-    addPrintItem(file, "&Print plot");
-    addExit(file);
-    addStandardEdit();
-    addOptionsItem("&Plot options...", "Set plotting options");
-    addDefaultsItem("&Defaults", "Restore options to default");
-    addVectorModeItem();
-    addShowLinksItem();
+    addGridWindowItems(file, "Set plotting options");
     addHelpMenu();
     {
         const QSignalBlocker block(vectorItem_);

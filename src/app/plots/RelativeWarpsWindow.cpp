@@ -146,14 +146,7 @@ RelativeWarpsWindow::RelativeWarpsWindow(PlotWindows& windows)
         exports_[t]->setStatusTip(tables[t].second);
         exports_[t]->setEnabled(false);
     }
-    addViewReport(file);
-    addPrintItem(file, "&Print plot");
-    addExit(file);
-    addStandardEdit();
-    addOptionsItem("&Plot options...", "Set plotting options of the grid");
-    addDefaultsItem("&Defaults", "Restore options to default");
-    addVectorModeItem();
-    addShowLinksItem();
+    addGridWindowItems(file, "Set plotting options of the grid");
     uniformItem_ = optionsMenu()->addAction("Uniform scores");
     uniformItem_->setCheckable(true);
     uniformItem_->setStatusTip("The scatter shows the uniform scores u1 and u2 (alpha other than 0)");

@@ -127,14 +127,7 @@ StatisticsWindow::StatisticsWindow(PlotWindows& windows)
 
     QMenu* file = fileMenu();
     addSaveSubmenu(file, "Save");
-    addViewReport(file);
-    addPrintItem(file, "&Print plot");
-    addExit(file);
-    addStandardEdit();
-    addOptionsItem("&Plot options...", "Set plotting options of the grid");
-    addDefaultsItem("&Defaults", "Restore options to default");
-    addVectorModeItem();
-    addShowLinksItem();
+    addGridWindowItems(file, "Set plotting options of the grid");
     addHelpMenu();
 
     connect(run_, &QPushButton::clicked, this, [this] { RunGuarded([this] { runModel(); }); });
