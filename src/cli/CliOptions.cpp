@@ -654,12 +654,6 @@ std::vector<CliOption>& table() {
     return options;
 }
 
-const CliOption* optionNamed(std::string_view name) {
-    for (const CliOption& o : table())
-        if (o.name == name) return &o;
-    return nullptr;
-}
-
 // "a, b or c"
 std::string joinChoices(const std::vector<std::string>& items, const char* last = " or ") {
     std::string text;

@@ -8,7 +8,7 @@
 namespace vek {
 
 void RecordingCanvas::record(CanvasOp::Kind kind, int x1, int y1, int x2, int y2, std::string text) {
-    CanvasOp op{kind, x1, y1, x2, y2, std::move(text), Pen(), Brush(), Font()};
+    CanvasOp op{kind, x1, y1, x2, y2, std::move(text), Pen(), Brush(), Font(), nullptr};
     ops_.push_back(std::move(op));
 }
 

@@ -23,10 +23,11 @@ TEST(CliManPage, ListsEveryOptionOfTheTableWithItsHelp) {
         if (hidden) continue;
         EXPECT_NE(page.find(vek::RoffEscape(o.description().toStdString())), std::string::npos)
             << o.names().join(',').toStdString();
-        if (!o.valueName().isEmpty())
+        if (!o.valueName().isEmpty()) {
             EXPECT_NE(page.find(optionHeading(o.names().last()) + " \\fI" + o.valueName().toStdString() + "\\fR"),
                       std::string::npos)
                 << o.valueName().toStdString();
+        }
         ++listed;
     }
     EXPECT_GT(listed, 40);
@@ -44,7 +45,9 @@ TEST(CliManPage, HasEveryOptionThatHelpShows) {
     for (auto it = heading.globalMatch(QString::fromStdString(help.out)); it.hasNext(); ++seen) {
         const QRegularExpressionMatch m = it.next();
         EXPECT_NE(page.find(optionHeading(m.captured(2))), std::string::npos) << m.captured(2).toStdString();
-        if (!m.captured(1).isEmpty()) EXPECT_NE(page.find(optionHeading(m.captured(1))), std::string::npos);
+        if (!m.captured(1).isEmpty()) {
+            EXPECT_NE(page.find(optionHeading(m.captured(1))), std::string::npos);
+        }
     }
     EXPECT_GT(seen, 40);
     EXPECT_EQ(help.out.find("--man"), std::string::npos) << "--man is for the build, not the help";

@@ -48,12 +48,12 @@ std::vector<std::string> entries(const fs::path& dir) {
 // it: captured, a file (/dev/full), closed, or a pipe whose reader is gone.
 struct Spawned {
     enum class Stdout { Captured, File, Closed, ReaderGone };
-    std::vector<std::string> args;  // bytes, as a shell would pass them
+    std::vector<std::string> args = {};  // bytes, as a shell would pass them
     Stdout stdoutKind = Stdout::Captured;
-    std::string stdoutFile;
-    std::optional<rlim_t> fileSizeLimit;
-    std::optional<rlim_t> addressLimit;
-    std::vector<std::pair<std::string, std::string>> env;
+    std::string stdoutFile = {};
+    std::optional<rlim_t> fileSizeLimit = {};
+    std::optional<rlim_t> addressLimit = {};
+    std::vector<std::pair<std::string, std::string>> env = {};
 };
 
 struct Outcome {

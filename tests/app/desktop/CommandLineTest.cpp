@@ -95,7 +95,9 @@ TEST(DesktopProgram, AnswersHelpVersionAndManWithoutADisplayAndRefusesBadUsage) 
         const std::string out = program.readAllStandardOutput().toStdString();
         const std::string err = program.readAllStandardError().toStdString();
         EXPECT_EQ(out.substr(0, c.out.size()), c.out);
-        if (c.out.empty()) EXPECT_EQ(out, "");
+        if (c.out.empty()) {
+            EXPECT_EQ(out, "");
+        }
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
         // A refused command line writes no settings.
         EXPECT_TRUE(QDir(config.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))

@@ -707,7 +707,9 @@ TEST_F(MainWindowTest, FilesOfTheCommandLineLoadInTheModeTheirNumberAsksFor) {
         window_->openFiles(c.files);
         window_->waitUntilIdle();
         expectStage(c.stage, "after the files");
-        if (!c.refLabel.isEmpty()) EXPECT_EQ(text("Ref_lab"), c.refLabel);
+        if (!c.refLabel.isEmpty()) {
+            EXPECT_EQ(text("Ref_lab"), c.refLabel);
+        }
         EXPECT_EQ(text("Data_lab"), c.dataLabel);
         EXPECT_EQ(text("Data_lab2"), "30 specimens, 20 landmarks");
         EXPECT_EQ(menuItem("Compute reference")->isChecked(), c.consensusAfter);

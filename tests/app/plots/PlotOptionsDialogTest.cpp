@@ -204,7 +204,9 @@ TEST(PlotOptionsDialog, PaperStyleButtonFillsTheControlsAndOnlyApplyKeepsThem) {
         EXPECT_EQ(child<QSpinBox>(dialog, k.xMarginSpin)->value(), paper.xMargin);
         EXPECT_EQ(child<QComboBox>(dialog, "CurveStyleCombo")->currentText(), "Solid");
         EXPECT_TRUE(child<QCheckBox>(dialog, "PointFillCheck")->isChecked());
-        if (grid) EXPECT_EQ(child<QSpinBox>(dialog, k.nXSpin)->value(), paper.nX);
+        if (grid) {
+            EXPECT_EQ(child<QSpinBox>(dialog, k.nXSpin)->value(), paper.nX);
+        }
         // Not applied yet: the record is as it was; Cancel keeps it so.
         expectSame(record, before, grid);
         child<QPushButton>(dialog, "CancelButton")->click();

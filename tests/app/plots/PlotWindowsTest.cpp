@@ -360,8 +360,9 @@ TEST_F(PlotWindowsTest, PrincipalWarpsStartAtWarpOneAndFollowTheScaleBar) {
     vek::RecordingCanvas c;
     p->draw(c, 400, 300);
     for (const vek::Polyline& line : c.Polylines())
-        if (line.pen.color == window_->plotOptions().PlotPrinWarpsOp.GridColor)
+        if (line.pen.color == window_->plotOptions().PlotPrinWarpsOp.GridColor) {
             for (const auto& q : line.points) EXPECT_TRUE(q.x == line.points.front().x || q.y == line.points.front().y);
+        }
     // Vector mode switches the open dialog's layout.
     item(p, "Vector mode")->trigger();
     idle();

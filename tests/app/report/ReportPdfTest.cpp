@@ -123,8 +123,12 @@ TEST_F(ReportPdfTest, TheDecorStaysWhereAPrinterPrintsIt) {
     }
     EXPECT_EQ(found, 3);
     for (const vek::pdftest::PdfWord& w : page.words) {
-        if (w.text == "Topline") EXPECT_LT(w.yMax, textTop);
-        if (w.text == "Footline" || w.text == "Sheet1") EXPECT_GT(w.yMin, textBottom);
+        if (w.text == "Topline") {
+            EXPECT_LT(w.yMax, textTop);
+        }
+        if (w.text == "Footline" || w.text == "Sheet1") {
+            EXPECT_GT(w.yMin, textBottom);
+        }
     }
 }
 

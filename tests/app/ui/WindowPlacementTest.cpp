@@ -29,7 +29,9 @@ TEST(WinPosText, ParsesExactlyTenIntegers) {
     for (const Case& c : cases) {
         auto p = ParseWinPos(c.text);
         EXPECT_EQ(p.has_value(), c.ok) << c.text;
-        if (p && c.ok) EXPECT_EQ(FormatWinPos(*p), "0 1 -1 -1 -1 -1 10 20 310 220") << c.text;
+        if (p && c.ok) {
+            EXPECT_EQ(FormatWinPos(*p), "0 1 -1 -1 -1 -1 10 20 310 220") << c.text;
+        }
     }
 }
 
