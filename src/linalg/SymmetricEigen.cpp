@@ -22,7 +22,6 @@ constexpr int kDivideFrom = 192;       // from this order on, the tridiagonal pr
 constexpr int kReductionShare = 35;    // percent spent in the reduction when the problem is split
 constexpr int kSplitShare = 70;        // ... and up to the end of the divide and conquer
 constexpr int kTwoStageFrom = 1200;    // from this order on, the reduction goes through a band
-constexpr int kBandwidth = 64;         // ... of this many sub-diagonals
 constexpr int kBandShare = 25;         // percent spent reducing to the band, in the two-stage form
 constexpr int kBulgeBackShare = 82;    // ... and up to the end of the bulges' reflectors
 
@@ -246,7 +245,7 @@ void eigenDecompose(int n, const Tmatrix& S, Tmatrix& E, TVect& lambda, bool blo
     TVect e(n);
     ProgressScope scope(progress, 100);
     int qlFrom = kTridiagonalShare;
-    if (bandwidth == 0 && blocked && n >= kTwoStageFrom) bandwidth = kBandwidth;
+    if (bandwidth == 0 && blocked && n >= kTwoStageFrom) bandwidth = detail::kEigenBandwidth;
     if (bandwidth > 0) {
         if (twoStageDecompose(work, n, bandwidth, lambda, e, E, scope)) return;
         qlFrom = kSplitShare;

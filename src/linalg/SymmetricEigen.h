@@ -47,6 +47,9 @@ EigenResult EigenDecomposeUnblocked(int n, const Tmatrix& S);
 // EigenDecompose through a band of the given number of sub-diagonals
 // (the form large orders take), at any order.
 EigenResult EigenDecomposeThroughBand(int n, const Tmatrix& S, int bandwidth, ProgressSpan progress);
+// The sub-diagonals of the band that large orders take (48 measured faster
+// than 32, 40, 64 and 96 at 2,000 and 4,000 on 1 to 15 threads).
+inline constexpr int kEigenBandwidth = 48;
 }  // namespace detail
 
 }  // namespace vek

@@ -253,8 +253,8 @@ TEST(EigenDecompose, LargeOrdersTakeTheBandAndAgreeWithTheRowByRowForm) {
     const int n = 1300;
     const Tmatrix s = BendingEnergyMatrix(n, 19);
     const Decomposition got = Decompose(s, n);
-    const EigenResult band = detail::EigenDecomposeThroughBand(n, s, 64, vek::NoProgress());
-    EXPECT_EQ(got.values, test::ToEigen(band.values)) << "the band of 64 is the path taken";
+    const EigenResult band = detail::EigenDecomposeThroughBand(n, s, detail::kEigenBandwidth, vek::NoProgress());
+    EXPECT_EQ(got.values, test::ToEigen(band.values)) << "the band is the path taken";
     const EigenResult old = detail::EigenDecomposeUnblocked(n, s);
     const Eigen::VectorXd want = test::ToEigen(old.values);
     const double scale = want.cwiseAbs().maxCoeff();
