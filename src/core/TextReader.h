@@ -5,6 +5,7 @@
 // or rewritten while it is read gives an error, not a bus error later. A
 // UTF-8 byte-order mark is dropped; lines end at LF with an optional CR
 // before it.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -47,6 +48,13 @@ public:
     std::string Where(const std::string& fileName) const;
     // Bytes not read yet: an upper bound for what the rest of the file can hold.
     std::size_t Remaining() const { return text_.size() - pos_; }
+    // Line feeds not read yet, plus one: room enough for the lines left of
+    // a file whose lines end in LF or CR LF.
+    std::size_t LineFeedsLeft() const {
+        return static_cast<std::size_t>(
+                   std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos_), text_.end(), '\n')) +
+               1;
+    }
 
 private:
     struct FileBytes;

@@ -55,6 +55,8 @@ std::vector<std::string> TIniFile::readLines() const {
     if (!std::filesystem::exists(fileName_, ec)) return lines;
     try {
         TextReader f = TextReader::FromFile(fileName_);
+        // Reserved: growing by doubling holds three strings a line at its peak.
+        lines.reserve(f.LineFeedsLeft());
         while (!f.Eof()) lines.emplace_back(f.ReadLine());
     } catch (const EvekException& e) {
         if (!onFailure_) throw;
