@@ -175,11 +175,10 @@ void PartialWarpsWindow::setOrder(WarpOrder order) {
 }
 
 Ticoords PartialWarpsWindow::draw(Canvas& c, int width, int height) {
-    const SessionState& w = state();
     PartialWarpsPlotInput in;
     in.specimen = &sel_.Specimen();
     in.coefs = &sel_.Coefs();
-    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.links = shownLinks();
     in.plotBackColor = plotBackColor();
     in.setFrame = frameChanged_;
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());

@@ -169,6 +169,11 @@ QWidget* PlotWindow::plotArea() const { return plotArea_; }
 
 SessionState& PlotWindow::state() const { return windows_.state(); }
 
+PlotLinks PlotWindow::shownLinks() const {
+    const SessionState& w = state();
+    return {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+}
+
 TOptions& PlotWindow::options() const { return windows_.options(kind_); }
 
 void PlotWindow::setPlotHint(const char* hint) { plotArea_->setToolTip(hint); }

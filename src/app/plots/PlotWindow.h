@@ -13,6 +13,7 @@
 
 #include "PlotOptionsDialog.h"
 #include "core/Vectors.h"
+#include "plot/PlotCommon.h"
 
 class QAction;
 class QHBoxLayout;
@@ -157,6 +158,8 @@ protected:
     PlotWindows& windows_;
     // The committed session, read on the window thread.
     SessionState& state() const;
+    // The workspace's links, drawn when Show links is checked.
+    PlotLinks shownLinks() const;
     bool frameChanged_ = true;
     bool busy_ = false;
     QAction* vectorItem_ = nullptr;

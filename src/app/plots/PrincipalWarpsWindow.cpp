@@ -120,8 +120,7 @@ Ticoords PrincipalWarpsWindow::draw(Canvas& c, int width, int height) {
     PrincipalWarpsPlotInput in;
     in.specimen = plot_.reference.get();
     in.coefs = plot_.coefs.get();
-    const SessionState& w = state();
-    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.links = shownLinks();
     in.plotBackColor = plotBackColor();
     in.setFrame = frameChanged_;
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());

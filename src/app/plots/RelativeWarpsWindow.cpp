@@ -517,8 +517,7 @@ Ticoords RelativeWarpsWindow::draw(Canvas& c, int width, int height) {
         g.first = shape_.consensus.get();
         g.target = shape_.shape.get();
         g.coefs = shape_.coefs.get();
-        const SessionState& w = state();
-        g.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+        g.links = shownLinks();
         g.plotBackColor = plotBackColor();
         const auto drawGrid = [&](Canvas& on) {
             return vectorMode() ? DrawSplineVectors(on, g, gridOp, width - left, height)

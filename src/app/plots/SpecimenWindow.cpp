@@ -85,14 +85,13 @@ void SpecimenWindow::writeRecord(Json& r) const { r.Set("form", shownForm_); }
 void SpecimenWindow::readRecord(const Json& r) { showSpecimen(r.Get("form").AsInt("the specimen shown")); }
 
 Ticoords SpecimenWindow::draw(Canvas& c, int width, int height) {
-    const SessionState& w = state();
     SpecimenPlotInput in;
     in.specimen = specimen_.get();
     TOptions& op = options();
     if (op.ShowImage && !specimen_->ImageFn().empty()) {
         in.image = &pictures_.load(specimen_->ImageFn(), pictureSource_);
     }
-    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.links = shownLinks();
     in.plotBackColor = plotBackColor();
     in.setFrame = frameChanged_;
     const Ticoords extent = DrawSpecimen(c, in, op, width, height);

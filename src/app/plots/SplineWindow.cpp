@@ -253,7 +253,6 @@ void SplineWindow::spinChanged() {
 }
 
 Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
-    const SessionState& w = state();
     const ExaggeratedSpline& ex = exaggerated();
     SplinePlotInput in;
     in.first = shown_.base.get();
@@ -261,7 +260,7 @@ Ticoords SplineWindow::draw(Canvas& c, int width, int height) {
     in.coefs = ex.coefs.get();
     in.sliders = &shown_.sliders;
     in.slideChecked = shown_.slideChecked;
-    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.links = shownLinks();
     in.plotBackColor = plotBackColor();
     TOptionsGrid& op = static_cast<TOptionsGrid&>(options());
     // The energy line keeps its distance in both modes.

@@ -219,8 +219,7 @@ Ticoords StatisticsWindow::draw(Canvas& c, int width, int height) {
     in.first = s.first.get();
     in.target = s.target.get();
     in.coefs = s.coefs.get();
-    const SessionState& w = state();
-    in.links = {linksItem_->isChecked(), w.links.LinksMx.get(), w.links.LinksFn};
+    in.links = shownLinks();
     in.plotBackColor = plotBackColor();
     frameChanged_ = false;
     return vectorMode() ? DrawSplineVectors(c, in, op, width, height) : DrawSplineGrid(c, in, op, width, height);
