@@ -8,16 +8,16 @@ made when needed, never kept in the repository.
 usage: make-groups-data.py N K G OUT.vek OUT.csv [SEED]
 e.g.   vekwarp-cli --data OUT.vek --groups OUT.csv --model 'shape ~ log(size) * group' \\
            --permutations 999 --export-anova a.csv"""
-import importlib.util
 import math
 import os
+import runpy
 import random
 import sys
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("relwarps", os.path.join(HERE, "..", "scripts", "make-relwarps-data.py"))
-relwarps = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(relwarps)
+# The sibling script's functions, without running its main.
+relwarps = types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "..", "scripts", "make-relwarps-data.py")))
 
 
 def main():

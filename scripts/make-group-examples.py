@@ -5,14 +5,14 @@ Fish of lake B are deeper-bodied; larger fish have shorter heads
 (allometry). IDs name the lake and the sex (lakeA_f01), so that the groups can
 also be taken from the IDs. Run again to regenerate; the seed keeps the files
 stable."""
-import importlib.util
 import os
+import runpy
 import random
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_examples", os.path.join(HERE, "make-examples.py"))
-fish = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(fish)
+# The sibling script's functions, without running its main.
+fish = types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "make-examples.py")))
 
 random.seed(20270103)
 
